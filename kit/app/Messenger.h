@@ -1,0 +1,42 @@
+// A safe address of a handler in a looper: tokens, not pointers, so a
+// messenger to a looper that has gone answers B_BAD_PORT_ID.
+#pragma once
+
+#include "SupportDefs.h"
+
+class BHandler;
+class BLooper;
+class BMessage;
+
+class BMessenger {
+public:
+	BMessenger() = default;
+	// A messenger to the handler in its looper, or to the looper itself
+	// (handler null, looper given) or the looper's preferred handler.
+	explicit BMessenger(const BHandler* handler, const BLooper* looper = nullptr,
+		status_t* result = nullptr);
+
+	bool IsValid() const;
+	bool IsTargetLocal() const { return true; }
+	status_t SendMessage(uint32 command) const;
+	status_t SendMessage(BMessage* message) const;
+	// Resolves to live objects; only meaningful while the target cannot quit.
+	BHandler* Target(BLooper** looper) const;
+	bool LockTarget() const;
+
+	int32 LooperToken() const { return fLooperToken; }
+	int32 HandlerToken() const { return fHandlerToken; }
+	bool UsesPreferredTarget() const { return fPreferred; }
+
+	bool operator==(const BMessenger& o) const
+	{
+		return fLooperToken == o.fLooperToken && fHandlerToken == o.fHandlerToken
+			&& fPreferred == o.fPreferred;
+	}
+	bool operator!=(const BMessenger& o) const { return !(*this == o); }
+
+private:
+	int32 fLooperToken = -1;
+	int32 fHandlerToken = -1;
+	bool fPreferred = false;
+};
