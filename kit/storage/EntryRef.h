@@ -32,3 +32,11 @@ struct entry_ref {
 	}
 	bool operator!=(const entry_ref& o) const { return !(*this == o); }
 };
+
+// The reference of the entry at path (which need not exist, but its folder
+// must). Relative paths are taken from the current folder.
+status_t get_ref_for_path(const char* path, entry_ref* ref);
+
+// The absolute path of a reference, after checking that its folder still
+// has the recorded device and inode.
+status_t get_path_for_ref(const entry_ref& ref, std::string* path);
