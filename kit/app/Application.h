@@ -1,7 +1,10 @@
 // The application object: the main thread's loop, the launch hooks, the
 // list of windows, and the hand-over of a second launch (single launch).
+// It does not create windows; BWindow registers itself here.
 #pragma once
 
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -10,16 +13,24 @@
 
 class BResources;
 class BWindow;
+class LaunchChannel;
 
 class BApplication : public BLooper {
 public:
+	// Single launch: a second start hands its words to the first and ends.
 	explicit BApplication(const char* signature);
+	// launchFlags as in an application record (B_SINGLE_LAUNCH,
+	// B_MULTIPLE_LAUNCH, ...); B_EXCLUSIVE_LAUNCH behaves as single launch.
+	BApplication(const char* signature, uint32 launchFlags);
 	~BApplication() override;
 
 	// Runs the loop in the calling (main) thread: ArgvReceived and
 	// RefsReceived come before ReadyToRun. Returns once the application quit.
 	thread_id Run() override;
+	// Ends Run after the current message; the object stays for main to delete.
 	void Quit() override;
+	// Asks every window in turn and quits those that agree; false at the
+	// first refusal.
 	bool QuitRequested() override;
 	void MessageReceived(BMessage* message) override;
 	void DispatchMessage(BMessage* message, BHandler* handler) override;
@@ -32,7 +43,8 @@ public:
 
 	const char* Signature() const { return fSignature.c_str(); }
 
-	// Windows register themselves; the list is in creation order.
+	// Windows register themselves; the list is in creation order. Safe from
+	// any thread.
 	int32 CountWindows() const;
 	BWindow* WindowAt(int32 index) const;
 
@@ -41,15 +53,36 @@ public:
 
 	// Tests and the launch path set the words instead of /proc/self/cmdline.
 	void SetLaunchArguments(const std::vector<std::string>& argv);
+	// True when this start serves later starts' hand-overs.
+	bool IsLaunchServer() const;
 
 	// Window bookkeeping, used by BWindow only.
 	void _RegisterWindow(BWindow* window, BLooper* asLooper);
 	void _UnregisterWindow(BWindow* window);
 
 private:
+	struct WindowEntry {
+		BWindow* window;
+		BLooper* looper;
+		int32 token;
+	};
+
+	void _StartSingleLaunch();
+	std::vector<std::string> _LaunchWords() const;
+	// ArgvReceived and RefsReceived for a start's words; relative paths are
+	// taken from folder.
+	void _DeliverLaunch(const std::vector<std::string>& words, const std::string& folder);
+	void _DeliverArgv(BMessage* message);
+	// The token of the first registered window not yet in asked, or -1.
+	int32 _NextWindowToAsk(const std::vector<int32>& asked) const;
+	bool _AskWindow(int32 token);
+
 	std::string fSignature;
 	std::vector<std::string> fArguments;
 	bool fHasArguments = false;
+	mutable std::mutex fWindowLock;
+	std::vector<WindowEntry> fWindows;
+	std::unique_ptr<LaunchChannel> fLaunchChannel;
 };
 
 extern BApplication* be_app;

@@ -3,6 +3,7 @@
 // handler that has since been deleted finds nothing instead of freed memory.
 #pragma once
 
+#include <atomic>
 #include <string>
 
 #include "SupportDefs.h"
@@ -17,7 +18,7 @@ public:
 
 	virtual void MessageReceived(BMessage* message);
 
-	BLooper* Looper() const { return fLooper; }
+	BLooper* Looper() const { return fLooper.load(); }
 	const char* Name() const { return fName.c_str(); }
 	void SetName(const char* name) { fName = name != nullptr ? name : ""; }
 
@@ -39,7 +40,7 @@ private:
 	void _SetLooper(BLooper* looper) { fLooper = looper; }
 
 	std::string fName;
-	BLooper* fLooper = nullptr;
+	std::atomic<BLooper*> fLooper{nullptr};
 	BHandler* fNextHandler = nullptr;
 	int32 fToken;
 };

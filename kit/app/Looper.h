@@ -4,9 +4,8 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
+#include <future>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -15,6 +14,7 @@
 
 class BMessage;
 class BMessenger;
+class LooperPort;
 
 class BLooper : public BHandler {
 public:
@@ -78,23 +78,26 @@ protected:
 	void WakeUp();
 
 private:
-	struct Queued;
+	friend class BApplication;
+	friend class BMessenger;
+
+	void _ThreadMain(std::promise<thread_id>* started);
+	// Runs the loop in the calling thread; returns holding the lock once
+	// the looper quits.
 	void _Loop();
-	void _DispatchOne(Queued& queued);
+	void _DispatchOne(BMessage& message, int32 handlerToken, bool preferred);
+	BHandler* _Resolve(int32 handlerToken, bool preferred);
+	void _StopFromOutside();
+	static std::shared_ptr<LooperPort> _PortForToken(int32 token);
 
-	std::recursive_timed_mutex fLock;
-	std::atomic<thread_id> fLockOwner{0};
-	int32 fLockCount = 0;
-
-	std::mutex fQueueLock;
-	std::condition_variable fQueueCondition;
-	std::vector<Queued>* fQueue;
-
+	std::shared_ptr<LooperPort> fPort;
 	std::vector<BHandler*> fHandlers;
 	BHandler* fPreferredHandler = nullptr;
 	BMessage* fCurrentMessage = nullptr;
 	std::thread fThread;
 	std::atomic<thread_id> fThreadId{0};
 	std::atomic<bool> fRunning{false};
+	// Both guarded by the looper lock.
 	bool fQuitting = false;
+	bool fDeleteOnExit = false;
 };

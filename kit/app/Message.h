@@ -154,8 +154,15 @@ private:
 
 	Field* _Find(const char* name);
 	const Field* _Find(const char* name) const;
-	status_t _Add(const char* name, type_code type, const void* data, size_t size);
+	// Levels of messages nested below this one (0 for none).
+	int32 _Depth() const;
+	status_t _CheckValue(type_code type, const void* data, ssize_t numBytes, std::string* value,
+		int32* depth) const;
+	status_t _AddValue(const char* name, type_code type, std::string value, bool fixedSize,
+		int32 depth);
+	status_t _ReplaceValue(const char* name, type_code type, int32 index, std::string value,
+		int32 depth);
 	status_t _FindAt(const char* name, type_code type, int32 index, const void** data,
 		size_t* size) const;
-	status_t _Unflatten(const uint8* data, size_t size, size_t* used, int32 depth);
+	void _FlattenTo(std::string* out) const;
 };

@@ -36,6 +36,11 @@ public:
 	bool operator!=(const BMessenger& o) const { return !(*this == o); }
 
 private:
+	friend class BMessage;
+	friend class BLooper;
+	BMessenger(int32 looperToken, int32 handlerToken, bool preferred)
+		: fLooperToken(looperToken), fHandlerToken(handlerToken), fPreferred(preferred) {}
+
 	int32 fLooperToken = -1;
 	int32 fHandlerToken = -1;
 	bool fPreferred = false;

@@ -103,6 +103,7 @@ enum : type_code {
 	B_RAW_TYPE = FourCC("RAWT"),
 	B_STRING_TYPE = FourCC("CSTR"),
 	B_RGB_COLOR_TYPE = FourCC("RGBC"),
+	B_POINTER_TYPE = FourCC("PNTR"),
 	B_LARGE_ICON_TYPE = FourCC("ICON"),
 	B_MINI_ICON_TYPE = FourCC("MICN"),
 	B_VERSION_INFO_TYPE = FourCC("APPV"),

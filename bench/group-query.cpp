@@ -1,0 +1,264 @@
+// How fast the group menu gets its names: from the attribute index, against
+// a walk that reads "META:group" from every file, on a synthetic home folder
+// of 200,000 files (1,000,000 with --large) of which 5% are Person files.
+// Prints "name: value" lines; needs no arguments.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <malloc.h>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+#include <vector>
+
+#include "AttributeIndex.h"
+#include "IndexStore.h"
+#include "OS.h"
+
+namespace {
+
+constexpr const char* kGroupAttribute = "META:group";
+constexpr const char* kGroupXattr = "user.META:group";
+constexpr int kFilesPerFolder = 100;
+constexpr int kPersonEvery = 20;
+constexpr bigtime_t kWalkTimeout = 600000000;
+
+const char* const kGroups[] = { "Friends", "Work", "Family", "Club", "Neighbours", "Band",
+	"School", "Old colleagues", "Doctors", "Suppliers", "customers", "Ürgroup" };
+
+struct Options {
+	int files = 200000;
+	bool keep = false;
+};
+
+double
+Milliseconds(bigtime_t microseconds)
+{
+	return double(microseconds) / 1000.0;
+}
+
+double
+Median(std::vector<double> samples)
+{
+	std::sort(samples.begin(), samples.end());
+	return samples[samples.size() / 2];
+}
+
+size_t
+HeapInUse()
+{
+	struct mallinfo2 info = mallinfo2();
+	return info.uordblks + info.hblkhd;
+}
+
+std::string
+GroupValue(int person)
+{
+	const size_t count = sizeof(kGroups) / sizeof(kGroups[0]);
+	std::string value = kGroups[size_t(person) % count];
+	if (person % 3 == 0)
+		value += std::string(", ") + kGroups[size_t(person / 3) % count];
+	return value + std::string(1, '\0');
+}
+
+// Nested folders of kFilesPerFolder files: a/b/c with ten entries a level.
+bool
+BuildTree(const std::string& home, int files)
+{
+	for (int i = 0; i < files; i++) {
+		int folder = i / kFilesPerFolder;
+		std::string path = home + "/d" + std::to_string(folder / 100) + "/e"
+			+ std::to_string(folder / 10 % 10) + "/f" + std::to_string(folder % 10);
+		if (i % kFilesPerFolder == 0)
+			std::filesystem::create_directories(path);
+		path += "/file" + std::to_string(i);
+		int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+		if (fd < 0)
+			return false;
+		bool ok = true;
+		if (i % kPersonEvery == 0) {
+			std::string value = GroupValue(i / kPersonEvery);
+			std::string name = "Person " + std::to_string(i);
+			ok = fsetxattr(fd, kGroupXattr, value.data(), value.size(), 0) == 0
+				&& fsetxattr(fd, "user.META:name", name.c_str(), name.size() + 1, 0) == 0;
+		}
+		close(fd);
+		if (!ok)
+			return false;
+	}
+	return true;
+}
+
+// The menu's rule: a value up to its first NUL, split at commas, blanks
+// after a comma skipped; values of zero or one byte hold no name.
+void
+AddGroupNames(const std::string& value, std::set<std::string>* names)
+{
+	if (value.size() <= 1)
+		return;
+	std::string text = value.substr(0, value.find('\0'));
+	size_t start = 0;
+	for (;;) {
+		size_t comma = text.find(',', start);
+		names->insert(text.substr(start, comma - start));
+		if (comma == std::string::npos)
+			return;
+		start = comma + 1;
+		while (start < text.size() && text[start] == ' ')
+			start++;
+	}
+}
+
+// The timed part: what opening the group menu costs. Replace it with the
+// person window's own MenusBeginning once that exists.
+std::set<std::string>
+MenusBeginning()
+{
+	std::vector<std::string> values;
+	AttributeIndex::Default().Values(kGroupAttribute, &values);
+	std::set<std::string> names;
+	for (const std::string& value : values)
+		AddGroupNames(value, &names);
+	return names;
+}
+
+void
+NaiveWalk(const std::string& folder, std::set<std::string>* names)
+{
+	DIR* dir = opendir(folder.c_str());
+	if (dir == nullptr)
+		return;
+	char buffer[4096];
+	while (const struct dirent* entry = readdir(dir)) {
+		if (strcmp(entry->d_name, ".") == 0 || strcmp(entry->d_name, "..") == 0)
+			continue;
+		std::string path = folder + "/" + entry->d_name;
+		if (entry->d_type == DT_DIR) {
+			NaiveWalk(path, names);
+			continue;
+		}
+		if (entry->d_type != DT_REG)
+			continue;
+		ssize_t size = lgetxattr(path.c_str(), kGroupXattr, buffer, sizeof(buffer));
+		if (size >= 0)
+			AddGroupNames(std::string(buffer, size_t(size)), names);
+	}
+	closedir(dir);
+}
+
+Options
+ParseOptions(int argc, char** argv)
+{
+	Options options;
+	for (int i = 1; i < argc; i++) {
+		if (strcmp(argv[i], "--large") == 0)
+			options.files = 1000000;
+		else if (strcmp(argv[i], "--keep") == 0)
+			options.keep = true;
+		else {
+			fprintf(stderr, "usage: %s [--large] [--keep]\n", argv[0]);
+			exit(2);
+		}
+	}
+	return options;
+}
+
+// Builds the index once from scratch, so that the timed start finds a
+// cache, as every start after the first does.
+double
+FirstWalk(const AttributeIndexConfig& config)
+{
+	AttributeIndex index(config);
+	bigtime_t start = system_time();
+	index.Start();
+	index.WaitForState(IndexState::kComplete, kWalkTimeout);
+	double elapsed = Milliseconds(system_time() - start);
+	index.Stop();
+	return elapsed;
+}
+
+} // namespace
+
+int
+main(int argc, char** argv)
+{
+	Options options = ParseOptions(argc, argv);
+	const char* tmp = getenv("TMPDIR");
+	std::string pattern = std::string(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp")
+		+ "/group-query-XXXXXX";
+	if (mkdtemp(pattern.data()) == nullptr) {
+		perror("mkdtemp");
+		return 1;
+	}
+	const std::string base = pattern;
+	const std::string home = base + "/home";
+	setenv("HOME", home.c_str(), 1);
+	setenv("XDG_CACHE_HOME", (base + "/cache").c_str(), 1);
+	bigtime_t start = system_time();
+	std::filesystem::create_directories(home);
+	if (!BuildTree(home, options.files)) {
+		fprintf(stderr, "cannot build the tree in %s: %s\n", base.c_str(), strerror(errno));
+		return 1;
+	}
+	printf("files: %d\n", options.files);
+	printf("person-files: %d\n", (options.files + kPersonEvery - 1) / kPersonEvery);
+	printf("tree-build-ms: %.0f\n", Milliseconds(system_time() - start));
+
+	std::vector<double> naive;
+	std::set<std::string> walked;
+	for (int run = 0; run < 3; run++) {
+		walked.clear();
+		start = system_time();
+		NaiveWalk(home, &walked);
+		naive.push_back(Milliseconds(system_time() - start));
+	}
+	double naiveMs = Median(naive);
+
+	printf("index-first-walk-ms: %.1f\n", FirstWalk(AttributeIndex::DefaultConfig()));
+	{
+		IndexSnapshot snapshot;
+		start = system_time();
+		IndexStore::Load(AttributeIndex::DefaultCacheFile(), &snapshot);
+		printf("cache-decode-ms: %.1f\n", Milliseconds(system_time() - start));
+		struct stat info;
+		stat(AttributeIndex::DefaultCacheFile().c_str(), &info);
+		printf("cache-file-kib: %.0f\n", double(info.st_size) / 1024.0);
+	}
+	size_t heapBefore = HeapInUse();
+	start = system_time();
+	AttributeIndex& index = AttributeIndex::Default();
+	index.WaitForState(IndexState::kCached, kWalkTimeout);
+	double loadMs = Milliseconds(system_time() - start);
+	index.WaitForState(IndexState::kComplete, kWalkTimeout);
+	double memoryMib = double(HeapInUse() - heapBefore) / (1024.0 * 1024.0);
+
+	std::vector<double> menus;
+	std::set<std::string> names;
+	for (int run = 0; run < 101; run++) {
+		start = system_time();
+		names = MenusBeginning();
+		menus.push_back(Milliseconds(system_time() - start));
+	}
+	double menusMs = Median(menus);
+
+	printf("menus-beginning-ms: %.3f\n", menusMs);
+	printf("naive-walk-ms: %.1f\n", naiveMs);
+	printf("speed-up: %.0f\n", naiveMs / menusMs);
+	printf("index-memory-mib: %.2f\n", memoryMib);
+	printf("index-load-ms: %.1f\n", loadMs);
+	printf("group-names: %zu\n", names.size());
+	printf("results-equal: %s\n", names == walked ? "yes" : "no");
+
+	index.Stop();
+	if (!options.keep)
+		std::filesystem::remove_all(base);
+	else
+		printf("tree-kept: %s\n", base.c_str());
+	return names == walked ? 0 : 1;
+}

@@ -1,0 +1,8 @@
+#include "Application.h"
+#include "Resources.h"
+
+BResources*
+BApplication::AppResources()
+{
+	return BResources::Application();
+}

@@ -1,0 +1,123 @@
+#include "MessageValues.h"
+
+#include <cstring>
+
+#include "MessageCoding.h"
+
+namespace MessageValues {
+
+size_t
+FixedSize(type_code type)
+{
+	switch (type) {
+		case B_BOOL_TYPE:
+		case B_INT8_TYPE:
+		case B_UINT8_TYPE:
+		case B_CHAR_TYPE:
+			return 1;
+		case B_INT16_TYPE:
+		case B_UINT16_TYPE:
+			return 2;
+		case B_INT32_TYPE:
+		case B_UINT32_TYPE:
+		case B_FLOAT_TYPE:
+		case B_RGB_COLOR_TYPE:
+			return 4;
+		case B_INT64_TYPE:
+		case B_UINT64_TYPE:
+		case B_DOUBLE_TYPE:
+		case B_POINT_TYPE:
+			return 8;
+		case B_RECT_TYPE:
+			return 16;
+		case B_MESSENGER_TYPE:
+			return kMessengerSize;
+		default:
+			return 0;
+	}
+}
+
+bool
+IsValid(type_code type, const void* data, size_t size)
+{
+	size_t fixed = FixedSize(type);
+	if (fixed != 0)
+		return size == fixed;
+	if (type == B_STRING_TYPE)
+		return size > 0 && static_cast<const char*>(data)[size - 1] == '\0';
+	if (type == B_REF_TYPE) {
+		entry_ref ref;
+		return DecodeRef(data, size, &ref);
+	}
+	return true;
+}
+
+std::string
+EncodeRef(const entry_ref& ref)
+{
+	std::string out;
+	MessageWriter writer(&out);
+	writer.Put(int64(ref.device));
+	writer.Put(int64(ref.directory));
+	writer.Put(uint32(ref.name.size()));
+	writer.PutBytes(ref.name.data(), ref.name.size());
+	writer.Put(uint32(ref.directoryPath.size()));
+	writer.PutBytes(ref.directoryPath.data(), ref.directoryPath.size());
+	return out;
+}
+
+namespace {
+
+bool
+GetText(MessageReader& reader, std::string* text)
+{
+	uint32 length;
+	if (!reader.Get(&length) || !reader.GetString(length, text))
+		return false;
+	// Names and paths travel as C strings later; an embedded NUL would cut them.
+	return text->find('\0') == std::string::npos;
+}
+
+} // namespace
+
+bool
+DecodeRef(const void* data, size_t size, entry_ref* ref)
+{
+	MessageReader reader(static_cast<const uint8*>(data), size);
+	int64 device;
+	int64 directory;
+	entry_ref result;
+	if (!reader.Get(&device) || !reader.Get(&directory) || !GetText(reader, &result.name)
+		|| !GetText(reader, &result.directoryPath) || reader.Remaining() != 0)
+		return false;
+	result.device = dev_t(device);
+	result.directory = ino_t(directory);
+	*ref = std::move(result);
+	return true;
+}
+
+std::string
+EncodeMessenger(int32 looperToken, int32 handlerToken, bool preferred)
+{
+	std::string out;
+	MessageWriter writer(&out);
+	writer.Put(looperToken);
+	writer.Put(handlerToken);
+	writer.Put(uint8(preferred ? 1 : 0));
+	return out;
+}
+
+bool
+DecodeMessenger(const void* data, size_t size, int32* looperToken, int32* handlerToken,
+	bool* preferred)
+{
+	MessageReader reader(static_cast<const uint8*>(data), size);
+	uint8 flag;
+	if (!reader.Get(looperToken) || !reader.Get(handlerToken) || !reader.Get(&flag)
+		|| reader.Remaining() != 0)
+		return false;
+	*preferred = flag != 0;
+	return true;
+}
+
+} // namespace MessageValues

@@ -1,0 +1,254 @@
+#include "FilePanelWindow.h"
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <sys/stat.h>
+
+#include "Alert.h"
+#include "AppDefs.h"
+#include "EntryRef.h"
+#include "FileListView.h"
+#include "InterfaceDefs.h"
+#include "Invoker.h"
+#include "Message.h"
+#include "PushButton.h"
+#include "ScrollView.h"
+#include "StringView.h"
+#include "TextControl.h"
+#include "TextView.h"
+
+namespace {
+
+enum : uint32 {
+	kMsgPanelSave = FourCC("_fSV"),
+	kMsgPanelCancel = FourCC("_fCN"),
+	kMsgPanelParent = FourCC("_fPR"),
+	kMsgPanelReplace = FourCC("_fRP"),
+};
+
+constexpr float kWidth = 440;
+constexpr float kHeight = 330;
+constexpr int32 kMaxNameBytes = 255;
+
+// The panel's content: it takes Escape, which the name field hands up.
+class PanelView : public BView {
+public:
+	explicit PanelView(BRect frame) : BView(frame, "panelview", B_FOLLOW_ALL, B_WILL_DRAW)
+	{
+		SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
+	}
+
+	void KeyDown(const char* bytes, int32 numBytes) override
+	{
+		if (numBytes == 1 && bytes[0] == B_ESCAPE)
+			Looper()->PostMessage(kMsgPanelCancel);
+		else
+			BView::KeyDown(bytes, numBytes);
+	}
+};
+
+std::string
+ParentOf(const std::string& path)
+{
+	std::string::size_type slash = path.rfind('/');
+	if (slash == std::string::npos || slash == 0)
+		return "/";
+	return path.substr(0, slash);
+}
+
+std::string
+Absolute(const std::string& path)
+{
+	char resolved[PATH_MAX];
+	if (realpath(path.c_str(), resolved) != nullptr)
+		return resolved;
+	return path;
+}
+
+} // namespace
+
+FilePanelWindow::FilePanelWindow(BMessenger target, bool hideWhenDone)
+	: BWindow(BRect(120, 120, 120 + kWidth, 120 + kHeight), "Save", B_TITLED_WINDOW,
+		  B_NOT_ZOOMABLE | B_NOT_RESIZABLE),
+	  fTarget(target),
+	  fHideWhenDone(hideWhenDone)
+{
+	PanelView* view = new PanelView(Bounds());
+	AddChild(view);
+	fPath = new BStringView(BRect(10, 12, 330, 28), "path", "", B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP);
+	view->AddChild(fPath);
+	PushButton* parent = new PushButton(BRect(340, 8, 430, 31), "parent", "Parent folder",
+		new BMessage(kMsgPanelParent), B_FOLLOW_RIGHT | B_FOLLOW_TOP);
+	view->AddChild(parent);
+
+	fList = new FileListView(BRect(0, 0, 430 - 10 - 4 - B_V_SCROLL_BAR_WIDTH - 1, 236 - 40 - 4));
+	fList->MoveTo(12, 42);
+	BScrollView* scroll = new BScrollView("listscroll", fList, B_FOLLOW_ALL, 0, false, true);
+	view->AddChild(scroll);
+	fList->SetScrollBar(scroll->ScrollBar(B_VERTICAL));
+
+	fName = new BTextControl(BRect(10, 248, 430, 268), "name", "Name:", "",
+		new BMessage(kMsgPanelSave), B_FOLLOW_LEFT_RIGHT | B_FOLLOW_BOTTOM);
+	fName->SetDivider(std::ceil(fName->StringWidth("Name:")) + 8);
+	view->AddChild(fName);
+
+	PushButton* cancel = new PushButton(BRect(250, 288, 334, 313), "cancel", "Cancel",
+		new BMessage(kMsgPanelCancel));
+	view->AddChild(cancel);
+	fSave = new PushButton(BRect(346, 288, 430, 313), "save", "Save", new BMessage(kMsgPanelSave));
+	view->AddChild(fSave);
+	fSave->MakeDefault(true);
+	fName->TextView()->MakeFocus(true);
+}
+
+void
+FilePanelWindow::SetFolder(const std::string& path)
+{
+	fFolder = Absolute(path.empty() ? "/" : path);
+	std::string error;
+	std::vector<FileListView::Entry> entries = FileListView::ListFolder(fFolder, &error);
+	fList->SetEntries(std::move(entries), error);
+	fPath->SetText(fFolder.c_str());
+}
+
+void
+FilePanelWindow::SetSaveText(const char* text)
+{
+	fName->SetText(text);
+	BTextView* field = fName->TextView();
+	field->Select(0, field->TextLength());
+}
+
+const char*
+FilePanelWindow::SaveText() const
+{
+	return fName->Text();
+}
+
+void
+FilePanelWindow::Show()
+{
+	// The listing is read afresh each time the panel appears.
+	if (IsHidden())
+		Refresh();
+	BWindow::Show();
+	fName->TextView()->MakeFocus(true);
+}
+
+void
+FilePanelWindow::Refuse(const std::string& text)
+{
+	BAlert* alert = new BAlert("", text.c_str(), "OK", nullptr, nullptr, B_WIDTH_AS_USUAL,
+		B_WARNING_ALERT);
+	alert->Go(nullptr);
+}
+
+void
+FilePanelWindow::Save()
+{
+	std::string name = fName->Text();
+	if (name.empty()) {
+		Refuse("Please type a name for the file.");
+		return;
+	}
+	if (name.find('/') != std::string::npos) {
+		Refuse("The name \"" + name + "\" cannot be used: a file name must not contain \"/\".");
+		return;
+	}
+	if (name == "." || name == ".." || int32(name.size()) > kMaxNameBytes) {
+		Refuse("The name \"" + name + "\" cannot be used for a file.");
+		return;
+	}
+	struct stat st;
+	std::string full = fFolder + (fFolder == "/" ? "" : "/") + name;
+	if (lstat(full.c_str(), &st) != 0) {
+		SendSave(name);
+		return;
+	}
+	if (S_ISDIR(st.st_mode)) {
+		Refuse("\"" + name + "\" is a folder. Please choose another name.");
+		return;
+	}
+	fPendingName = name;
+	BAlert* ask = new BAlert("", ("A file named \"" + name + "\" already exists. Do you want to replace it?").c_str(),
+		"Cancel", "Replace", nullptr, B_WIDTH_AS_USUAL, B_WARNING_ALERT);
+	ask->Go(new BInvoker(new BMessage(kMsgPanelReplace), BMessenger(this)));
+}
+
+void
+FilePanelWindow::SendSave(const std::string& name)
+{
+	entry_ref folder;
+	status_t status = get_ref_for_path(fFolder.c_str(), &folder);
+	if (status != B_OK) {
+		Refuse("The folder \"" + fFolder + "\" cannot be used: " + BStatusString(status) + ".");
+		return;
+	}
+	BMessage save(B_SAVE_REQUESTED);
+	save.AddRef("directory", &folder);
+	save.AddString("name", name);
+	fTarget.SendMessage(&save);
+	if (fHideWhenDone && !IsHidden())
+		Hide();
+}
+
+void
+FilePanelWindow::Cancel()
+{
+	if (!IsHidden())
+		Hide();
+	BMessage cancel(B_CANCEL);
+	cancel.AddInt32("old_what", int32(B_SAVE_REQUESTED));
+	fTarget.SendMessage(&cancel);
+}
+
+void
+FilePanelWindow::OpenFolder(const std::string& name)
+{
+	SetFolder(fFolder + (fFolder == "/" ? "" : "/") + name);
+}
+
+void
+FilePanelWindow::MessageReceived(BMessage* message)
+{
+	switch (message->what) {
+		case kMsgPanelSave:
+			Save();
+			break;
+		case kMsgPanelCancel:
+			Cancel();
+			break;
+		case kMsgPanelParent:
+			SetFolder(ParentOf(fFolder));
+			break;
+		case kMsgPanelOpenFolder:
+			OpenFolder(message->GetString("name", ""));
+			break;
+		case kMsgPanelPickFile:
+			SetSaveText(message->GetString("name", ""));
+			break;
+		case kMsgPanelReplace:
+			// The name may have been edited while the question was up.
+			if (message->GetInt32("which", 0) == 1 && fPendingName == fName->Text())
+				SendSave(fPendingName);
+			fPendingName.clear();
+			break;
+		default:
+			BWindow::MessageReceived(message);
+			break;
+	}
+}
+
+bool
+FilePanelWindow::QuitRequested()
+{
+	// The close box only hides the panel; the application quitting ends it.
+	BMessage* current = CurrentMessage();
+	if (current != nullptr && current->GetBool("zem:close_box", false)) {
+		Cancel();
+		return false;
+	}
+	return true;
+}

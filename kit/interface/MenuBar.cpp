@@ -1,0 +1,192 @@
+#include "MenuBar.h"
+
+#include <algorithm>
+
+#include "InterfaceDefs.h"
+#include "MenuItem.h"
+#include "MenuOpener.h"
+#include "Message.h"
+#include "Window.h"
+
+BMenuBar::BMenuBar(BRect frame, const char* name, uint32 resizingMode, menu_layout layout,
+	bool resizeToFit)
+	: BMenu(name, layout), fOpener(std::make_unique<MenuOpener>(this))
+{
+	SetResizingMode(resizingMode);
+	MoveTo(frame.LeftTop());
+	ResizeTo(frame.Width(), frame.Height());
+	if (resizeToFit)
+		ResizeToPreferred();
+}
+
+BMenuBar::~BMenuBar() = default;
+
+void
+BMenuBar::GetPreferredSize(float* width, float* height)
+{
+	float w = 0;
+	BMenu::GetPreferredSize(&w, height);
+	if (width != nullptr)
+		*width = std::max(w, Bounds().Width());
+}
+
+void
+BMenuBar::AttachedToWindow()
+{
+	BMenu::AttachedToWindow();
+	if (Window()->KeyMenuBar() == nullptr)
+		Window()->SetKeyMenuBar(this);
+}
+
+void
+BMenuBar::DetachedFromWindow()
+{
+	fOpener->Close();
+	if (Window() != nullptr && Window()->KeyMenuBar() == this)
+		Window()->SetKeyMenuBar(nullptr);
+}
+
+BWindow*
+BMenuBar::OpenMenuWindow() const
+{
+	return fOpener->OpenWindow();
+}
+
+bool
+BMenuBar::IsMenuOpen() const
+{
+	return fOpener->IsOpen();
+}
+
+int32
+BMenuBar::ItemIndexAt(BPoint where) const
+{
+	if (!Bounds().Contains(where))
+		return -1;
+	for (int32 i = 0; i < CountItems(); i++) {
+		if (ItemAt(i)->Frame().Contains(where))
+			return i;
+	}
+	return -1;
+}
+
+void
+BMenuBar::OpenMenu(int32 index)
+{
+	BMenuItem* item = ItemAt(index);
+	if (item == nullptr || item->Submenu() == nullptr || !item->IsEnabled())
+		return;
+	BRect frame = item->Frame();
+	SetHighlightedIndex(index);
+	fOpener->Open(item->Submenu(), ConvertToScreen(BPoint(frame.left, Bounds().bottom + 1)), index);
+}
+
+void
+BMenuBar::CloseMenu()
+{
+	fOpener->Close();
+	SetHighlightedIndex(-1);
+}
+
+void
+BMenuBar::MessageReceived(BMessage* message)
+{
+	if (fOpener->HandleMessage(message)) {
+		if (!fOpener->IsOpen())
+			SetHighlightedIndex(-1);
+		return;
+	}
+	BMenu::MessageReceived(message);
+}
+
+void
+BMenuBar::MouseDown(BPoint where)
+{
+	int32 index = ItemIndexAt(where);
+	bool wasOpen = fOpener->IsOpen();
+	int32 openIndex = fOpener->Tag();
+	if (wasOpen)
+		CloseMenu();
+	// A second click on the open title only closes it; a click elsewhere in
+	// the window (heard through the event mask) only closes the menu.
+	if (index < 0 || (wasOpen && index == openIndex))
+		return;
+	fPressing = true;
+	OpenMenu(index);
+}
+
+void
+BMenuBar::MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage)
+{
+	if (!fOpener->IsOpen())
+		return;
+	int32 index = ItemIndexAt(where);
+	if (index >= 0 && index != fOpener->Tag() && ItemAt(index)->Submenu() != nullptr) {
+		CloseMenu();
+		OpenMenu(index);
+		return;
+	}
+	fOpener->ForwardPointer(where, false);
+}
+
+void
+BMenuBar::MouseUp(BPoint where)
+{
+	bool pressing = fPressing;
+	fPressing = false;
+	if (!fOpener->IsOpen() || !pressing)
+		return;
+	// Released on the title: the menu stays open for a click.
+	if (ItemIndexAt(where) == fOpener->Tag())
+		return;
+	fOpener->ForwardPointer(where, true);
+}
+
+void
+BMenuBar::KeyDown(const char* bytes, int32 numBytes)
+{
+	if (!fOpener->IsOpen()) {
+		BMenu::KeyDown(bytes, numBytes);
+		return;
+	}
+	if (numBytes == 1 && (bytes[0] == B_LEFT_ARROW || bytes[0] == B_RIGHT_ARROW)) {
+		int32 count = CountItems();
+		int32 index = fOpener->Tag();
+		for (int32 step = 0; step < count; step++) {
+			index = (index + (bytes[0] == B_RIGHT_ARROW ? 1 : count - 1)) % count;
+			BMenuItem* item = ItemAt(index);
+			if (item->Submenu() != nullptr && item->IsEnabled())
+				break;
+		}
+		CloseMenu();
+		OpenMenu(index);
+		return;
+	}
+	fOpener->ForwardKey(bytes, numBytes);
+}
+
+void
+BMenuBar::WindowActivated(bool active)
+{
+	if (!active)
+		CloseMenu();
+}
+
+bool
+BMenuBar::ShortcutKey(uint32 key, uint32 modifiers)
+{
+	BMenuItem* item = _FindShortcut(key, modifiers);
+	if (item == nullptr)
+		return false;
+	CloseMenu();
+	// The window sets the items' states before any of them is acted on.
+	Window()->MenusBeginning();
+	bool enabled = item->IsEnabled();
+	BMenu* menu = item->Menu();
+	if (enabled && menu != nullptr && menu->IsRadioMode())
+		item->SetMarked(true);
+	if (enabled)
+		item->Invoke();
+	Window()->MenusEnded();
+	return true;
+}

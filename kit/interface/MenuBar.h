@@ -1,0 +1,44 @@
+// A row of menu titles at the top of a window. Pressing a title opens its
+// menu: release over an item to pick it, or release on the title and click
+// the item. It is the window's key menu bar: Ctrl with an item's shortcut
+// invokes the item after the window's MenusBeginning.
+#pragma once
+
+#include <memory>
+
+#include "Menu.h"
+
+class MenuOpener;
+
+class BMenuBar : public BMenu {
+public:
+	BMenuBar(BRect frame, const char* name,
+		uint32 resizingMode = B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP,
+		menu_layout layout = B_ITEMS_IN_ROW, bool resizeToFit = true);
+	~BMenuBar() override;
+
+	// The height of the items; the width stays the bar's own when wider.
+	void GetPreferredSize(float* width, float* height) override;
+	void AttachedToWindow() override;
+	void DetachedFromWindow() override;
+	void MessageReceived(BMessage* message) override;
+	void MouseDown(BPoint where) override;
+	void MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage) override;
+	void MouseUp(BPoint where) override;
+	void KeyDown(const char* bytes, int32 numBytes) override;
+	void WindowActivated(bool active) override;
+	bool ShortcutKey(uint32 key, uint32 modifiers) override;
+
+	// Opens the menu of the item at index, as a click on its title would.
+	void OpenMenu(int32 index);
+	bool IsMenuOpen() const;
+	// The window the open menu shows in, or null.
+	BWindow* OpenMenuWindow() const;
+
+private:
+	int32 ItemIndexAt(BPoint where) const;
+	void CloseMenu();
+
+	std::unique_ptr<MenuOpener> fOpener;
+	bool fPressing = false;
+};

@@ -1,0 +1,76 @@
+// One entry of a menu: a label with a message, a shortcut, enabled and
+// marked state, or a submenu. The item knows how to lay out and draw itself
+// in a menu; opening menus and tracking the mouse are BMenu's business.
+#pragma once
+
+#include <string>
+
+#include "Invoker.h"
+#include "Rect.h"
+
+class BMenu;
+
+class BMenuItem : public BInvoker {
+public:
+	BMenuItem(const char* label, BMessage* message, char shortcut = 0, uint32 modifiers = 0);
+	// The item takes ownership of the submenu; its label is the menu's name.
+	explicit BMenuItem(BMenu* submenu, BMessage* message = nullptr);
+	~BMenuItem() override;
+
+	virtual void SetLabel(const char* label);
+	const char* Label() const { return fLabel.c_str(); }
+
+	virtual void SetEnabled(bool enabled);
+	// False also while the menu holding the item is disabled.
+	bool IsEnabled() const;
+	// In a radio-mode menu marking one item unmarks the others.
+	virtual void SetMarked(bool marked);
+	bool IsMarked() const { return fMarked; }
+
+	// The key goes with B_COMMAND_KEY and any extra modifiers given.
+	virtual void SetShortcut(char shortcut, uint32 modifiers);
+	char Shortcut(uint32* modifiers = nullptr) const;
+	// "Ctrl+S", "Ctrl+Shift+Q", or "" without a shortcut.
+	std::string ShortcutLabel() const;
+
+	BMenu* Submenu() const { return fSubmenu; }
+	BMenu* Menu() const { return fMenu; }
+	BRect Frame() const { return fFrame; }
+
+	// The default target is the window of the view the menu hangs from.
+	status_t Invoke(BMessage* message = nullptr) override;
+
+	// Layout and drawing in the menu's coordinates, into the menu's view.
+	virtual void GetContentSize(float* width, float* height) const;
+	virtual void Draw(bool highlighted);
+	virtual bool IsSeparator() const { return false; }
+
+protected:
+	BMessenger InvokeTarget() const override;
+
+private:
+	friend class BMenu;
+	void _SetMenu(BMenu* menu) { fMenu = menu; }
+	void _SetFrame(BRect frame) { fFrame = frame; }
+	void _SetMarkedQuietly(bool marked) { fMarked = marked; }
+
+	std::string fLabel;
+	BMenu* fSubmenu = nullptr;
+	BMenu* fMenu = nullptr;
+	BRect fFrame;
+	char fShortcut = 0;
+	uint32 fModifiers = 0;
+	bool fEnabled = true;
+	bool fMarked = false;
+};
+
+// A line between groups of items; never chosen.
+class BSeparatorItem : public BMenuItem {
+public:
+	BSeparatorItem();
+
+	void SetEnabled(bool enabled) override {}
+	void GetContentSize(float* width, float* height) const override;
+	void Draw(bool highlighted) override;
+	bool IsSeparator() const override { return true; }
+};

@@ -1,0 +1,93 @@
+#include "ScrollView.h"
+
+#include "AppDefs.h"
+#include "ControlLook.h"
+#include "LookCanvas.h"
+#include "Message.h"
+
+float
+BScrollView::BorderSize(border_style border)
+{
+	switch (border) {
+		case B_FANCY_BORDER:
+			return 2;
+		case B_PLAIN_BORDER:
+			return 1;
+		default:
+			return 0;
+	}
+}
+
+BRect
+BScrollView::FrameFor(BView* target, bool horizontal, bool vertical, border_style border)
+{
+	BRect frame = target != nullptr ? target->Frame() : BRect(0, 0, 0, 0);
+	float inset = BorderSize(border);
+	frame.InsetBy(-inset, -inset);
+	if (vertical)
+		frame.right += B_V_SCROLL_BAR_WIDTH + 1;
+	if (horizontal)
+		frame.bottom += B_H_SCROLL_BAR_HEIGHT + 1;
+	return frame;
+}
+
+BScrollView::BScrollView(const char* name, BView* target, uint32 resizingMode, uint32 flags,
+	bool horizontal, bool vertical, border_style border)
+	: BView(FrameFor(target, horizontal, vertical, border), name, resizingMode,
+		  flags | B_WILL_DRAW | B_FRAME_EVENTS),
+	  fTarget(target),
+	  fBorder(border)
+{
+	SetViewColor(kLookPanel);
+	float inset = BorderSize(border);
+	BRect bounds = Bounds();
+	if (target != nullptr) {
+		target->MoveTo(inset, inset);
+		AddChild(target);
+	}
+	float right = bounds.right - inset;
+	float bottom = bounds.bottom - inset;
+	if (vertical) {
+		BRect bar(right - B_V_SCROLL_BAR_WIDTH, inset, right,
+			horizontal ? bottom - B_H_SCROLL_BAR_HEIGHT - 1 : bottom);
+		fVertical = new BScrollBar(bar, "_VSB_", target, 0, 0, B_VERTICAL);
+		AddChild(fVertical);
+	}
+	if (horizontal) {
+		BRect bar(inset, bottom - B_H_SCROLL_BAR_HEIGHT,
+			vertical ? right - B_V_SCROLL_BAR_WIDTH - 1 : right, bottom);
+		fHorizontal = new BScrollBar(bar, "_HSB_", target, 0, 0, B_HORIZONTAL);
+		AddChild(fHorizontal);
+	}
+}
+
+BScrollBar*
+BScrollView::ScrollBar(orientation direction) const
+{
+	return direction == B_VERTICAL ? fVertical : fHorizontal;
+}
+
+void
+BScrollView::Draw(BRect updateRect)
+{
+	BRect bounds = Bounds();
+	if (fBorder == B_FANCY_BORDER) {
+		LookCanvas canvas(this, bounds);
+		ControlLook::DrawSunkenBevel(canvas.Paint(), bounds);
+	} else if (fBorder == B_PLAIN_BORDER) {
+		SetHighColor(kLookNextLine);
+		StrokeRect(bounds);
+	}
+}
+
+void
+BScrollView::MessageReceived(BMessage* message)
+{
+	// The wheel over the target comes here through the target's parent chain.
+	BScrollBar* bar = fVertical != nullptr ? fVertical : fHorizontal;
+	if (message->what == B_MOUSE_WHEEL_CHANGED && bar != nullptr) {
+		bar->MessageReceived(message);
+		return;
+	}
+	BView::MessageReceived(message);
+}

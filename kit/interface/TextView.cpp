@@ -1,0 +1,614 @@
+#include "TextView.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+
+#include "AppDefs.h"
+#include "Clipboard.h"
+#include "InterfaceDefs.h"
+#include "Looper.h"
+#include "Message.h"
+#include "OS.h"
+#include "TextMetrics.h"
+
+namespace {
+
+constexpr float kInset = 2;
+constexpr bigtime_t kDoubleClickTime = 500000;
+constexpr float kDoubleClickSlop = 4;
+
+// The "be:opcode" values of B_INPUT_METHOD_EVENT.
+enum : int32 {
+	kInputMethodStarted = 0,
+	kInputMethodStopped = 1,
+	kInputMethodChanged = 2,
+};
+
+// A one-line field keeps line breaks and tabs out: each becomes a blank.
+std::string
+OneLine(std::string text)
+{
+	std::string result;
+	result.reserve(text.size());
+	for (size_t i = 0; i < text.size(); i++) {
+		char c = text[i];
+		if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+			continue;
+		result += (c == '\n' || c == '\r' || c == '\t') ? ' ' : c;
+	}
+	return result;
+}
+
+} // namespace
+
+BTextView::BTextView(BRect frame, const char* name, BRect textRect, uint32 resizingMode,
+	uint32 flags)
+	: BView(frame, name, resizingMode, flags), fTextRect(textRect)
+{
+	SetViewColor(ui_color(B_DOCUMENT_BACKGROUND_COLOR));
+	SetLowColor(ViewColor());
+	SetHighColor(ui_color(B_DOCUMENT_TEXT_COLOR));
+}
+
+BTextView::~BTextView() = default;
+
+void
+BTextView::SetText(const char* text)
+{
+	SetText(text, text != nullptr ? int32(strlen(text)) : 0);
+}
+
+void
+BTextView::SetText(const char* text, int32 length)
+{
+	fInline.clear();
+	fBuffer.SetText(text, length);
+	fScrollX = 0;
+	if (IsFocus())
+		ScrollToCaret();
+	Changed(false);
+}
+
+void
+BTextView::Insert(const char* text)
+{
+	Insert(text, text != nullptr ? int32(strlen(text)) : 0);
+}
+
+void
+BTextView::Insert(const char* text, int32 length)
+{
+	Insert(fBuffer.SelectionStart(), text, length);
+}
+
+void
+BTextView::Insert(int32 offset, const char* text, int32 length)
+{
+	if (fBuffer.Insert(text, length, offset) > 0)
+		Changed(true);
+}
+
+void
+BTextView::Delete()
+{
+	Delete(fBuffer.SelectionStart(), fBuffer.SelectionEnd());
+}
+
+void
+BTextView::Delete(int32 start, int32 end)
+{
+	int32 before = fBuffer.Length();
+	fBuffer.Delete(start, end);
+	if (fBuffer.Length() != before)
+		Changed(true);
+}
+
+void
+BTextView::Select(int32 start, int32 end)
+{
+	if (!fSelectable)
+		end = start;
+	fBuffer.Select(std::min(start, end), std::max(start, end));
+	ScrollToCaret();
+	RestartBlink();
+	Invalidate();
+}
+
+void
+BTextView::SelectAll()
+{
+	Select(0, fBuffer.Length());
+}
+
+void
+BTextView::GetSelection(int32* start, int32* end) const
+{
+	if (start != nullptr)
+		*start = fBuffer.SelectionStart();
+	if (end != nullptr)
+		*end = fBuffer.SelectionEnd();
+}
+
+void
+BTextView::MakeEditable(bool editable)
+{
+	if (editable == fEditable)
+		return;
+	fEditable = editable;
+	fInline.clear();
+	Invalidate();
+}
+
+void
+BTextView::MakeSelectable(bool selectable)
+{
+	if (selectable == fSelectable)
+		return;
+	fSelectable = selectable;
+	if (!selectable)
+		fBuffer.Select(fBuffer.Caret(), fBuffer.Caret());
+	Invalidate();
+}
+
+void
+BTextView::Cut(BClipboard* clipboard)
+{
+	if (!fEditable || !fBuffer.HasSelection())
+		return;
+	Copy(clipboard);
+	fBuffer.ReplaceSelection("", 0);
+	Changed(true);
+}
+
+void
+BTextView::Copy(BClipboard* clipboard)
+{
+	if (!fSelectable || !fBuffer.HasSelection() || clipboard == nullptr)
+		return;
+	if (!clipboard->Lock())
+		return;
+	clipboard->Clear();
+	BClipboard::SetPlainText(clipboard->Data(), fBuffer.SelectedText());
+	clipboard->Commit();
+	clipboard->Unlock();
+}
+
+void
+BTextView::Paste(BClipboard* clipboard)
+{
+	if (!fEditable || clipboard == nullptr || !clipboard->Lock())
+		return;
+	std::string text = OneLine(BClipboard::PlainText(clipboard->Data()));
+	clipboard->Unlock();
+	if (text.empty())
+		return;
+	if (fBuffer.ReplaceSelection(text.data(), int32(text.size())))
+		Changed(true);
+}
+
+bool
+BTextView::AcceptsPaste(BClipboard* clipboard)
+{
+	if (!fEditable || clipboard == nullptr || !clipboard->Lock())
+		return false;
+	bool hasText = !BClipboard::PlainText(clipboard->Data()).empty();
+	clipboard->Unlock();
+	return hasText;
+}
+
+float
+BTextView::TextX(int32 offset) const
+{
+	BRect bounds = Bounds();
+	return bounds.left + kInset - fScrollX + StringWidth(Text(), offset);
+}
+
+float
+BTextView::Baseline() const
+{
+	font_height height;
+	GetFontHeight(&height);
+	return CenteredBaseline(Bounds(), height);
+}
+
+int32
+BTextView::OffsetAt(BPoint point) const
+{
+	float x = point.x - TextX(0);
+	if (x <= 0)
+		return 0;
+	int32 previous = 0;
+	float previousWidth = 0;
+	while (previous < fBuffer.Length()) {
+		int32 next = fBuffer.NextBoundary(previous);
+		float width = StringWidth(Text(), next);
+		if (x < (previousWidth + width) / 2)
+			return previous;
+		previous = next;
+		previousWidth = width;
+	}
+	return fBuffer.Length();
+}
+
+BPoint
+BTextView::PointAt(int32 offset, float* height) const
+{
+	font_height fh;
+	GetFontHeight(&fh);
+	if (height != nullptr)
+		*height = LineHeight(fh);
+	offset = fBuffer.BoundaryAtOrBefore(offset);
+	return BPoint(TextX(offset), Baseline() - std::ceil(fh.ascent));
+}
+
+void
+BTextView::ScrollToCaret()
+{
+	float visible = Bounds().Width() + 1 - 2 * kInset;
+	if (visible <= 0)
+		return;
+	float caret = StringWidth(Text(), fBuffer.Caret()) + StringWidth(fInline.c_str());
+	float total = StringWidth(Text()) + StringWidth(fInline.c_str());
+	float old = fScrollX;
+	if (caret - fScrollX > visible - 1)
+		fScrollX = std::ceil(caret - visible + 1);
+	if (caret < fScrollX)
+		fScrollX = std::floor(std::max(0.0f, caret - visible / 3));
+	// Never leave blank room on the right while text is scrolled out left.
+	fScrollX = std::max(0.0f, std::min(fScrollX, std::ceil(total - visible + 1)));
+	if (fScrollX != old)
+		Invalidate();
+}
+
+void
+BTextView::Changed(bool modified)
+{
+	ScrollToCaret();
+	RestartBlink();
+	Invalidate();
+	if (modified)
+		Modified();
+}
+
+void
+BTextView::RestartBlink()
+{
+	fCaretOn = IsFocus();
+}
+
+void
+BTextView::UpdatePulse()
+{
+	// Blinking costs a pulse only while the field has the focus in an
+	// active window.
+	bool wanted = IsFocus() && fActive && fEditable;
+	uint32 flags = Flags();
+	if (wanted != ((flags & B_PULSE_NEEDED) != 0))
+		SetFlags(wanted ? flags | B_PULSE_NEEDED : flags & ~uint32(B_PULSE_NEEDED));
+}
+
+void
+BTextView::AttachedToWindow()
+{
+	SetLowColor(ViewColor());
+	UpdatePulse();
+}
+
+void
+BTextView::DrawSelection(float left, float right, float top, float bottom)
+{
+	rgb_color highlight = ui_color(B_CONTROL_HIGHLIGHT_COLOR);
+	bool strong = IsFocus() && fActive;
+	SetHighColor(tint_color(highlight, strong ? B_LIGHTEN_1_TINT : B_LIGHTEN_2_TINT));
+	FillRect(BRect(left, top, right, bottom));
+}
+
+void
+BTextView::Draw(BRect updateRect)
+{
+	float lineHeight = 0;
+	BPoint lineTop = PointAt(0, &lineHeight);
+	float top = lineTop.y;
+	float bottom = top + lineHeight - 1;
+	if (fSelectable && fBuffer.HasSelection() && fInline.empty())
+		DrawSelection(TextX(fBuffer.SelectionStart()), TextX(fBuffer.SelectionEnd()) - 1, top,
+			bottom);
+
+	rgb_color text = ui_color(B_DOCUMENT_TEXT_COLOR);
+	SetHighColor(fEditable ? text : tint_color(text, B_LIGHTEN_1_TINT));
+	SetLowColor(ViewColor());
+	SetDrawingMode(B_OP_OVER);
+	const std::string& all = fBuffer.Text();
+	int32 caret = fBuffer.Caret();
+	float baseline = Baseline();
+	float caretX = TextX(caret);
+	if (fInline.empty()) {
+		DrawString(all.c_str(), BPoint(TextX(0), baseline));
+	} else {
+		DrawString(all.c_str(), caret, BPoint(TextX(0), baseline));
+		float inlineWidth = StringWidth(fInline.c_str());
+		DrawString(fInline.c_str(), BPoint(caretX, baseline));
+		StrokeLine(BPoint(caretX, baseline + 1), BPoint(caretX + inlineWidth - 1, baseline + 1));
+		DrawString(all.c_str() + caret, int32(all.size()) - caret,
+			BPoint(caretX + inlineWidth, baseline));
+		caretX += inlineWidth;
+	}
+	SetDrawingMode(B_OP_COPY);
+
+	if (fCaretOn && IsFocus() && fActive && fEditable && !fBuffer.HasSelection()) {
+		SetHighColor(text);
+		StrokeLine(BPoint(caretX, top), BPoint(caretX, bottom));
+	}
+}
+
+int32
+BTextView::CountClicks(BPoint where)
+{
+	BLooper* looper = Looper();
+	BMessage* current = looper != nullptr ? looper->CurrentMessage() : nullptr;
+	int32 clicks = current != nullptr ? current->GetInt32("clicks", 0) : 0;
+	bigtime_t now = system_time();
+	if (clicks <= 0) {
+		bool near = std::fabs(where.x - fLastClickPoint.x) <= kDoubleClickSlop
+			&& std::fabs(where.y - fLastClickPoint.y) <= kDoubleClickSlop;
+		clicks = (now - fLastClickTime < kDoubleClickTime && near) ? fClickCount + 1 : 1;
+	}
+	fLastClickTime = now;
+	fLastClickPoint = where;
+	fClickCount = clicks;
+	return clicks;
+}
+
+void
+BTextView::MouseDown(BPoint where)
+{
+	if (!IsFocus())
+		MakeFocus(true);
+	int32 clicks = CountClicks(where);
+	if (!fSelectable)
+		return;
+	int32 offset = OffsetAt(where);
+	fTracking = true;
+	fWordTracking = clicks == 2;
+	SetMouseEventMask(B_POINTER_EVENTS, B_NO_POINTER_HISTORY);
+	if (clicks >= 3) {
+		fTracking = false;
+		SelectAll();
+		return;
+	}
+	if (clicks == 2) {
+		fBuffer.WordAt(offset, &fTrackAnchorStart, &fTrackAnchorEnd);
+		Select(fTrackAnchorStart, fTrackAnchorEnd);
+		return;
+	}
+	if ((CurrentModifiers() & B_SHIFT_KEY) != 0) {
+		int32 anchor = fBuffer.Caret() == fBuffer.SelectionStart() ? fBuffer.SelectionEnd()
+																   : fBuffer.SelectionStart();
+		fTrackAnchorStart = fTrackAnchorEnd = anchor;
+	} else {
+		fTrackAnchorStart = fTrackAnchorEnd = offset;
+	}
+	fBuffer.Select(fTrackAnchorStart, offset);
+	Changed(false);
+}
+
+void
+BTextView::MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage)
+{
+	if (!fTracking)
+		return;
+	int32 offset = OffsetAt(where);
+	int32 start = offset, end = offset;
+	if (fWordTracking)
+		fBuffer.WordAt(offset, &start, &end);
+	if (start < fTrackAnchorStart)
+		fBuffer.Select(fTrackAnchorEnd, start);
+	else
+		fBuffer.Select(fTrackAnchorStart, std::max(end, fTrackAnchorEnd));
+	Changed(false);
+}
+
+void
+BTextView::MouseUp(BPoint where)
+{
+	fTracking = false;
+	fWordTracking = false;
+}
+
+bool
+BTextView::ArrivedByTab() const
+{
+	BLooper* looper = Looper();
+	BMessage* current = looper != nullptr ? looper->CurrentMessage() : nullptr;
+	if (current == nullptr || current->what != B_KEY_DOWN)
+		return false;
+	const char* bytes = current->GetString("bytes", "");
+	return bytes[0] == B_TAB;
+}
+
+uint32
+BTextView::CurrentModifiers() const
+{
+	BLooper* looper = Looper();
+	BMessage* current = looper != nullptr ? looper->CurrentMessage() : nullptr;
+	return current != nullptr ? uint32(current->GetInt32("modifiers", 0)) : 0;
+}
+
+bool
+BTextView::HandleMoveKey(char key, uint32 modifiers)
+{
+	bool word = (modifiers & (B_COMMAND_KEY | B_CONTROL_KEY)) != 0;
+	TextBuffer::Move move;
+	switch (key) {
+		case B_LEFT_ARROW:
+			move = word ? TextBuffer::Move::kWordLeft : TextBuffer::Move::kLeft;
+			break;
+		case B_RIGHT_ARROW:
+			move = word ? TextBuffer::Move::kWordRight : TextBuffer::Move::kRight;
+			break;
+		case B_HOME:
+			move = TextBuffer::Move::kHome;
+			break;
+		case B_END:
+			move = TextBuffer::Move::kEnd;
+			break;
+		default:
+			return false;
+	}
+	bool extend = fSelectable && (modifiers & B_SHIFT_KEY) != 0;
+	fBuffer.MoveCaret(move, extend ? TextBuffer::Extend::kYes : TextBuffer::Extend::kNo);
+	Changed(false);
+	return true;
+}
+
+bool
+BTextView::HandleCommandKey(char key)
+{
+	switch (std::tolower(uint8(key))) {
+		case 'x':
+			Cut(be_clipboard);
+			return true;
+		case 'c':
+			Copy(be_clipboard);
+			return true;
+		case 'v':
+			Paste(be_clipboard);
+			return true;
+		case 'a':
+			SelectAll();
+			return true;
+		default:
+			return false;
+	}
+}
+
+void
+BTextView::TypeText(const char* bytes, int32 numBytes)
+{
+	if (!fEditable)
+		return;
+	if (fBuffer.ReplaceSelection(bytes, numBytes))
+		Changed(true);
+}
+
+void
+BTextView::KeyDown(const char* bytes, int32 numBytes)
+{
+	if (numBytes <= 0)
+		return;
+	uint32 modifiers = CurrentModifiers();
+	char key = bytes[0];
+	if (numBytes == 1 && HandleMoveKey(key, modifiers))
+		return;
+	if ((modifiers & B_COMMAND_KEY) != 0) {
+		if (numBytes == 1 && HandleCommandKey(key))
+			return;
+		BView::KeyDown(bytes, numBytes);
+		return;
+	}
+	if (numBytes == 1 && key == B_BACKSPACE) {
+		if (fEditable && fBuffer.DeleteBackward())
+			Changed(true);
+		return;
+	}
+	if (numBytes == 1 && key == B_DELETE) {
+		if (fEditable && fBuffer.DeleteForward())
+			Changed(true);
+		return;
+	}
+	// Enter, Tab, Escape, the vertical arrows and other control keys belong
+	// to whoever holds this field.
+	if (numBytes == 1 && uint8(key) < 0x20) {
+		BView::KeyDown(bytes, numBytes);
+		return;
+	}
+	TypeText(bytes, numBytes);
+}
+
+void
+BTextView::HandleInputMethod(BMessage* message)
+{
+	int32 opcode = message->GetInt32("be:opcode", -1);
+	if (opcode == kInputMethodStarted || opcode == kInputMethodStopped) {
+		fInline.clear();
+		Changed(false);
+		return;
+	}
+	if (opcode != kInputMethodChanged || !fEditable)
+		return;
+	std::string text = message->GetString("be:string", "");
+	if (message->GetBool("be:confirmed", false)) {
+		fInline.clear();
+		TypeText(text.data(), int32(text.size()));
+		Changed(false);
+		return;
+	}
+	fInline = OneLine(text);
+	Changed(false);
+}
+
+void
+BTextView::MessageReceived(BMessage* message)
+{
+	switch (message->what) {
+		case B_CUT:
+			Cut(be_clipboard);
+			break;
+		case B_COPY:
+			Copy(be_clipboard);
+			break;
+		case B_PASTE:
+			Paste(be_clipboard);
+			break;
+		case B_SELECT_ALL:
+			SelectAll();
+			break;
+		case B_INPUT_METHOD_EVENT:
+			HandleInputMethod(message);
+			break;
+		default:
+			BView::MessageReceived(message);
+			break;
+	}
+}
+
+void
+BTextView::MakeFocus(bool focus)
+{
+	bool gained = focus && !IsFocus();
+	BView::MakeFocus(focus);
+	// Tabbing into a field selects its text; a click or a program giving
+	// the focus back keeps the selection the user made.
+	if (gained && fSelectable && ArrivedByTab())
+		fBuffer.Select(0, fBuffer.Length());
+	if (!focus)
+		fInline.clear();
+	UpdatePulse();
+	Changed(false);
+}
+
+void
+BTextView::Pulse()
+{
+	if (!IsFocus())
+		return;
+	fCaretOn = !fCaretOn;
+	Invalidate();
+}
+
+void
+BTextView::WindowActivated(bool active)
+{
+	fActive = active;
+	UpdatePulse();
+	Changed(false);
+}
+
+void
+BTextView::FrameResized(float width, float height)
+{
+	ScrollToCaret();
+	Invalidate();
+}

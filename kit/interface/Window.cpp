@@ -1,0 +1,726 @@
+#include "Window.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "AppDefs.h"
+#include "Application.h"
+#include "InterfaceDefs.h"
+#include "Message.h"
+#include "Painter.h"
+#include "View.h"
+#include "DisplayServer.h"
+
+namespace {
+
+// Internal messages of the window's own loop.
+constexpr uint32 kMsgSync = FourCC("_SYN");
+constexpr uint32 kMsgUpdate = FourCC("_UPD");
+constexpr uint32 kMsgClockChanged = FourCC("_CLK");
+
+// Handler tokens of shortcut targets that are not a handler of their own.
+constexpr int32 kTargetWindow = -1;
+constexpr int32 kTargetFocus = -2;
+
+// The modifiers a shortcut is told apart by; the command key is implied.
+constexpr uint32 kShortcutModifiers = B_SHIFT_KEY | B_OPTION_KEY;
+
+uint32
+LowerKey(uint32 key)
+{
+	return key >= 'A' && key <= 'Z' ? key - 'A' + 'a' : key;
+}
+
+SurfaceLook
+LookFor(window_type type)
+{
+	switch (type) {
+		case B_BORDERED_WINDOW:
+			return SurfaceLook::Popup;
+		case B_FLOATING_WINDOW:
+			return SurfaceLook::Floating;
+		case B_MODAL_WINDOW:
+			return SurfaceLook::Modal;
+		default:
+			return SurfaceLook::Titled;
+	}
+}
+
+}	// namespace
+
+struct BWindow::Shortcut {
+	uint32 key;
+	uint32 modifiers;
+	BMessage message;
+	int32 target;
+};
+
+BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags, uint32 workspace)
+	:
+	BLooper(title),
+	fTitle(title != nullptr ? title : ""),
+	fFrame(frame),
+	fType(type),
+	fFlags(flags),
+	fWorkspaces(workspace)
+{
+	fTopView = new BView(Bounds(), "zem:top", B_FOLLOW_ALL, 0);
+	fTopView->SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
+	fTopView->_Attach(this);
+	_ResizeBuffer(frame.Width(), frame.Height(), true);
+	_AddDefaultShortcuts();
+	if (be_app != nullptr)
+		be_app->_RegisterWindow(this, this);
+}
+
+BWindow::~BWindow()
+{
+	fTopView->_Detach();
+	delete fTopView;
+	fTopView = nullptr;
+	if (fSurface != 0)
+		DisplayServer::Default()->DestroySurface(fSurface);
+	if (be_app != nullptr)
+		be_app->_UnregisterWindow(this);
+	// Anyone still waiting in Sync is let go.
+	std::lock_guard<std::mutex> lock(fSyncLock);
+	fSyncDone = fSyncPosted;
+	fSyncCondition.notify_all();
+}
+
+void
+BWindow::Quit()
+{
+	if (fSurface != 0 && !IsHidden())
+		DisplayServer::Default()->SetSurfaceVisible(fSurface, false);
+	BLooper::Quit();
+}
+
+void
+BWindow::_AddDefaultShortcuts()
+{
+	AddShortcut('x', 0, new BMessage(B_CUT), nullptr);
+	AddShortcut('c', 0, new BMessage(B_COPY), nullptr);
+	AddShortcut('v', 0, new BMessage(B_PASTE), nullptr);
+	AddShortcut('a', 0, new BMessage(B_SELECT_ALL), nullptr);
+	AddShortcut('z', 0, new BMessage(B_UNDO), nullptr);
+	// Those go to the focus view; closing goes to the window.
+	for (auto& shortcut : fShortcuts)
+		shortcut->target = kTargetFocus;
+	if (!(fFlags & B_NOT_CLOSABLE))
+		AddShortcut('w', 0, new BMessage(B_QUIT_REQUESTED));
+}
+
+void
+BWindow::DispatchMessage(BMessage* message, BHandler* handler)
+{
+	switch (message->what) {
+		case B_MOUSE_DOWN:
+			_MouseDown(message);
+			return;
+		case B_MOUSE_MOVED:
+			_MouseMoved(message);
+			return;
+		case B_MOUSE_UP:
+			_MouseUp(message);
+			return;
+		case B_KEY_DOWN:
+		case B_KEY_UP:
+			// Keys for the window or its focus get the whole routing.
+			if (handler == this || handler == PreferredHandler()) {
+				if (message->what == B_KEY_DOWN)
+					_KeyDown(message);
+				else
+					_KeyUp(message);
+				return;
+			}
+			break;
+		case B_MOUSE_WHEEL_CHANGED:
+			_DeliverToView(message, fMouseView != nullptr ? fMouseView : fFocus);
+			return;
+		case B_INPUT_METHOD_EVENT:
+			_DeliverToView(message, fFocus);
+			return;
+		case B_WINDOW_ACTIVATED:
+			if (handler == this) {
+				fActive = message->GetBool("active", false);
+				WindowActivated(fActive);
+				_Activated(fTopView, fActive);
+				return;
+			}
+			break;
+		case B_WINDOW_RESIZED: {
+			float width = 0;
+			float height = 0;
+			message->FindFloat("width", &width);
+			message->FindFloat("height", &height);
+			_ResizeBuffer(width, height, true);
+			return;
+		}
+		case B_WINDOW_MOVED: {
+			BPoint where;
+			if (message->FindPoint("where", &where) == B_OK && where != fFrame.LeftTop()) {
+				fFrame.OffsetTo(where);
+				FrameMoved(where);
+			}
+			return;
+		}
+		case B_QUIT_REQUESTED:
+			if (handler == this) {
+				if (QuitRequested())
+					Quit();
+				return;
+			}
+			break;
+		case kMsgSync: {
+			int64 serial = 0;
+			message->FindInt64("serial", &serial);
+			std::lock_guard<std::mutex> lock(fSyncLock);
+			fSyncSeen = std::max(fSyncSeen, uint64(serial));
+			return;
+		}
+		case kMsgUpdate:
+			fUpdatePosted = false;
+			return;
+		case kMsgClockChanged:
+			_DispatchDuePulses();
+			return;
+		default:
+			break;
+	}
+	BLooper::DispatchMessage(message, handler);
+}
+
+void
+BWindow::MessageReceived(BMessage* message)
+{
+	BLooper::MessageReceived(message);
+}
+
+void
+BWindow::_DeliverToView(BMessage* message, BView* view)
+{
+	if (view != nullptr)
+		BLooper::DispatchMessage(message, view);
+}
+
+void
+BWindow::_Activated(BView* view, bool active)
+{
+	view->WindowActivated(active);
+	for (int32 i = 0; i < view->CountChildren(); i++)
+		_Activated(view->ChildAt(i), active);
+}
+
+void
+BWindow::Show()
+{
+	if (fShowLevel == 0)
+		return;
+	fShowLevel--;
+	if (fShowLevel > 0)
+		return;
+	fDirty.Include(Bounds());
+	if (fStarted) {
+		if (fSurface != 0)
+			DisplayServer::Default()->SetSurfaceVisible(fSurface, true);
+		_RequestUpdate();
+		return;
+	}
+	fStarted = true;
+	_CreateSurface();
+	Run();
+}
+
+void
+BWindow::Hide()
+{
+	fShowLevel++;
+	if (fShowLevel == 1 && fSurface != 0)
+		DisplayServer::Default()->SetSurfaceVisible(fSurface, false);
+}
+
+void
+BWindow::_CreateSurface()
+{
+	DisplayServer* server = DisplayServer::Default();
+	if (!server->EnsureConnected())
+		return;
+	SurfaceSpec spec;
+	spec.token = Token();
+	spec.frame = fFrame;
+	spec.title = fTitle;
+	spec.look = LookFor(fType);
+	spec.resizable = !(fFlags & B_NOT_RESIZABLE);
+	spec.closable = !(fFlags & B_NOT_CLOSABLE);
+	spec.avoidFocus = (fFlags & B_AVOID_FOCUS) != 0;
+	fSurface = spec.token;
+	server->CreateSurface(spec);
+	server->SetSurfaceVisible(fSurface, true);
+}
+
+void
+BWindow::Activate(bool active)
+{
+	if (active && fSurface != 0 && !(fFlags & B_AVOID_FOCUS))
+		DisplayServer::Default()->ActivateSurface(fSurface);
+}
+
+void
+BWindow::MoveTo(BPoint where)
+{
+	if (where == fFrame.LeftTop())
+		return;
+	fFrame.OffsetTo(where);
+	if (fSurface != 0)
+		DisplayServer::Default()->SetSurfaceFrame(fSurface, fFrame);
+	FrameMoved(where);
+}
+
+void
+BWindow::MoveBy(float dx, float dy)
+{
+	MoveTo(BPoint(fFrame.left + dx, fFrame.top + dy));
+}
+
+void
+BWindow::ResizeTo(float width, float height)
+{
+	width = std::clamp(width, fMinWidth, fMaxWidth);
+	height = std::clamp(height, fMinHeight, fMaxHeight);
+	if (width == fFrame.Width() && height == fFrame.Height())
+		return;
+	_ResizeBuffer(width, height, false);
+}
+
+void
+BWindow::ResizeBy(float dx, float dy)
+{
+	ResizeTo(fFrame.Width() + dx, fFrame.Height() + dy);
+}
+
+void
+BWindow::SetSizeLimits(float minWidth, float maxWidth, float minHeight, float maxHeight)
+{
+	fMinWidth = std::max(minWidth, 0.0f);
+	fMaxWidth = std::max(maxWidth, fMinWidth);
+	fMinHeight = std::max(minHeight, 0.0f);
+	fMaxHeight = std::max(maxHeight, fMinHeight);
+	ResizeTo(fFrame.Width(), fFrame.Height());
+}
+
+void
+BWindow::_ResizeBuffer(float width, float height, bool fromDisplay)
+{
+	width = std::max(width, 0.0f);
+	height = std::max(height, 0.0f);
+	bool changed = width != fFrame.Width() || height != fFrame.Height();
+	fFrame.right = fFrame.left + width;
+	fFrame.bottom = fFrame.top + height;
+	int32 pixelsWide = int32(width) + 1;
+	int32 pixelsHigh = int32(height) + 1;
+	if (pixelsWide != fBufferWidth || pixelsHigh != fBufferHeight) {
+		fBufferWidth = pixelsWide;
+		fBufferHeight = pixelsHigh;
+		fBuffer.assign(size_t(pixelsWide) * pixelsHigh, 0);
+	}
+	if (!fromDisplay && fSurface != 0)
+		DisplayServer::Default()->SetSurfaceFrame(fSurface, fFrame);
+	if (!changed)
+		return;
+	fTopView->ResizeTo(width, height);
+	// A new buffer holds nothing yet.
+	fDirty.MakeEmpty();
+	fDirty.Include(Bounds());
+	FrameResized(width, height);
+	_RequestUpdate();
+}
+
+void
+BWindow::SetTitle(const char* title)
+{
+	fTitle = title != nullptr ? title : "";
+	SetName(fTitle.c_str());
+	if (fSurface != 0)
+		DisplayServer::Default()->SetSurfaceTitle(fSurface, fTitle);
+}
+
+void
+BWindow::AddChild(BView* child, BView* before)
+{
+	fTopView->AddChild(child, before);
+}
+
+bool
+BWindow::RemoveChild(BView* child)
+{
+	return fTopView->RemoveChild(child);
+}
+
+int32
+BWindow::CountChildren() const
+{
+	return fTopView->CountChildren();
+}
+
+BView*
+BWindow::ChildAt(int32 index) const
+{
+	return fTopView->ChildAt(index);
+}
+
+BView*
+BWindow::FindView(const char* name) const
+{
+	for (int32 i = 0; i < fTopView->CountChildren(); i++) {
+		if (BView* found = fTopView->ChildAt(i)->FindView(name))
+			return found;
+	}
+	return nullptr;
+}
+
+BView*
+BWindow::FindView(BPoint point) const
+{
+	// The last child is on top, so it is asked first.
+	BView* found = nullptr;
+	for (BView* view = fTopView; view != nullptr;) {
+		BView* hit = nullptr;
+		for (int32 i = view->CountChildren() - 1; i >= 0; i--) {
+			BView* child = view->ChildAt(i);
+			if (child->fHideLevel == 0 && child->_VisibleWindowRect().Contains(point)) {
+				hit = child;
+				break;
+			}
+		}
+		if (hit == nullptr)
+			break;
+		found = hit;
+		view = hit;
+	}
+	return found;
+}
+
+void
+BWindow::_SetFocus(BView* view, bool focus)
+{
+	if (!focus) {
+		if (fFocus == view) {
+			fFocus = nullptr;
+			SetPreferredHandler(nullptr);
+		}
+		return;
+	}
+	if (fFocus == view)
+		return;
+	BView* previous = fFocus;
+	fFocus = view;
+	SetPreferredHandler(view);
+	// The view that lost the focus hears of it through its own hook.
+	if (previous != nullptr)
+		previous->MakeFocus(false);
+}
+
+void
+BWindow::_ViewDetached(BView* view)
+{
+	if (fFocus == view)
+		_SetFocus(view, false);
+	if (fMouseView == view)
+		fMouseView = nullptr;
+	if (fCaptureView == view)
+		fCaptureView = nullptr;
+	if (fKeyMenuBar == view)
+		fKeyMenuBar = nullptr;
+	if (fDefaultButton == view)
+		fDefaultButton = nullptr;
+}
+
+void
+BWindow::_CaptureMouse(BView* view)
+{
+	fCaptureView = view;
+	fCaptureInside = true;
+}
+
+void
+BWindow::_Invalidate(BRect windowRect)
+{
+	fDirty.Include(windowRect & Bounds());
+	_RequestUpdate();
+}
+
+void
+BWindow::_RequestUpdate()
+{
+	// From the window's own thread the end of this turn draws; from another
+	// thread (holding the lock) a message makes sure a turn comes.
+	if (!IsRunning() || find_thread() == Thread() || fUpdatePosted)
+		return;
+	fUpdatePosted = true;
+	PostMessage(kMsgUpdate);
+}
+
+void
+BWindow::UpdateIfNeeded()
+{
+	_DrawDirty();
+}
+
+void
+BWindow::EnableUpdates()
+{
+	if (fUpdatesDisabled > 0 && --fUpdatesDisabled == 0 && !fDirty.IsEmpty())
+		_RequestUpdate();
+}
+
+void
+BWindow::QueueDrained()
+{
+	_DrawDirty();
+	std::lock_guard<std::mutex> lock(fSyncLock);
+	if (fSyncDone != fSyncSeen) {
+		fSyncDone = fSyncSeen;
+		fSyncCondition.notify_all();
+	}
+}
+
+status_t
+BWindow::Sync(bigtime_t timeout)
+{
+	if (!IsRunning())
+		return B_OK;
+	if (find_thread() == Thread()) {
+		UpdateIfNeeded();
+		return B_OK;
+	}
+	uint64 serial;
+	{
+		std::lock_guard<std::mutex> lock(fSyncLock);
+		serial = ++fSyncPosted;
+	}
+	BMessage message(kMsgSync);
+	message.AddInt64("serial", int64(serial));
+	if (PostMessage(&message) != B_OK)
+		return B_BAD_PORT_ID;
+	std::unique_lock<std::mutex> lock(fSyncLock);
+	bool done = fSyncCondition.wait_for(lock, std::chrono::microseconds(timeout),
+		[&] { return fSyncDone >= serial; });
+	return done ? B_OK : B_TIMED_OUT;
+}
+
+void
+BWindow::_DrawDirty()
+{
+	if (fDirty.IsEmpty() || IsHidden() || fUpdatesDisabled > 0 || fDrawing || fBuffer.empty())
+		return;
+	BRegion dirty = fDirty;
+	fDirty.MakeEmpty();
+	dirty.IntersectWith(Bounds());
+	if (dirty.IsEmpty())
+		return;
+	Painter painter(fBuffer.data(), fBufferWidth, fBufferHeight, fBufferWidth * 4);
+	fDrawing = true;
+	_DrawView(fTopView, painter, dirty);
+	fDrawing = false;
+	_Present(dirty);
+}
+
+void
+BWindow::_DrawView(BView* view, Painter& painter, const BRegion& dirty)
+{
+	if (view->fHideLevel > 0)
+		return;
+	BRect visible = view->_VisibleWindowRect();
+	if (!visible.IsValid() || !dirty.Intersects(visible))
+		return;
+	BRegion clip = dirty;
+	clip.IntersectWith(visible);
+	BPoint offset = view->_WindowOffset();
+	BRect update = clip.Frame().OffsetByCopy(-offset.x, -offset.y);
+
+	painter.SetOrigin(offset);
+	painter.SetClipRects(clip.Rects());
+	if (view->ViewColor() != B_TRANSPARENT_COLOR) {
+		painter.SetDrawingMode(B_OP_COPY);
+		painter.SetHighColor(view->ViewColor());
+		painter.FillRect(view->Bounds());
+	}
+	if (view->Flags() & B_WILL_DRAW) {
+		view->_BeginDraw(&painter);
+		view->Draw(update);
+		view->_EndDraw();
+	}
+	for (int32 i = 0; i < view->CountChildren(); i++)
+		_DrawView(view->ChildAt(i), painter, dirty);
+	if ((view->Flags() & (B_WILL_DRAW | B_DRAW_ON_CHILDREN))
+		== (B_WILL_DRAW | B_DRAW_ON_CHILDREN)) {
+		painter.SetOrigin(offset);
+		painter.SetClipRects(clip.Rects());
+		view->_BeginDraw(&painter);
+		view->DrawAfterChildren(update);
+		view->_EndDraw();
+	}
+}
+
+void
+BWindow::_Present(const BRegion& region)
+{
+	if (fSurface == 0)
+		return;
+	DisplayServer::Default()->Present(fSurface, fBuffer.data(), fBufferWidth, fBufferHeight,
+		fBufferWidth, region.Rects());
+}
+
+bigtime_t
+BWindow::_Now() const
+{
+	return fClock ? fClock() : system_time();
+}
+
+void
+BWindow::SetClock(Clock clock)
+{
+	fClock = std::move(clock);
+	if (fPulseViews > 0)
+		fNextPulse = _Now() + fPulseRate;
+}
+
+void
+BWindow::ClockChanged()
+{
+	// A message, not a bare wake-up, so that a Sync posted after this call
+	// sees the pulses it caused.
+	PostMessage(kMsgClockChanged);
+}
+
+void
+BWindow::SetPulseRate(bigtime_t rate)
+{
+	fPulseRate = std::max<bigtime_t>(rate, 0);
+	fNextPulse = fPulseViews > 0 && fPulseRate > 0 ? _Now() + fPulseRate : B_INFINITE_TIMEOUT;
+	WakeUp();
+}
+
+void
+BWindow::_PulseViewsChanged(int32 delta)
+{
+	int32 before = fPulseViews;
+	fPulseViews = std::max(fPulseViews + delta, 0);
+	if (before == 0 && fPulseViews > 0 && fPulseRate > 0)
+		fNextPulse = _Now() + fPulseRate;
+	else if (fPulseViews == 0)
+		fNextPulse = B_INFINITE_TIMEOUT;
+	if ((before == 0) != (fPulseViews == 0))
+		WakeUp();
+}
+
+bigtime_t
+BWindow::NextTimedEvent()
+{
+	if (fPulseViews == 0 || fNextPulse == B_INFINITE_TIMEOUT)
+		return B_INFINITE_TIMEOUT;
+	bigtime_t remaining = std::max<bigtime_t>(fNextPulse - _Now(), 0);
+	return system_time() + remaining;
+}
+
+void
+BWindow::DispatchTimedEvents(bigtime_t)
+{
+	_DispatchDuePulses();
+}
+
+void
+BWindow::_DispatchDuePulses()
+{
+	bigtime_t now = _Now();
+	if (fPulseViews == 0 || fNextPulse == B_INFINITE_TIMEOUT || now < fNextPulse)
+		return;
+	_Pulse(fTopView);
+	if (fNextPulse == B_INFINITE_TIMEOUT)
+		return;
+	// A late pulse is not made up for with a burst.
+	fNextPulse += fPulseRate;
+	if (fNextPulse <= now)
+		fNextPulse = now + fPulseRate;
+}
+
+void
+BWindow::_Pulse(BView* view)
+{
+	if (view->Flags() & B_PULSE_NEEDED)
+		view->Pulse();
+	for (int32 i = 0; i < view->CountChildren(); i++)
+		_Pulse(view->ChildAt(i));
+}
+
+void
+BWindow::AddShortcut(uint32 key, uint32 modifiers, BMessage* message)
+{
+	AddShortcut(key, modifiers, message, nullptr);
+}
+
+void
+BWindow::AddShortcut(uint32 key, uint32 modifiers, BMessage* message, BHandler* target)
+{
+	std::unique_ptr<BMessage> owned(message);
+	if (owned == nullptr)
+		return;
+	RemoveShortcut(key, modifiers);
+	auto shortcut = std::make_unique<Shortcut>();
+	shortcut->key = LowerKey(key);
+	shortcut->modifiers = modifiers & kShortcutModifiers;
+	shortcut->message = *owned;
+	shortcut->target = target != nullptr && target != this ? target->Token() : kTargetWindow;
+	fShortcuts.push_back(std::move(shortcut));
+}
+
+void
+BWindow::RemoveShortcut(uint32 key, uint32 modifiers)
+{
+	key = LowerKey(key);
+	modifiers &= kShortcutModifiers;
+	std::erase_if(fShortcuts, [&](const std::unique_ptr<Shortcut>& s) {
+		return s->key == key && s->modifiers == modifiers;
+	});
+}
+
+bool
+BWindow::HasShortcut(uint32 key, uint32 modifiers) const
+{
+	return _FindShortcut(key, modifiers) != nullptr;
+}
+
+const BWindow::Shortcut*
+BWindow::_FindShortcut(uint32 key, uint32 modifiers) const
+{
+	key = LowerKey(key);
+	modifiers &= kShortcutModifiers;
+	for (const auto& shortcut : fShortcuts) {
+		if (shortcut->key == key && shortcut->modifiers == modifiers)
+			return shortcut.get();
+	}
+	return nullptr;
+}
+
+bool
+BWindow::HandleShortcut(uint32 key, uint32 modifiers)
+{
+	if (fKeyMenuBar != nullptr && fKeyMenuBar->ShortcutKey(key, modifiers))
+		return true;
+	const Shortcut* shortcut = _FindShortcut(key, modifiers);
+	if (shortcut == nullptr)
+		return false;
+	BHandler* target = this;
+	if (shortcut->target == kTargetFocus)
+		target = fFocus;
+	else if (shortcut->target != kTargetWindow)
+		target = BHandler::ForToken(shortcut->target);
+	// A target that has gone, or no focus for an editing command: taken,
+	// and nothing happens.
+	if (target == nullptr || target->Looper() != this)
+		return true;
+	BMessage message = shortcut->message;
+	PostMessage(&message, target);
+	return true;
+}

@@ -1,0 +1,70 @@
+// The small interface between the display server and a screen: surfaces
+// that show pixels the kit hands over, input, the clipboard and the screen
+// size. The kit owns window buffers and damage; a back end keeps a copy of
+// what was presented so it can repaint an exposed window by itself.
+//
+// Every call but Wake comes from the display server's thread.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "DisplayEvent.h"
+#include "Rect.h"
+#include "SupportDefs.h"
+
+enum class SurfaceLook {
+	Titled,
+	Modal,
+	Floating,
+	// No border, above the others, no task-bar entry: pop-up menus.
+	Popup,
+};
+
+struct SurfaceSpec {
+	int32 token = 0;
+	// The content area on the screen, edges inclusive.
+	BRect frame;
+	std::string title;
+	SurfaceLook look = SurfaceLook::Titled;
+	bool resizable = true;
+	bool closable = true;
+	bool avoidFocus = false;
+};
+
+// Pixels for one present: a copy of the dirty rectangles of a window's
+// buffer (0xAARRGGBB), each rectangle's rows packed one after another.
+struct PresentRequest {
+	int32 surface = 0;
+	int32 bufferWidth = 0;
+	int32 bufferHeight = 0;
+	std::vector<BRect> rects;
+	std::vector<uint32> pixels;
+};
+
+class DisplayBackend {
+public:
+	virtual ~DisplayBackend() = default;
+
+	// Opens the screen; events go to sink from then on.
+	virtual status_t Open(DisplayEventSink* sink) = 0;
+	virtual void Close() = 0;
+	virtual BRect ScreenFrame() const = 0;
+
+	virtual status_t CreateSurface(const SurfaceSpec& spec) = 0;
+	virtual void DestroySurface(int32 surface) = 0;
+	virtual void SetSurfaceVisible(int32 surface, bool visible) = 0;
+	virtual void SetSurfaceFrame(int32 surface, BRect frame) = 0;
+	virtual void SetSurfaceTitle(int32 surface, const std::string& title) = 0;
+	virtual void ActivateSurface(int32 surface) = 0;
+	virtual void Present(const PresentRequest& request) = 0;
+
+	virtual status_t SetClipboardText(const std::string& text) = 0;
+	virtual status_t GetClipboardText(std::string* text) = 0;
+
+	// Blocks until something happened (input, or Wake) and hands the input
+	// to the sink. It never spins.
+	virtual void WaitForEvents() = 0;
+	// From any thread: makes WaitForEvents return soon.
+	virtual void Wake() = 0;
+};

@@ -1,0 +1,104 @@
+// The one connection to the screen. It runs a thread of its own in which
+// every call to the back end happens; windows hand it requests (create a
+// surface, present dirty rectangles, ...) through a queue, and it turns the
+// back end's input into messages posted to the windows by token, so a
+// window that has gone is never touched.
+//
+// The back end is chosen once: Connect() for the real screen (SDL2), or
+// ConnectHeadless() by a test before its first window. A window shown
+// while nothing is connected tries Connect() and runs without a surface
+// when that fails.
+#pragma once
+
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "DisplayBackend.h"
+
+class HeadlessBackend;
+
+// The window class and application id the desktop sees.
+constexpr const char* kDisplayAppName = "people-zem";
+
+class DisplayServer : private DisplayEventSink {
+public:
+	DisplayServer();
+	~DisplayServer() override;
+
+	DisplayServer(const DisplayServer&) = delete;
+	DisplayServer& operator=(const DisplayServer&) = delete;
+
+	// The process's server.
+	static DisplayServer* Default();
+
+	// Opens the real screen. B_NO_DISPLAY when there is none (no DISPLAY or
+	// WAYLAND_DISPLAY, or SDL cannot start); ErrorText() says why.
+	status_t Connect();
+	// Opens an in-memory screen; returns the existing one when already
+	// headless, null when the real screen is connected.
+	HeadlessBackend* ConnectHeadless(int32 width = 1280, int32 height = 1024);
+	// Tries Connect() unless something is connected or was tried already.
+	bool EnsureConnected();
+	bool IsConnected() const;
+	bool IsHeadless() const;
+	// Closes the screen and ends the thread; surfaces are gone.
+	void Disconnect();
+	std::string ErrorText() const;
+	BRect ScreenFrame() const;
+
+	// Surfaces, named by their window's token. All return at once.
+	void CreateSurface(const SurfaceSpec& spec);
+	void DestroySurface(int32 surface);
+	void SetSurfaceVisible(int32 surface, bool visible);
+	void SetSurfaceFrame(int32 surface, BRect frame);
+	void SetSurfaceTitle(int32 surface, const std::string& title);
+	void ActivateSurface(int32 surface);
+	// Copies the rectangles of the buffer (width x height pixels,
+	// strideInPixels apart) for the back end.
+	void Present(int32 surface, const uint32* pixels, int32 width, int32 height,
+		int32 strideInPixels, const std::vector<BRect>& rects);
+
+	// The pointer over a surface as last reported, in its coordinates.
+	bool GetPointer(int32 surface, BPoint* where, uint32* buttons) const;
+
+	// The system clipboard's plain text; these wait for the server thread.
+	status_t SetClipboardText(const std::string& text);
+	status_t GetClipboardText(std::string* text);
+
+	// Waits until every request and event queued before the call went
+	// through. Not from the server thread.
+	void Sync();
+
+private:
+	using Request = std::function<void(DisplayBackend&)>;
+	struct Pointer {
+		BPoint where;
+		uint32 buttons = 0;
+	};
+
+	status_t _Start(std::unique_ptr<DisplayBackend> backend);
+	void _Run();
+	void _Submit(Request request);
+	void _RunRequests();
+	void HandleEvent(const DisplayEvent& event) override;
+	void _UpdatePointer(const DisplayEvent& event);
+
+	mutable std::mutex fLock;
+	std::condition_variable fCondition;
+	std::unique_ptr<DisplayBackend> fBackend;
+	HeadlessBackend* fHeadless = nullptr;
+	std::thread fThread;
+	bool fConnected = false;
+	bool fTried = false;
+	bool fQuit = false;
+	std::string fError;
+	BRect fScreenFrame;
+	std::vector<Request> fRequests;
+	std::map<int32, Pointer> fPointers;
+};

@@ -1,0 +1,489 @@
+#include "SdlBackend.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "DisplayServer.h"
+#include "InterfaceDefs.h"
+#include "OS.h"
+
+namespace {
+
+constexpr uint32 kPrimaryButton = 0x1;
+constexpr uint32 kSecondaryButton = 0x2;
+constexpr uint32 kTertiaryButton = 0x4;
+
+uint32
+ButtonBit(uint8 sdlButton)
+{
+	switch (sdlButton) {
+		case SDL_BUTTON_LEFT:
+			return kPrimaryButton;
+		case SDL_BUTTON_RIGHT:
+			return kSecondaryButton;
+		case SDL_BUTTON_MIDDLE:
+			return kTertiaryButton;
+		default:
+			return 0;
+	}
+}
+
+uint32
+Modifiers(uint16 mod)
+{
+	uint32 modifiers = 0;
+	if (mod & KMOD_LSHIFT)
+		modifiers |= B_SHIFT_KEY | B_LEFT_SHIFT_KEY;
+	if (mod & KMOD_RSHIFT)
+		modifiers |= B_SHIFT_KEY | B_RIGHT_SHIFT_KEY;
+	// Ctrl is the command key, as on every Linux desktop.
+	if (mod & KMOD_LCTRL)
+		modifiers |= B_COMMAND_KEY | B_CONTROL_KEY | B_LEFT_COMMAND_KEY | B_LEFT_CONTROL_KEY;
+	if (mod & KMOD_RCTRL)
+		modifiers |= B_COMMAND_KEY | B_CONTROL_KEY | B_RIGHT_COMMAND_KEY | B_RIGHT_CONTROL_KEY;
+	if (mod & KMOD_LALT)
+		modifiers |= B_OPTION_KEY | B_LEFT_OPTION_KEY;
+	if (mod & KMOD_RALT)
+		modifiers |= B_OPTION_KEY | B_RIGHT_OPTION_KEY;
+	if (mod & KMOD_CAPS)
+		modifiers |= B_CAPS_LOCK;
+	if (mod & KMOD_NUM)
+		modifiers |= B_NUM_LOCK;
+	return modifiers;
+}
+
+// The byte of a key that types no text, or 0 for a key that does.
+uint8
+KeyByte(SDL_Keycode key)
+{
+	switch (key) {
+		case SDLK_BACKSPACE:
+			return B_BACKSPACE;
+		case SDLK_RETURN:
+		case SDLK_KP_ENTER:
+			return B_ENTER;
+		case SDLK_TAB:
+			return B_TAB;
+		case SDLK_ESCAPE:
+			return B_ESCAPE;
+		case SDLK_LEFT:
+			return B_LEFT_ARROW;
+		case SDLK_RIGHT:
+			return B_RIGHT_ARROW;
+		case SDLK_UP:
+			return B_UP_ARROW;
+		case SDLK_DOWN:
+			return B_DOWN_ARROW;
+		case SDLK_INSERT:
+			return B_INSERT;
+		case SDLK_DELETE:
+			return B_DELETE;
+		case SDLK_HOME:
+			return B_HOME;
+		case SDLK_END:
+			return B_END;
+		case SDLK_PAGEUP:
+			return B_PAGE_UP;
+		case SDLK_PAGEDOWN:
+			return B_PAGE_DOWN;
+		default:
+			break;
+	}
+	if (key >= SDLK_F1 && key <= SDLK_F12)
+		return B_FUNCTION_KEY;
+	return 0;
+}
+
+int32
+FunctionKey(SDL_Keycode key)
+{
+	return key >= SDLK_F1 && key <= SDLK_F12 ? B_F1_KEY + int32(key - SDLK_F1) : 0;
+}
+
+}	// namespace
+
+SdlBackend::~SdlBackend()
+{
+	Close();
+}
+
+status_t
+SdlBackend::Open(DisplayEventSink* sink)
+{
+	// The plain X11 shared-memory path: through SDL's default the surface
+	// goes through software OpenGL, several times slower to first content
+	// and many times the memory.
+	SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+	SDL_SetHint(SDL_HINT_APP_NAME, kDisplayAppName);
+	setenv("SDL_VIDEO_X11_WMCLASS", kDisplayAppName, 0);
+	SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+	SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+	SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+	if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+		fError = std::string("the display cannot be opened: ") + SDL_GetError();
+		return B_NO_DISPLAY;
+	}
+	fWakeEvent = SDL_RegisterEvents(1);
+	SDL_Rect bounds;
+	if (SDL_GetDisplayBounds(0, &bounds) == 0)
+		fScreen = BRect(bounds.x, bounds.y, bounds.x + bounds.w - 1, bounds.y + bounds.h - 1);
+	else
+		fScreen = BRect(0, 0, 1023, 767);
+	SDL_StartTextInput();
+	fSink = sink;
+	fOpen = true;
+	return B_OK;
+}
+
+void
+SdlBackend::Close()
+{
+	if (!fOpen)
+		return;
+	for (auto& entry : fWindows)
+		SDL_DestroyWindow(entry.second.window);
+	fWindows.clear();
+	fSurfaceForWindow.clear();
+	SDL_Quit();
+	fOpen = false;
+}
+
+SdlBackend::Window*
+SdlBackend::_Find(int32 surface)
+{
+	auto found = fWindows.find(surface);
+	return found != fWindows.end() ? &found->second : nullptr;
+}
+
+int32
+SdlBackend::_SurfaceFor(uint32 windowId) const
+{
+	auto found = fSurfaceForWindow.find(windowId);
+	return found != fSurfaceForWindow.end() ? found->second : 0;
+}
+
+status_t
+SdlBackend::CreateSurface(const SurfaceSpec& spec)
+{
+	uint32 flags = SDL_WINDOW_HIDDEN;
+	switch (spec.look) {
+		case SurfaceLook::Popup:
+			flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP
+				| SDL_WINDOW_SKIP_TASKBAR;
+			break;
+		case SurfaceLook::Floating:
+			flags |= SDL_WINDOW_UTILITY;
+			break;
+		case SurfaceLook::Titled:
+		case SurfaceLook::Modal:
+			break;
+	}
+	if (spec.resizable && spec.look != SurfaceLook::Popup)
+		flags |= SDL_WINDOW_RESIZABLE;
+	Window window;
+	window.spec = spec;
+	window.x = int32(spec.frame.left);
+	window.y = int32(spec.frame.top);
+	window.width = spec.frame.IntegerWidth() + 1;
+	window.height = spec.frame.IntegerHeight() + 1;
+	window.window = SDL_CreateWindow(spec.title.c_str(), window.x, window.y, window.width,
+		window.height, flags);
+	if (window.window == nullptr)
+		return B_ERROR;
+	fSurfaceForWindow[SDL_GetWindowID(window.window)] = spec.token;
+	fWindows[spec.token] = window;
+	return B_OK;
+}
+
+void
+SdlBackend::DestroySurface(int32 surface)
+{
+	Window* window = _Find(surface);
+	if (window == nullptr)
+		return;
+	fSurfaceForWindow.erase(SDL_GetWindowID(window->window));
+	SDL_DestroyWindow(window->window);
+	fWindows.erase(surface);
+}
+
+void
+SdlBackend::SetSurfaceVisible(int32 surface, bool visible)
+{
+	Window* window = _Find(surface);
+	if (window == nullptr)
+		return;
+	if (visible)
+		SDL_ShowWindow(window->window);
+	else
+		SDL_HideWindow(window->window);
+}
+
+void
+SdlBackend::SetSurfaceFrame(int32 surface, BRect frame)
+{
+	Window* window = _Find(surface);
+	if (window == nullptr)
+		return;
+	int32 width = frame.IntegerWidth() + 1;
+	int32 height = frame.IntegerHeight() + 1;
+	if (width != window->width || height != window->height) {
+		window->width = width;
+		window->height = height;
+		SDL_SetWindowSize(window->window, width, height);
+	}
+	if (int32(frame.left) != window->x || int32(frame.top) != window->y) {
+		window->x = int32(frame.left);
+		window->y = int32(frame.top);
+		SDL_SetWindowPosition(window->window, window->x, window->y);
+	}
+}
+
+void
+SdlBackend::SetSurfaceTitle(int32 surface, const std::string& title)
+{
+	if (Window* window = _Find(surface))
+		SDL_SetWindowTitle(window->window, title.c_str());
+}
+
+void
+SdlBackend::ActivateSurface(int32 surface)
+{
+	if (Window* window = _Find(surface))
+		SDL_RaiseWindow(window->window);
+}
+
+void
+SdlBackend::Present(const PresentRequest& request)
+{
+	Window* window = _Find(request.surface);
+	if (window == nullptr)
+		return;
+	SDL_Surface* surface = SDL_GetWindowSurface(window->window);
+	if (surface == nullptr)
+		return;
+	std::vector<SDL_Rect> updated;
+	size_t source = 0;
+	SDL_LockSurface(surface);
+	for (const BRect& rect : request.rects) {
+		int32 left = int32(rect.left);
+		int32 top = int32(rect.top);
+		int32 width = rect.IntegerWidth() + 1;
+		int32 height = rect.IntegerHeight() + 1;
+		int32 copyWidth = std::min(width, surface->w - left);
+		int32 copyHeight = std::min(height, surface->h - top);
+		if (copyWidth > 0 && copyHeight > 0) {
+			uint8* dest = static_cast<uint8*>(surface->pixels) + size_t(top) * surface->pitch
+				+ size_t(left) * 4;
+			SDL_ConvertPixels(copyWidth, copyHeight, SDL_PIXELFORMAT_ARGB8888,
+				&request.pixels[source], width * 4, surface->format->format, dest, surface->pitch);
+			updated.push_back(SDL_Rect{left, top, copyWidth, copyHeight});
+		}
+		source += size_t(width) * height;
+	}
+	SDL_UnlockSurface(surface);
+	if (!updated.empty())
+		SDL_UpdateWindowSurfaceRects(window->window, updated.data(), int(updated.size()));
+}
+
+status_t
+SdlBackend::SetClipboardText(const std::string& text)
+{
+	return SDL_SetClipboardText(text.c_str()) == 0 ? B_OK : B_ERROR;
+}
+
+status_t
+SdlBackend::GetClipboardText(std::string* text)
+{
+	char* clipboard = SDL_GetClipboardText();
+	if (clipboard == nullptr)
+		return B_ERROR;
+	*text = clipboard;
+	SDL_free(clipboard);
+	return B_OK;
+}
+
+void
+SdlBackend::Wake()
+{
+	SDL_Event event;
+	SDL_zero(event);
+	event.type = fWakeEvent;
+	SDL_PushEvent(&event);
+}
+
+void
+SdlBackend::WaitForEvents()
+{
+	SDL_Event event;
+	if (SDL_WaitEvent(&event) == 0)
+		return;
+	_Handle(event);
+	while (SDL_PollEvent(&event) != 0)
+		_Handle(event);
+}
+
+void
+SdlBackend::_Send(DisplayEvent& event)
+{
+	if (event.surface == 0 || fSink == nullptr)
+		return;
+	event.when = system_time();
+	fSink->HandleEvent(event);
+}
+
+void
+SdlBackend::_Handle(const SDL_Event& event)
+{
+	DisplayEvent out;
+	switch (event.type) {
+		case SDL_WINDOWEVENT:
+			_HandleWindowEvent(event);
+			return;
+		case SDL_MOUSEBUTTONDOWN:
+		case SDL_MOUSEBUTTONUP:
+			_HandleButton(event, event.type == SDL_MOUSEBUTTONDOWN);
+			return;
+		case SDL_KEYDOWN:
+		case SDL_KEYUP:
+			_HandleKey(event, event.type == SDL_KEYDOWN);
+			return;
+		case SDL_MOUSEMOTION:
+			out.type = DisplayEventType::MouseMoved;
+			out.surface = _SurfaceFor(event.motion.windowID);
+			out.where = BPoint(event.motion.x, event.motion.y);
+			out.buttons = fButtons;
+			out.modifiers = Modifiers(SDL_GetModState());
+			break;
+		case SDL_MOUSEWHEEL:
+			out.type = DisplayEventType::Wheel;
+			out.surface = _SurfaceFor(event.wheel.windowID);
+			// The platform counts down and right as positive.
+			out.deltaX = float(event.wheel.x);
+			out.deltaY = float(-event.wheel.y);
+			break;
+		case SDL_TEXTINPUT:
+			// Command-key combinations were sent as keys already.
+			if (SDL_GetModState() & KMOD_CTRL)
+				return;
+			out.type = DisplayEventType::KeyDown;
+			out.surface = _SurfaceFor(event.text.windowID);
+			out.bytes = event.text.text;
+			out.modifiers = Modifiers(SDL_GetModState());
+			break;
+		case SDL_TEXTEDITING:
+			out.type = DisplayEventType::TextEditing;
+			out.surface = _SurfaceFor(event.edit.windowID);
+			out.bytes = event.edit.text;
+			out.selectionStart = event.edit.start;
+			out.selectionLength = event.edit.length;
+			break;
+		default:
+			return;
+	}
+	_Send(out);
+}
+
+void
+SdlBackend::_HandleWindowEvent(const SDL_Event& event)
+{
+	int32 surface = _SurfaceFor(event.window.windowID);
+	Window* window = _Find(surface);
+	if (window == nullptr)
+		return;
+	DisplayEvent out;
+	out.surface = surface;
+	switch (event.window.event) {
+		case SDL_WINDOWEVENT_CLOSE:
+			if (!window->spec.closable)
+				return;
+			out.type = DisplayEventType::CloseRequested;
+			break;
+		case SDL_WINDOWEVENT_FOCUS_GAINED:
+		case SDL_WINDOWEVENT_FOCUS_LOST:
+			out.type = DisplayEventType::Activated;
+			out.active = event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
+			break;
+		case SDL_WINDOWEVENT_SIZE_CHANGED:
+			if (event.window.data1 == window->width && event.window.data2 == window->height)
+				return;
+			window->width = event.window.data1;
+			window->height = event.window.data2;
+			out.type = DisplayEventType::Resized;
+			out.width = float(window->width - 1);
+			out.height = float(window->height - 1);
+			break;
+		case SDL_WINDOWEVENT_MOVED:
+			if (event.window.data1 == window->x && event.window.data2 == window->y)
+				return;
+			window->x = event.window.data1;
+			window->y = event.window.data2;
+			out.type = DisplayEventType::Moved;
+			out.where = BPoint(window->x, window->y);
+			break;
+		case SDL_WINDOWEVENT_EXPOSED:
+			// The window surface still holds what was presented.
+			SDL_UpdateWindowSurface(window->window);
+			return;
+		case SDL_WINDOWEVENT_LEAVE:
+			if (fButtons != 0)
+				return;
+			out.type = DisplayEventType::MouseExited;
+			break;
+		default:
+			return;
+	}
+	_Send(out);
+}
+
+void
+SdlBackend::_HandleButton(const SDL_Event& event, bool down)
+{
+	uint32 bit = ButtonBit(event.button.button);
+	if (bit == 0)
+		return;
+	uint32 before = fButtons;
+	fButtons = down ? fButtons | bit : fButtons & ~bit;
+	// Keep the pointer while a button is held, so a drag that leaves the
+	// window still reaches the view that was clicked.
+	if (before == 0 && fButtons != 0)
+		SDL_CaptureMouse(SDL_TRUE);
+	else if (before != 0 && fButtons == 0)
+		SDL_CaptureMouse(SDL_FALSE);
+
+	DisplayEvent out;
+	out.surface = _SurfaceFor(event.button.windowID);
+	out.where = BPoint(event.button.x, event.button.y);
+	out.buttons = fButtons;
+	out.modifiers = Modifiers(SDL_GetModState());
+	out.clicks = event.button.clicks;
+	if (down)
+		out.type = DisplayEventType::MouseDown;
+	else
+		out.type = fButtons == 0 ? DisplayEventType::MouseUp : DisplayEventType::MouseMoved;
+	_Send(out);
+}
+
+void
+SdlBackend::_HandleKey(const SDL_Event& event, bool down)
+{
+	SDL_Keycode sym = event.key.keysym.sym;
+	uint8 byte = KeyByte(sym);
+	bool command = (event.key.keysym.mod & KMOD_CTRL) != 0;
+	DisplayEvent out;
+	out.surface = _SurfaceFor(event.key.windowID);
+	out.modifiers = Modifiers(event.key.keysym.mod);
+	out.key = byte == B_FUNCTION_KEY ? FunctionKey(sym) : int32(event.key.keysym.scancode);
+	out.type = down ? DisplayEventType::KeyDown : DisplayEventType::KeyUp;
+	if (byte != 0) {
+		out.bytes = std::string(1, char(byte));
+	} else if (sym > 0 && sym < 128 && (command || !down)) {
+		// Text keys type through SDL_TEXTINPUT; with the command key they
+		// come here, as the plain lower-case character.
+		out.bytes = std::string(1, char(sym));
+	} else {
+		return;
+	}
+	_Send(out);
+}

@@ -1,0 +1,66 @@
+// The real screen through SDL2: one SDL window with a software surface per
+// kit window, input translated to the platform's key bytes, modifiers and
+// buttons, the system clipboard. Every call runs in the display server's
+// thread, as SDL wants; only Wake may come from elsewhere.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "DisplayBackend.h"
+
+struct SDL_Window;
+union SDL_Event;
+
+class SdlBackend : public DisplayBackend {
+public:
+	SdlBackend() = default;
+	~SdlBackend() override;
+
+	status_t Open(DisplayEventSink* sink) override;
+	void Close() override;
+	BRect ScreenFrame() const override { return fScreen; }
+
+	status_t CreateSurface(const SurfaceSpec& spec) override;
+	void DestroySurface(int32 surface) override;
+	void SetSurfaceVisible(int32 surface, bool visible) override;
+	void SetSurfaceFrame(int32 surface, BRect frame) override;
+	void SetSurfaceTitle(int32 surface, const std::string& title) override;
+	void ActivateSurface(int32 surface) override;
+	void Present(const PresentRequest& request) override;
+	status_t SetClipboardText(const std::string& text) override;
+	status_t GetClipboardText(std::string* text) override;
+	void WaitForEvents() override;
+	void Wake() override;
+
+	std::string ErrorText() const { return fError; }
+
+private:
+	struct Window {
+		SDL_Window* window = nullptr;
+		SurfaceSpec spec;
+		// What we asked for last, so the echo of our own change is not
+		// reported back as the user's.
+		int32 width = 0;
+		int32 height = 0;
+		int32 x = 0;
+		int32 y = 0;
+	};
+
+	Window* _Find(int32 surface);
+	int32 _SurfaceFor(uint32 windowId) const;
+	void _Handle(const SDL_Event& event);
+	void _HandleWindowEvent(const SDL_Event& event);
+	void _HandleButton(const SDL_Event& event, bool down);
+	void _HandleKey(const SDL_Event& event, bool down);
+	void _Send(DisplayEvent& event);
+
+	DisplayEventSink* fSink = nullptr;
+	bool fOpen = false;
+	uint32 fWakeEvent = 0;
+	BRect fScreen;
+	std::string fError;
+	std::map<int32, Window> fWindows;
+	std::map<uint32, int32> fSurfaceForWindow;
+	uint32 fButtons = 0;
+};

@@ -1,0 +1,36 @@
+#include "IndexQueryBackend.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "AttributeIndex.h"
+#include "IndexTable.h"
+#include "QueryWalk.h"
+
+IndexQueryBackend::IndexQueryBackend(AttributeIndex* index) : fIndex(index) {}
+
+status_t
+IndexQueryBackend::FindFiles(const std::string& root, const std::string& attribute,
+	std::vector<std::string>* paths)
+{
+	AttributeIndex& index = fIndex != nullptr ? *fIndex : AttributeIndex::Default();
+	char resolved[PATH_MAX];
+	std::vector<AttributeIndexEntry> entries;
+	if (realpath(root.c_str(), resolved) != nullptr && !index.Root().empty()
+		&& IndexTable::IsWithin(resolved, index.Root())
+		&& index.Query(attribute.c_str(), &entries) == B_OK) {
+		// The index keeps resolved paths; callers get them spelled from the
+		// root they gave, as the walk would.
+		std::string spelled = root;
+		while (spelled.size() > 1 && spelled.back() == '/')
+			spelled.pop_back();
+		size_t resolvedSize = strlen(resolved);
+		for (const AttributeIndexEntry& entry : entries) {
+			if (IndexTable::IsWithin(entry.path, resolved))
+				paths->push_back(spelled + entry.path.substr(resolvedSize));
+		}
+		return B_OK;
+	}
+	return QueryWalk().FindFiles(root, attribute, paths);
+}

@@ -1,0 +1,359 @@
+#include "IndexStore.h"
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr char kMagic[8] = {'Z', 'E', 'M', 'I', 'N', 'D', 'E', 'X'};
+// The smallest file entry: empty path, four 64-bit numbers, the mask.
+constexpr size_t kMinFileSize = 4 + 4 * 8 + 8;
+// A cache larger than this is not ours to trust or to read into memory.
+constexpr off_t kMaxFileSize = off_t(1) << 30;
+
+std::array<uint32, 256>
+MakeCrcTable()
+{
+	std::array<uint32, 256> table {};
+	for (uint32 i = 0; i < 256; i++) {
+		uint32 c = i;
+		for (int bit = 0; bit < 8; bit++)
+			c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+		table[i] = c;
+	}
+	return table;
+}
+
+uint32
+Crc32(const uint8* data, size_t size)
+{
+	static const std::array<uint32, 256> kTable = MakeCrcTable();
+	uint32 crc = 0xFFFFFFFFu;
+	for (size_t i = 0; i < size; i++)
+		crc = kTable[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+	return crc ^ 0xFFFFFFFFu;
+}
+
+class ByteWriter {
+public:
+	explicit ByteWriter(std::string* out) : fOut(out) {}
+
+	void Put(uint64 value, int bytes)
+	{
+		for (int i = 0; i < bytes; i++)
+			fOut->push_back(char((value >> (8 * i)) & 0xFF));
+	}
+	void PutString(const std::string& text)
+	{
+		Put(text.size(), 4);
+		fOut->append(text);
+	}
+
+private:
+	std::string* fOut;
+};
+
+// Reads little-endian numbers and strings; once a read runs past the end,
+// every later read fails too, so callers check once per record.
+class ByteReader {
+public:
+	ByteReader(const uint8* data, size_t size) : fData(data), fSize(size) {}
+
+	bool Get(uint64* value, int bytes)
+	{
+		if (!fGood || Remaining() < size_t(bytes))
+			return Fail();
+		uint64 result = 0;
+		for (int i = 0; i < bytes; i++)
+			result |= uint64(fData[fOffset + i]) << (8 * i);
+		fOffset += bytes;
+		*value = result;
+		return true;
+	}
+	bool GetString(std::string* text)
+	{
+		uint64 length = 0;
+		if (!Get(&length, 4) || Remaining() < length)
+			return Fail();
+		text->assign(reinterpret_cast<const char*>(fData + fOffset), length);
+		fOffset += length;
+		return true;
+	}
+	size_t Remaining() const { return fSize - fOffset; }
+	bool Good() const { return fGood; }
+
+private:
+	bool Fail()
+	{
+		fGood = false;
+		return false;
+	}
+
+	const uint8* fData;
+	size_t fSize;
+	size_t fOffset = 0;
+	bool fGood = true;
+};
+
+void
+EncodeFile(ByteWriter& writer, const IndexedFile& file)
+{
+	const IndexRecord& record = file.second;
+	writer.PutString(file.first);
+	writer.Put(record.device, 8);
+	writer.Put(record.node, 8);
+	writer.Put(uint64(record.modified), 8);
+	writer.Put(uint64(record.changed), 8);
+	uint64 mask = 0;
+	for (size_t i = 0; i < record.values.size(); i++) {
+		if (record.values[i].has_value())
+			mask |= uint64(1) << i;
+	}
+	writer.Put(mask, 8);
+	for (const std::optional<std::string>& value : record.values) {
+		if (value.has_value())
+			writer.PutString(*value);
+	}
+}
+
+bool
+DecodeFile(ByteReader& reader, size_t attributeCount, IndexedFile* file)
+{
+	IndexRecord& record = file->second;
+	uint64 device = 0, node = 0, modified = 0, changed = 0, mask = 0;
+	if (!reader.GetString(&file->first) || !reader.Get(&device, 8) || !reader.Get(&node, 8)
+		|| !reader.Get(&modified, 8) || !reader.Get(&changed, 8) || !reader.Get(&mask, 8))
+		return false;
+	// A bit beyond the attribute list means the image was not written by us.
+	if (attributeCount < 64 && (mask >> attributeCount) != 0)
+		return false;
+	record.device = dev_t(device);
+	record.node = ino_t(node);
+	record.modified = int64(modified);
+	record.changed = int64(changed);
+	record.values.assign(attributeCount, std::nullopt);
+	for (size_t i = 0; i < attributeCount; i++) {
+		if ((mask & (uint64(1) << i)) == 0)
+			continue;
+		std::string value;
+		if (!reader.GetString(&value))
+			return false;
+		record.values[i] = std::move(value);
+	}
+	return true;
+}
+
+status_t
+DecodePayload(ByteReader& reader, IndexSnapshot* snapshot)
+{
+	uint64 device = 0, node = 0, takenAt = 0, count = 0;
+	if (!reader.GetString(&snapshot->root) || !reader.Get(&device, 8) || !reader.Get(&node, 8)
+		|| !reader.Get(&takenAt, 8) || !reader.Get(&count, 4))
+		return B_BAD_DATA;
+	if (count > IndexStore::kMaxAttributes || count * 4 > reader.Remaining())
+		return B_BAD_DATA;
+	snapshot->rootDevice = device;
+	snapshot->rootNode = node;
+	snapshot->takenAt = int64(takenAt);
+	snapshot->attributes.resize(count);
+	for (std::string& attribute : snapshot->attributes) {
+		if (!reader.GetString(&attribute))
+			return B_BAD_DATA;
+	}
+	if (!reader.Get(&count, 8) || count > reader.Remaining() / kMinFileSize)
+		return B_BAD_DATA;
+	snapshot->files.resize(count);
+	for (IndexedFile& file : snapshot->files) {
+		if (!DecodeFile(reader, snapshot->attributes.size(), &file))
+			return B_BAD_DATA;
+	}
+	return reader.Remaining() == 0 ? B_OK : B_BAD_DATA;
+}
+
+status_t
+MakeFolders(const std::string& path)
+{
+	for (size_t slash = path.find('/', 1); slash != std::string::npos;
+		 slash = path.find('/', slash + 1)) {
+		std::string folder = path.substr(0, slash);
+		if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+			return BStatusFromErrno(errno);
+	}
+	return B_OK;
+}
+
+status_t
+WriteAll(int fd, const std::string& bytes)
+{
+	size_t done = 0;
+	while (done < bytes.size()) {
+		ssize_t written = write(fd, bytes.data() + done, bytes.size() - done);
+		if (written < 0 && errno == EINTR)
+			continue;
+		if (written < 0)
+			return BStatusFromErrno(errno);
+		done += size_t(written);
+	}
+	return B_OK;
+}
+
+// Closes the descriptor when the scope ends, whichever way it ends.
+class FileCloser {
+public:
+	explicit FileCloser(int fd) : fFd(fd) {}
+	~FileCloser()
+	{
+		if (fFd >= 0)
+			close(fFd);
+	}
+	FileCloser(const FileCloser&) = delete;
+	FileCloser& operator=(const FileCloser&) = delete;
+
+	// Closes now and reports what close() said: a failed close can mean
+	// the data never reached the disk.
+	status_t Close()
+	{
+		int fd = fFd;
+		fFd = -1;
+		return close(fd) == 0 ? B_OK : BStatusFromErrno(errno);
+	}
+
+private:
+	int fFd;
+};
+
+status_t
+ReadAll(int fd, std::string* bytes)
+{
+	struct stat info;
+	if (fstat(fd, &info) != 0)
+		return BStatusFromErrno(errno);
+	if (!S_ISREG(info.st_mode) || info.st_size > kMaxFileSize)
+		return B_BAD_DATA;
+	bytes->resize(size_t(info.st_size));
+	size_t done = 0;
+	while (done < bytes->size()) {
+		ssize_t got = read(fd, bytes->data() + done, bytes->size() - done);
+		if (got < 0 && errno == EINTR)
+			continue;
+		if (got < 0)
+			return BStatusFromErrno(errno);
+		if (got == 0)
+			break;
+		done += size_t(got);
+	}
+	bytes->resize(done);
+	return B_OK;
+}
+
+} // namespace
+
+status_t
+IndexStore::Encode(const IndexSnapshot& snapshot, std::string* bytes)
+{
+	if (snapshot.attributes.size() > kMaxAttributes)
+		return B_BAD_VALUE;
+	std::string payload;
+	ByteWriter writer(&payload);
+	writer.PutString(snapshot.root);
+	writer.Put(snapshot.rootDevice, 8);
+	writer.Put(snapshot.rootNode, 8);
+	writer.Put(uint64(snapshot.takenAt), 8);
+	writer.Put(snapshot.attributes.size(), 4);
+	for (const std::string& attribute : snapshot.attributes)
+		writer.PutString(attribute);
+	writer.Put(snapshot.files.size(), 8);
+	for (const IndexedFile& file : snapshot.files) {
+		if (file.second.values.size() != snapshot.attributes.size())
+			return B_BAD_VALUE;
+		EncodeFile(writer, file);
+	}
+
+	bytes->assign(kMagic, sizeof(kMagic));
+	ByteWriter header(bytes);
+	header.Put(kVersion, 4);
+	header.Put(Crc32(reinterpret_cast<const uint8*>(payload.data()), payload.size()), 4);
+	header.Put(payload.size(), 8);
+	header.Put(0, 8);
+	bytes->append(payload);
+	return B_OK;
+}
+
+status_t
+IndexStore::Decode(const void* data, size_t size, IndexSnapshot* snapshot)
+{
+	const uint8* bytes = static_cast<const uint8*>(data);
+	if (size < kHeaderSize || memcmp(bytes, kMagic, sizeof(kMagic)) != 0)
+		return B_BAD_DATA;
+	ByteReader header(bytes + sizeof(kMagic), kHeaderSize - sizeof(kMagic));
+	uint64 version = 0, checksum = 0, payloadSize = 0, reserved = 0;
+	header.Get(&version, 4);
+	header.Get(&checksum, 4);
+	header.Get(&payloadSize, 8);
+	header.Get(&reserved, 8);
+	if (version != kVersion)
+		return B_UNSUPPORTED_VERSION;
+	if (payloadSize != size - kHeaderSize || reserved != 0)
+		return B_BAD_DATA;
+	const uint8* payload = bytes + kHeaderSize;
+	if (Crc32(payload, payloadSize) != checksum)
+		return B_BAD_DATA;
+
+	IndexSnapshot result;
+	ByteReader reader(payload, payloadSize);
+	status_t status = DecodePayload(reader, &result);
+	if (status == B_OK)
+		*snapshot = std::move(result);
+	return status;
+}
+
+uint32
+IndexStore::Checksum(const void* data, size_t size)
+{
+	return Crc32(static_cast<const uint8*>(data), size);
+}
+
+status_t
+IndexStore::Load(const std::string& path, IndexSnapshot* snapshot)
+{
+	int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+	if (fd < 0)
+		return BStatusFromErrno(errno);
+	FileCloser closer(fd);
+	std::string bytes;
+	status_t status = ReadAll(fd, &bytes);
+	if (status != B_OK)
+		return status;
+	return Decode(bytes.data(), bytes.size(), snapshot);
+}
+
+status_t
+IndexStore::Save(const std::string& path, const IndexSnapshot& snapshot)
+{
+	std::string bytes;
+	status_t status = Encode(snapshot, &bytes);
+	if (status == B_OK)
+		status = MakeFolders(path);
+	if (status != B_OK)
+		return status;
+
+	std::string temporary = path + ".tmp." + std::to_string(getpid());
+	int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+	if (fd < 0)
+		return BStatusFromErrno(errno);
+	FileCloser closer(fd);
+	status = WriteAll(fd, bytes);
+	if (status == B_OK && fsync(fd) != 0)
+		status = BStatusFromErrno(errno);
+	if (status == B_OK)
+		status = closer.Close();
+	if (status == B_OK && rename(temporary.c_str(), path.c_str()) != 0)
+		status = BStatusFromErrno(errno);
+	if (status != B_OK)
+		unlink(temporary.c_str());
+	return status;
+}

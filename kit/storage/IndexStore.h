@@ -1,0 +1,50 @@
+// The attribute index's cache file: a snapshot of the index written at a
+// known moment so that the next start can answer before its walk is done.
+// This type only encodes, decodes, reads and writes snapshots; deciding
+// whether a decoded snapshot still matches the disk is the index's job.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "IndexRecord.h"
+#include "SupportDefs.h"
+
+struct IndexSnapshot {
+	std::string root;
+	uint64 rootDevice = 0;
+	uint64 rootNode = 0;
+	// Wall-clock nanoseconds when the snapshot was taken; files changed
+	// near or after it are read again whatever their change time says.
+	int64 takenAt = 0;
+	std::vector<std::string> attributes;
+	std::vector<IndexedFile> files;
+
+	bool operator==(const IndexSnapshot&) const = default;
+};
+
+class IndexStore {
+public:
+	static constexpr uint32 kVersion = 1;
+	static constexpr size_t kHeaderSize = 32;
+	// More attributes than this do not fit the per-file presence mask.
+	static constexpr size_t kMaxAttributes = 64;
+
+	// The snapshot as bytes: header (magic, version, checksum, size), then
+	// the payload. Fails with B_BAD_VALUE for more than kMaxAttributes.
+	static status_t Encode(const IndexSnapshot& snapshot, std::string* bytes);
+
+	// Any bytes in; B_BAD_DATA for a damaged or truncated image,
+	// B_UNSUPPORTED_VERSION for another version. Never reads past size and
+	// never reserves more than the remaining bytes can describe.
+	static status_t Decode(const void* data, size_t size, IndexSnapshot* snapshot);
+
+	// The CRC-32 the header carries for the payload.
+	static uint32 Checksum(const void* data, size_t size);
+
+	static status_t Load(const std::string& path, IndexSnapshot* snapshot);
+	// Writes a temporary file next to path, syncs it and renames it over
+	// path, so a reader sees the old or the new snapshot, never a mix.
+	// Missing folders are created, readable only by the user.
+	static status_t Save(const std::string& path, const IndexSnapshot& snapshot);
+};

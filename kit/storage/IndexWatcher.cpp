@@ -1,0 +1,126 @@
+#include "IndexWatcher.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include "OS.h"
+
+namespace {
+
+constexpr uint32 kWatchMask = IN_ATTRIB | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO
+	| IN_ONLYDIR | IN_DONT_FOLLOW | IN_EXCL_UNLINK;
+
+} // namespace
+
+IndexWatcher::IndexWatcher()
+{
+	fNotify = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+	if (fNotify < 0) {
+		fStatus = BStatusFromErrno(errno);
+		return;
+	}
+	fWakeUp = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+	fStatus = fWakeUp >= 0 ? B_OK : BStatusFromErrno(errno);
+}
+
+IndexWatcher::~IndexWatcher()
+{
+	if (fNotify >= 0)
+		close(fNotify);
+	if (fWakeUp >= 0)
+		close(fWakeUp);
+}
+
+status_t
+IndexWatcher::AddWatch(const std::string& folder, int32* watch)
+{
+	if (fStatus != B_OK)
+		return fStatus;
+	int32 limit = fLimit.load();
+	if (limit >= 0 && fAdded.load() >= limit)
+		return B_DEVICE_FULL;
+	int result = inotify_add_watch(fNotify, folder.c_str(), kWatchMask);
+	if (result < 0)
+		return BStatusFromErrno(errno);
+	fAdded++;
+	*watch = result;
+	return B_OK;
+}
+
+void
+IndexWatcher::RemoveWatch(int32 watch)
+{
+	if (fNotify >= 0 && inotify_rm_watch(fNotify, watch) == 0)
+		fAdded--;
+}
+
+status_t
+IndexWatcher::Wait(bigtime_t timeout, std::vector<IndexEvent>* events)
+{
+	if (fStatus != B_OK) {
+		// Without notices there is nothing to wait for but the wake-up.
+		if (fWakeUp < 0)
+			return fStatus;
+	}
+	bool woken = false;
+	if (!PollFor(timeout, &woken))
+		return woken ? B_INTERRUPTED : B_TIMED_OUT;
+	return ReadEvents(events);
+}
+
+void
+IndexWatcher::Wake()
+{
+	uint64 one = 1;
+	if (fWakeUp >= 0 && write(fWakeUp, &one, sizeof(one)) < 0) {
+		// The counter is full, so a wake-up is pending anyway.
+	}
+}
+
+bool
+IndexWatcher::PollFor(bigtime_t timeout, bool* woken)
+{
+	struct pollfd fds[2] = { { fWakeUp, POLLIN, 0 }, { fNotify, POLLIN, 0 } };
+	nfds_t count = fNotify >= 0 ? 2 : 1;
+	int milliseconds = timeout == B_INFINITE_TIMEOUT ? -1
+		: int(std::min<bigtime_t>((timeout + 999) / 1000, INT_MAX));
+	int ready = poll(fds, count, milliseconds);
+	if (ready <= 0)
+		return false;
+	if ((fds[0].revents & POLLIN) != 0) {
+		uint64 value;
+		if (read(fWakeUp, &value, sizeof(value)) > 0)
+			*woken = true;
+	}
+	return count == 2 && (fds[1].revents & POLLIN) != 0;
+}
+
+status_t
+IndexWatcher::ReadEvents(std::vector<IndexEvent>* events)
+{
+	alignas(struct inotify_event) char buffer[64 * 1024];
+	for (;;) {
+		ssize_t size = read(fNotify, buffer, sizeof(buffer));
+		if (size < 0 && errno == EINTR)
+			continue;
+		if (size < 0)
+			return errno == EAGAIN ? B_OK : BStatusFromErrno(errno);
+		for (ssize_t offset = 0; offset + ssize_t(sizeof(inotify_event)) <= size;) {
+			const auto* raw = reinterpret_cast<const struct inotify_event*>(buffer + offset);
+			IndexEvent event;
+			event.watch = raw->wd;
+			event.mask = raw->mask;
+			event.cookie = raw->cookie;
+			if (raw->len > 0)
+				event.name.assign(raw->name, strnlen(raw->name, raw->len));
+			events->push_back(std::move(event));
+			offset += ssize_t(sizeof(inotify_event)) + raw->len;
+		}
+	}
+}

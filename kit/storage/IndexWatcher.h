@@ -1,0 +1,54 @@
+// The index's window on the kernel's change notices: watches on folders and
+// the events they deliver. It knows nothing of what the watched folders
+// hold; turning events into index changes is the index's job.
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "SupportDefs.h"
+
+struct IndexEvent {
+	int32 watch = -1;
+	uint32 mask = 0;
+	uint32 cookie = 0;
+	std::string name;
+};
+
+class IndexWatcher {
+public:
+	IndexWatcher();
+	~IndexWatcher();
+	IndexWatcher(const IndexWatcher&) = delete;
+	IndexWatcher& operator=(const IndexWatcher&) = delete;
+
+	// B_OK when notices are available; otherwise the reason they are not.
+	status_t InitCheck() const { return fStatus; }
+
+	// Watches a folder for attribute changes, creation, removal and moves of
+	// its entries. B_DEVICE_FULL once the system's watches run out.
+	status_t AddWatch(const std::string& folder, int32* watch);
+	void RemoveWatch(int32 watch);
+
+	// Lets a test run out of watches without touching the system's limit:
+	// AddWatch fails with B_DEVICE_FULL after this many successes.
+	void SetWatchLimit(int32 limit) { fLimit = limit; }
+
+	// Waits up to timeout (microseconds, B_INFINITE_TIMEOUT for ever) and
+	// appends what arrived. B_TIMED_OUT when nothing came, B_INTERRUPTED
+	// after Wake().
+	status_t Wait(bigtime_t timeout, std::vector<IndexEvent>* events);
+	// Makes a waiting or the next Wait return at once; any thread.
+	void Wake();
+
+private:
+	status_t ReadEvents(std::vector<IndexEvent>* events);
+	bool PollFor(bigtime_t timeout, bool* woken);
+
+	int fNotify = -1;
+	int fWakeUp = -1;
+	status_t fStatus = B_NO_INIT;
+	std::atomic<int32> fLimit { -1 };
+	std::atomic<int32> fAdded { 0 };
+};

@@ -1,0 +1,12 @@
+// The mounted volumes. Only the boot volume is offered: the one holding
+// the user's home folder.
+#pragma once
+
+#include "SupportDefs.h"
+
+class BVolume;
+
+class BVolumeRoster {
+public:
+	status_t GetBootVolume(BVolume* volume) const;
+};

@@ -1,0 +1,117 @@
+#include "person/PersonFile.h"
+
+#include <cstring>
+
+#include "Node.h"
+#include "NodeInfo.h"
+
+namespace {
+
+constexpr size_t kMaxFileNameBytes = 255;
+
+bool
+IsContinuationByte(char byte)
+{
+	return (uint8(byte) & 0xc0) == 0x80;
+}
+
+} // namespace
+
+status_t
+PersonFile::ReadField(int32 index, std::string* text) const
+{
+	text->clear();
+	const char* name = PersonAttributeName(index);
+	if (name == nullptr)
+		return B_BAD_INDEX;
+	if (fNode == nullptr)
+		return B_OK;
+	attr_info info;
+	status_t status = fNode->GetAttrInfo(name, &info);
+	if (status != B_OK || info.size == 0)
+		return status == B_ENTRY_NOT_FOUND ? B_OK : status;
+	std::string value(size_t(info.size), '\0');
+	ssize_t read = fNode->ReadAttr(name, B_STRING_TYPE, 0, value.data(), value.size());
+	if (read < 0)
+		return status_t(read);
+	value.resize(strnlen(value.data(), size_t(read)));
+	*text = value;
+	return B_OK;
+}
+
+PersonFieldTexts
+PersonFile::ReadFields() const
+{
+	PersonFieldTexts texts;
+	for (int32 index = 0; index < kPersonFieldCount; index++)
+		ReadField(index, &texts[index]);
+	return texts;
+}
+
+status_t
+PersonFile::WriteField(int32 index, const std::string& text)
+{
+	const char* name = PersonAttributeName(index);
+	if (name == nullptr)
+		return B_BAD_INDEX;
+	if (fNode == nullptr)
+		return B_NO_INIT;
+	// Everything after an embedded NUL would read back as lost anyway.
+	size_t length = strnlen(text.c_str(), text.size());
+	ssize_t written = fNode->WriteAttr(name, B_STRING_TYPE, 0, text.c_str(), length + 1);
+	if (written < 0)
+		return status_t(written);
+	return size_t(written) == length + 1 ? B_OK : B_IO_ERROR;
+}
+
+status_t
+PersonFile::Save(const PersonFieldTexts& texts, const BBitmap* largeIcon, const BBitmap* miniIcon)
+{
+	for (int32 index = 0; index < kPersonFieldCount; index++) {
+		status_t status = WriteField(index, texts[index]);
+		if (status != B_OK)
+			return status;
+	}
+	return WriteIcons(largeIcon, miniIcon);
+}
+
+status_t
+PersonFile::WriteIcons(const BBitmap* largeIcon, const BBitmap* miniIcon)
+{
+	if (fNode == nullptr)
+		return B_NO_INIT;
+	// A missing bitmap would remove the icon; a failed rendering must not.
+	if (largeIcon == nullptr || miniIcon == nullptr)
+		return B_BAD_VALUE;
+	BNodeInfo info(fNode);
+	status_t status = info.SetIcon(largeIcon, B_LARGE_ICON);
+	if (status == B_OK)
+		status = info.SetIcon(miniIcon, B_MINI_ICON);
+	return status;
+}
+
+status_t
+PersonFile::SetFileType()
+{
+	if (fNode == nullptr)
+		return B_NO_INIT;
+	BNodeInfo info(fNode);
+	return info.SetType(kPersonFileType);
+}
+
+std::string
+PersonFile::DefaultFileName(const std::string& name)
+{
+	std::string fileName = name.substr(0, strnlen(name.c_str(), name.size()));
+	if (fileName.size() > kMaxFileNameBytes) {
+		size_t cut = kMaxFileNameBytes;
+		while (cut > 0 && IsContinuationByte(fileName[cut]))
+			cut--;
+		fileName.resize(cut);
+	}
+	for (char& byte : fileName) {
+		if (byte == '/')
+			byte = '-';
+	}
+	return fileName;
+}

@@ -1,0 +1,43 @@
+// The fields, type and icons of a Person file, kept in its attributes.
+// A field is stored as its text with a NUL, type B_STRING_TYPE; it reads
+// back leniently (missing or empty: ""; no NUL: the bytes; another type:
+// the bytes as text). Writes are checked: the first failure stops the save
+// and comes back, so the caller can keep the person unsaved. The file's
+// contents and its other attributes are never touched. It does not own the
+// node and knows nothing of windows or labels.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "person/PersonFields.h"
+
+class BBitmap;
+class BNode;
+
+typedef std::array<std::string, kPersonFieldCount> PersonFieldTexts;
+
+class PersonFile {
+public:
+	// The node may be null: a new person, whose fields are all empty.
+	explicit PersonFile(BNode* node) : fNode(node) {}
+
+	// Always sets text ("" on any failure). B_OK also for a missing
+	// attribute, the usual case; other failures are returned for a message.
+	status_t ReadField(int32 index, std::string* text) const;
+	PersonFieldTexts ReadFields() const;
+
+	status_t WriteField(int32 index, const std::string& text);
+	// The fourteen fields in index order, then the large and the mini icon.
+	status_t Save(const PersonFieldTexts& texts, const BBitmap* largeIcon,
+		const BBitmap* miniIcon);
+	status_t WriteIcons(const BBitmap* largeIcon, const BBitmap* miniIcon);
+	status_t SetFileType();
+
+	// The name cut to at most 255 bytes, never inside a UTF-8 character,
+	// with every "/" made a "-".
+	static std::string DefaultFileName(const std::string& name);
+
+private:
+	BNode* fNode;
+};

@@ -1,0 +1,86 @@
+#include "prefs/AttributeRecord.h"
+
+#include <climits>
+#include <string_view>
+#include <unistd.h>
+
+#include "Message.h"
+#include "prefs/FileAccess.h"
+
+const char* const kAttributeRecordName = "application-x-person.attributes";
+
+namespace {
+
+// A record is a few hundred bytes; anything far larger is not ours.
+constexpr size_t kMaxRecordSize = 1 << 20;
+
+std::string
+ExecutableFolder()
+{
+	char path[PATH_MAX];
+	ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
+	if (length <= 0)
+		return std::string();
+	std::string_view full(path, size_t(length));
+	size_t slash = full.rfind('/');
+	return slash == std::string_view::npos ? std::string() : std::string(full.substr(0, slash));
+}
+
+bool
+IsRegularFile(const std::string& path)
+{
+	FilePointer file;
+	return OpenRegularFile(path.c_str(), &file) == B_OK;
+}
+
+void
+AddRecordLine(std::string_view line, BMessage* names)
+{
+	if (!line.empty() && line.back() == '\r')
+		line.remove_suffix(1);
+	if (line.empty() || line.front() == '#')
+		return;
+	size_t tab = line.find('\t');
+	if (tab == 0 || tab == std::string_view::npos)
+		return;
+	std::string name(line.substr(0, tab));
+	names->AddString(name.c_str(), std::string(line.substr(tab + 1)));
+}
+
+} // namespace
+
+std::string
+FindAttributeRecord()
+{
+	std::string folder = ExecutableFolder();
+	if (!folder.empty()) {
+		std::string installed = folder + "/../share/people-zem/" + kAttributeRecordName;
+		if (IsRegularFile(installed))
+			return installed;
+	}
+	std::string source = std::string(ZEM_SOURCE_DATA_DIR) + "/" + kAttributeRecordName;
+	return IsRegularFile(source) ? source : std::string();
+}
+
+void
+ParseAttributeRecord(const std::string& bytes, BMessage* names)
+{
+	std::string_view rest(bytes);
+	while (!rest.empty()) {
+		size_t end = rest.find('\n');
+		AddRecordLine(rest.substr(0, end), names);
+		if (end == std::string_view::npos)
+			break;
+		rest.remove_prefix(end + 1);
+	}
+}
+
+status_t
+ReadAttributeRecord(const char* path, BMessage* names)
+{
+	std::string bytes;
+	status_t status = ReadRegularFile(path, kMaxRecordSize, &bytes);
+	if (status == B_OK)
+		ParseAttributeRecord(bytes, names);
+	return status;
+}

@@ -1,0 +1,25 @@
+// The record of the Person file type's attributes: pairs of attribute name
+// and public name, kept as a small text file of ours (docs/mime-record.md).
+// This file finds and reads it; choosing labels belongs to Preferences.
+#pragma once
+
+#include <string>
+
+#include "SupportDefs.h"
+
+class BMessage;
+
+extern const char* const kAttributeRecordName;
+
+// The record next to the installed program (../share/people-zem/ from the
+// executable's folder), else the one in the source tree; "" when neither
+// is a readable regular file.
+std::string FindAttributeRecord();
+
+// Adds each (attribute name, public name) pair of the record to names, in
+// file order. Comments, blank lines and lines without a TAB or without an
+// attribute name are skipped.
+status_t ReadAttributeRecord(const char* path, BMessage* names);
+
+// The same for bytes already read.
+void ParseAttributeRecord(const std::string& bytes, BMessage* names);

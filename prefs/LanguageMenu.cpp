@@ -1,0 +1,38 @@
+#include <memory>
+
+#include "Menu.h"
+#include "MenuItem.h"
+#include "Message.h"
+#include "PopUpMenu.h"
+#include "app/MessageCodes.h"
+#include "prefs/Preferences.h"
+
+namespace {
+
+BMenuItem*
+MakeLanguageItem(const std::string& name)
+{
+	auto message = std::make_unique<BMessage>(kMsgLanguageChosen);
+	message->AddString("filename", name);
+	return new BMenuItem(name.c_str(), message.release());
+}
+
+} // namespace
+
+BPopUpMenu*
+Preferences::LanguageMenu(const char* title) const
+{
+	auto menu = std::make_unique<BPopUpMenu>(title, true, true, B_ITEMS_IN_COLUMN);
+	for (const std::string& name : LanguageNames())
+		menu->AddItem(MakeLanguageItem(name));
+	std::string current = CurrentLanguage();
+	for (int32 i = 0; i < menu->CountItems(); i++) {
+		BMenuItem* item = menu->ItemAt(i);
+		if (current == item->Label()) {
+			item->SetMarked(true);
+			break;
+		}
+	}
+	menu->ResizeToPreferred();
+	return menu.release();
+}

@@ -1,0 +1,81 @@
+#include "Headless.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include "DisplayServer.h"
+#include "Window.h"
+
+namespace headless {
+
+HeadlessBackend*
+Start()
+{
+	HeadlessBackend* backend = DisplayServer::Default()->ConnectHeadless();
+	EXPECT_NE(backend, nullptr) << "the real screen is connected; tests need the headless one";
+	return backend;
+}
+
+int32
+Surface(const BWindow* window)
+{
+	return window->_SurfaceToken();
+}
+
+status_t
+Flush(BWindow* window)
+{
+	// Input injected so far is in the window's queue already.
+	status_t status = window->Sync();
+	DisplayServer::Default()->Sync();
+	return status;
+}
+
+uint32
+Pixel(const BWindow* window, int32 x, int32 y)
+{
+	HeadlessBackend* backend = Start();
+	return backend != nullptr ? backend->PixelAt(Surface(window), x, y) : 0;
+}
+
+status_t
+SavePNG(const BWindow* window, const std::string& path)
+{
+	HeadlessBackend* backend = Start();
+	return backend != nullptr ? backend->WritePNG(Surface(window), path.c_str()) : B_NO_INIT;
+}
+
+void
+Quit(BWindow* window)
+{
+	if (window->Lock())
+		window->Quit();
+}
+
+}	// namespace headless
+
+TestReaper::TestReaper(int seconds, const char* what)
+{
+	std::string name = what;
+	fThread = std::thread([this, seconds, name] {
+		std::unique_lock<std::mutex> lock(fLock);
+		if (fCondition.wait_for(lock, std::chrono::seconds(seconds), [this] { return fDone; }))
+			return;
+		fprintf(stderr, "reaper: %s did not finish within %d s\n", name.c_str(), seconds);
+		fflush(stderr);
+		std::abort();
+	});
+}
+
+TestReaper::~TestReaper()
+{
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		fDone = true;
+	}
+	fCondition.notify_all();
+	fThread.join();
+}

@@ -1,0 +1,55 @@
+// Helpers for tests that run windows on the in-memory screen: start it,
+// wait until a window has handled its queue and its pixels are on the
+// screen, read pixels, save a picture, and quit windows. TestReaper ends a
+// test that hangs instead of letting it block the run.
+#pragma once
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "HeadlessBackend.h"
+#include "SupportDefs.h"
+
+class BWindow;
+
+namespace headless {
+
+// Connects the in-memory screen once per process; fails the test (and
+// returns null) when the real screen is connected already.
+HeadlessBackend* Start();
+
+// The screen's token for the window.
+int32 Surface(const BWindow* window);
+
+// Waits until the window handled everything posted so far, drew, and the
+// screen holds the result.
+status_t Flush(BWindow* window);
+
+// A presented pixel (0xAARRGGBB) of the window.
+uint32 Pixel(const BWindow* window, int32 x, int32 y);
+
+// Saves what the screen shows of the window as PNG.
+status_t SavePNG(const BWindow* window, const std::string& path);
+
+// Quits a window from the test's thread and waits until it has gone.
+void Quit(BWindow* window);
+
+}	// namespace headless
+
+// Aborts the process with a message if it is still alive after the timeout.
+class TestReaper {
+public:
+	explicit TestReaper(int seconds = 20, const char* what = "the test");
+	~TestReaper();
+
+	TestReaper(const TestReaper&) = delete;
+	TestReaper& operator=(const TestReaper&) = delete;
+
+private:
+	std::mutex fLock;
+	std::condition_variable fCondition;
+	bool fDone = false;
+	std::thread fThread;
+};

@@ -1,0 +1,105 @@
+#include "Xvfb.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kStartTimeoutMs = 10000;
+
+// Reads the display number Xvfb writes when it is ready; "" on failure.
+std::string
+ReadDisplayNumber(int fd)
+{
+	std::string number;
+	for (;;) {
+		pollfd pfd{fd, POLLIN, 0};
+		if (poll(&pfd, 1, kStartTimeoutMs) <= 0)
+			return "";
+		char c;
+		ssize_t got = read(fd, &c, 1);
+		if (got <= 0)
+			return "";
+		if (c == '\n')
+			return number;
+		number += c;
+	}
+}
+
+}	// namespace
+
+XvfbServer::~XvfbServer()
+{
+	Stop();
+}
+
+status_t
+XvfbServer::Start(const char* screen)
+{
+	if (IsRunning())
+		return B_OK;
+	int fds[2];
+	if (pipe2(fds, O_CLOEXEC) != 0) {
+		fError = std::string("pipe: ") + strerror(errno);
+		return BStatusFromErrno(errno);
+	}
+	pid_t pid = fork();
+	if (pid < 0) {
+		fError = std::string("fork: ") + strerror(errno);
+		close(fds[0]);
+		close(fds[1]);
+		return BStatusFromErrno(errno);
+	}
+	if (pid == 0) {
+		// The write end must survive exec: it is Xvfb's -displayfd.
+		int writeEnd = dup(fds[1]);
+		std::string fdText = std::to_string(writeEnd);
+		int devNull = open("/dev/null", O_RDWR);
+		if (devNull >= 0) {
+			dup2(devNull, STDOUT_FILENO);
+			dup2(devNull, STDERR_FILENO);
+		}
+		execlp("Xvfb", "Xvfb", "-displayfd", fdText.c_str(), "-screen", "0", screen,
+			"-nolisten", "tcp", static_cast<char*>(nullptr));
+		_exit(127);
+	}
+	close(fds[1]);
+	std::string number = ReadDisplayNumber(fds[0]);
+	close(fds[0]);
+	fPid = pid;
+	if (number.empty()) {
+		fError = "Xvfb did not start (is it installed?)";
+		Stop();
+		return B_ERROR;
+	}
+	fDisplay = ":" + number;
+	const char* old = getenv("DISPLAY");
+	fHadDisplay = old != nullptr;
+	fOldDisplay = old != nullptr ? old : "";
+	setenv("DISPLAY", fDisplay.c_str(), 1);
+	return B_OK;
+}
+
+void
+XvfbServer::Stop()
+{
+	if (fPid <= 0)
+		return;
+	kill(fPid, SIGTERM);
+	int status;
+	waitpid(fPid, &status, 0);
+	fPid = -1;
+	if (!fDisplay.empty()) {
+		if (fHadDisplay)
+			setenv("DISPLAY", fOldDisplay.c_str(), 1);
+		else
+			unsetenv("DISPLAY");
+	}
+	fDisplay.clear();
+}

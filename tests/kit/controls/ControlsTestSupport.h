@@ -1,0 +1,176 @@
+// Shared pieces of the control tests: a window that counts MenusBeginning
+// and keeps the messages it receives, a looper that does the same, and
+// scripted input in window coordinates.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "common/Headless.h"
+#include "InterfaceDefs.h"
+#include "Looper.h"
+#include "Message.h"
+#include "OS.h"
+#include "View.h"
+#include "Window.h"
+
+namespace controls_test {
+
+// Messages kept for a test, safe to read from the test's thread.
+class MessageLog {
+public:
+	void Add(const BMessage* message)
+	{
+		std::lock_guard<std::mutex> guard(fLock);
+		fMessages.push_back(*message);
+		fCondition.notify_all();
+	}
+
+	// How many messages with the code arrived, waiting up to timeout for
+	// at least `atLeast` of them.
+	int32 Count(uint32 what, int32 atLeast = 0, bigtime_t timeout = 2000000)
+	{
+		std::unique_lock<std::mutex> lock(fLock);
+		auto count = [&] {
+			int32 n = 0;
+			for (const BMessage& message : fMessages)
+				n += message.what == what ? 1 : 0;
+			return n;
+		};
+		fCondition.wait_for(lock, std::chrono::microseconds(timeout), [&] { return count() >= atLeast; });
+		return count();
+	}
+
+	BMessage Last(uint32 what)
+	{
+		std::lock_guard<std::mutex> guard(fLock);
+		for (auto it = fMessages.rbegin(); it != fMessages.rend(); ++it)
+			if (it->what == what)
+				return *it;
+		return BMessage();
+	}
+
+	void Clear()
+	{
+		std::lock_guard<std::mutex> guard(fLock);
+		fMessages.clear();
+	}
+
+private:
+	std::mutex fLock;
+	std::condition_variable fCondition;
+	std::vector<BMessage> fMessages;
+};
+
+class TestWindow : public BWindow {
+public:
+	explicit TestWindow(BRect frame = BRect(100, 100, 419, 299), const char* title = "controls")
+		: BWindow(frame, title, B_TITLED_WINDOW, 0)
+	{
+	}
+
+	void MessageReceived(BMessage* message) override
+	{
+		log.Add(message);
+		BWindow::MessageReceived(message);
+	}
+
+	void MenusBeginning() override
+	{
+		menusBeginning++;
+		if (onMenusBeginning)
+			onMenusBeginning();
+	}
+
+	void MenusEnded() override { menusEnded++; }
+
+	MessageLog log;
+	std::atomic<int32> menusBeginning{0};
+	std::atomic<int32> menusEnded{0};
+	std::function<void()> onMenusBeginning;
+};
+
+// A looper that only keeps what it receives.
+class Recorder : public BLooper {
+public:
+	Recorder() : BLooper("recorder") { Run(); }
+	void MessageReceived(BMessage* message) override { log.Add(message); }
+
+	MessageLog log;
+};
+
+inline void
+QuitLooper(BLooper* looper)
+{
+	if (looper->Lock())
+		looper->Quit();
+}
+
+// A point of a view in its window's coordinates, read under the lock.
+inline BPoint
+InWindow(BView* view, BPoint local)
+{
+	BWindow* window = view->Window();
+	window->Lock();
+	BPoint point = view->ConvertToScreen(local) - window->Frame().LeftTop();
+	window->Unlock();
+	return point;
+}
+
+inline void
+Click(BWindow* window, BPoint where, int32 clicks = 1, uint32 modifiers = 0)
+{
+	HeadlessBackend* backend = headless::Start();
+	int32 surface = headless::Surface(window);
+	backend->InjectMouseMoved(surface, where);
+	backend->InjectMouseDown(surface, where, B_PRIMARY_MOUSE_BUTTON, clicks, modifiers);
+	backend->InjectMouseUp(surface, where);
+	headless::Flush(window);
+}
+
+inline void
+Key(BWindow* window, const std::string& bytes, uint32 modifiers = 0)
+{
+	headless::Start()->InjectKey(headless::Surface(window), bytes, modifiers);
+	// A shortcut posts its message while the key is handled, after the
+	// first flush's marker: the second flush waits for that too.
+	headless::Flush(window);
+	headless::Flush(window);
+}
+
+inline void
+Type(BWindow* window, const std::string& text)
+{
+	headless::Start()->InjectKey(headless::Surface(window), text);
+	headless::Flush(window);
+}
+
+// Runs f with the window locked.
+template <typename F>
+auto
+Locked(BWindow* window, F f)
+{
+	window->Lock();
+	struct Unlocker {
+		BWindow* w;
+		~Unlocker() { w->Unlock(); }
+	} unlocker{window};
+	return f();
+}
+
+inline std::string
+ScreenshotPath(const char* name)
+{
+	return std::string(ZEM_BINARY_DIR) + "/screenshots/" + name + ".png";
+}
+
+void SaveScreenshot(BWindow* window, const char* name);
+
+} // namespace controls_test

@@ -1,0 +1,327 @@
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <memory>
+#include <sys/xattr.h>
+#include <thread>
+#include <unistd.h>
+
+#include "IndexSandbox.h"
+#include "IndexStore.h"
+
+namespace {
+
+constexpr bigtime_t kWalkTimeout = 10000000;
+
+std::unique_ptr<AttributeIndex>
+Started(const AttributeIndexConfig& config, IndexState state = IndexState::kComplete)
+{
+	auto index = std::make_unique<AttributeIndex>(config);
+	EXPECT_EQ(index->Start(), B_OK);
+	EXPECT_TRUE(index->WaitForState(state, kWalkTimeout));
+	return index;
+}
+
+std::string
+Shell(const std::string& command)
+{
+	return "cd '" + std::string(getenv("HOME")) + "' && " + command;
+}
+
+// A home folder with a little of everything the walk must get right.
+void
+Populate(const IndexSandbox& sandbox)
+{
+	sandbox.MakeFile("people/Ann", "Friends");
+	sandbox.MakeFile("people/Bob", "Work, Friends");
+	sandbox.MakeFile("people/nobody");
+	sandbox.MakeFile("people/old/Cid", "Family");
+	sandbox.MakeFile(".hidden/Dee", "Secret");
+	sandbox.MakeFile("docs/notes.txt");
+	ASSERT_EQ(symlink(sandbox.Path("people/Ann").c_str(), sandbox.Path("people/link").c_str()), 0);
+	ASSERT_EQ(symlink(sandbox.Home().c_str(), sandbox.Path("docs/loop").c_str()), 0);
+}
+
+class AttributeIndexTest : public testing::Test {
+protected:
+	IndexReaper fReaper { 60, "an attribute index test" };
+	IndexSandbox fSandbox;
+};
+
+} // namespace
+
+TEST_F(AttributeIndexTest, FirstWalkFindsWhatIsOnDisk)
+{
+	Populate(fSandbox);
+	auto index = Started(fSandbox.Config());
+	std::map<std::string, std::string> expected = { { "people/Ann", Stored("Friends") },
+		{ "people/Bob", Stored("Work, Friends") }, { "people/old/Cid", Stored("Family") },
+		{ ".hidden/Dee", Stored("Secret") } };
+	EXPECT_EQ(fSandbox.Answer(*index), expected);
+	EXPECT_EQ(fSandbox.OnDisk(), expected);
+
+	std::vector<std::string> values;
+	EXPECT_EQ(index->Values("META:group", &values), B_OK);
+	std::sort(values.begin(), values.end());
+	EXPECT_EQ(values, (std::vector<std::string> { Stored("Family"), Stored("Friends"),
+						  Stored("Secret"), Stored("Work, Friends") }));
+}
+
+TEST_F(AttributeIndexTest, ChangesWhileRunningShowInTheNextQuery)
+{
+	Populate(fSandbox);
+	auto index = Started(fSandbox.Config());
+	const std::string outside = fSandbox.Home() + "/../outside";
+	std::filesystem::create_directories(outside + "/incoming/sub");
+	{
+		FILE* file = fopen((outside + "/incoming/sub/Eve").c_str(), "w");
+		ASSERT_NE(file, nullptr);
+		fclose(file);
+		std::string value = Stored("Moved in");
+		ASSERT_EQ(lsetxattr((outside + "/incoming/sub/Eve").c_str(), "user.META:group",
+					  value.data(), value.size(), 0),
+			0);
+	}
+	struct Step {
+		const char* what;
+		std::function<void()> action;
+	} steps[] = {
+		{ "a new file given a group", [&] { fSandbox.MakeFile("people/New", "Club"); } },
+		{ "an existing file given a group", [&] { fSandbox.SetGroup("people/nobody", "Late"); } },
+		{ "a group changed", [&] { fSandbox.SetGroup("people/Ann", "Enemies"); } },
+		{ "a group removed",
+			[&] {
+				ASSERT_EQ(lremovexattr(fSandbox.Path("people/Bob").c_str(), "user.META:group"), 0);
+			} },
+		{ "a file renamed", [&] { fSandbox.Rename("people/Ann", "people/Anne"); } },
+		{ "a file moved across folders", [&] { fSandbox.Rename("people/Anne", "docs/Anne"); } },
+		{ "a file deleted", [&] { fSandbox.Remove("people/New"); } },
+		{ "a group set by another process",
+			[&] {
+				ASSERT_EQ(system(Shell("setfattr -n user.META:group -v Shell docs/notes.txt")
+								  .c_str()),
+					0);
+			} },
+		{ "a folder made with files in it",
+			[&] {
+				fSandbox.MakeFile("fresh/a/b/Fay", "Deep");
+				fSandbox.MakeFile("fresh/Gil", "Shallow");
+			} },
+		{ "a folder renamed", [&] { fSandbox.Rename("people/old", "people/older"); } },
+		{ "a folder moved into another", [&] { fSandbox.Rename("fresh", "people/fresh"); } },
+		{ "a folder moved out", [&] { fSandbox.Rename("people/fresh", "../gone"); } },
+		{ "a folder moved in",
+			[&] { ASSERT_EQ(rename((outside + "/incoming").c_str(), fSandbox.Path("in").c_str()), 0); } },
+		{ "a change in the moved-in folder", [&] { fSandbox.MakeFile("in/sub/Hal", "After"); } },
+		{ "a file replaced by a rename over it",
+			[&] {
+				fSandbox.MakeFile("docs/tmp", "Replacement");
+				fSandbox.Rename("docs/tmp", "docs/Anne");
+			} },
+		{ "a plain file renamed over a person",
+			[&] {
+				fSandbox.MakeFile("docs/blank");
+				fSandbox.Rename("docs/blank", "people/older/Cid");
+			} },
+		{ "a folder tree deleted", [&] { fSandbox.Remove("in"); } },
+		{ "the moved-out folder changed outside",
+			[&] { fSandbox.SetGroup("../gone/Gil", "Invisible"); } },
+	};
+	for (const Step& step : steps) {
+		step.action();
+		EXPECT_TRUE(fSandbox.Agrees(*index)) << "after " << step.what;
+	}
+	EXPECT_TRUE(index->Watching());
+	EXPECT_EQ(fSandbox.Answer(*index).count("docs/notes.txt"), 1u);
+}
+
+TEST_F(AttributeIndexTest, NoteChangedUpdatesAtOnce)
+{
+	Populate(fSandbox);
+	AttributeIndexConfig config = fSandbox.Config();
+	// No watches and no timed walks: only NoteChanged can bring a change in.
+	config.watchLimit = 0;
+	config.revalidateInterval = 3600000000;
+	testing::internal::CaptureStdout();
+	auto index = Started(config);
+	std::string output = testing::internal::GetCapturedStdout();
+	EXPECT_NE(output.find("inotify watches ran out"), std::string::npos) << output;
+	EXPECT_FALSE(index->Watching());
+
+	fSandbox.SetGroup("people/nobody", "Saved");
+	index->NoteChanged(fSandbox.Path("people/nobody").c_str());
+	EXPECT_EQ(fSandbox.Answer(*index)["people/nobody"], Stored("Saved"));
+
+	fSandbox.Remove("people/Bob");
+	index->NoteChanged(fSandbox.Path("people/Bob").c_str());
+	EXPECT_EQ(fSandbox.Answer(*index).count("people/Bob"), 0u);
+
+	// The folder is spelled through a link; the index keeps the real path.
+	ASSERT_EQ(symlink(fSandbox.Path("people").c_str(), fSandbox.Path("short").c_str()), 0);
+	fSandbox.SetGroup("people/Ann", "Via link");
+	index->NoteChanged(fSandbox.Path("short/Ann").c_str());
+	EXPECT_EQ(fSandbox.Answer(*index)["people/Ann"], Stored("Via link"));
+	EXPECT_EQ(fSandbox.Answer(*index).count("short/Ann"), 0u);
+
+	// Outside the home folder nothing is taken in.
+	std::string outside = fSandbox.Home() + "/../stray";
+	FILE* file = fopen(outside.c_str(), "w");
+	ASSERT_NE(file, nullptr);
+	fclose(file);
+	ASSERT_EQ(lsetxattr(outside.c_str(), "user.META:group", "x", 1, 0), 0);
+	index->NoteChanged(outside.c_str());
+	index->NoteChanged("relative/name");
+	index->NoteChanged(nullptr);
+	index->NoteChanged(fSandbox.Home().c_str());
+	EXPECT_EQ(fSandbox.Answer(*index), fSandbox.OnDisk());
+}
+
+TEST_F(AttributeIndexTest, TimedWalksTakeOverWhenWatchesRunOut)
+{
+	Populate(fSandbox);
+	AttributeIndexConfig config = fSandbox.Config();
+	config.watchLimit = 2;
+	config.revalidateInterval = 100000;
+	testing::internal::CaptureStdout();
+	auto index = Started(config);
+	fSandbox.MakeFile("people/old/deeper/Ivy", "Unwatched");
+	fSandbox.SetGroup("docs/notes.txt", "Also unwatched");
+	EXPECT_TRUE(fSandbox.Agrees(*index));
+	int32 walks = index->CompletedWalks();
+	EXPECT_TRUE(index->WaitForWalks(walks + 2, kWalkTimeout));
+	index->Stop();
+	std::string output = testing::internal::GetCapturedStdout();
+	size_t first = output.find("inotify watches ran out");
+	EXPECT_NE(first, std::string::npos) << output;
+	EXPECT_EQ(output.find("inotify watches ran out", first + 1), std::string::npos) << output;
+}
+
+TEST_F(AttributeIndexTest, ReadersRunWhileTheIndexChanges)
+{
+	for (int i = 0; i < 40; i++)
+		fSandbox.MakeFile("f" + std::to_string(i % 7) + "/p" + std::to_string(i), "G");
+	auto index = std::make_unique<AttributeIndex>(fSandbox.Config());
+	ASSERT_EQ(index->Start(), B_OK);
+	std::atomic<bool> done { false };
+	std::vector<std::thread> readers;
+	for (int r = 0; r < 4; r++) {
+		readers.emplace_back([&] {
+			while (!done) {
+				std::vector<std::string> values;
+				index->Values("META:group", &values);
+				std::vector<AttributeIndexEntry> entries;
+				index->Query("META:group", &entries);
+				index->State();
+			}
+		});
+	}
+	std::vector<std::string> folders;
+	for (int k = 0; k < 7; k++)
+		folders.push_back("f" + std::to_string(k));
+	for (int i = 0; i < 40; i++) {
+		std::string path = folders[size_t(i % 7)] + "/p" + std::to_string(i);
+		fSandbox.SetGroup(path, "H" + std::to_string(i));
+		index->NoteChanged(fSandbox.Path(path).c_str());
+		if (i % 10 == 9) {
+			std::string& folder = folders[size_t(i % 7)];
+			fSandbox.Rename(folder, "moved/" + folder);
+			folder = "moved/" + folder;
+		}
+	}
+	EXPECT_TRUE(fSandbox.Agrees(*index));
+	done = true;
+	for (std::thread& reader : readers)
+		reader.join();
+}
+
+TEST_F(AttributeIndexTest, QueriesBeforeAnswersAreReady)
+{
+	auto index = std::make_unique<AttributeIndex>(fSandbox.Config());
+	std::vector<AttributeIndexEntry> entries;
+	EXPECT_EQ(index->Query("META:group", &entries), B_BUSY);
+	EXPECT_EQ(index->Query("META:email", &entries), B_NAME_NOT_FOUND);
+	std::vector<std::string> values;
+	EXPECT_EQ(index->Values(nullptr, &values), B_NAME_NOT_FOUND);
+	index->NoteChanged(fSandbox.Path("anything").c_str());
+	EXPECT_EQ(index->SaveCache(), B_NO_INIT);
+
+	AttributeIndexConfig missing = fSandbox.Config();
+	missing.root = fSandbox.Path("no such folder");
+	AttributeIndex broken(missing);
+	EXPECT_EQ(broken.Start(), B_ENTRY_NOT_FOUND);
+}
+
+TEST_F(AttributeIndexTest, SeveralAttributesAreKeptApart)
+{
+	fSandbox.MakeFile("both", "G");
+	ASSERT_EQ(lsetxattr(fSandbox.Path("both").c_str(), "user.META:email", "a@b", 3, 0), 0);
+	fSandbox.MakeFile("mail only");
+	ASSERT_EQ(lsetxattr(fSandbox.Path("mail only").c_str(), "user.META:email", "c@d", 3, 0), 0);
+	AttributeIndexConfig config = fSandbox.Config();
+	config.attributes = { "META:group", "META:email" };
+	auto index = Started(config);
+	std::vector<AttributeIndexEntry> entries;
+	ASSERT_EQ(index->Query("META:email", &entries), B_OK);
+	std::sort(entries.begin(), entries.end(),
+		[](const auto& a, const auto& b) { return a.path < b.path; });
+	EXPECT_EQ(entries, (std::vector<AttributeIndexEntry> { { fSandbox.Path("both"), "a@b" },
+						   { fSandbox.Path("mail only"), "c@d" } }));
+	EXPECT_EQ(fSandbox.Answer(*index), fSandbox.OnDisk());
+}
+
+TEST_F(AttributeIndexTest, HundredThousandEntriesInOneFolder)
+{
+	fSandbox.MakeFolder("crowd");
+	std::string folder = fSandbox.Path("crowd/");
+	for (int i = 0; i < 100000; i++) {
+		std::string path = folder + std::to_string(i);
+		int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+		ASSERT_GE(fd, 0);
+		if (i % 1000 == 0) {
+			ASSERT_EQ(fsetxattr(fd, "user.META:group", "G", 2, 0), 0);
+		}
+		close(fd);
+	}
+	auto index = Started(fSandbox.Config());
+	EXPECT_EQ(fSandbox.Answer(*index).size(), 100u);
+	fSandbox.SetGroup("crowd/99999", "Last");
+	EXPECT_TRUE(Eventually([&] { return fSandbox.Answer(*index).size() == 101u; }));
+}
+
+TEST_F(AttributeIndexTest, StopEndsAWalkEarly)
+{
+	for (int i = 0; i < 2000; i++)
+		fSandbox.MakeFolder("f" + std::to_string(i % 50) + "/" + std::to_string(i));
+	for (int round = 0; round < 3; round++) {
+		AttributeIndex index(fSandbox.Config());
+		ASSERT_EQ(index.Start(), B_OK);
+		index.Stop();
+		index.Stop();
+	}
+}
+
+TEST(AttributeIndexDefaultsTest, CacheFileFollowsXdgCacheHome)
+{
+	IndexSandbox sandbox;
+	struct Case {
+		const char* xdg;
+		std::string expected;
+	} cases[] = {
+		{ "/somewhere/cache", "/somewhere/cache/people-zem/attribute-index" },
+		{ "relative/cache", sandbox.Home() + "/.cache/people-zem/attribute-index" },
+		{ "", sandbox.Home() + "/.cache/people-zem/attribute-index" },
+		{ nullptr, sandbox.Home() + "/.cache/people-zem/attribute-index" },
+	};
+	for (const Case& test : cases) {
+		if (test.xdg != nullptr)
+			setenv("XDG_CACHE_HOME", test.xdg, 1);
+		else
+			unsetenv("XDG_CACHE_HOME");
+		EXPECT_EQ(AttributeIndex::DefaultCacheFile(), test.expected)
+			<< (test.xdg != nullptr ? test.xdg : "(unset)");
+	}
+	AttributeIndexConfig config = AttributeIndex::DefaultConfig();
+	EXPECT_EQ(config.root, sandbox.Home());
+	EXPECT_EQ(config.attributes, (std::vector<std::string> { "META:group" }));
+}

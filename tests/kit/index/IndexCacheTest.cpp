@@ -1,0 +1,229 @@
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <memory>
+#include <sys/xattr.h>
+
+#include "IndexSandbox.h"
+#include "IndexStore.h"
+
+namespace {
+
+constexpr bigtime_t kWalkTimeout = 10000000;
+
+std::string
+ReadBytes(const std::string& path)
+{
+	std::ifstream in(path, std::ios::binary);
+	return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void
+WriteBytes(const std::string& path, const std::string& bytes)
+{
+	std::ofstream out(path, std::ios::binary | std::ios::trunc);
+	out.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+class IndexCacheTest : public testing::Test {
+protected:
+	void SetUp() override
+	{
+		fSandbox.MakeFile("people/Ann", "Friends");
+		fSandbox.MakeFile("people/Bob", "Work");
+		fSandbox.MakeFile("people/Cid", "Family");
+		fSandbox.MakeFile("people/Dee", "Club");
+		fSandbox.MakeFile("people/Eve", "Same");
+		fSandbox.MakeFile("people/nobody");
+	}
+
+	// Runs an index to the end of its first walk and stops it, which leaves
+	// its cache file behind.
+	void WriteCache()
+	{
+		AttributeIndex index(fSandbox.Config());
+		ASSERT_EQ(index.Start(), B_OK);
+		ASSERT_TRUE(index.WaitForState(IndexState::kComplete, kWalkTimeout));
+		index.Stop();
+		IndexSnapshot snapshot;
+		ASSERT_EQ(IndexStore::Load(fSandbox.CacheFile(), &snapshot), B_OK);
+		ASSERT_EQ(snapshot.files.size(), 5u);
+	}
+
+	// An index that only loads and checks the cache, with no walk to mend
+	// what the check gets wrong.
+	std::unique_ptr<AttributeIndex> CacheOnly()
+	{
+		AttributeIndexConfig config = fSandbox.Config();
+		config.walkAtStart = false;
+		auto index = std::make_unique<AttributeIndex>(config);
+		EXPECT_EQ(index->Start(), B_OK);
+		return index;
+	}
+
+	// The snapshot as the last index left it, for a test to doctor.
+	IndexSnapshot Written()
+	{
+		IndexSnapshot snapshot;
+		EXPECT_EQ(IndexStore::Load(fSandbox.CacheFile(), &snapshot), B_OK);
+		return snapshot;
+	}
+
+	IndexReaper fReaper { 60, "an index cache test" };
+	IndexSandbox fSandbox;
+};
+
+} // namespace
+
+TEST_F(IndexCacheTest, NextStartAnswersFromTheCache)
+{
+	WriteCache();
+	auto index = CacheOnly();
+	ASSERT_TRUE(index->WaitForState(IndexState::kCached, kWalkTimeout));
+	std::vector<AttributeIndexEntry> entries;
+	EXPECT_EQ(index->Query("META:group", &entries), B_OK);
+	EXPECT_EQ(fSandbox.Answer(*index), fSandbox.OnDisk());
+}
+
+TEST_F(IndexCacheTest, ChangesMadeWhileStoppedAreCorrected)
+{
+	WriteCache();
+	// Past the slack the check allows around the snapshot's time, so only
+	// the change times tell what changed.
+	IndexSnapshot snapshot = Written();
+	snapshot.takenAt += 10000000000;
+	ASSERT_EQ(IndexStore::Save(fSandbox.CacheFile(), snapshot), B_OK);
+
+	fSandbox.SetGroup("people/Ann", "Changed");
+	ASSERT_EQ(lremovexattr(fSandbox.Path("people/Bob").c_str(), "user.META:group"), 0);
+	fSandbox.Remove("people/Cid");
+	// Same path, another file without a group.
+	fSandbox.Remove("people/Dee");
+	fSandbox.MakeFile("people/Dee");
+	fSandbox.Remove("people/nobody");
+	ASSERT_EQ(mkdir(fSandbox.Path("people/nobody").c_str(), 0700), 0);
+
+	auto index = CacheOnly();
+	ASSERT_TRUE(index->WaitForState(IndexState::kCached, kWalkTimeout));
+	EXPECT_EQ(fSandbox.Answer(*index),
+		(std::map<std::string, std::string> {
+			{ "people/Ann", Stored("Changed") }, { "people/Eve", Stored("Same") } }));
+}
+
+TEST_F(IndexCacheTest, FilesChangedNearTheSnapshotAreReadAgain)
+{
+	WriteCache();
+	// A value the disk does not hold, under the file's true change time:
+	// only the nearness of the snapshot's time can expose it.
+	IndexSnapshot snapshot = Written();
+	for (IndexedFile& file : snapshot.files)
+		file.second.values[0] = Stored("Forged");
+	ASSERT_EQ(IndexStore::Save(fSandbox.CacheFile(), snapshot), B_OK);
+	auto index = CacheOnly();
+	ASSERT_TRUE(index->WaitForState(IndexState::kCached, kWalkTimeout));
+	EXPECT_EQ(fSandbox.Answer(*index), fSandbox.OnDisk());
+}
+
+TEST_F(IndexCacheTest, EntriesThatCannotBeOursAreDropped)
+{
+	WriteCache();
+	IndexSnapshot snapshot = Written();
+	IndexRecord stray = snapshot.files[0].second;
+	snapshot.files.emplace_back("/etc/passwd", stray);
+	snapshot.files.emplace_back(fSandbox.Home(), stray);
+	snapshot.files.emplace_back(fSandbox.Home() + "-twin/x", stray);
+	ASSERT_EQ(IndexStore::Save(fSandbox.CacheFile(), snapshot), B_OK);
+	auto index = CacheOnly();
+	ASSERT_TRUE(index->WaitForState(IndexState::kCached, kWalkTimeout));
+	EXPECT_EQ(fSandbox.Answer(*index), fSandbox.OnDisk());
+}
+
+TEST_F(IndexCacheTest, DamagedOrForeignCachesAreRebuilt)
+{
+	WriteCache();
+	const std::string good = ReadBytes(fSandbox.CacheFile());
+	auto damaged = [&](size_t offset) {
+		std::string bytes = good;
+		bytes[offset] = char(bytes[offset] ^ 0x20);
+		return bytes;
+	};
+	auto foreign = [&](auto change) {
+		IndexSnapshot snapshot;
+		EXPECT_EQ(IndexStore::Decode(good.data(), good.size(), &snapshot), B_OK);
+		change(snapshot);
+		std::string bytes;
+		EXPECT_EQ(IndexStore::Encode(snapshot, &bytes), B_OK);
+		return bytes;
+	};
+	std::string otherVersion = good;
+	otherVersion[8] = char(IndexStore::kVersion + 1);
+	struct Case {
+		const char* what;
+		std::string bytes;
+		const char* reason;
+	} cases[] = {
+		{ "empty", "", "" },
+		{ "truncated to the header", good.substr(0, IndexStore::kHeaderSize), "" },
+		{ "truncated by one byte", good.substr(0, good.size() - 1), "" },
+		{ "a flipped byte in the payload", damaged(good.size() / 2), "" },
+		{ "a flipped byte in the header", damaged(13), "" },
+		{ "another version", otherVersion, "" },
+		{ "text", "not an index at all\n", "" },
+		{ "another folder", foreign([](IndexSnapshot& s) { s.root += "-other"; }),
+			"another folder" },
+		{ "a recreated folder", foreign([](IndexSnapshot& s) { s.rootNode++; }),
+			"another folder" },
+		{ "other attributes",
+			foreign([](IndexSnapshot& s) {
+				s.attributes = { "META:email" };
+			}),
+			"other attributes" },
+	};
+	for (const Case& test : cases) {
+		WriteBytes(fSandbox.CacheFile(), test.bytes);
+		testing::internal::CaptureStdout();
+		{
+			AttributeIndex index(fSandbox.Config());
+			ASSERT_EQ(index.Start(), B_OK);
+			ASSERT_TRUE(index.WaitForState(IndexState::kComplete, kWalkTimeout)) << test.what;
+			EXPECT_EQ(fSandbox.Answer(index), fSandbox.OnDisk()) << test.what;
+		}
+		std::string output = testing::internal::GetCapturedStdout();
+		EXPECT_NE(output.find("ignoring the cache"), std::string::npos) << test.what << output;
+		EXPECT_NE(output.find(test.reason), std::string::npos) << test.what << output;
+		IndexSnapshot rebuilt;
+		EXPECT_EQ(IndexStore::Load(fSandbox.CacheFile(), &rebuilt), B_OK) << test.what;
+		EXPECT_EQ(rebuilt.files.size(), 5u) << test.what;
+	}
+}
+
+TEST_F(IndexCacheTest, AnUnwritableCacheIsReportedAndChangesNothing)
+{
+	// The cache's folder is a file, so no cache can be written.
+	AttributeIndexConfig config = fSandbox.Config();
+	config.cacheFile = fSandbox.Path("people/Ann/attribute-index");
+	testing::internal::CaptureStdout();
+	{
+		AttributeIndex index(config);
+		ASSERT_EQ(index.Start(), B_OK);
+		ASSERT_TRUE(index.WaitForState(IndexState::kComplete, kWalkTimeout));
+		EXPECT_EQ(fSandbox.Answer(index), fSandbox.OnDisk());
+	}
+	std::string output = testing::internal::GetCapturedStdout();
+	EXPECT_NE(output.find("cannot write"), std::string::npos) << output;
+}
+
+TEST_F(IndexCacheTest, ChangesAreSavedSoonAfterTheyHappen)
+{
+	AttributeIndexConfig config = fSandbox.Config();
+	config.saveDelay = 50000;
+	AttributeIndex index(config);
+	ASSERT_EQ(index.Start(), B_OK);
+	ASSERT_TRUE(index.WaitForState(IndexState::kComplete, kWalkTimeout));
+	fSandbox.MakeFile("people/Fay", "Late");
+	EXPECT_TRUE(Eventually([&] {
+		IndexSnapshot snapshot;
+		return IndexStore::Load(fSandbox.CacheFile(), &snapshot) == B_OK
+			&& snapshot.files.size() == 6u;
+	}));
+}

@@ -1,0 +1,180 @@
+#include "IndexSandbox.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include "OS.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kGroupXattr = "user.META:group";
+
+} // namespace
+
+IndexSandbox::IndexSandbox()
+{
+	char pattern[] = "/tmp/zem-index-XXXXXX";
+	const char* made = mkdtemp(pattern);
+	EXPECT_NE(made, nullptr);
+	fBase = made != nullptr ? made : "/tmp";
+	fHome = fBase + "/home";
+	fCacheFile = fBase + "/cache/people-zem/attribute-index";
+	fs::create_directories(fHome);
+	setenv("HOME", fHome.c_str(), 1);
+	setenv("XDG_CACHE_HOME", (fBase + "/cache").c_str(), 1);
+}
+
+IndexSandbox::~IndexSandbox()
+{
+	std::error_code error;
+	if (fBase != "/tmp")
+		fs::remove_all(fBase, error);
+}
+
+void
+IndexSandbox::MakeFolder(const std::string& relative) const
+{
+	fs::create_directories(Path(relative));
+}
+
+void
+IndexSandbox::MakeFile(const std::string& relative) const
+{
+	fs::create_directories(fs::path(Path(relative)).parent_path());
+	FILE* file = fopen(Path(relative).c_str(), "w");
+	ASSERT_NE(file, nullptr) << relative;
+	fclose(file);
+}
+
+void
+IndexSandbox::MakeFile(const std::string& relative, const std::string& group) const
+{
+	MakeFile(relative);
+	SetGroup(relative, group);
+}
+
+void
+IndexSandbox::SetGroup(const std::string& relative, const std::string& group) const
+{
+	SetRaw(relative, Stored(group));
+}
+
+void
+IndexSandbox::SetRaw(const std::string& relative, const std::string& bytes) const
+{
+	ASSERT_EQ(lsetxattr(Path(relative).c_str(), kGroupXattr, bytes.data(), bytes.size(), 0), 0)
+		<< relative << ": " << strerror(errno);
+}
+
+void
+IndexSandbox::Rename(const std::string& from, const std::string& to) const
+{
+	fs::create_directories(fs::path(Path(to)).parent_path());
+	ASSERT_EQ(rename(Path(from).c_str(), Path(to).c_str()), 0) << from << " -> " << to;
+}
+
+void
+IndexSandbox::Remove(const std::string& relative) const
+{
+	fs::remove_all(Path(relative));
+}
+
+AttributeIndexConfig
+IndexSandbox::Config() const
+{
+	AttributeIndexConfig config;
+	config.root = fHome;
+	config.cacheFile = fCacheFile;
+	config.attributes = { "META:group" };
+	config.threads = 4;
+	return config;
+}
+
+std::map<std::string, std::string>
+IndexSandbox::Answer(const AttributeIndex& index, const std::string& home)
+{
+	std::vector<AttributeIndexEntry> entries;
+	index.Query("META:group", &entries);
+	std::map<std::string, std::string> answer;
+	for (const AttributeIndexEntry& entry : entries) {
+		bool inside = entry.path.compare(0, home.size() + 1, home + "/") == 0;
+		answer[inside ? entry.path.substr(home.size() + 1) : entry.path] = entry.value;
+	}
+	return answer;
+}
+
+std::map<std::string, std::string>
+IndexSandbox::OnDisk() const
+{
+	std::map<std::string, std::string> found;
+	std::error_code error;
+	for (fs::recursive_directory_iterator it(fHome, fs::directory_options::skip_permission_denied,
+			 error), end;
+		 it != end; it.increment(error)) {
+		if (!it->is_regular_file(error) || it->is_symlink(error))
+			continue;
+		static thread_local char buffer[65536];
+		std::string path = it->path().string();
+		ssize_t size = lgetxattr(path.c_str(), kGroupXattr, buffer, sizeof(buffer));
+		if (size >= 0)
+			found[path.substr(fHome.size() + 1)] = std::string(buffer, size_t(size));
+	}
+	return found;
+}
+
+testing::AssertionResult
+IndexSandbox::Agrees(const AttributeIndex& index) const
+{
+	if (Eventually([&] { return Answer(index) == OnDisk(); }))
+		return testing::AssertionSuccess();
+	std::map<std::string, std::string> answer = Answer(index);
+	std::map<std::string, std::string> disk = OnDisk();
+	testing::AssertionResult failure = testing::AssertionFailure();
+	for (const auto& [path, value] : answer) {
+		if (disk.count(path) == 0 || disk[path] != value)
+			failure << "\n  index has " << path << " = " << testing::PrintToString(value);
+	}
+	for (const auto& [path, value] : disk) {
+		if (answer.count(path) == 0 || answer[path] != value)
+			failure << "\n  disk has " << path << " = " << testing::PrintToString(value);
+	}
+	return failure;
+}
+
+bool
+Eventually(const std::function<bool()>& cond, bigtime_t timeout)
+{
+	bigtime_t end = system_time() + timeout;
+	while (!cond()) {
+		if (system_time() > end)
+			return false;
+		snooze(5000);
+	}
+	return true;
+}
+
+IndexReaper::IndexReaper(int seconds, const char* what)
+	: fThread([this, seconds, name = std::string(what)] {
+		  std::unique_lock<std::mutex> lock(fLock);
+		  if (!fFinished.wait_for(lock, std::chrono::seconds(seconds), [this] { return fDone; })) {
+			  fprintf(stderr, "reaper: %s still runs after %d s\n", name.c_str(), seconds);
+			  abort();
+		  }
+	  })
+{
+}
+
+IndexReaper::~IndexReaper()
+{
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		fDone = true;
+	}
+	fFinished.notify_all();
+	fThread.join();
+}
