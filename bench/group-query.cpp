@@ -2,6 +2,10 @@
 // a walk that reads "META:group" from every file, on a synthetic home folder
 // of 200,000 files (1,000,000 with --large) of which 5% are Person files.
 // Prints "name: value" lines; needs no arguments.
+#include "AttributeIndex.h"
+#include "IndexStore.h"
+#include "OS.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -17,11 +21,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "AttributeIndex.h"
-#include "IndexStore.h"
-#include "OS.h"
-
-namespace {
+namespace
+{
 
 constexpr const char* kGroupAttribute = "META:group";
 constexpr const char* kGroupXattr = "user.META:group";
@@ -29,8 +30,8 @@ constexpr int kFilesPerFolder = 100;
 constexpr int kPersonEvery = 20;
 constexpr bigtime_t kWalkTimeout = 600000000;
 
-const char* const kGroups[] = { "Friends", "Work", "Family", "Club", "Neighbours", "Band",
-	"School", "Old colleagues", "Doctors", "Suppliers", "customers", "Ürgroup" };
+const char* const kGroups[] = { "Friends", "Work", "Family", "Club", "Neighbours", "Band", "School",
+	"Old colleagues", "Doctors", "Suppliers", "customers", "Ürgroup" };
 
 struct Options {
 	int files = 200000;
@@ -74,7 +75,7 @@ BuildTree(const std::string& home, int files)
 	for (int i = 0; i < files; i++) {
 		int folder = i / kFilesPerFolder;
 		std::string path = home + "/d" + std::to_string(folder / 100) + "/e"
-			+ std::to_string(folder / 10 % 10) + "/f" + std::to_string(folder % 10);
+		    + std::to_string(folder / 10 % 10) + "/f" + std::to_string(folder % 10);
 		if (i % kFilesPerFolder == 0)
 			std::filesystem::create_directories(path);
 		path += "/file" + std::to_string(i);
@@ -86,7 +87,7 @@ BuildTree(const std::string& home, int files)
 			std::string value = GroupValue(i / kPersonEvery);
 			std::string name = "Person " + std::to_string(i);
 			ok = fsetxattr(fd, kGroupXattr, value.data(), value.size(), 0) == 0
-				&& fsetxattr(fd, "user.META:name", name.c_str(), name.size() + 1, 0) == 0;
+			    && fsetxattr(fd, "user.META:name", name.c_str(), name.size() + 1, 0) == 0;
 		}
 		close(fd);
 		if (!ok)
@@ -190,8 +191,8 @@ main(int argc, char** argv)
 {
 	Options options = ParseOptions(argc, argv);
 	const char* tmp = getenv("TMPDIR");
-	std::string pattern = std::string(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp")
-		+ "/group-query-XXXXXX";
+	std::string pattern
+	    = std::string(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp") + "/group-query-XXXXXX";
 	if (mkdtemp(pattern.data()) == nullptr) {
 		perror("mkdtemp");
 		return 1;

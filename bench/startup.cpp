@@ -10,6 +10,8 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include "OS.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -18,13 +20,13 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 #include <vector>
 
 extern char** environ;
 
-namespace {
+namespace
+{
 
 constexpr int kRuns = 7;
 constexpr int kIdleSeconds = 10;
@@ -32,18 +34,10 @@ constexpr int kWidth = 280;
 constexpr int kHeight = 220;
 
 long long
-MonotonicMicroseconds()
-{
-	timespec now;
-	clock_gettime(CLOCK_MONOTONIC, &now);
-	return (long long)now.tv_sec * 1000000 + now.tv_nsec / 1000;
-}
-
-long long
 CpuMicroseconds(const rusage& usage)
 {
 	return (long long)(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000
-		+ usage.ru_utime.tv_usec + usage.ru_stime.tv_usec;
+	    + usage.ru_utime.tv_usec + usage.ru_stime.tv_usec;
 }
 
 std::string
@@ -83,7 +77,7 @@ Measure(const std::vector<std::string>& words)
 	for (const std::string& word : words)
 		argv.push_back(const_cast<char*>(word.c_str()));
 	argv.push_back(nullptr);
-	long long start = MonotonicMicroseconds();
+	long long start = (long long)system_time();
 	pid_t pid;
 	int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
 	posix_spawn_file_actions_destroy(&actions);
@@ -173,7 +167,7 @@ RunBare(int idleSeconds)
 	FT_Library library;
 	FT_Face face;
 	if (surface == nullptr || FT_Init_FreeType(&library) != 0
-		|| FT_New_Face(library, FontFile().c_str(), 0, &face) != 0)
+	    || FT_New_Face(library, FontFile().c_str(), 0, &face) != 0)
 		return 1;
 	FT_Set_Pixel_Sizes(face, 0, 12);
 	SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 255, 255, 255));
@@ -187,10 +181,9 @@ RunBare(int idleSeconds)
 	SDL_UpdateWindowSurface(window);
 	rusage usage;
 	getrusage(RUSAGE_SELF, &usage);
-	printf("painted %lld %lld\n", MonotonicMicroseconds(), CpuMicroseconds(usage));
+	printf("painted %lld %lld\n", (long long)system_time(), CpuMicroseconds(usage));
 	fflush(stdout);
-	struct timespec idle = {idleSeconds, 0};
-	nanosleep(&idle, nullptr);
+	snooze(bigtime_t(idleSeconds) * 1000000);
 	FT_Done_Face(face);
 	FT_Done_FreeType(library);
 	SDL_Quit();
@@ -202,7 +195,7 @@ RunUnderXvfb(char** argv)
 {
 	// xvfb-run gives the run its own server; this program runs again inside.
 	execlp("xvfb-run", "xvfb-run", "-a", "-s", "-screen 0 1280x1024x24 -nolisten tcp", argv[0],
-		static_cast<char*>(nullptr));
+	    static_cast<char*>(nullptr));
 	fprintf(stderr, "startup: no DISPLAY and xvfb-run cannot start\n");
 	return 1;
 }
@@ -215,20 +208,20 @@ RunBenchmark(const char* self)
 	std::vector<long long> full;
 	std::vector<long long> bare;
 	for (int i = 0; i < kRuns; i++) {
-		Run a = Measure({demo, "--bench", "0", "strings"});
-		Run b = Measure({self, "--bare", "0"});
-		Run c = Measure({demo, "--bench", "0", "demo"});
+		Run a = Measure({ demo, "--bench", "0", "strings" });
+		Run b = Measure({ self, "--bare", "0" });
+		Run c = Measure({ demo, "--bench", "0", "demo" });
 		if (!a.ok || !b.ok || !c.ok) {
 			fprintf(stderr, "startup: a run failed (kit-demo %s, bare %s, demo %s)\n",
-				a.ok ? "ok" : "failed", b.ok ? "ok" : "failed", c.ok ? "ok" : "failed");
+			    a.ok ? "ok" : "failed", b.ok ? "ok" : "failed", c.ok ? "ok" : "failed");
 			return 1;
 		}
 		ours.push_back(a.startupUs);
 		bare.push_back(b.startupUs);
 		full.push_back(c.startupUs);
 	}
-	Run idle = Measure({demo, "--bench", std::to_string(kIdleSeconds), "demo"});
-	Run bareIdle = Measure({self, "--bare", "0"});
+	Run idle = Measure({ demo, "--bench", std::to_string(kIdleSeconds), "demo" });
+	Run bareIdle = Measure({ self, "--bare", "0" });
 	double oursMs = Median(ours) / 1000.0;
 	double bareMs = Median(bare) / 1000.0;
 	// The same 28 strings through the kit and through bare SDL2 + FreeType.
@@ -240,11 +233,11 @@ RunBenchmark(const char* self)
 	printf("peak_rss_kit_demo_mib: %.1f (target at most 16)\n", idle.peakRssKiB / 1024.0);
 	printf("peak_rss_bare_sdl_mib: %.1f\n", bareIdle.peakRssKiB / 1024.0);
 	printf("idle_cpu_ms_over_%ds: %.1f (target about 0)\n", kIdleSeconds,
-		(idle.cpuTotalUs - idle.cpuAtPaintUs) / 1000.0);
+	    (idle.cpuTotalUs - idle.cpuAtPaintUs) / 1000.0);
 	return idle.ok ? 0 : 1;
 }
 
-}	// namespace
+} // namespace
 
 int
 main(int argc, char** argv)

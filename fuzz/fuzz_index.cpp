@@ -1,13 +1,14 @@
 // Bytes in as an attribute index cache file, once as they come and once with
 // the header's size and checksum made to fit, so the fuzzer reaches the
 // payload's structure; a decoded snapshot must round-trip.
+#include "IndexStore.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "IndexStore.h"
-
-namespace {
+namespace
+{
 
 void
 Check(const std::string& input)
@@ -18,7 +19,7 @@ Check(const std::string& input)
 	std::string bytes;
 	IndexSnapshot again;
 	if (IndexStore::Encode(snapshot, &bytes) != B_OK
-		|| IndexStore::Decode(bytes.data(), bytes.size(), &again) != B_OK || !(again == snapshot))
+	    || IndexStore::Decode(bytes.data(), bytes.size(), &again) != B_OK || !(again == snapshot))
 		abort();
 }
 

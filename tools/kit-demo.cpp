@@ -9,19 +9,11 @@
 //                              prints "painted <monotonic microseconds> <cpu
 //                              microseconds>" once it is on the screen,
 //                              stays idle IDLE seconds, exits
-#include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <mutex>
-#include <string>
-#include <sys/resource.h>
-#include <time.h>
-
 #include "Bitmap.h"
 #include "DisplayServer.h"
 #include "HeadlessBackend.h"
 #include "InterfaceDefs.h"
+#include "OS.h"
 #include "Painter.h"
 #include "Picture.h"
 #include "Screen.h"
@@ -29,14 +21,24 @@
 #include "View.h"
 #include "Window.h"
 
-namespace {
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <sys/resource.h>
 
-constexpr rgb_color kInk = {30, 30, 40, 255};
-constexpr rgb_color kAccent = {40, 110, 200, 255};
-constexpr rgb_color kWarm = {220, 90, 40, 255};
+namespace
+{
+
+constexpr rgb_color kInk = { 30, 30, 40, 255 };
+constexpr rgb_color kAccent = { 40, 110, 200, 255 };
+constexpr rgb_color kWarm = { 220, 90, 40, 255 };
 
 // Counts open windows so that main can wait for the last one.
-class WindowCount {
+class WindowCount
+{
 public:
 	void Add()
 	{
@@ -63,9 +65,11 @@ private:
 
 WindowCount gWindows;
 
-class DemoWindow : public BWindow {
+class DemoWindow : public BWindow
+{
 public:
-	DemoWindow(BRect frame, const char* title) : BWindow(frame, title, B_TITLED_WINDOW, 0)
+	DemoWindow(BRect frame, const char* title)
+	    : BWindow(frame, title, B_TITLED_WINDOW, 0)
 	{
 		gWindows.Add();
 	}
@@ -101,13 +105,13 @@ MakePaletteStrip()
 }
 
 // Every drawing primitive once.
-class PrimitivesView : public BView {
+class PrimitivesView : public BView
+{
 public:
 	PrimitivesView(BRect frame)
-		:
-		BView(frame, "primitives", B_FOLLOW_ALL, B_WILL_DRAW | B_FULL_UPDATE_ON_RESIZE),
-		fGradient(MakeGradient()),
-		fStrip(MakePaletteStrip())
+	    : BView(frame, "primitives", B_FOLLOW_ALL, B_WILL_DRAW | B_FULL_UPDATE_ON_RESIZE)
+	    , fGradient(MakeGradient())
+	    , fStrip(MakePaletteStrip())
 	{
 		SetViewColor(250, 250, 245);
 	}
@@ -150,8 +154,8 @@ public:
 		SetHighColor(kInk);
 
 		DrawString("Polygons, shapes, ellipses", BPoint(10, 78));
-		BPoint star[] = {BPoint(30, 86), BPoint(38, 116), BPoint(12, 98), BPoint(48, 98),
-			BPoint(22, 116)};
+		BPoint star[]
+		    = { BPoint(30, 86), BPoint(38, 116), BPoint(12, 98), BPoint(48, 98), BPoint(22, 116) };
 		SetHighColor(kWarm);
 		FillPolygon(star, 5);
 		SetHighColor(kInk);
@@ -195,11 +199,11 @@ private:
 
 // Answers the pointer and keys: a cross where it was clicked, a trail while
 // dragging, the typed text with a blinking caret.
-class InputView : public BView {
+class InputView : public BView
+{
 public:
 	InputView(BRect frame)
-		:
-		BView(frame, "input", B_FOLLOW_ALL, B_WILL_DRAW | B_NAVIGABLE | B_PULSE_NEEDED)
+	    : BView(frame, "input", B_FOLLOW_ALL, B_WILL_DRAW | B_NAVIGABLE | B_PULSE_NEEDED)
 	{
 		SetViewColor(235, 240, 250);
 	}
@@ -212,8 +216,7 @@ public:
 		DrawString(fHover ? "Pointer inside" : "Pointer outside", BPoint(8, 16));
 		// Characters the plain font lacks come from a fallback font.
 		DrawString("\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e", BPoint(180, 16));
-		DrawString(("Typed: " + fText + (fCaret && IsFocus() ? "|" : "")).c_str(),
-			BPoint(8, 34));
+		DrawString(("Typed: " + fText + (fCaret && IsFocus() ? "|" : "")).c_str(), BPoint(8, 34));
 		SetHighColor(kWarm);
 		for (const BPoint& p : fTrail)
 			FillRect(BRect(p.x - 1, p.y - 1, p.x + 1, p.y + 1));
@@ -284,9 +287,11 @@ private:
 };
 
 // A grid of palette cells; a click marks one and redraws only two cells.
-class GridView : public BView {
+class GridView : public BView
+{
 public:
-	GridView(BRect frame) : BView(frame, "grid", B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW)
+	GridView(BRect frame)
+	    : BView(frame, "grid", B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW)
 	{
 		SetViewColor(0, 0, 0);
 	}
@@ -329,9 +334,13 @@ private:
 };
 
 // Twenty-eight lines of text in two columns.
-class StringsView : public BView {
+class StringsView : public BView
+{
 public:
-	StringsView(BRect frame) : BView(frame, "strings", B_FOLLOW_ALL, B_WILL_DRAW) {}
+	StringsView(BRect frame)
+	    : BView(frame, "strings", B_FOLLOW_ALL, B_WILL_DRAW)
+	{
+	}
 	void Draw(BRect) override
 	{
 		SetHighColor(0, 0, 0);
@@ -363,20 +372,12 @@ MakeSecondWindow(InputView** input)
 }
 
 bigtime_t
-MonotonicMicroseconds()
-{
-	timespec now;
-	clock_gettime(CLOCK_MONOTONIC, &now);
-	return bigtime_t(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
-}
-
-bigtime_t
 CpuMicroseconds()
 {
 	rusage usage;
 	getrusage(RUSAGE_SELF, &usage);
 	return bigtime_t(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000
-		+ usage.ru_utime.tv_usec + usage.ru_stime.tv_usec;
+	    + usage.ru_utime.tv_usec + usage.ru_stime.tv_usec;
 }
 
 void
@@ -395,7 +396,7 @@ RunHeadless(const char* folder)
 		return 1;
 	}
 	InputView* input;
-	BWindow* windows[] = {MakeFirstWindow(), MakeSecondWindow(&input)};
+	BWindow* windows[] = { MakeFirstWindow(), MakeSecondWindow(&input) };
 	// A fixed state, so the picture does not depend on timing.
 	input->SetText("Hello, kit");
 	input->SetClick(BPoint(200, 40));
@@ -408,8 +409,8 @@ RunHeadless(const char* folder)
 		std::string path = std::string(folder) + "/kit-demo-" + std::to_string(i + 1) + ".png";
 		status_t written = backend->WritePNG(windows[i]->_SurfaceToken(), path.c_str());
 		if (written != B_OK) {
-			fprintf(stderr, "kit-demo: cannot write %s: %s\n", path.c_str(),
-				BStatusString(written));
+			fprintf(
+			    stderr, "kit-demo: cannot write %s: %s\n", path.c_str(), BStatusString(written));
 			status = 1;
 		}
 	}
@@ -437,11 +438,9 @@ RunBench(int idleSeconds, const char* kind)
 	window->Show();
 	window->Sync();
 	DisplayServer::Default()->Sync();
-	printf("painted %lld %lld\n", (long long)MonotonicMicroseconds(),
-		(long long)CpuMicroseconds());
+	printf("painted %lld %lld\n", (long long)system_time(), (long long)CpuMicroseconds());
 	fflush(stdout);
-	struct timespec idle = {idleSeconds, 0};
-	nanosleep(&idle, nullptr);
+	snooze(bigtime_t(idleSeconds) * 1000000);
 	QuitWindow(window);
 	return 0;
 }
@@ -460,7 +459,7 @@ RunOnScreen()
 	return 0;
 }
 
-}	// namespace
+} // namespace
 
 int
 main(int argc, char** argv)

@@ -43,8 +43,10 @@ IsValid(type_code type, const void* data, size_t size)
 	size_t fixed = FixedSize(type);
 	if (fixed != 0)
 		return size == fixed;
-	if (type == B_STRING_TYPE)
-		return size > 0 && static_cast<const char*>(data)[size - 1] == '\0';
+	if (type == B_STRING_TYPE) {
+		// One C string: terminated, and nothing hidden after an inner NUL.
+		return size > 0 && memchr(data, '\0', size) == static_cast<const char*>(data) + size - 1;
+	}
 	if (type == B_REF_TYPE) {
 		entry_ref ref;
 		return DecodeRef(data, size, &ref);

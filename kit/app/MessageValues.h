@@ -12,7 +12,7 @@ namespace MessageValues {
 // The size every value of a type must have, or 0 for types of any size.
 size_t FixedSize(type_code type);
 
-// Checks bytes of a known type (fixed size, terminated string, well-formed
+// Checks bytes of a known type (fixed size, one terminated string, well-formed
 // reference). Nested messages are checked by the message reader itself.
 bool IsValid(type_code type, const void* data, size_t size);
 

@@ -140,8 +140,10 @@ FilePanelWindow::Show()
 void
 FilePanelWindow::Refuse(const std::string& text)
 {
+	fLastRefusal = text;
 	BAlert* alert = new BAlert("", text.c_str(), "OK", nullptr, nullptr, B_WIDTH_AS_USUAL,
 		B_WARNING_ALERT);
+	fQuestion = BMessenger(alert);
 	alert->Go(nullptr);
 }
 
@@ -174,6 +176,7 @@ FilePanelWindow::Save()
 	fPendingName = name;
 	BAlert* ask = new BAlert("", ("A file named \"" + name + "\" already exists. Do you want to replace it?").c_str(),
 		"Cancel", "Replace", nullptr, B_WIDTH_AS_USUAL, B_WARNING_ALERT);
+	fQuestion = BMessenger(ask);
 	ask->Go(new BInvoker(new BMessage(kMsgPanelReplace), BMessenger(this)));
 }
 
@@ -181,7 +184,10 @@ void
 FilePanelWindow::SendSave(const std::string& name)
 {
 	entry_ref folder;
-	status_t status = get_ref_for_path(fFolder.c_str(), &folder);
+	struct stat st;
+	status_t status = stat(fFolder.c_str(), &st) != 0 ? BStatusFromErrno(errno)
+		: !S_ISDIR(st.st_mode)                        ? B_NOT_A_DIRECTORY
+													  : get_ref_for_path(fFolder.c_str(), &folder);
 	if (status != B_OK) {
 		Refuse("The folder \"" + fFolder + "\" cannot be used: " + BStatusString(status) + ".");
 		return;

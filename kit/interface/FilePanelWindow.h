@@ -27,6 +27,10 @@ public:
 	BTextControl* NameControl() const { return fName; }
 	FileListView* List() const { return fList; }
 	void Refresh() { SetFolder(fFolder); }
+	// The alert the panel shows now (a refusal or the replace question),
+	// and the text of the last refusal.
+	BMessenger Question() const { return fQuestion; }
+	const std::string& LastRefusal() const { return fLastRefusal; }
 
 	void Show() override;
 	void MessageReceived(BMessage* message) override;
@@ -43,6 +47,8 @@ private:
 	bool fHideWhenDone;
 	std::string fFolder;
 	std::string fPendingName;
+	std::string fLastRefusal;
+	BMessenger fQuestion;
 	BStringView* fPath;
 	FileListView* fList;
 	BTextControl* fName;

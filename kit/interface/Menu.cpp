@@ -283,6 +283,7 @@ BMenu::_ItemChanged(BMenuItem* item)
 	Invalidate();
 	if (fOwnerView != nullptr)
 		fOwnerView->Invalidate();
+	ItemsChanged();
 }
 
 void

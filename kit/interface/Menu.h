@@ -97,6 +97,8 @@ public:
 	BMenuItem* _FindShortcut(uint32 key, uint32 modifiers) const;
 
 protected:
+	// After items were added, removed or relabelled.
+	virtual void ItemsChanged() {}
 	bool IsChoosable(int32 index) const;
 	// Picks the highlighted item: in a menu window the window reports it;
 	// in an ordinary window the item is invoked at once.

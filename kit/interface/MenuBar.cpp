@@ -10,7 +10,7 @@
 
 BMenuBar::BMenuBar(BRect frame, const char* name, uint32 resizingMode, menu_layout layout,
 	bool resizeToFit)
-	: BMenu(name, layout), fOpener(std::make_unique<MenuOpener>(this))
+	: BMenu(name, layout), fOpener(std::make_unique<MenuOpener>(this)), fResizeToFit(resizeToFit)
 {
 	SetResizingMode(resizingMode);
 	MoveTo(frame.LeftTop());
@@ -31,9 +31,17 @@ BMenuBar::GetPreferredSize(float* width, float* height)
 }
 
 void
+BMenuBar::ItemsChanged()
+{
+	if (fResizeToFit)
+		ResizeToPreferred();
+}
+
+void
 BMenuBar::AttachedToWindow()
 {
 	BMenu::AttachedToWindow();
+	ItemsChanged();
 	if (Window()->KeyMenuBar() == nullptr)
 		Window()->SetKeyMenuBar(this);
 }

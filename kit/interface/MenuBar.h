@@ -35,10 +35,14 @@ public:
 	// The window the open menu shows in, or null.
 	BWindow* OpenMenuWindow() const;
 
+protected:
+	void ItemsChanged() override;
+
 private:
 	int32 ItemIndexAt(BPoint where) const;
 	void CloseMenu();
 
 	std::unique_ptr<MenuOpener> fOpener;
 	bool fPressing = false;
+	bool fResizeToFit;
 };

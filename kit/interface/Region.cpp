@@ -2,14 +2,15 @@
 
 #include <cmath>
 
-namespace {
+namespace
+{
 
 // The whole pixels a rectangle names: a coordinate c names pixel floor(c + 0.5).
 BRect
 PixelRect(BRect rect)
 {
 	return BRect(std::floor(rect.left + 0.5f), std::floor(rect.top + 0.5f),
-		std::floor(rect.right + 0.5f), std::floor(rect.bottom + 0.5f));
+	    std::floor(rect.right + 0.5f), std::floor(rect.bottom + 0.5f));
 }
 
 // Appends the parts of piece outside cut: up to four bands.
@@ -32,7 +33,7 @@ Subtract(BRect piece, BRect cut, std::vector<BRect>* out)
 		out->push_back(BRect(cut.right + 1, top, piece.right, bottom));
 }
 
-}	// namespace
+} // namespace
 
 void
 BRegion::Include(BRect rect)
@@ -43,7 +44,7 @@ BRegion::Include(BRect rect)
 	// Rectangles the new one covers go, so the list does not grow with
 	// repeated invalidations of growing areas.
 	std::erase_if(fRects, [&](const BRect& r) { return rect.Contains(r); });
-	std::vector<BRect> pieces{rect};
+	std::vector<BRect> pieces { rect };
 	for (const BRect& existing : fRects) {
 		std::vector<BRect> rest;
 		for (const BRect& piece : pieces)
@@ -107,7 +108,7 @@ BRegion::Contains(BRect rect) const
 	rect = PixelRect(rect);
 	if (!rect.IsValid())
 		return true;
-	std::vector<BRect> rest{rect};
+	std::vector<BRect> rest { rect };
 	for (const BRect& existing : fRects) {
 		std::vector<BRect> next;
 		for (const BRect& piece : rest)

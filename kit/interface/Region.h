@@ -5,12 +5,13 @@
 // little more but keeps every operation cheap.
 #pragma once
 
-#include <vector>
-
 #include "Rect.h"
 #include "SupportDefs.h"
 
-class BRegion {
+#include <vector>
+
+class BRegion
+{
 public:
 	static constexpr int32 kMaxRects = 32;
 

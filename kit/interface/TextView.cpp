@@ -66,8 +66,6 @@ BTextView::SetText(const char* text, int32 length)
 	fInline.clear();
 	fBuffer.SetText(text, length);
 	fScrollX = 0;
-	if (IsFocus())
-		ScrollToCaret();
 	Changed(false);
 }
 
@@ -111,9 +109,7 @@ BTextView::Select(int32 start, int32 end)
 	if (!fSelectable)
 		end = start;
 	fBuffer.Select(std::min(start, end), std::max(start, end));
-	ScrollToCaret();
-	RestartBlink();
-	Invalidate();
+	Changed(false);
 }
 
 void
@@ -265,7 +261,11 @@ BTextView::ScrollToCaret()
 void
 BTextView::Changed(bool modified)
 {
-	ScrollToCaret();
+	// A field without the focus shows its start.
+	if (IsFocus())
+		ScrollToCaret();
+	else if (fScrollX != 0)
+		fScrollX = 0;
 	RestartBlink();
 	Invalidate();
 	if (modified)
@@ -609,6 +609,5 @@ BTextView::WindowActivated(bool active)
 void
 BTextView::FrameResized(float width, float height)
 {
-	ScrollToCaret();
-	Invalidate();
+	Changed(false);
 }

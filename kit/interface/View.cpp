@@ -1,29 +1,30 @@
 #include "View.h"
 
-#include <algorithm>
-#include <cstring>
-
 #include "Bitmap.h"
+#include "DisplayServer.h"
 #include "Message.h"
 #include "Painter.h"
 #include "Picture.h"
 #include "Shape.h"
 #include "Window.h"
-#include "DisplayServer.h"
 
-namespace {
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
 
 // Where an edge of a child goes when its parent grows by delta.
 float
 EdgeShift(uint32 rule, float delta)
 {
 	switch (rule) {
-		case kFollowEdgeFar:
-			return delta;
-		case kFollowEdgeCenter:
-			return delta / 2;
-		default:
-			return 0;
+	case kFollowEdgeFar:
+		return delta;
+	case kFollowEdgeCenter:
+		return delta / 2;
+	default:
+		return 0;
 	}
 }
 
@@ -43,14 +44,19 @@ OffsetShape(const BShape& shape, BPoint offset)
 	return moved;
 }
 
-}	// namespace
+} // namespace
 
 // Plays a picture into a view: every operation goes through the view's own
 // calls, so playback draws, or records into another picture, offset by
 // where. DrawPicture puts the view's state back afterwards.
-class BView::Player : public PicturePlayer {
+class BView::Player : public PicturePlayer
+{
 public:
-	Player(BView* view, BPoint offset) : fView(view), fOffset(offset) {}
+	Player(BView* view, BPoint offset)
+	    : fView(view)
+	    , fOffset(offset)
+	{
+	}
 
 	void SetHighColor(rgb_color color) override { fView->SetHighColor(color); }
 	void SetLowColor(rgb_color color) override { fView->SetLowColor(color); }
@@ -101,13 +107,23 @@ private:
 	BPoint fOffset;
 };
 
+template <typename Call>
+void
+BView::_Forward(Call call)
+{
+	// A picture being recorded takes the calls instead of the screen.
+	if (fRecorder != nullptr)
+		call(*fRecorder);
+	else if (fPainter != nullptr)
+		call(*fPainter);
+}
+
 BView::BView(BRect frame, const char* name, uint32 resizingMode, uint32 flags)
-	:
-	BHandler(name),
-	fFrame(frame),
-	fResizingMode(resizingMode),
-	fFlags(flags),
-	fFont(be_plain_font)
+    : BHandler(name)
+    , fFrame(frame)
+    , fResizingMode(resizingMode)
+    , fFlags(flags)
+    , fFont(be_plain_font)
 {
 }
 
@@ -567,30 +583,21 @@ void
 BView::SetHighColor(rgb_color color)
 {
 	fHighColor = color;
-	if (fRecorder != nullptr)
-		fRecorder->SetHighColor(color);
-	else if (fPainter != nullptr)
-		fPainter->SetHighColor(color);
+	_Forward([&](auto& target) { target.SetHighColor(color); });
 }
 
 void
 BView::SetLowColor(rgb_color color)
 {
 	fLowColor = color;
-	if (fRecorder != nullptr)
-		fRecorder->SetLowColor(color);
-	else if (fPainter != nullptr)
-		fPainter->SetLowColor(color);
+	_Forward([&](auto& target) { target.SetLowColor(color); });
 }
 
 void
 BView::SetDrawingMode(drawing_mode mode)
 {
 	fDrawingMode = mode;
-	if (fRecorder != nullptr)
-		fRecorder->SetDrawingMode(mode);
-	else if (fPainter != nullptr)
-		fPainter->SetDrawingMode(mode);
+	_Forward([&](auto& target) { target.SetDrawingMode(mode); });
 }
 
 void
@@ -611,10 +618,7 @@ void
 BView::SetPenSize(float size)
 {
 	fPenSize = size;
-	if (fRecorder != nullptr)
-		fRecorder->SetPenSize(size);
-	else if (fPainter != nullptr)
-		fPainter->SetPenSize(size);
+	_Forward([&](auto& target) { target.SetPenSize(size); });
 }
 
 void
@@ -623,10 +627,7 @@ BView::SetFont(const BFont* font, uint32 mask)
 	if (font == nullptr)
 		return;
 	fFont = *font;
-	if (fRecorder != nullptr)
-		fRecorder->SetFont(fFont);
-	else if (fPainter != nullptr)
-		fPainter->SetFont(fFont);
+	_Forward([&](auto& target) { target.SetFont(fFont); });
 }
 
 void
@@ -671,10 +672,7 @@ BView::StrokeLine(BPoint to, const pattern& p)
 void
 BView::StrokeLine(BPoint from, BPoint to, const pattern& p)
 {
-	if (fRecorder != nullptr)
-		fRecorder->StrokeLine(from, to, p);
-	else if (fPainter != nullptr)
-		fPainter->StrokeLine(from, to, p);
+	_Forward([&](auto& target) { target.StrokeLine(from, to, p); });
 	fPenLocation = to;
 }
 
@@ -689,7 +687,7 @@ void
 BView::AddLine(BPoint from, BPoint to, rgb_color color)
 {
 	if (fLineArray != nullptr)
-		fLineArray->push_back(picture_line{from, to, color});
+		fLineArray->push_back(picture_line { from, to, color });
 }
 
 void
@@ -714,19 +712,13 @@ BView::EndLineArray()
 void
 BView::StrokeRect(BRect rect, const pattern& p)
 {
-	if (fRecorder != nullptr)
-		fRecorder->StrokeRect(rect, p);
-	else if (fPainter != nullptr)
-		fPainter->StrokeRect(rect, p);
+	_Forward([&](auto& target) { target.StrokeRect(rect, p); });
 }
 
 void
 BView::FillRect(BRect rect, const pattern& p)
 {
-	if (fRecorder != nullptr)
-		fRecorder->FillRect(rect, p);
-	else if (fPainter != nullptr)
-		fPainter->FillRect(rect, p);
+	_Forward([&](auto& target) { target.FillRect(rect, p); });
 }
 
 void
@@ -790,10 +782,7 @@ BView::StrokeShape(BShape* shape, const pattern& p)
 {
 	if (shape == nullptr)
 		return;
-	if (fRecorder != nullptr)
-		fRecorder->StrokeShape(*shape, p);
-	else if (fPainter != nullptr)
-		fPainter->StrokeShape(*shape, p);
+	_Forward([&](auto& target) { target.StrokeShape(*shape, p); });
 }
 
 void
@@ -801,10 +790,7 @@ BView::FillShape(BShape* shape, const pattern& p)
 {
 	if (shape == nullptr)
 		return;
-	if (fRecorder != nullptr)
-		fRecorder->FillShape(*shape, p);
-	else if (fPainter != nullptr)
-		fPainter->FillShape(*shape, p);
+	_Forward([&](auto& target) { target.FillShape(*shape, p); });
 }
 
 void

@@ -6,13 +6,13 @@
 // recorded.
 #pragma once
 
-#include <memory>
-#include <vector>
-
 #include "Font.h"
 #include "GraphicsDefs.h"
 #include "Handler.h"
 #include "Rect.h"
+
+#include <memory>
+#include <vector>
 
 class BBitmap;
 class BMessage;
@@ -93,7 +93,8 @@ enum : uint32 {
 	B_NO_POINTER_HISTORY = 0x00000004,
 };
 
-class BView : public BHandler {
+class BView : public BHandler
+{
 public:
 	BView(BRect frame, const char* name, uint32 resizingMode, uint32 flags);
 	// Deletes the children that are still attached.
@@ -118,23 +119,23 @@ public:
 	BView* FindView(const char* name) const;
 
 	// Hooks.
-	virtual void AttachedToWindow() {}
-	virtual void AllAttached() {}
-	virtual void DetachedFromWindow() {}
-	virtual void AllDetached() {}
-	virtual void Draw(BRect updateRect) {}
+	virtual void AttachedToWindow() { }
+	virtual void AllAttached() { }
+	virtual void DetachedFromWindow() { }
+	virtual void AllDetached() { }
+	virtual void Draw(BRect updateRect) { }
 	// Called after the children drew, for views with B_DRAW_ON_CHILDREN.
-	virtual void DrawAfterChildren(BRect updateRect) {}
-	virtual void MouseDown(BPoint where) {}
-	virtual void MouseUp(BPoint where) {}
-	virtual void MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage) {}
+	virtual void DrawAfterChildren(BRect updateRect) { }
+	virtual void MouseDown(BPoint where) { }
+	virtual void MouseUp(BPoint where) { }
+	virtual void MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage) { }
 	// The default hands the key to the parent view.
 	virtual void KeyDown(const char* bytes, int32 numBytes);
 	virtual void KeyUp(const char* bytes, int32 numBytes);
-	virtual void FrameMoved(BPoint newPosition) {}
-	virtual void FrameResized(float newWidth, float newHeight) {}
-	virtual void Pulse() {}
-	virtual void WindowActivated(bool active) {}
+	virtual void FrameMoved(BPoint newPosition) { }
+	virtual void FrameResized(float newWidth, float newHeight) { }
+	virtual void Pulse() { }
+	virtual void WindowActivated(bool active) { }
 	// The default is the current size.
 	virtual void GetPreferredSize(float* width, float* height);
 	virtual void ResizeToPreferred();
@@ -198,13 +199,22 @@ public:
 
 	// Drawing state.
 	void SetViewColor(rgb_color color);
-	void SetViewColor(uint8 r, uint8 g, uint8 b, uint8 a = 255) { SetViewColor(make_color(r, g, b, a)); }
+	void SetViewColor(uint8 r, uint8 g, uint8 b, uint8 a = 255)
+	{
+		SetViewColor(make_color(r, g, b, a));
+	}
 	rgb_color ViewColor() const { return fViewColor; }
 	void SetHighColor(rgb_color color);
-	void SetHighColor(uint8 r, uint8 g, uint8 b, uint8 a = 255) { SetHighColor(make_color(r, g, b, a)); }
+	void SetHighColor(uint8 r, uint8 g, uint8 b, uint8 a = 255)
+	{
+		SetHighColor(make_color(r, g, b, a));
+	}
 	rgb_color HighColor() const { return fHighColor; }
 	void SetLowColor(rgb_color color);
-	void SetLowColor(uint8 r, uint8 g, uint8 b, uint8 a = 255) { SetLowColor(make_color(r, g, b, a)); }
+	void SetLowColor(uint8 r, uint8 g, uint8 b, uint8 a = 255)
+	{
+		SetLowColor(make_color(r, g, b, a));
+	}
 	rgb_color LowColor() const { return fLowColor; }
 	void SetDrawingMode(drawing_mode mode);
 	drawing_mode DrawingMode() const { return fDrawingMode; }
@@ -238,8 +248,8 @@ public:
 	void InvertRect(BRect rect);
 	void StrokeEllipse(BRect rect, const pattern& p = B_SOLID_HIGH);
 	void FillEllipse(BRect rect, const pattern& p = B_SOLID_HIGH);
-	void StrokePolygon(const BPoint* points, int32 count, bool closed = true,
-		const pattern& p = B_SOLID_HIGH);
+	void StrokePolygon(
+	    const BPoint* points, int32 count, bool closed = true, const pattern& p = B_SOLID_HIGH);
 	void FillPolygon(const BPoint* points, int32 count, const pattern& p = B_SOLID_HIGH);
 	void StrokeShape(BShape* shape, const pattern& p = B_SOLID_HIGH);
 	void FillShape(BShape* shape, const pattern& p = B_SOLID_HIGH);
@@ -297,6 +307,8 @@ private:
 	void _EndDraw();
 	bool _CanDraw() const { return fPainter != nullptr || fRecorder != nullptr; }
 	void _SyncPainterState();
+	// Hands a call to the recorder or the painter, whichever is active.
+	template <typename Call> void _Forward(Call call);
 
 	std::vector<BView*> fChildren;
 	BView* fParent = nullptr;
@@ -310,9 +322,9 @@ private:
 	uint32 fEventMask = 0;
 	uint32 fMouseEventMask = 0;
 
-	rgb_color fViewColor = {255, 255, 255, 255};
-	rgb_color fHighColor = {0, 0, 0, 255};
-	rgb_color fLowColor = {255, 255, 255, 255};
+	rgb_color fViewColor = { 255, 255, 255, 255 };
+	rgb_color fHighColor = { 0, 0, 0, 255 };
+	rgb_color fLowColor = { 255, 255, 255, 255 };
 	drawing_mode fDrawingMode = B_OP_COPY;
 	BPoint fPenLocation;
 	float fPenSize = 1;

@@ -1,17 +1,18 @@
 #include "Window.h"
 
-#include <algorithm>
-#include <chrono>
-
 #include "AppDefs.h"
 #include "Application.h"
+#include "DisplayServer.h"
 #include "InterfaceDefs.h"
 #include "Message.h"
 #include "Painter.h"
 #include "View.h"
-#include "DisplayServer.h"
 
-namespace {
+#include <algorithm>
+#include <chrono>
+
+namespace
+{
 
 // Internal messages of the window's own loop.
 constexpr uint32 kMsgSync = FourCC("_SYN");
@@ -35,18 +36,18 @@ SurfaceLook
 LookFor(window_type type)
 {
 	switch (type) {
-		case B_BORDERED_WINDOW:
-			return SurfaceLook::Popup;
-		case B_FLOATING_WINDOW:
-			return SurfaceLook::Floating;
-		case B_MODAL_WINDOW:
-			return SurfaceLook::Modal;
-		default:
-			return SurfaceLook::Titled;
+	case B_BORDERED_WINDOW:
+		return SurfaceLook::Popup;
+	case B_FLOATING_WINDOW:
+		return SurfaceLook::Floating;
+	case B_MODAL_WINDOW:
+		return SurfaceLook::Modal;
+	default:
+		return SurfaceLook::Titled;
 	}
 }
 
-}	// namespace
+} // namespace
 
 struct BWindow::Shortcut {
 	uint32 key;
@@ -56,13 +57,12 @@ struct BWindow::Shortcut {
 };
 
 BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags, uint32 workspace)
-	:
-	BLooper(title),
-	fTitle(title != nullptr ? title : ""),
-	fFrame(frame),
-	fType(type),
-	fFlags(flags),
-	fWorkspaces(workspace)
+    : BLooper(title)
+    , fTitle(title != nullptr ? title : "")
+    , fFrame(frame)
+    , fType(type)
+    , fFlags(flags)
+    , fWorkspaces(workspace)
 {
 	fTopView = new BView(Bounds(), "zem:top", B_FOLLOW_ALL, 0);
 	fTopView->SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
@@ -115,78 +115,78 @@ void
 BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 {
 	switch (message->what) {
-		case B_MOUSE_DOWN:
-			_MouseDown(message);
-			return;
-		case B_MOUSE_MOVED:
-			_MouseMoved(message);
-			return;
-		case B_MOUSE_UP:
-			_MouseUp(message);
-			return;
-		case B_KEY_DOWN:
-		case B_KEY_UP:
-			// Keys for the window or its focus get the whole routing.
-			if (handler == this || handler == PreferredHandler()) {
-				if (message->what == B_KEY_DOWN)
-					_KeyDown(message);
-				else
-					_KeyUp(message);
-				return;
-			}
-			break;
-		case B_MOUSE_WHEEL_CHANGED:
-			_DeliverToView(message, fMouseView != nullptr ? fMouseView : fFocus);
-			return;
-		case B_INPUT_METHOD_EVENT:
-			_DeliverToView(message, fFocus);
-			return;
-		case B_WINDOW_ACTIVATED:
-			if (handler == this) {
-				fActive = message->GetBool("active", false);
-				WindowActivated(fActive);
-				_Activated(fTopView, fActive);
-				return;
-			}
-			break;
-		case B_WINDOW_RESIZED: {
-			float width = 0;
-			float height = 0;
-			message->FindFloat("width", &width);
-			message->FindFloat("height", &height);
-			_ResizeBuffer(width, height, true);
+	case B_MOUSE_DOWN:
+		_MouseDown(message);
+		return;
+	case B_MOUSE_MOVED:
+		_MouseMoved(message);
+		return;
+	case B_MOUSE_UP:
+		_MouseUp(message);
+		return;
+	case B_KEY_DOWN:
+	case B_KEY_UP:
+		// Keys for the window or its focus get the whole routing.
+		if (handler == this || handler == PreferredHandler()) {
+			if (message->what == B_KEY_DOWN)
+				_KeyDown(message);
+			else
+				_KeyUp(message);
 			return;
 		}
-		case B_WINDOW_MOVED: {
-			BPoint where;
-			if (message->FindPoint("where", &where) == B_OK && where != fFrame.LeftTop()) {
-				fFrame.OffsetTo(where);
-				FrameMoved(where);
-			}
+		break;
+	case B_MOUSE_WHEEL_CHANGED:
+		_DeliverToView(message, fMouseView != nullptr ? fMouseView : fFocus);
+		return;
+	case B_INPUT_METHOD_EVENT:
+		_DeliverToView(message, fFocus);
+		return;
+	case B_WINDOW_ACTIVATED:
+		if (handler == this) {
+			fActive = message->GetBool("active", false);
+			WindowActivated(fActive);
+			_Activated(fTopView, fActive);
 			return;
 		}
-		case B_QUIT_REQUESTED:
-			if (handler == this) {
-				if (QuitRequested())
-					Quit();
-				return;
-			}
-			break;
-		case kMsgSync: {
-			int64 serial = 0;
-			message->FindInt64("serial", &serial);
-			std::lock_guard<std::mutex> lock(fSyncLock);
-			fSyncSeen = std::max(fSyncSeen, uint64(serial));
+		break;
+	case B_WINDOW_RESIZED: {
+		float width = 0;
+		float height = 0;
+		message->FindFloat("width", &width);
+		message->FindFloat("height", &height);
+		_ResizeBuffer(width, height, true);
+		return;
+	}
+	case B_WINDOW_MOVED: {
+		BPoint where;
+		if (message->FindPoint("where", &where) == B_OK && where != fFrame.LeftTop()) {
+			fFrame.OffsetTo(where);
+			FrameMoved(where);
+		}
+		return;
+	}
+	case B_QUIT_REQUESTED:
+		if (handler == this) {
+			if (QuitRequested())
+				Quit();
 			return;
 		}
-		case kMsgUpdate:
-			fUpdatePosted = false;
-			return;
-		case kMsgClockChanged:
-			_DispatchDuePulses();
-			return;
-		default:
-			break;
+		break;
+	case kMsgSync: {
+		int64 serial = 0;
+		message->FindInt64("serial", &serial);
+		std::lock_guard<std::mutex> lock(fSyncLock);
+		fSyncSeen = std::max(fSyncSeen, uint64(serial));
+		return;
+	}
+	case kMsgUpdate:
+		fUpdatePosted = false;
+		return;
+	case kMsgClockChanged:
+		_DispatchDuePulses();
+		return;
+	default:
+		break;
 	}
 	BLooper::DispatchMessage(message, handler);
 }
@@ -246,16 +246,16 @@ BWindow::_CreateSurface()
 	DisplayServer* server = DisplayServer::Default();
 	if (!server->EnsureConnected())
 		return;
-	SurfaceSpec spec;
-	spec.token = Token();
-	spec.frame = fFrame;
-	spec.title = fTitle;
-	spec.look = LookFor(fType);
-	spec.resizable = !(fFlags & B_NOT_RESIZABLE);
-	spec.closable = !(fFlags & B_NOT_CLOSABLE);
-	spec.avoidFocus = (fFlags & B_AVOID_FOCUS) != 0;
-	fSurface = spec.token;
-	server->CreateSurface(spec);
+	SurfaceLayout layout;
+	layout.token = Token();
+	layout.frame = fFrame;
+	layout.title = fTitle;
+	layout.look = LookFor(fType);
+	layout.resizable = !(fFlags & B_NOT_RESIZABLE);
+	layout.closable = !(fFlags & B_NOT_CLOSABLE);
+	layout.avoidFocus = (fFlags & B_AVOID_FOCUS) != 0;
+	fSurface = layout.token;
+	server->CreateSurface(layout);
 	server->SetSurfaceVisible(fSurface, true);
 }
 
@@ -504,8 +504,8 @@ BWindow::Sync(bigtime_t timeout)
 	if (PostMessage(&message) != B_OK)
 		return B_BAD_PORT_ID;
 	std::unique_lock<std::mutex> lock(fSyncLock);
-	bool done = fSyncCondition.wait_for(lock, std::chrono::microseconds(timeout),
-		[&] { return fSyncDone >= serial; });
+	bool done = fSyncCondition.wait_for(
+	    lock, std::chrono::microseconds(timeout), [&] { return fSyncDone >= serial; });
 	return done ? B_OK : B_TIMED_OUT;
 }
 
@@ -554,7 +554,7 @@ BWindow::_DrawView(BView* view, Painter& painter, const BRegion& dirty)
 	for (int32 i = 0; i < view->CountChildren(); i++)
 		_DrawView(view->ChildAt(i), painter, dirty);
 	if ((view->Flags() & (B_WILL_DRAW | B_DRAW_ON_CHILDREN))
-		== (B_WILL_DRAW | B_DRAW_ON_CHILDREN)) {
+	    == (B_WILL_DRAW | B_DRAW_ON_CHILDREN)) {
 		painter.SetOrigin(offset);
 		painter.SetClipRects(clip.Rects());
 		view->_BeginDraw(&painter);
@@ -568,8 +568,8 @@ BWindow::_Present(const BRegion& region)
 {
 	if (fSurface == 0)
 		return;
-	DisplayServer::Default()->Present(fSurface, fBuffer.data(), fBufferWidth, fBufferHeight,
-		fBufferWidth, region.Rects());
+	DisplayServer::Default()->Present(
+	    fSurface, fBuffer.data(), fBufferWidth, fBufferHeight, fBufferWidth, region.Rects());
 }
 
 bigtime_t

@@ -7,16 +7,16 @@
 // How pixels reach the screen is the display server's business.
 #pragma once
 
+#include "Looper.h"
+#include "Rect.h"
+#include "Region.h"
+
 #include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
-
-#include "Looper.h"
-#include "Rect.h"
-#include "Region.h"
 
 class BMessage;
 class BView;
@@ -55,12 +55,13 @@ enum : uint32 {
 
 constexpr bigtime_t kDefaultPulseRate = 500000;
 
-class BWindow : public BLooper {
+class BWindow : public BLooper
+{
 public:
 	// The frame is the content area in screen coordinates. The window is
 	// created hidden and locked by the calling thread; Show starts its loop.
 	BWindow(BRect frame, const char* title, window_type type, uint32 flags,
-		uint32 workspace = B_CURRENT_WORKSPACE);
+	    uint32 workspace = B_CURRENT_WORKSPACE);
 	~BWindow() override;
 
 	BWindow(const BWindow&) = delete;
@@ -80,12 +81,12 @@ public:
 	bool IsActive() const { return fActive; }
 
 	// Hooks.
-	virtual void WindowActivated(bool active) {}
-	virtual void FrameMoved(BPoint newPosition) {}
-	virtual void FrameResized(float newWidth, float newHeight) {}
+	virtual void WindowActivated(bool active) { }
+	virtual void FrameMoved(BPoint newPosition) { }
+	virtual void FrameResized(float newWidth, float newHeight) { }
 	// Called by the menus before any of the window's menus opens, and after.
-	virtual void MenusBeginning() {}
-	virtual void MenusEnded() {}
+	virtual void MenusBeginning() { }
+	virtual void MenusEnded() { }
 
 	// Geometry.
 	BRect Frame() const { return fFrame; }

@@ -1,15 +1,16 @@
 // The window's input routing: the framework's part of every mouse and key
 // event, done before any view's hook runs, so a view that forgets to call
 // its base cannot break it.
-#include <string>
-
 #include "AppDefs.h"
 #include "InterfaceDefs.h"
 #include "Message.h"
 #include "View.h"
 #include "Window.h"
 
-namespace {
+#include <string>
+
+namespace
+{
 
 BPoint
 WherePoint(const BMessage* message)
@@ -43,7 +44,7 @@ CollectPointerViews(BView* view, std::vector<BView*>* out)
 		CollectPointerViews(view->ChildAt(i), out);
 }
 
-}	// namespace
+} // namespace
 
 void
 BWindow::_SendPointerEvents(BView* view, uint32 what, BPoint where, const BView* skip)

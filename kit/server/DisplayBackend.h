@@ -6,12 +6,12 @@
 // Every call but Wake comes from the display server's thread.
 #pragma once
 
-#include <string>
-#include <vector>
-
 #include "DisplayEvent.h"
 #include "Rect.h"
 #include "SupportDefs.h"
+
+#include <string>
+#include <vector>
 
 enum class SurfaceLook {
 	Titled,
@@ -21,7 +21,7 @@ enum class SurfaceLook {
 	Popup,
 };
 
-struct SurfaceSpec {
+struct SurfaceLayout {
 	int32 token = 0;
 	// The content area on the screen, edges inclusive.
 	BRect frame;
@@ -42,7 +42,8 @@ struct PresentRequest {
 	std::vector<uint32> pixels;
 };
 
-class DisplayBackend {
+class DisplayBackend
+{
 public:
 	virtual ~DisplayBackend() = default;
 
@@ -51,7 +52,7 @@ public:
 	virtual void Close() = 0;
 	virtual BRect ScreenFrame() const = 0;
 
-	virtual status_t CreateSurface(const SurfaceSpec& spec) = 0;
+	virtual status_t CreateSurface(const SurfaceLayout& layout) = 0;
 	virtual void DestroySurface(int32 surface) = 0;
 	virtual void SetSurfaceVisible(int32 surface, bool visible) = 0;
 	virtual void SetSurfaceFrame(int32 surface, BRect frame) = 0;

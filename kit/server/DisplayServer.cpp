@@ -1,8 +1,5 @@
 #include "DisplayServer.h"
 
-#include <cstdlib>
-#include <future>
-
 #include "AppDefs.h"
 #include "HeadlessBackend.h"
 #include "Looper.h"
@@ -10,7 +7,11 @@
 #include "OS.h"
 #include "SdlBackend.h"
 
-namespace {
+#include <cstdlib>
+#include <future>
+
+namespace
+{
 
 void
 AddMouseFields(BMessage* message, const DisplayEvent& event)
@@ -39,57 +40,57 @@ MessageForEvent(const DisplayEvent& event)
 {
 	BMessage message;
 	switch (event.type) {
-		case DisplayEventType::MouseDown:
-			message.what = B_MOUSE_DOWN;
-			AddMouseFields(&message, event);
-			message.AddInt32("clicks", event.clicks);
-			break;
-		case DisplayEventType::MouseUp:
-			message.what = B_MOUSE_UP;
-			AddMouseFields(&message, event);
-			break;
-		case DisplayEventType::MouseMoved:
-		case DisplayEventType::MouseExited:
-			message.what = B_MOUSE_MOVED;
-			AddMouseFields(&message, event);
-			if (event.type == DisplayEventType::MouseExited)
-				message.AddBool("zem:exited", true);
-			break;
-		case DisplayEventType::Wheel:
-			message.what = B_MOUSE_WHEEL_CHANGED;
-			message.AddInt64("when", event.when);
-			message.AddFloat("be:wheel_delta_x", event.deltaX);
-			message.AddFloat("be:wheel_delta_y", event.deltaY);
-			break;
-		case DisplayEventType::KeyDown:
-		case DisplayEventType::KeyUp:
-			message.what = event.type == DisplayEventType::KeyDown ? B_KEY_DOWN : B_KEY_UP;
-			AddKeyFields(&message, event);
-			break;
-		case DisplayEventType::TextEditing:
-			message.what = B_INPUT_METHOD_EVENT;
-			message.AddInt32("be:opcode", 2);
-			message.AddString("be:string", event.bytes);
-			message.AddInt32("be:selection", event.selectionStart);
-			message.AddInt32("be:selection", event.selectionStart + event.selectionLength);
-			break;
-		case DisplayEventType::CloseRequested:
-			message.what = B_QUIT_REQUESTED;
-			message.AddBool("zem:close_box", true);
-			break;
-		case DisplayEventType::Activated:
-			message.what = B_WINDOW_ACTIVATED;
-			message.AddBool("active", event.active);
-			break;
-		case DisplayEventType::Resized:
-			message.what = B_WINDOW_RESIZED;
-			message.AddFloat("width", event.width);
-			message.AddFloat("height", event.height);
-			break;
-		case DisplayEventType::Moved:
-			message.what = B_WINDOW_MOVED;
-			message.AddPoint("where", event.where);
-			break;
+	case DisplayEventType::MouseDown:
+		message.what = B_MOUSE_DOWN;
+		AddMouseFields(&message, event);
+		message.AddInt32("clicks", event.clicks);
+		break;
+	case DisplayEventType::MouseUp:
+		message.what = B_MOUSE_UP;
+		AddMouseFields(&message, event);
+		break;
+	case DisplayEventType::MouseMoved:
+	case DisplayEventType::MouseExited:
+		message.what = B_MOUSE_MOVED;
+		AddMouseFields(&message, event);
+		if (event.type == DisplayEventType::MouseExited)
+			message.AddBool("zem:exited", true);
+		break;
+	case DisplayEventType::Wheel:
+		message.what = B_MOUSE_WHEEL_CHANGED;
+		message.AddInt64("when", event.when);
+		message.AddFloat("be:wheel_delta_x", event.deltaX);
+		message.AddFloat("be:wheel_delta_y", event.deltaY);
+		break;
+	case DisplayEventType::KeyDown:
+	case DisplayEventType::KeyUp:
+		message.what = event.type == DisplayEventType::KeyDown ? B_KEY_DOWN : B_KEY_UP;
+		AddKeyFields(&message, event);
+		break;
+	case DisplayEventType::TextEditing:
+		message.what = B_INPUT_METHOD_EVENT;
+		message.AddInt32("be:opcode", 2);
+		message.AddString("be:string", event.bytes);
+		message.AddInt32("be:selection", event.selectionStart);
+		message.AddInt32("be:selection", event.selectionStart + event.selectionLength);
+		break;
+	case DisplayEventType::CloseRequested:
+		message.what = B_QUIT_REQUESTED;
+		message.AddBool("zem:close_box", true);
+		break;
+	case DisplayEventType::Activated:
+		message.what = B_WINDOW_ACTIVATED;
+		message.AddBool("active", event.active);
+		break;
+	case DisplayEventType::Resized:
+		message.what = B_WINDOW_RESIZED;
+		message.AddFloat("width", event.width);
+		message.AddFloat("height", event.height);
+		break;
+	case DisplayEventType::Moved:
+		message.what = B_WINDOW_MOVED;
+		message.AddPoint("where", event.where);
+		break;
 	}
 	return message;
 }
@@ -102,14 +103,11 @@ HasDisplayVariable()
 	return (x11 != nullptr && x11[0] != '\0') || (wayland != nullptr && wayland[0] != '\0');
 }
 
-}	// namespace
+} // namespace
 
 DisplayServer::DisplayServer() = default;
 
-DisplayServer::~DisplayServer()
-{
-	Disconnect();
-}
+DisplayServer::~DisplayServer() { Disconnect(); }
 
 DisplayServer*
 DisplayServer::Default()
@@ -300,13 +298,13 @@ void
 DisplayServer::_UpdatePointer(const DisplayEvent& event)
 {
 	switch (event.type) {
-		case DisplayEventType::MouseDown:
-		case DisplayEventType::MouseUp:
-		case DisplayEventType::MouseMoved:
-		case DisplayEventType::MouseExited:
-			break;
-		default:
-			return;
+	case DisplayEventType::MouseDown:
+	case DisplayEventType::MouseUp:
+	case DisplayEventType::MouseMoved:
+	case DisplayEventType::MouseExited:
+		break;
+	default:
+		return;
 	}
 	std::lock_guard<std::mutex> lock(fLock);
 	Pointer& pointer = fPointers[event.surface];
@@ -315,9 +313,9 @@ DisplayServer::_UpdatePointer(const DisplayEvent& event)
 }
 
 void
-DisplayServer::CreateSurface(const SurfaceSpec& spec)
+DisplayServer::CreateSurface(const SurfaceLayout& layout)
 {
-	_Submit([spec](DisplayBackend& backend) { backend.CreateSurface(spec); });
+	_Submit([layout](DisplayBackend& backend) { backend.CreateSurface(layout); });
 }
 
 void
@@ -356,7 +354,7 @@ DisplayServer::ActivateSurface(int32 surface)
 
 void
 DisplayServer::Present(int32 surface, const uint32* pixels, int32 width, int32 height,
-	int32 strideInPixels, const std::vector<BRect>& rects)
+    int32 strideInPixels, const std::vector<BRect>& rects)
 {
 	auto request = std::make_shared<PresentRequest>();
 	request->surface = surface;
@@ -370,8 +368,8 @@ DisplayServer::Present(int32 surface, const uint32* pixels, int32 width, int32 h
 		request->rects.push_back(rect);
 		for (int32 y = int32(rect.top); y <= int32(rect.bottom); y++) {
 			const uint32* row = pixels + size_t(y) * strideInPixels;
-			request->pixels.insert(request->pixels.end(), row + int32(rect.left),
-				row + int32(rect.right) + 1);
+			request->pixels.insert(
+			    request->pixels.end(), row + int32(rect.left), row + int32(rect.right) + 1);
 		}
 	}
 	if (request->rects.empty())
@@ -398,11 +396,10 @@ DisplayServer::SetClipboardText(const std::string& text)
 		return B_NO_DISPLAY;
 	auto done = std::make_shared<std::promise<status_t>>();
 	std::future<status_t> result = done->get_future();
-	_Submit([text, done](DisplayBackend& backend) {
-		done->set_value(backend.SetClipboardText(text));
-	});
+	_Submit(
+	    [text, done](DisplayBackend& backend) { done->set_value(backend.SetClipboardText(text)); });
 	return result.wait_for(std::chrono::seconds(5)) == std::future_status::ready ? result.get()
-																				 : B_TIMED_OUT;
+	                                                                             : B_TIMED_OUT;
 }
 
 status_t

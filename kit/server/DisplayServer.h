@@ -10,6 +10,8 @@
 // when that fails.
 #pragma once
 
+#include "DisplayBackend.h"
+
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -19,14 +21,13 @@
 #include <thread>
 #include <vector>
 
-#include "DisplayBackend.h"
-
 class HeadlessBackend;
 
 // The window class and application id the desktop sees.
 constexpr const char* kDisplayAppName = "people-zem";
 
-class DisplayServer : private DisplayEventSink {
+class DisplayServer : private DisplayEventSink
+{
 public:
 	DisplayServer();
 	~DisplayServer() override;
@@ -53,7 +54,7 @@ public:
 	BRect ScreenFrame() const;
 
 	// Surfaces, named by their window's token. All return at once.
-	void CreateSurface(const SurfaceSpec& spec);
+	void CreateSurface(const SurfaceLayout& layout);
 	void DestroySurface(int32 surface);
 	void SetSurfaceVisible(int32 surface, bool visible);
 	void SetSurfaceFrame(int32 surface, BRect frame);
@@ -62,7 +63,7 @@ public:
 	// Copies the rectangles of the buffer (width x height pixels,
 	// strideInPixels apart) for the back end.
 	void Present(int32 surface, const uint32* pixels, int32 width, int32 height,
-		int32 strideInPixels, const std::vector<BRect>& rects);
+	    int32 strideInPixels, const std::vector<BRect>& rects);
 
 	// The pointer over a surface as last reported, in its coordinates.
 	bool GetPointer(int32 surface, BPoint* where, uint32* buttons) const;

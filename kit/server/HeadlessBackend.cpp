@@ -1,15 +1,14 @@
 #include "HeadlessBackend.h"
 
-#include <algorithm>
-#include <cstring>
-
 #include "OS.h"
 #include "PNGWriter.h"
 
+#include <algorithm>
+#include <cstring>
+
 HeadlessBackend::HeadlessBackend(int32 width, int32 height)
-	:
-	fWidth(width),
-	fHeight(height)
+    : fWidth(width)
+    , fHeight(height)
 {
 }
 
@@ -40,7 +39,7 @@ HeadlessBackend::_Reshape(Surface& surface, BRect frame)
 {
 	int32 width = std::max(int32(frame.IntegerWidth()) + 1, 0);
 	int32 height = std::max(int32(frame.IntegerHeight()) + 1, 0);
-	surface.spec.frame = frame;
+	surface.layout.frame = frame;
 	if (width == surface.width && height == surface.height)
 		return;
 	// Like a real window: the contents are lost until the next present.
@@ -50,12 +49,12 @@ HeadlessBackend::_Reshape(Surface& surface, BRect frame)
 }
 
 status_t
-HeadlessBackend::CreateSurface(const SurfaceSpec& spec)
+HeadlessBackend::CreateSurface(const SurfaceLayout& layout)
 {
 	std::lock_guard<std::mutex> lock(fLock);
-	Surface& surface = fSurfaces[spec.token];
-	surface.spec = spec;
-	_Reshape(surface, spec.frame);
+	Surface& surface = fSurfaces[layout.token];
+	surface.layout = layout;
+	_Reshape(surface, layout.frame);
 	return B_OK;
 }
 
@@ -92,7 +91,7 @@ HeadlessBackend::SetSurfaceTitle(int32 surface, const std::string& title)
 	std::lock_guard<std::mutex> lock(fLock);
 	auto found = fSurfaces.find(surface);
 	if (found != fSurfaces.end())
-		found->second.spec.title = title;
+		found->second.layout.title = title;
 }
 
 void
@@ -120,7 +119,7 @@ HeadlessBackend::Present(const PresentRequest& request)
 			int32 count = std::min(width, surface.width - int32(rect.left));
 			if (count > 0) {
 				std::memcpy(&surface.pixels[size_t(y) * surface.width + int32(rect.left)],
-					&request.pixels[source], size_t(count) * sizeof(uint32));
+				    &request.pixels[source], size_t(count) * sizeof(uint32));
 			}
 		}
 		surface.presented.push_back(rect);
@@ -174,8 +173,8 @@ HeadlessBackend::_Send(DisplayEvent event)
 }
 
 void
-HeadlessBackend::InjectMouseDown(int32 surface, BPoint where, uint32 buttons, int32 clicks,
-	uint32 modifiers)
+HeadlessBackend::InjectMouseDown(
+    int32 surface, BPoint where, uint32 buttons, int32 clicks, uint32 modifiers)
 {
 	DisplayEvent event;
 	event.type = DisplayEventType::MouseDown;
@@ -254,23 +253,23 @@ HeadlessBackend::InjectKey(int32 surface, const std::string& bytes, uint32 modif
 }
 
 void
-HeadlessBackend::InjectKeyDown(int32 surface, const std::string& bytes, uint32 modifiers,
-	int32 key)
+HeadlessBackend::InjectKeyDown(int32 surface, const std::string& bytes, uint32 modifiers, int32 key)
 {
-	DisplayEvent event;
-	event.type = DisplayEventType::KeyDown;
-	event.surface = surface;
-	event.bytes = bytes;
-	event.modifiers = modifiers;
-	event.key = key;
-	_Send(event);
+	_SendKey(DisplayEventType::KeyDown, surface, bytes, modifiers, key);
 }
 
 void
 HeadlessBackend::InjectKeyUp(int32 surface, const std::string& bytes, uint32 modifiers, int32 key)
 {
+	_SendKey(DisplayEventType::KeyUp, surface, bytes, modifiers, key);
+}
+
+void
+HeadlessBackend::_SendKey(
+    DisplayEventType type, int32 surface, const std::string& bytes, uint32 modifiers, int32 key)
+{
 	DisplayEvent event;
-	event.type = DisplayEventType::KeyUp;
+	event.type = type;
 	event.surface = surface;
 	event.bytes = bytes;
 	event.modifiers = modifiers;
@@ -279,8 +278,8 @@ HeadlessBackend::InjectKeyUp(int32 surface, const std::string& bytes, uint32 mod
 }
 
 void
-HeadlessBackend::InjectTextEditing(int32 surface, const std::string& text, int32 start,
-	int32 length)
+HeadlessBackend::InjectTextEditing(
+    int32 surface, const std::string& text, int32 start, int32 length)
 {
 	DisplayEvent event;
 	event.type = DisplayEventType::TextEditing;
@@ -301,7 +300,7 @@ HeadlessBackend::InjectClose(int32 surface)
 		std::lock_guard<std::mutex> lock(fLock);
 		auto found = fSurfaces.find(surface);
 		// A window without a close box has nothing to click.
-		if (found != fSurfaces.end() && !found->second.spec.closable)
+		if (found != fSurfaces.end() && !found->second.layout.closable)
 			return;
 	}
 	_Send(event);
@@ -336,7 +335,7 @@ HeadlessBackend::InjectResize(int32 surface, float width, float height)
 		std::lock_guard<std::mutex> lock(fLock);
 		auto found = fSurfaces.find(surface);
 		if (found != fSurfaces.end()) {
-			BRect frame = found->second.spec.frame;
+			BRect frame = found->second.layout.frame;
 			frame.right = frame.left + width;
 			frame.bottom = frame.top + height;
 			_Reshape(found->second, frame);
@@ -356,7 +355,7 @@ HeadlessBackend::InjectMove(int32 surface, BPoint where)
 		std::lock_guard<std::mutex> lock(fLock);
 		auto found = fSurfaces.find(surface);
 		if (found != fSurfaces.end())
-			found->second.spec.frame.OffsetTo(where);
+			found->second.layout.frame.OffsetTo(where);
 	}
 	_Send(event);
 }
@@ -379,21 +378,21 @@ HeadlessBackend::IsVisible(int32 surface) const
 BRect
 HeadlessBackend::SurfaceFrame(int32 surface) const
 {
-	return Spec(surface).frame;
+	return Layout(surface).frame;
 }
 
 std::string
 HeadlessBackend::SurfaceTitle(int32 surface) const
 {
-	return Spec(surface).title;
+	return Layout(surface).title;
 }
 
-SurfaceSpec
-HeadlessBackend::Spec(int32 surface) const
+SurfaceLayout
+HeadlessBackend::Layout(int32 surface) const
 {
 	std::lock_guard<std::mutex> lock(fLock);
 	auto found = fSurfaces.find(surface);
-	return found != fSurfaces.end() ? found->second.spec : SurfaceSpec();
+	return found != fSurfaces.end() ? found->second.layout : SurfaceLayout();
 }
 
 int32

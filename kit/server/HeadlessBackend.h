@@ -6,15 +6,16 @@
 // reads pixels.
 #pragma once
 
+#include "DisplayBackend.h"
+
 #include <condition_variable>
 #include <map>
 #include <mutex>
 #include <string>
 #include <vector>
 
-#include "DisplayBackend.h"
-
-class HeadlessBackend : public DisplayBackend {
+class HeadlessBackend : public DisplayBackend
+{
 public:
 	HeadlessBackend(int32 width, int32 height);
 
@@ -22,7 +23,7 @@ public:
 	void Close() override;
 	BRect ScreenFrame() const override;
 
-	status_t CreateSurface(const SurfaceSpec& spec) override;
+	status_t CreateSurface(const SurfaceLayout& layout) override;
 	void DestroySurface(int32 surface) override;
 	void SetSurfaceVisible(int32 surface, bool visible) override;
 	void SetSurfaceFrame(int32 surface, BRect frame) override;
@@ -36,8 +37,8 @@ public:
 
 	// Input, in the surface's coordinates. The button state is kept, so a
 	// move after a down is a drag.
-	void InjectMouseDown(int32 surface, BPoint where, uint32 buttons = 1, int32 clicks = 1,
-		uint32 modifiers = 0);
+	void InjectMouseDown(
+	    int32 surface, BPoint where, uint32 buttons = 1, int32 clicks = 1, uint32 modifiers = 0);
 	void InjectMouseMoved(int32 surface, BPoint where);
 	void InjectMouseUp(int32 surface, BPoint where);
 	void InjectMouseExited(int32 surface);
@@ -45,7 +46,8 @@ public:
 	// A key press and release with the bytes it types (a key byte such as
 	// B_TAB, or UTF-8 text) and the modifiers held.
 	void InjectKey(int32 surface, const std::string& bytes, uint32 modifiers = 0, int32 key = 0);
-	void InjectKeyDown(int32 surface, const std::string& bytes, uint32 modifiers = 0, int32 key = 0);
+	void InjectKeyDown(
+	    int32 surface, const std::string& bytes, uint32 modifiers = 0, int32 key = 0);
 	void InjectKeyUp(int32 surface, const std::string& bytes, uint32 modifiers = 0, int32 key = 0);
 	void InjectTextEditing(int32 surface, const std::string& text, int32 start, int32 length);
 	void InjectClose(int32 surface);
@@ -59,7 +61,7 @@ public:
 	bool IsVisible(int32 surface) const;
 	BRect SurfaceFrame(int32 surface) const;
 	std::string SurfaceTitle(int32 surface) const;
-	SurfaceSpec Spec(int32 surface) const;
+	SurfaceLayout Layout(int32 surface) const;
 	int32 ActiveSurface() const;
 	// 0 outside the surface; 0xAARRGGBB otherwise.
 	uint32 PixelAt(int32 surface, int32 x, int32 y) const;
@@ -73,7 +75,7 @@ public:
 
 private:
 	struct Surface {
-		SurfaceSpec spec;
+		SurfaceLayout layout;
 		bool visible = false;
 		int32 width = 0;
 		int32 height = 0;
@@ -83,6 +85,8 @@ private:
 	};
 
 	void _Send(DisplayEvent event);
+	void _SendKey(DisplayEventType type, int32 surface, const std::string& bytes, uint32 modifiers,
+	    int32 key);
 	static void _Reshape(Surface& surface, BRect frame);
 
 	mutable std::mutex fLock;

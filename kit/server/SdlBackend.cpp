@@ -1,15 +1,15 @@
 #include "SdlBackend.h"
 
-#include <SDL.h>
-
-#include <algorithm>
-#include <cstdlib>
-
 #include "DisplayServer.h"
 #include "InterfaceDefs.h"
 #include "OS.h"
 
-namespace {
+#include <SDL.h>
+#include <algorithm>
+#include <cstdlib>
+
+namespace
+{
 
 constexpr uint32 kPrimaryButton = 0x1;
 constexpr uint32 kSecondaryButton = 0x2;
@@ -19,14 +19,14 @@ uint32
 ButtonBit(uint8 sdlButton)
 {
 	switch (sdlButton) {
-		case SDL_BUTTON_LEFT:
-			return kPrimaryButton;
-		case SDL_BUTTON_RIGHT:
-			return kSecondaryButton;
-		case SDL_BUTTON_MIDDLE:
-			return kTertiaryButton;
-		default:
-			return 0;
+	case SDL_BUTTON_LEFT:
+		return kPrimaryButton;
+	case SDL_BUTTON_RIGHT:
+		return kSecondaryButton;
+	case SDL_BUTTON_MIDDLE:
+		return kTertiaryButton;
+	default:
+		return 0;
 	}
 }
 
@@ -59,37 +59,37 @@ uint8
 KeyByte(SDL_Keycode key)
 {
 	switch (key) {
-		case SDLK_BACKSPACE:
-			return B_BACKSPACE;
-		case SDLK_RETURN:
-		case SDLK_KP_ENTER:
-			return B_ENTER;
-		case SDLK_TAB:
-			return B_TAB;
-		case SDLK_ESCAPE:
-			return B_ESCAPE;
-		case SDLK_LEFT:
-			return B_LEFT_ARROW;
-		case SDLK_RIGHT:
-			return B_RIGHT_ARROW;
-		case SDLK_UP:
-			return B_UP_ARROW;
-		case SDLK_DOWN:
-			return B_DOWN_ARROW;
-		case SDLK_INSERT:
-			return B_INSERT;
-		case SDLK_DELETE:
-			return B_DELETE;
-		case SDLK_HOME:
-			return B_HOME;
-		case SDLK_END:
-			return B_END;
-		case SDLK_PAGEUP:
-			return B_PAGE_UP;
-		case SDLK_PAGEDOWN:
-			return B_PAGE_DOWN;
-		default:
-			break;
+	case SDLK_BACKSPACE:
+		return B_BACKSPACE;
+	case SDLK_RETURN:
+	case SDLK_KP_ENTER:
+		return B_ENTER;
+	case SDLK_TAB:
+		return B_TAB;
+	case SDLK_ESCAPE:
+		return B_ESCAPE;
+	case SDLK_LEFT:
+		return B_LEFT_ARROW;
+	case SDLK_RIGHT:
+		return B_RIGHT_ARROW;
+	case SDLK_UP:
+		return B_UP_ARROW;
+	case SDLK_DOWN:
+		return B_DOWN_ARROW;
+	case SDLK_INSERT:
+		return B_INSERT;
+	case SDLK_DELETE:
+		return B_DELETE;
+	case SDLK_HOME:
+		return B_HOME;
+	case SDLK_END:
+		return B_END;
+	case SDLK_PAGEUP:
+		return B_PAGE_UP;
+	case SDLK_PAGEDOWN:
+		return B_PAGE_DOWN;
+	default:
+		break;
 	}
 	if (key >= SDLK_F1 && key <= SDLK_F12)
 		return B_FUNCTION_KEY;
@@ -102,12 +102,9 @@ FunctionKey(SDL_Keycode key)
 	return key >= SDLK_F1 && key <= SDLK_F12 ? B_F1_KEY + int32(key - SDLK_F1) : 0;
 }
 
-}	// namespace
+} // namespace
 
-SdlBackend::~SdlBackend()
-{
-	Close();
-}
+SdlBackend::~SdlBackend() { Close(); }
 
 status_t
 SdlBackend::Open(DisplayEventSink* sink)
@@ -165,35 +162,35 @@ SdlBackend::_SurfaceFor(uint32 windowId) const
 }
 
 status_t
-SdlBackend::CreateSurface(const SurfaceSpec& spec)
+SdlBackend::CreateSurface(const SurfaceLayout& layout)
 {
 	uint32 flags = SDL_WINDOW_HIDDEN;
-	switch (spec.look) {
-		case SurfaceLook::Popup:
-			flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP
-				| SDL_WINDOW_SKIP_TASKBAR;
-			break;
-		case SurfaceLook::Floating:
-			flags |= SDL_WINDOW_UTILITY;
-			break;
-		case SurfaceLook::Titled:
-		case SurfaceLook::Modal:
-			break;
+	switch (layout.look) {
+	case SurfaceLook::Popup:
+		flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP
+		    | SDL_WINDOW_SKIP_TASKBAR;
+		break;
+	case SurfaceLook::Floating:
+		flags |= SDL_WINDOW_UTILITY;
+		break;
+	case SurfaceLook::Titled:
+	case SurfaceLook::Modal:
+		break;
 	}
-	if (spec.resizable && spec.look != SurfaceLook::Popup)
+	if (layout.resizable && layout.look != SurfaceLook::Popup)
 		flags |= SDL_WINDOW_RESIZABLE;
 	Window window;
-	window.spec = spec;
-	window.x = int32(spec.frame.left);
-	window.y = int32(spec.frame.top);
-	window.width = spec.frame.IntegerWidth() + 1;
-	window.height = spec.frame.IntegerHeight() + 1;
-	window.window = SDL_CreateWindow(spec.title.c_str(), window.x, window.y, window.width,
-		window.height, flags);
+	window.layout = layout;
+	window.x = int32(layout.frame.left);
+	window.y = int32(layout.frame.top);
+	window.width = layout.frame.IntegerWidth() + 1;
+	window.height = layout.frame.IntegerHeight() + 1;
+	window.window = SDL_CreateWindow(
+	    layout.title.c_str(), window.x, window.y, window.width, window.height, flags);
 	if (window.window == nullptr)
 		return B_ERROR;
-	fSurfaceForWindow[SDL_GetWindowID(window.window)] = spec.token;
-	fWindows[spec.token] = window;
+	fSurfaceForWindow[SDL_GetWindowID(window.window)] = layout.token;
+	fWindows[layout.token] = window;
 	return B_OK;
 }
 
@@ -275,10 +272,10 @@ SdlBackend::Present(const PresentRequest& request)
 		int32 copyHeight = std::min(height, surface->h - top);
 		if (copyWidth > 0 && copyHeight > 0) {
 			uint8* dest = static_cast<uint8*>(surface->pixels) + size_t(top) * surface->pitch
-				+ size_t(left) * 4;
+			    + size_t(left) * 4;
 			SDL_ConvertPixels(copyWidth, copyHeight, SDL_PIXELFORMAT_ARGB8888,
-				&request.pixels[source], width * 4, surface->format->format, dest, surface->pitch);
-			updated.push_back(SDL_Rect{left, top, copyWidth, copyHeight});
+			    &request.pixels[source], width * 4, surface->format->format, dest, surface->pitch);
+			updated.push_back(SDL_Rect { left, top, copyWidth, copyHeight });
 		}
 		source += size_t(width) * height;
 	}
@@ -338,49 +335,49 @@ SdlBackend::_Handle(const SDL_Event& event)
 {
 	DisplayEvent out;
 	switch (event.type) {
-		case SDL_WINDOWEVENT:
-			_HandleWindowEvent(event);
+	case SDL_WINDOWEVENT:
+		_HandleWindowEvent(event);
+		return;
+	case SDL_MOUSEBUTTONDOWN:
+	case SDL_MOUSEBUTTONUP:
+		_HandleButton(event, event.type == SDL_MOUSEBUTTONDOWN);
+		return;
+	case SDL_KEYDOWN:
+	case SDL_KEYUP:
+		_HandleKey(event, event.type == SDL_KEYDOWN);
+		return;
+	case SDL_MOUSEMOTION:
+		out.type = DisplayEventType::MouseMoved;
+		out.surface = _SurfaceFor(event.motion.windowID);
+		out.where = BPoint(event.motion.x, event.motion.y);
+		out.buttons = fButtons;
+		out.modifiers = Modifiers(SDL_GetModState());
+		break;
+	case SDL_MOUSEWHEEL:
+		out.type = DisplayEventType::Wheel;
+		out.surface = _SurfaceFor(event.wheel.windowID);
+		// The platform counts down and right as positive.
+		out.deltaX = float(event.wheel.x);
+		out.deltaY = float(-event.wheel.y);
+		break;
+	case SDL_TEXTINPUT:
+		// Command-key combinations were sent as keys already.
+		if (SDL_GetModState() & KMOD_CTRL)
 			return;
-		case SDL_MOUSEBUTTONDOWN:
-		case SDL_MOUSEBUTTONUP:
-			_HandleButton(event, event.type == SDL_MOUSEBUTTONDOWN);
-			return;
-		case SDL_KEYDOWN:
-		case SDL_KEYUP:
-			_HandleKey(event, event.type == SDL_KEYDOWN);
-			return;
-		case SDL_MOUSEMOTION:
-			out.type = DisplayEventType::MouseMoved;
-			out.surface = _SurfaceFor(event.motion.windowID);
-			out.where = BPoint(event.motion.x, event.motion.y);
-			out.buttons = fButtons;
-			out.modifiers = Modifiers(SDL_GetModState());
-			break;
-		case SDL_MOUSEWHEEL:
-			out.type = DisplayEventType::Wheel;
-			out.surface = _SurfaceFor(event.wheel.windowID);
-			// The platform counts down and right as positive.
-			out.deltaX = float(event.wheel.x);
-			out.deltaY = float(-event.wheel.y);
-			break;
-		case SDL_TEXTINPUT:
-			// Command-key combinations were sent as keys already.
-			if (SDL_GetModState() & KMOD_CTRL)
-				return;
-			out.type = DisplayEventType::KeyDown;
-			out.surface = _SurfaceFor(event.text.windowID);
-			out.bytes = event.text.text;
-			out.modifiers = Modifiers(SDL_GetModState());
-			break;
-		case SDL_TEXTEDITING:
-			out.type = DisplayEventType::TextEditing;
-			out.surface = _SurfaceFor(event.edit.windowID);
-			out.bytes = event.edit.text;
-			out.selectionStart = event.edit.start;
-			out.selectionLength = event.edit.length;
-			break;
-		default:
-			return;
+		out.type = DisplayEventType::KeyDown;
+		out.surface = _SurfaceFor(event.text.windowID);
+		out.bytes = event.text.text;
+		out.modifiers = Modifiers(SDL_GetModState());
+		break;
+	case SDL_TEXTEDITING:
+		out.type = DisplayEventType::TextEditing;
+		out.surface = _SurfaceFor(event.edit.windowID);
+		out.bytes = event.edit.text;
+		out.selectionStart = event.edit.start;
+		out.selectionLength = event.edit.length;
+		break;
+	default:
+		return;
 	}
 	_Send(out);
 }
@@ -395,44 +392,44 @@ SdlBackend::_HandleWindowEvent(const SDL_Event& event)
 	DisplayEvent out;
 	out.surface = surface;
 	switch (event.window.event) {
-		case SDL_WINDOWEVENT_CLOSE:
-			if (!window->spec.closable)
-				return;
-			out.type = DisplayEventType::CloseRequested;
-			break;
-		case SDL_WINDOWEVENT_FOCUS_GAINED:
-		case SDL_WINDOWEVENT_FOCUS_LOST:
-			out.type = DisplayEventType::Activated;
-			out.active = event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
-			break;
-		case SDL_WINDOWEVENT_SIZE_CHANGED:
-			if (event.window.data1 == window->width && event.window.data2 == window->height)
-				return;
-			window->width = event.window.data1;
-			window->height = event.window.data2;
-			out.type = DisplayEventType::Resized;
-			out.width = float(window->width - 1);
-			out.height = float(window->height - 1);
-			break;
-		case SDL_WINDOWEVENT_MOVED:
-			if (event.window.data1 == window->x && event.window.data2 == window->y)
-				return;
-			window->x = event.window.data1;
-			window->y = event.window.data2;
-			out.type = DisplayEventType::Moved;
-			out.where = BPoint(window->x, window->y);
-			break;
-		case SDL_WINDOWEVENT_EXPOSED:
-			// The window surface still holds what was presented.
-			SDL_UpdateWindowSurface(window->window);
+	case SDL_WINDOWEVENT_CLOSE:
+		if (!window->layout.closable)
 			return;
-		case SDL_WINDOWEVENT_LEAVE:
-			if (fButtons != 0)
-				return;
-			out.type = DisplayEventType::MouseExited;
-			break;
-		default:
+		out.type = DisplayEventType::CloseRequested;
+		break;
+	case SDL_WINDOWEVENT_FOCUS_GAINED:
+	case SDL_WINDOWEVENT_FOCUS_LOST:
+		out.type = DisplayEventType::Activated;
+		out.active = event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
+		break;
+	case SDL_WINDOWEVENT_SIZE_CHANGED:
+		if (event.window.data1 == window->width && event.window.data2 == window->height)
 			return;
+		window->width = event.window.data1;
+		window->height = event.window.data2;
+		out.type = DisplayEventType::Resized;
+		out.width = float(window->width - 1);
+		out.height = float(window->height - 1);
+		break;
+	case SDL_WINDOWEVENT_MOVED:
+		if (event.window.data1 == window->x && event.window.data2 == window->y)
+			return;
+		window->x = event.window.data1;
+		window->y = event.window.data2;
+		out.type = DisplayEventType::Moved;
+		out.where = BPoint(window->x, window->y);
+		break;
+	case SDL_WINDOWEVENT_EXPOSED:
+		// The window surface still holds what was presented.
+		SDL_UpdateWindowSurface(window->window);
+		return;
+	case SDL_WINDOWEVENT_LEAVE:
+		if (fButtons != 0)
+			return;
+		out.type = DisplayEventType::MouseExited;
+		break;
+	default:
+		return;
 	}
 	_Send(out);
 }

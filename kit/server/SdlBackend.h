@@ -4,15 +4,16 @@
 // thread, as SDL wants; only Wake may come from elsewhere.
 #pragma once
 
+#include "DisplayBackend.h"
+
 #include <map>
 #include <string>
-
-#include "DisplayBackend.h"
 
 struct SDL_Window;
 union SDL_Event;
 
-class SdlBackend : public DisplayBackend {
+class SdlBackend : public DisplayBackend
+{
 public:
 	SdlBackend() = default;
 	~SdlBackend() override;
@@ -21,7 +22,7 @@ public:
 	void Close() override;
 	BRect ScreenFrame() const override { return fScreen; }
 
-	status_t CreateSurface(const SurfaceSpec& spec) override;
+	status_t CreateSurface(const SurfaceLayout& layout) override;
 	void DestroySurface(int32 surface) override;
 	void SetSurfaceVisible(int32 surface, bool visible) override;
 	void SetSurfaceFrame(int32 surface, BRect frame) override;
@@ -38,7 +39,7 @@ public:
 private:
 	struct Window {
 		SDL_Window* window = nullptr;
-		SurfaceSpec spec;
+		SurfaceLayout layout;
 		// What we asked for last, so the echo of our own change is not
 		// reported back as the user's.
 		int32 width = 0;

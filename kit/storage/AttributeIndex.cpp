@@ -11,7 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 // Files changed this close before a snapshot was taken may have changed
 // again within the same tick of the change-time clock, so a cache load reads
@@ -48,10 +49,10 @@ SortUnique(std::vector<std::string>& paths)
 std::atomic<AttributeIndex*> AttributeIndex::sDefault { nullptr };
 
 AttributeIndex::AttributeIndex(AttributeIndexConfig config)
-	: fConfig(std::move(config)),
-	  fWalker(fConfig.attributes,
-		  fConfig.threads > 0 ? fConfig.threads
-							  : int32(std::clamp(std::thread::hardware_concurrency(), 1u, 8u)))
+    : fConfig(std::move(config))
+    , fWalker(fConfig.attributes,
+          fConfig.threads > 0 ? fConfig.threads
+                              : int32(std::clamp(std::thread::hardware_concurrency(), 1u, 8u)))
 {
 	fWalker.SetCancelFlag(&fQuit);
 	fWalker.SetFolderHook([this](const std::string& folder) { WatchFolder(folder); });
@@ -187,8 +188,8 @@ bool
 AttributeIndex::WaitForState(IndexState state, bigtime_t timeout) const
 {
 	std::unique_lock<std::mutex> lock(fLock);
-	return fStateChanged.wait_for(lock, std::chrono::microseconds(timeout),
-		[&] { return fState >= state; });
+	return fStateChanged.wait_for(
+	    lock, std::chrono::microseconds(timeout), [&] { return fState >= state; });
 }
 
 int32
@@ -202,8 +203,8 @@ bool
 AttributeIndex::WaitForWalks(int32 count, bigtime_t timeout) const
 {
 	std::unique_lock<std::mutex> lock(fLock);
-	return fStateChanged.wait_for(lock, std::chrono::microseconds(timeout),
-		[&] { return fWalks >= count; });
+	return fStateChanged.wait_for(
+	    lock, std::chrono::microseconds(timeout), [&] { return fWalks >= count; });
 }
 
 size_t
@@ -234,7 +235,7 @@ AttributeIndex::SaveCache()
 	status_t status = IndexStore::Save(fConfig.cacheFile, snapshot);
 	if (status != B_OK) {
 		printf("attribute index: cannot write %s: %s\n", fConfig.cacheFile.c_str(),
-			BStatusString(status));
+		    BStatusString(status));
 		fflush(stdout);
 	}
 	return status;
@@ -316,13 +317,13 @@ AttributeIndex::LoadCache()
 	if (status != B_OK)
 		problem = BStatusString(status);
 	else if (snapshot.root != fRoot || snapshot.rootDevice != fMount.device
-		|| snapshot.rootNode != fRootNode)
+	    || snapshot.rootNode != fRootNode)
 		problem = "made for another folder";
 	else if (snapshot.attributes != fConfig.attributes)
 		problem = "made for other attributes";
 	if (problem != nullptr) {
 		printf("attribute index: ignoring the cache %s (%s); rebuilding it\n",
-			fConfig.cacheFile.c_str(), problem);
+		    fConfig.cacheFile.c_str(), problem);
 		fflush(stdout);
 		return;
 	}
@@ -338,9 +339,8 @@ AttributeIndex::CheckCached(IndexSnapshot& snapshot) const
 	std::vector<std::vector<IndexedFile>> valid(threads);
 	std::vector<std::thread> helpers;
 	for (size_t i = 1; i < threads; i++) {
-		helpers.emplace_back([&, i] {
-			CheckCachedRange(snapshot, i * share, (i + 1) * share, &valid[i]);
-		});
+		helpers.emplace_back(
+		    [&, i] { CheckCachedRange(snapshot, i * share, (i + 1) * share, &valid[i]); });
 	}
 	CheckCachedRange(snapshot, 0, share, &valid[0]);
 	for (std::thread& helper : helpers)
@@ -353,8 +353,8 @@ AttributeIndex::CheckCached(IndexSnapshot& snapshot) const
 }
 
 void
-AttributeIndex::CheckCachedRange(IndexSnapshot& snapshot, size_t first, size_t last,
-	std::vector<IndexedFile>* valid) const
+AttributeIndex::CheckCachedRange(
+    IndexSnapshot& snapshot, size_t first, size_t last, std::vector<IndexedFile>* valid) const
 {
 	last = std::min(last, snapshot.files.size());
 	for (size_t i = first; i < last && !fQuit; i++) {
@@ -363,14 +363,14 @@ AttributeIndex::CheckCachedRange(IndexSnapshot& snapshot, size_t first, size_t l
 			continue;
 		struct stat info;
 		if (lstat(file.first.c_str(), &info) != 0 || !S_ISREG(info.st_mode)
-			|| info.st_dev != dev_t(fMount.device))
+		    || info.st_dev != dev_t(fMount.device))
 			continue;
 		const IndexRecord& cached = file.second;
 		int64 changed = int64(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
 		int64 modified = int64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
 		bool same = cached.device == info.st_dev && cached.node == info.st_ino
-			&& cached.changed == changed && cached.modified == modified
-			&& changed < snapshot.takenAt - kChangeClockSlack;
+		    && cached.changed == changed && cached.modified == modified
+		    && changed < snapshot.takenAt - kChangeClockSlack;
 		if (same) {
 			valid->push_back(std::move(file));
 			continue;
@@ -550,6 +550,8 @@ AttributeIndex::NoteDirty(const std::string& path)
 void
 AttributeIndex::WatchFolder(const std::string& folder)
 {
+	if (fConfig.folderHook)
+		fConfig.folderHook(folder);
 	if (!fWatching)
 		return;
 	int32 watch = -1;
@@ -570,7 +572,7 @@ AttributeIndex::StopWatching(const char* reason)
 	if (!fWatching.exchange(false))
 		return;
 	printf("attribute index: %s; looking for changes every %lld s instead\n", reason,
-		(long long)(fConfig.revalidateInterval / 1000000));
+	    (long long)(fConfig.revalidateInterval / 1000000));
 	fflush(stdout);
 }
 
@@ -580,10 +582,13 @@ AttributeIndex::InScope(const std::string& path, std::string* normalized) const
 	// The folder is resolved the way the walk sees it, the name is kept:
 	// the file itself may be a link, which the index does not follow.
 	size_t slash = path.find_last_of('/');
-	std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+	std::string folder = slash == std::string::npos ? "."
+	    : slash == 0                                ? "/"
+	                                                : path.substr(0, slash);
 	std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
 	char resolved[PATH_MAX];
-	if (name.empty() || name == "." || name == ".." || realpath(folder.c_str(), resolved) == nullptr)
+	if (name.empty() || name == "." || name == ".."
+	    || realpath(folder.c_str(), resolved) == nullptr)
 		return false;
 	*normalized = IndexWalker::Join(resolved, name.c_str());
 	if (!IndexTable::IsWithin(*normalized, fRoot) || *normalized == fRoot)

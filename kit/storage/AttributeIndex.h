@@ -10,13 +10,6 @@
 // bytes stored.
 #pragma once
 
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
-#include <string>
-#include <thread>
-#include <vector>
-
 #include "IndexFolders.h"
 #include "IndexRecord.h"
 #include "IndexStore.h"
@@ -25,6 +18,14 @@
 #include "IndexWatcher.h"
 #include "OS.h"
 #include "SupportDefs.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
 
 enum class IndexState {
 	// Nothing to answer from yet: no usable cache, first walk still running.
@@ -52,9 +53,13 @@ struct AttributeIndexConfig {
 	// False leaves the index on its checked cache with no walk at all; a
 	// test uses it to see what the cache check alone gets right.
 	bool walkAtStart = true;
+	// Called as a walk enters each folder, before reading it; lets a test
+	// change files at a known point of a walk.
+	std::function<void(const std::string& folder)> folderHook;
 };
 
-class AttributeIndex {
+class AttributeIndex
+{
 public:
 	explicit AttributeIndex(AttributeIndexConfig config);
 	~AttributeIndex();
@@ -103,8 +108,8 @@ private:
 	void Run();
 	void LoadCache();
 	std::vector<IndexedFile> CheckCached(IndexSnapshot& snapshot) const;
-	void CheckCachedRange(IndexSnapshot& snapshot, size_t first, size_t last,
-		std::vector<IndexedFile>* valid) const;
+	void CheckCachedRange(
+	    IndexSnapshot& snapshot, size_t first, size_t last, std::vector<IndexedFile>* valid) const;
 	void InstallCached(std::vector<IndexedFile>&& files);
 	void WalkTree(const std::string& top);
 	void RunEvents(bigtime_t timeout);

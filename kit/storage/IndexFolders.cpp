@@ -1,10 +1,11 @@
 #include "IndexFolders.h"
 
-namespace {
+namespace
+{
 
 // The folders at or below top: top itself, then everything from top + "/"
 // up to top + "0", '0' being the byte after '/'.
-template<typename Map>
+template <typename Map>
 std::vector<typename Map::iterator>
 TreeOf(Map& map, const std::string& top)
 {

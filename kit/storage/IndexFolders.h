@@ -3,14 +3,15 @@
 // index locks around it.
 #pragma once
 
+#include "SupportDefs.h"
+
 #include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
-#include "SupportDefs.h"
-
-class IndexFolders {
+class IndexFolders
+{
 public:
 	void Add(int32 watch, const std::string& folder);
 	// After the kernel dropped a watch (its folder is gone).

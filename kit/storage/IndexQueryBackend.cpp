@@ -1,25 +1,28 @@
 #include "IndexQueryBackend.h"
 
-#include <climits>
-#include <cstdlib>
-#include <cstring>
-
 #include "AttributeIndex.h"
 #include "IndexTable.h"
 #include "QueryWalk.h"
 
-IndexQueryBackend::IndexQueryBackend(AttributeIndex* index) : fIndex(index) {}
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+IndexQueryBackend::IndexQueryBackend(AttributeIndex* index)
+    : fIndex(index)
+{
+}
 
 status_t
-IndexQueryBackend::FindFiles(const std::string& root, const std::string& attribute,
-	std::vector<std::string>* paths)
+IndexQueryBackend::FindFiles(
+    const std::string& root, const std::string& attribute, std::vector<std::string>* paths)
 {
 	AttributeIndex& index = fIndex != nullptr ? *fIndex : AttributeIndex::Default();
 	char resolved[PATH_MAX];
 	std::vector<AttributeIndexEntry> entries;
 	if (realpath(root.c_str(), resolved) != nullptr && !index.Root().empty()
-		&& IndexTable::IsWithin(resolved, index.Root())
-		&& index.Query(attribute.c_str(), &entries) == B_OK) {
+	    && IndexTable::IsWithin(resolved, index.Root())
+	    && index.Query(attribute.c_str(), &entries) == B_OK) {
 		// The index keeps resolved paths; callers get them spelled from the
 		// root they gave, as the walk would.
 		std::string spelled = root;

@@ -7,13 +7,14 @@
 
 class AttributeIndex;
 
-class IndexQueryBackend : public QueryBackend {
+class IndexQueryBackend : public QueryBackend
+{
 public:
 	// The program's index (AttributeIndex::Default()) unless one is given.
 	explicit IndexQueryBackend(AttributeIndex* index = nullptr);
 
 	status_t FindFiles(const std::string& root, const std::string& attribute,
-		std::vector<std::string>* paths) override;
+	    std::vector<std::string>* paths) override;
 
 private:
 	AttributeIndex* fIndex;

@@ -7,9 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
-constexpr char kMagic[8] = {'Z', 'E', 'M', 'I', 'N', 'D', 'E', 'X'};
+constexpr char kMagic[8] = { 'Z', 'E', 'M', 'I', 'N', 'D', 'E', 'X' };
 // The smallest file entry: empty path, four 64-bit numbers, the mask.
 constexpr size_t kMinFileSize = 4 + 4 * 8 + 8;
 // A cache larger than this is not ours to trust or to read into memory.
@@ -38,9 +39,13 @@ Crc32(const uint8* data, size_t size)
 	return crc ^ 0xFFFFFFFFu;
 }
 
-class ByteWriter {
+class ByteWriter
+{
 public:
-	explicit ByteWriter(std::string* out) : fOut(out) {}
+	explicit ByteWriter(std::string* out)
+	    : fOut(out)
+	{
+	}
 
 	void Put(uint64 value, int bytes)
 	{
@@ -59,9 +64,14 @@ private:
 
 // Reads little-endian numbers and strings; once a read runs past the end,
 // every later read fails too, so callers check once per record.
-class ByteReader {
+class ByteReader
+{
 public:
-	ByteReader(const uint8* data, size_t size) : fData(data), fSize(size) {}
+	ByteReader(const uint8* data, size_t size)
+	    : fData(data)
+	    , fSize(size)
+	{
+	}
 
 	bool Get(uint64* value, int bytes)
 	{
@@ -126,7 +136,7 @@ DecodeFile(ByteReader& reader, size_t attributeCount, IndexedFile* file)
 	IndexRecord& record = file->second;
 	uint64 device = 0, node = 0, modified = 0, changed = 0, mask = 0;
 	if (!reader.GetString(&file->first) || !reader.Get(&device, 8) || !reader.Get(&node, 8)
-		|| !reader.Get(&modified, 8) || !reader.Get(&changed, 8) || !reader.Get(&mask, 8))
+	    || !reader.Get(&modified, 8) || !reader.Get(&changed, 8) || !reader.Get(&mask, 8))
 		return false;
 	// A bit beyond the attribute list means the image was not written by us.
 	if (attributeCount < 64 && (mask >> attributeCount) != 0)
@@ -152,7 +162,7 @@ DecodePayload(ByteReader& reader, IndexSnapshot* snapshot)
 {
 	uint64 device = 0, node = 0, takenAt = 0, count = 0;
 	if (!reader.GetString(&snapshot->root) || !reader.Get(&device, 8) || !reader.Get(&node, 8)
-		|| !reader.Get(&takenAt, 8) || !reader.Get(&count, 4))
+	    || !reader.Get(&takenAt, 8) || !reader.Get(&count, 4))
 		return B_BAD_DATA;
 	if (count > IndexStore::kMaxAttributes || count * 4 > reader.Remaining())
 		return B_BAD_DATA;
@@ -178,7 +188,7 @@ status_t
 MakeFolders(const std::string& path)
 {
 	for (size_t slash = path.find('/', 1); slash != std::string::npos;
-		 slash = path.find('/', slash + 1)) {
+	     slash = path.find('/', slash + 1)) {
 		std::string folder = path.substr(0, slash);
 		if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
 			return BStatusFromErrno(errno);
@@ -202,9 +212,13 @@ WriteAll(int fd, const std::string& bytes)
 }
 
 // Closes the descriptor when the scope ends, whichever way it ends.
-class FileCloser {
+class FileCloser
+{
 public:
-	explicit FileCloser(int fd) : fFd(fd) {}
+	explicit FileCloser(int fd)
+	    : fFd(fd)
+	{
+	}
 	~FileCloser()
 	{
 		if (fFd >= 0)

@@ -1,6 +1,7 @@
 #include "IndexTable.h"
 
-namespace {
+namespace
+{
 
 std::string
 FolderPrefix(const std::string& top)
@@ -91,7 +92,7 @@ IndexTable::IsWithin(const std::string& path, const std::string& top)
 	if (path.compare(0, top.size(), top) != 0)
 		return false;
 	return path.size() == top.size() || (!top.empty() && top.back() == '/')
-		|| path[top.size()] == '/';
+	    || path[top.size()] == '/';
 }
 
 std::pair<IndexTable::FileMap::iterator, IndexTable::FileMap::iterator>

@@ -2,13 +2,14 @@
 // folder's contents form one range. Plain data: the index locks around it.
 #pragma once
 
+#include "IndexRecord.h"
+
 #include <map>
 #include <string>
 #include <vector>
 
-#include "IndexRecord.h"
-
-class IndexTable {
+class IndexTable
+{
 public:
 	void Put(const std::string& path, IndexRecord record);
 	void Erase(const std::string& path) { fFiles.erase(path); }

@@ -18,7 +18,8 @@
 #define STATX_MNT_ID 0x00001000U
 #endif
 
-namespace {
+namespace
+{
 
 int64
 Nanoseconds(const struct timespec& time)
@@ -30,7 +31,8 @@ Nanoseconds(const struct timespec& time)
 
 // Folders waiting to be read, shared by the walk's threads. The walk ends
 // when no folder waits and no thread is still reading one.
-class IndexWalker::Queue {
+class IndexWalker::Queue
+{
 public:
 	explicit Queue(const std::string& top) { fFolders.push_back(top); }
 
@@ -74,7 +76,7 @@ private:
 };
 
 IndexWalker::IndexWalker(std::vector<std::string> attributes, int32 threads)
-	: fThreads(threads > 0 ? threads : 1)
+    : fThreads(threads > 0 ? threads : 1)
 {
 	for (const std::string& attribute : attributes) {
 		std::string name;
@@ -85,8 +87,8 @@ IndexWalker::IndexWalker(std::vector<std::string> attributes, int32 threads)
 }
 
 status_t
-IndexWalker::Walk(const std::string& top, const MountIdentity& mount,
-	std::vector<IndexedFile>* files) const
+IndexWalker::Walk(
+    const std::string& top, const MountIdentity& mount, std::vector<IndexedFile>* files) const
 {
 	struct stat info;
 	if (lstat(top.c_str(), &info) != 0)
@@ -126,7 +128,7 @@ IndexWalker::Work(Queue& queue, const MountIdentity& mount, std::vector<IndexedF
 
 void
 IndexWalker::ReadFolder(const std::string& path, const MountIdentity& mount,
-	std::vector<std::string>* folders, std::vector<IndexedFile>* files) const
+    std::vector<std::string>* folders, std::vector<IndexedFile>* files) const
 {
 	int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 	if (fd < 0)
@@ -206,7 +208,7 @@ IndexWalker::IdentifyMount(int fd, MountIdentity* identity)
 	if (statx(fd, "", AT_EMPTY_PATH, STATX_INO | STATX_MNT_ID, &info) != 0)
 		return BStatusFromErrno(errno);
 	identity->device = makedev(info.stx_dev_major, info.stx_dev_minor);
-	identity->mount = 0;
+	identity->mount = (info.stx_mask & STATX_MNT_ID) != 0 ? info.stx_mnt_id : 0;
 	return B_OK;
 }
 
@@ -217,7 +219,7 @@ IndexWalker::IdentifyMount(const std::string& path, MountIdentity* identity)
 	if (statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_MNT_ID, &info) != 0)
 		return BStatusFromErrno(errno);
 	identity->device = makedev(info.stx_dev_major, info.stx_dev_minor);
-	identity->mount = 0;
+	identity->mount = (info.stx_mask & STATX_MNT_ID) != 0 ? info.stx_mnt_id : 0;
 	return B_OK;
 }
 

@@ -4,13 +4,13 @@
 // reports what it finds; keeping the results is the index's job.
 #pragma once
 
+#include "IndexRecord.h"
+#include "SupportDefs.h"
+
 #include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
-
-#include "IndexRecord.h"
-#include "SupportDefs.h"
 
 // The device and, where the kernel tells it, the mount id of a folder;
 // the mount id also tells a bind mount apart from the filesystem it shows.
@@ -21,7 +21,8 @@ struct MountIdentity {
 	bool operator==(const MountIdentity&) const = default;
 };
 
-class IndexWalker {
+class IndexWalker
+{
 public:
 	// Called for each folder the walk enters, before the folder is read, so
 	// a watch set up here misses no change made after the read.
@@ -37,8 +38,8 @@ public:
 	// Appends the files at or below the folder top that carry at least one
 	// attribute, visiting only folders on the given mount. Unreadable
 	// folders are skipped. B_NOT_A_DIRECTORY when top is not a folder.
-	status_t Walk(const std::string& top, const MountIdentity& mount,
-		std::vector<IndexedFile>* files) const;
+	status_t Walk(
+	    const std::string& top, const MountIdentity& mount, std::vector<IndexedFile>* files) const;
 
 	// The record of one regular file: its identity and times, taken before
 	// the attributes are read so a later change always shows as a newer
@@ -59,9 +60,12 @@ private:
 
 	void Work(Queue& queue, const MountIdentity& mount, std::vector<IndexedFile>* files) const;
 	void ReadFolder(const std::string& path, const MountIdentity& mount,
-		std::vector<std::string>* folders, std::vector<IndexedFile>* files) const;
+	    std::vector<std::string>* folders, std::vector<IndexedFile>* files) const;
 	void ConsiderFile(const std::string& path, std::vector<IndexedFile>* files) const;
-	bool Cancelled() const { return fCancel != nullptr && fCancel->load(std::memory_order_relaxed); }
+	bool Cancelled() const
+	{
+		return fCancel != nullptr && fCancel->load(std::memory_order_relaxed);
+	}
 
 	std::vector<std::string> fXattrNames;
 	int32 fThreads;

@@ -1,5 +1,7 @@
 #include "IndexWatcher.h"
 
+#include "OS.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -9,12 +11,11 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
-#include "OS.h"
-
-namespace {
+namespace
+{
 
 constexpr uint32 kWatchMask = IN_ATTRIB | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO
-	| IN_ONLYDIR | IN_DONT_FOLLOW | IN_EXCL_UNLINK;
+    | IN_ONLYDIR | IN_DONT_FOLLOW | IN_EXCL_UNLINK;
 
 } // namespace
 
@@ -88,8 +89,9 @@ IndexWatcher::PollFor(bigtime_t timeout, bool* woken)
 {
 	struct pollfd fds[2] = { { fWakeUp, POLLIN, 0 }, { fNotify, POLLIN, 0 } };
 	nfds_t count = fNotify >= 0 ? 2 : 1;
-	int milliseconds = timeout == B_INFINITE_TIMEOUT ? -1
-		: int(std::min<bigtime_t>((timeout + 999) / 1000, INT_MAX));
+	int milliseconds = timeout == B_INFINITE_TIMEOUT
+	    ? -1
+	    : int(std::min<bigtime_t>((timeout + 999) / 1000, INT_MAX));
 	int ready = poll(fds, count, milliseconds);
 	if (ready <= 0)
 		return false;

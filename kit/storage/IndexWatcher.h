@@ -3,11 +3,11 @@
 // hold; turning events into index changes is the index's job.
 #pragma once
 
+#include "SupportDefs.h"
+
 #include <atomic>
 #include <string>
 #include <vector>
-
-#include "SupportDefs.h"
 
 struct IndexEvent {
 	int32 watch = -1;
@@ -16,7 +16,8 @@ struct IndexEvent {
 	std::string name;
 };
 
-class IndexWatcher {
+class IndexWatcher
+{
 public:
 	IndexWatcher();
 	~IndexWatcher();

@@ -1,15 +1,15 @@
 #include "Headless.h"
 
-#include <gtest/gtest.h>
+#include "DisplayServer.h"
+#include "Window.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <gtest/gtest.h>
 
-#include "DisplayServer.h"
-#include "Window.h"
-
-namespace headless {
+namespace headless
+{
 
 HeadlessBackend*
 Start()
@@ -55,7 +55,7 @@ Quit(BWindow* window)
 		window->Quit();
 }
 
-}	// namespace headless
+} // namespace headless
 
 TestReaper::TestReaper(int seconds, const char* what)
 {

@@ -4,17 +4,18 @@
 // test that hangs instead of letting it block the run.
 #pragma once
 
+#include "HeadlessBackend.h"
+#include "SupportDefs.h"
+
 #include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
 
-#include "HeadlessBackend.h"
-#include "SupportDefs.h"
-
 class BWindow;
 
-namespace headless {
+namespace headless
+{
 
 // Connects the in-memory screen once per process; fails the test (and
 // returns null) when the real screen is connected already.
@@ -36,10 +37,11 @@ status_t SavePNG(const BWindow* window, const std::string& path);
 // Quits a window from the test's thread and waits until it has gone.
 void Quit(BWindow* window);
 
-}	// namespace headless
+} // namespace headless
 
 // Aborts the process with a message if it is still alive after the timeout.
-class TestReaper {
+class TestReaper
+{
 public:
 	explicit TestReaper(int seconds = 20, const char* what = "the test");
 	~TestReaper();

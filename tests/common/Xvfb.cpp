@@ -9,7 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 constexpr int kStartTimeoutMs = 10000;
 
@@ -19,7 +20,7 @@ ReadDisplayNumber(int fd)
 {
 	std::string number;
 	for (;;) {
-		pollfd pfd{fd, POLLIN, 0};
+		pollfd pfd { fd, POLLIN, 0 };
 		if (poll(&pfd, 1, kStartTimeoutMs) <= 0)
 			return "";
 		char c;
@@ -32,12 +33,9 @@ ReadDisplayNumber(int fd)
 	}
 }
 
-}	// namespace
+} // namespace
 
-XvfbServer::~XvfbServer()
-{
-	Stop();
-}
+XvfbServer::~XvfbServer() { Stop(); }
 
 status_t
 XvfbServer::Start(const char* screen)
@@ -65,8 +63,8 @@ XvfbServer::Start(const char* screen)
 			dup2(devNull, STDOUT_FILENO);
 			dup2(devNull, STDERR_FILENO);
 		}
-		execlp("Xvfb", "Xvfb", "-displayfd", fdText.c_str(), "-screen", "0", screen,
-			"-nolisten", "tcp", static_cast<char*>(nullptr));
+		execlp("Xvfb", "Xvfb", "-displayfd", fdText.c_str(), "-screen", "0", screen, "-nolisten",
+		    "tcp", static_cast<char*>(nullptr));
 		_exit(127);
 	}
 	close(fds[1]);

@@ -4,12 +4,13 @@
 // when Xvfb cannot start.
 #pragma once
 
+#include "SupportDefs.h"
+
 #include <string>
 #include <sys/types.h>
 
-#include "SupportDefs.h"
-
-class XvfbServer {
+class XvfbServer
+{
 public:
 	XvfbServer() = default;
 	~XvfbServer();

@@ -9,6 +9,7 @@
 #include "prefs/Preferences.h"
 #include "prefs/SettingsRecord.h"
 #include "SettingsFolderFixture.h"
+#include "SettingsMessages.h"
 
 namespace {
 
@@ -25,17 +26,6 @@ SetDistinct(PeopleBitmapCreator* set, int32 seed)
 {
 	set->SetColours(Colour(uint8(seed), 10, 20), Colour(uint8(seed), 30, 40),
 		Colour(uint8(seed), 50, 60));
-}
-
-BMessage
-Archive(int32 seed)
-{
-	PeopleBitmapCreator set;
-	SetDistinct(&set, seed);
-	set.SetHaveIcon(true);
-	BMessage archive;
-	set.Archive(&archive, true);
-	return archive;
 }
 
 class PreferencesSettingsTest : public SettingsFolderFixture {
@@ -76,7 +66,7 @@ protected:
 		record.fieldVisibility[2] = false;
 		record.fieldVisibility[9] = false;
 		for (int32 i = 0; i < kPreviousCount; i++)
-			record.previous.push_back(Archive(100 + i));
+			record.previous.push_back(ColourArchive(100 + i));
 		BMessage message;
 		EXPECT_EQ(WriteSettingsMessage(record, &message), B_OK);
 		return message;
@@ -217,24 +207,6 @@ TEST_P(StoredSettingsTest, AppliesTheReadingRules)
 }
 
 void
-ReplaceVisibility(BMessage* message, int32 count)
-{
-	message->RemoveName("field_visibility");
-	for (int32 i = 0; i < count; i++)
-		message->AddBool("field_visibility", false);
-}
-
-void
-ReplacePrevious(BMessage* message, int32 count)
-{
-	message->RemoveName("previous");
-	for (int32 i = 0; i < count; i++) {
-		BMessage archive = Archive(i);
-		message->AddMessage("previous", &archive);
-	}
-}
-
-void
 ExpectAllFieldsShown(const Preferences& prefs)
 {
 	for (int32 i = 0; i < kFieldCount; i++)
@@ -265,9 +237,9 @@ INSTANTIATE_TEST_SUITE_P(Files, StoredSettingsTest,
 					EXPECT_TRUE(p.fPrevious[i]->HaveIcon()) << "entry " << i;
 				}
 			}},
-		StoredCase{"13 visibility values", [](BMessage* m) { ReplaceVisibility(m, 13); },
+		StoredCase{"13 visibility values", [](BMessage* m) { ReplaceVisibility(m, 13, false); },
 			ExpectAllFieldsShown},
-		StoredCase{"14 visibility values all false", [](BMessage* m) { ReplaceVisibility(m, 14); },
+		StoredCase{"14 visibility values all false", [](BMessage* m) { ReplaceVisibility(m, 14, false); },
 			[](const Preferences& p) {
 				for (int32 i = 0; i < kFieldCount; i++)
 					EXPECT_FALSE(p.fFieldVisibility[i]) << "field " << i;

@@ -3,21 +3,9 @@
 #include <functional>
 
 #include "prefs/SettingsRecord.h"
+#include "SettingsMessages.h"
 
 namespace {
-
-BMessage
-ColourArchive(int32 base)
-{
-	BMessage archive;
-	archive.AddString("class", "PeopleBitmapCreator");
-	for (const char* name : {"red", "green", "blue"}) {
-		for (int32 i = 0; i < 3; i++)
-			archive.AddInt32(name, (base + i) % 256);
-	}
-	archive.AddBool("have_icon", true);
-	return archive;
-}
 
 SettingsRecord
 ValidRecord()
@@ -134,24 +122,6 @@ ExpectAllVisible(const SettingsRecord& record)
 {
 	for (int32 i = 0; i < kFieldCount; i++)
 		EXPECT_TRUE(record.fieldVisibility[i]) << "field " << i;
-}
-
-void
-ReplaceVisibility(BMessage* message, int32 count, bool value)
-{
-	message->RemoveName("field_visibility");
-	for (int32 i = 0; i < count; i++)
-		message->AddBool("field_visibility", value);
-}
-
-void
-ReplacePrevious(BMessage* message, int32 count)
-{
-	message->RemoveName("previous");
-	for (int32 i = 0; i < count; i++) {
-		BMessage archive = ColourArchive(i);
-		message->AddMessage("previous", &archive);
-	}
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, SettingsReadingRuleTest,

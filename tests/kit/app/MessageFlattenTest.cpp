@@ -270,6 +270,7 @@ TEST(MessageFlattenTest, StoredValuesOfTheWrongShapeAreRefused)
 	const Case cases[] = {
 		{"unterminated string", B_STRING_TYPE, "abc"},
 		{"empty string", B_STRING_TYPE, ""},
+		{"string with an inner NUL", B_STRING_TYPE, std::string("ab\0cd\0", 6)},
 		{"bool of 2 bytes", B_BOOL_TYPE, "ab"},
 		{"rect of 12 bytes", B_RECT_TYPE, std::string(12, '\0')},
 		{"ref too short", B_REF_TYPE, std::string(10, '\0')},

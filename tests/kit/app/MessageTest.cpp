@@ -134,6 +134,7 @@ TEST(MessageTest, AddDataChecksTheSizeOfKnownTypes)
 	EXPECT_EQ(message.AddData("ref", B_REF_TYPE, "junk", 4), B_BAD_VALUE);
 	EXPECT_EQ(message.AddData("msg", B_MESSAGE_TYPE, "junk", 4), B_BAD_VALUE);
 	EXPECT_EQ(message.AddData("neg", B_RAW_TYPE, "x", -1), B_BAD_VALUE);
+	EXPECT_EQ(message.AddData("two", B_STRING_TYPE, "a\0b", 4), B_BAD_VALUE);
 	// A fixed-size raw field keeps the size of its first value.
 	EXPECT_EQ(message.AddData("raw", B_RAW_TYPE, "ab", 2, true), B_OK);
 	EXPECT_EQ(message.AddData("raw", B_RAW_TYPE, "abc", 3, true), B_BAD_VALUE);

@@ -25,6 +25,19 @@ constexpr uint32 kMsgOther = FourCC("mOTH");
 constexpr uint32 kMsgChoice = FourCC("mCHO");
 const uint32 kCtrl = B_COMMAND_KEY | B_CONTROL_KEY;
 
+// A click into an open menu's window, at a screen point. Nothing waits on
+// the menu window afterwards: choosing an item ends it.
+void
+ClickMenu(BWindow* menuWindow, BPoint screen)
+{
+	HeadlessBackend* backend = headless::Start();
+	int32 surface = headless::Surface(menuWindow);
+	BPoint where = screen - Locked(menuWindow, [&] { return menuWindow->Frame().LeftTop(); });
+	backend->InjectMouseMoved(surface, where);
+	backend->InjectMouseDown(surface, where);
+	backend->InjectMouseUp(surface, where);
+}
+
 TEST(MenuModel, AddRemoveFindAndIndex)
 {
 	BMenu menu("File");
@@ -170,11 +183,12 @@ protected:
 		});
 	}
 
-	// After the menu window reported, the opener invokes.
-	void Settle(BWindow* menuWindow)
+	// Waits until the menu window reported and the bar acted on it; the
+	// menu window may be gone by then, so only the bar's window is asked.
+	void Settle()
 	{
-		if (menuWindow != nullptr)
-			headless::Flush(menuWindow);
+		for (int i = 0; i < 400 && Locked(fWindow, [&] { return fBar->IsMenuOpen(); }); i++)
+			snooze(5000);
 		headless::Flush(fWindow);
 		headless::Flush(fWindow);
 	}
@@ -221,7 +235,8 @@ TEST_F(MenuBarTest, DisabledItemNeverInvokes)
 	ASSERT_NE(menuWindow, nullptr);
 	ASSERT_EQ(headless::Flush(menuWindow), B_OK);
 	BPoint save = ItemScreenPoint(menuWindow, 1);
-	Click(menuWindow, save - menuWindow->Frame().LeftTop());
+	ClickMenu(menuWindow, save);
+	headless::Flush(menuWindow);
 	headless::Flush(fWindow);
 	EXPECT_EQ(fWindow->log.Count(kMsgSave, 1, 300000), 0);
 	// The click on a disabled item leaves the menu open.
@@ -237,8 +252,8 @@ TEST_F(MenuBarTest, ClickReleaseThenClickPicksTheItem)
 	ASSERT_NE(menuWindow, nullptr);
 	ASSERT_EQ(headless::Flush(menuWindow), B_OK);
 	BPoint quit = ItemScreenPoint(menuWindow, 3);
-	Click(menuWindow, quit - menuWindow->Frame().LeftTop());
-	Settle(nullptr);
+	ClickMenu(menuWindow, quit);
+	Settle();
 	EXPECT_EQ(fWindow->log.Count(kMsgQuit, 1), 1);
 	EXPECT_FALSE(IsOpen());
 	EXPECT_EQ(fWindow->menusEnded.load(), 1);
@@ -258,7 +273,7 @@ TEST_F(MenuBarTest, PressDragReleasePicksTheItem)
 	backend->InjectMouseMoved(surface, newItem);
 	backend->InjectMouseUp(surface, newItem);
 	headless::Flush(fWindow);
-	Settle(menuWindow);
+	Settle();
 	EXPECT_EQ(fWindow->log.Count(kMsgNew, 1), 1);
 	EXPECT_FALSE(IsOpen());
 }
@@ -274,7 +289,7 @@ TEST_F(MenuBarTest, PressDragReleaseOutsideClosesWithoutChoice)
 	backend->InjectMouseMoved(surface, BPoint(300, 180));
 	backend->InjectMouseUp(surface, BPoint(300, 180));
 	headless::Flush(fWindow);
-	Settle(menuWindow);
+	Settle();
 	EXPECT_FALSE(IsOpen());
 	EXPECT_EQ(fWindow->log.Count(kMsgNew, 0, 100000) + fWindow->log.Count(kMsgQuit, 0, 0), 0);
 }
@@ -285,7 +300,7 @@ TEST_F(MenuBarTest, KeysMoveAndPickAndEscapeCloses)
 	ASSERT_TRUE(IsOpen());
 	const char escape[] = {B_ESCAPE, 0};
 	Key(fWindow, escape);
-	Settle(nullptr);
+	Settle();
 	EXPECT_FALSE(IsOpen());
 
 	Click(fWindow, TitlePoint(0));
@@ -300,7 +315,7 @@ TEST_F(MenuBarTest, KeysMoveAndPickAndEscapeCloses)
 	ASSERT_NE(menuWindow, nullptr);
 	headless::Flush(menuWindow);
 	Key(fWindow, enter);
-	Settle(menuWindow);
+	Settle();
 	EXPECT_EQ(fWindow->log.Count(kMsgQuit, 1), 1);
 	EXPECT_EQ(fWindow->log.Count(kMsgNew, 0, 0), 0);
 }
@@ -310,7 +325,7 @@ TEST_F(MenuBarTest, ClickElsewhereInTheWindowCloses)
 	Click(fWindow, TitlePoint(0));
 	ASSERT_TRUE(IsOpen());
 	Click(fWindow, BPoint(200, 150));
-	Settle(nullptr);
+	Settle();
 	EXPECT_FALSE(IsOpen());
 	EXPECT_EQ(fWindow->log.Count(kMsgNew, 0, 100000), 0);
 }
@@ -374,7 +389,9 @@ TEST_F(MenuFieldTest, ChoosingMarksTheItemAndTheButtonShowsIt)
 		BRect frame = menu->ItemAt(2)->Frame();
 		return menu->ConvertToScreen(BPoint(frame.left + 10, (frame.top + frame.bottom) / 2));
 	});
-	Click(menuWindow, item - menuWindow->Frame().LeftTop());
+	ClickMenu(menuWindow, item);
+	for (int i = 0; i < 400 && Locked(fWindow, [&] { return fField->IsMenuOpen(); }); i++)
+		snooze(5000);
 	headless::Flush(fWindow);
 	headless::Flush(fWindow);
 	EXPECT_EQ(fWindow->log.Count(kMsgChoice, 1), 1);

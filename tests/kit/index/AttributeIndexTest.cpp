@@ -1,3 +1,6 @@
+#include "IndexSandbox.h"
+#include "IndexStore.h"
+
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -7,10 +10,8 @@
 #include <thread>
 #include <unistd.h>
 
-#include "IndexSandbox.h"
-#include "IndexStore.h"
-
-namespace {
+namespace
+{
 
 constexpr bigtime_t kWalkTimeout = 10000000;
 
@@ -43,7 +44,8 @@ Populate(const IndexSandbox& sandbox)
 	ASSERT_EQ(symlink(sandbox.Home().c_str(), sandbox.Path("docs/loop").c_str()), 0);
 }
 
-class AttributeIndexTest : public testing::Test {
+class AttributeIndexTest : public testing::Test
+{
 protected:
 	IndexReaper fReaper { 60, "an attribute index test" };
 	IndexSandbox fSandbox;
@@ -55,17 +57,18 @@ TEST_F(AttributeIndexTest, FirstWalkFindsWhatIsOnDisk)
 {
 	Populate(fSandbox);
 	auto index = Started(fSandbox.Config());
-	std::map<std::string, std::string> expected = { { "people/Ann", Stored("Friends") },
-		{ "people/Bob", Stored("Work, Friends") }, { "people/old/Cid", Stored("Family") },
-		{ ".hidden/Dee", Stored("Secret") } };
+	std::map<std::string, std::string> expected
+	    = { { "people/Ann", Stored("Friends") }, { "people/Bob", Stored("Work, Friends") },
+		      { "people/old/Cid", Stored("Family") }, { ".hidden/Dee", Stored("Secret") } };
 	EXPECT_EQ(fSandbox.Answer(*index), expected);
 	EXPECT_EQ(fSandbox.OnDisk(), expected);
 
 	std::vector<std::string> values;
 	EXPECT_EQ(index->Values("META:group", &values), B_OK);
 	std::sort(values.begin(), values.end());
-	EXPECT_EQ(values, (std::vector<std::string> { Stored("Family"), Stored("Friends"),
-						  Stored("Secret"), Stored("Work, Friends") }));
+	EXPECT_EQ(values,
+	    (std::vector<std::string> {
+	        Stored("Family"), Stored("Friends"), Stored("Secret"), Stored("Work, Friends") }));
 }
 
 TEST_F(AttributeIndexTest, ChangesWhileRunningShowInTheNextQuery)
@@ -80,8 +83,8 @@ TEST_F(AttributeIndexTest, ChangesWhileRunningShowInTheNextQuery)
 		fclose(file);
 		std::string value = Stored("Moved in");
 		ASSERT_EQ(lsetxattr((outside + "/incoming/sub/Eve").c_str(), "user.META:group",
-					  value.data(), value.size(), 0),
-			0);
+		              value.data(), value.size(), 0),
+		    0);
 	}
 	struct Step {
 		const char* what;
@@ -91,42 +94,44 @@ TEST_F(AttributeIndexTest, ChangesWhileRunningShowInTheNextQuery)
 		{ "an existing file given a group", [&] { fSandbox.SetGroup("people/nobody", "Late"); } },
 		{ "a group changed", [&] { fSandbox.SetGroup("people/Ann", "Enemies"); } },
 		{ "a group removed",
-			[&] {
-				ASSERT_EQ(lremovexattr(fSandbox.Path("people/Bob").c_str(), "user.META:group"), 0);
-			} },
+		    [&] {
+		        ASSERT_EQ(lremovexattr(fSandbox.Path("people/Bob").c_str(), "user.META:group"), 0);
+		    } },
 		{ "a file renamed", [&] { fSandbox.Rename("people/Ann", "people/Anne"); } },
 		{ "a file moved across folders", [&] { fSandbox.Rename("people/Anne", "docs/Anne"); } },
 		{ "a file deleted", [&] { fSandbox.Remove("people/New"); } },
 		{ "a group set by another process",
-			[&] {
-				ASSERT_EQ(system(Shell("setfattr -n user.META:group -v Shell docs/notes.txt")
-								  .c_str()),
-					0);
-			} },
+		    [&] {
+		        ASSERT_EQ(
+		            system(Shell("setfattr -n user.META:group -v Shell docs/notes.txt").c_str()),
+		            0);
+		    } },
 		{ "a folder made with files in it",
-			[&] {
-				fSandbox.MakeFile("fresh/a/b/Fay", "Deep");
-				fSandbox.MakeFile("fresh/Gil", "Shallow");
-			} },
+		    [&] {
+		        fSandbox.MakeFile("fresh/a/b/Fay", "Deep");
+		        fSandbox.MakeFile("fresh/Gil", "Shallow");
+		    } },
 		{ "a folder renamed", [&] { fSandbox.Rename("people/old", "people/older"); } },
 		{ "a folder moved into another", [&] { fSandbox.Rename("fresh", "people/fresh"); } },
 		{ "a folder moved out", [&] { fSandbox.Rename("people/fresh", "../gone"); } },
 		{ "a folder moved in",
-			[&] { ASSERT_EQ(rename((outside + "/incoming").c_str(), fSandbox.Path("in").c_str()), 0); } },
+		    [&] {
+		        ASSERT_EQ(rename((outside + "/incoming").c_str(), fSandbox.Path("in").c_str()), 0);
+		    } },
 		{ "a change in the moved-in folder", [&] { fSandbox.MakeFile("in/sub/Hal", "After"); } },
 		{ "a file replaced by a rename over it",
-			[&] {
-				fSandbox.MakeFile("docs/tmp", "Replacement");
-				fSandbox.Rename("docs/tmp", "docs/Anne");
-			} },
+		    [&] {
+		        fSandbox.MakeFile("docs/tmp", "Replacement");
+		        fSandbox.Rename("docs/tmp", "docs/Anne");
+		    } },
 		{ "a plain file renamed over a person",
-			[&] {
-				fSandbox.MakeFile("docs/blank");
-				fSandbox.Rename("docs/blank", "people/older/Cid");
-			} },
+		    [&] {
+		        fSandbox.MakeFile("docs/blank");
+		        fSandbox.Rename("docs/blank", "people/older/Cid");
+		    } },
 		{ "a folder tree deleted", [&] { fSandbox.Remove("in"); } },
 		{ "the moved-out folder changed outside",
-			[&] { fSandbox.SetGroup("../gone/Gil", "Invisible"); } },
+		    [&] { fSandbox.SetGroup("../gone/Gil", "Invisible"); } },
 	};
 	for (const Step& step : steps) {
 		step.action();
@@ -175,6 +180,47 @@ TEST_F(AttributeIndexTest, NoteChangedUpdatesAtOnce)
 	index->NoteChanged(nullptr);
 	index->NoteChanged(fSandbox.Home().c_str());
 	EXPECT_EQ(fSandbox.Answer(*index), fSandbox.OnDisk());
+}
+
+TEST_F(AttributeIndexTest, ANoteDuringAWalkIsNotUndoneByTheWalk)
+{
+	// The walk reads the files of the top folder before it enters "gate";
+	// there the file changes and is noted, and the walk, holding the old
+	// value, finishes afterwards.
+	fSandbox.MakeFile("Ann", "Before");
+	fSandbox.MakeFolder("gate");
+	std::mutex lock;
+	std::condition_variable changed;
+	bool atGate = false;
+	bool done = false;
+	AttributeIndexConfig config = fSandbox.Config();
+	config.threads = 1;
+	config.watchLimit = 0;
+	config.revalidateInterval = 3600000000;
+	config.folderHook = [&](const std::string& folder) {
+		if (folder != fSandbox.Path("gate"))
+			return;
+		std::unique_lock<std::mutex> guard(lock);
+		atGate = true;
+		changed.notify_all();
+		changed.wait(guard, [&] { return done; });
+	};
+	AttributeIndex index(config);
+	ASSERT_EQ(index.Start(), B_OK);
+	{
+		std::unique_lock<std::mutex> guard(lock);
+		ASSERT_TRUE(changed.wait_for(guard, std::chrono::seconds(10), [&] { return atGate; }));
+	}
+	fSandbox.SetGroup("Ann", "After");
+	index.NoteChanged(fSandbox.Path("Ann").c_str());
+	{
+		std::lock_guard<std::mutex> guard(lock);
+		done = true;
+	}
+	changed.notify_all();
+	ASSERT_TRUE(index.WaitForState(IndexState::kComplete, kWalkTimeout));
+	EXPECT_EQ(fSandbox.Answer(index)["Ann"], Stored("After"));
+	index.Stop();
 }
 
 TEST_F(AttributeIndexTest, TimedWalksTakeOverWhenWatchesRunOut)
@@ -264,9 +310,10 @@ TEST_F(AttributeIndexTest, SeveralAttributesAreKeptApart)
 	std::vector<AttributeIndexEntry> entries;
 	ASSERT_EQ(index->Query("META:email", &entries), B_OK);
 	std::sort(entries.begin(), entries.end(),
-		[](const auto& a, const auto& b) { return a.path < b.path; });
-	EXPECT_EQ(entries, (std::vector<AttributeIndexEntry> { { fSandbox.Path("both"), "a@b" },
-						   { fSandbox.Path("mail only"), "c@d" } }));
+	    [](const auto& a, const auto& b) { return a.path < b.path; });
+	EXPECT_EQ(entries,
+	    (std::vector<AttributeIndexEntry> {
+	        { fSandbox.Path("both"), "a@b" }, { fSandbox.Path("mail only"), "c@d" } }));
 	EXPECT_EQ(fSandbox.Answer(*index), fSandbox.OnDisk());
 }
 
@@ -319,7 +366,7 @@ TEST(AttributeIndexDefaultsTest, CacheFileFollowsXdgCacheHome)
 		else
 			unsetenv("XDG_CACHE_HOME");
 		EXPECT_EQ(AttributeIndex::DefaultCacheFile(), test.expected)
-			<< (test.xdg != nullptr ? test.xdg : "(unset)");
+		    << (test.xdg != nullptr ? test.xdg : "(unset)");
 	}
 	AttributeIndexConfig config = AttributeIndex::DefaultConfig();
 	EXPECT_EQ(config.root, sandbox.Home());

@@ -1,13 +1,14 @@
+#include "IndexSandbox.h"
+#include "IndexStore.h"
+
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
 #include <sys/xattr.h>
 
-#include "IndexSandbox.h"
-#include "IndexStore.h"
-
-namespace {
+namespace
+{
 
 constexpr bigtime_t kWalkTimeout = 10000000;
 
@@ -25,7 +26,8 @@ WriteBytes(const std::string& path, const std::string& bytes)
 	out.write(bytes.data(), std::streamsize(bytes.size()));
 }
 
-class IndexCacheTest : public testing::Test {
+class IndexCacheTest : public testing::Test
+{
 protected:
 	void SetUp() override
 	{
@@ -106,8 +108,8 @@ TEST_F(IndexCacheTest, ChangesMadeWhileStoppedAreCorrected)
 	auto index = CacheOnly();
 	ASSERT_TRUE(index->WaitForState(IndexState::kCached, kWalkTimeout));
 	EXPECT_EQ(fSandbox.Answer(*index),
-		(std::map<std::string, std::string> {
-			{ "people/Ann", Stored("Changed") }, { "people/Eve", Stored("Same") } }));
+	    (std::map<std::string, std::string> {
+	        { "people/Ann", Stored("Changed") }, { "people/Eve", Stored("Same") } }));
 }
 
 TEST_F(IndexCacheTest, FilesChangedNearTheSnapshotAreReadAgain)
@@ -170,14 +172,10 @@ TEST_F(IndexCacheTest, DamagedOrForeignCachesAreRebuilt)
 		{ "another version", otherVersion, "" },
 		{ "text", "not an index at all\n", "" },
 		{ "another folder", foreign([](IndexSnapshot& s) { s.root += "-other"; }),
-			"another folder" },
-		{ "a recreated folder", foreign([](IndexSnapshot& s) { s.rootNode++; }),
-			"another folder" },
-		{ "other attributes",
-			foreign([](IndexSnapshot& s) {
-				s.attributes = { "META:email" };
-			}),
-			"other attributes" },
+		    "another folder" },
+		{ "a recreated folder", foreign([](IndexSnapshot& s) { s.rootNode++; }), "another folder" },
+		{ "other attributes", foreign([](IndexSnapshot& s) { s.attributes = { "META:email" }; }),
+		    "other attributes" },
 	};
 	for (const Case& test : cases) {
 		WriteBytes(fSandbox.CacheFile(), test.bytes);
@@ -224,6 +222,6 @@ TEST_F(IndexCacheTest, ChangesAreSavedSoonAfterTheyHappen)
 	EXPECT_TRUE(Eventually([&] {
 		IndexSnapshot snapshot;
 		return IndexStore::Load(fSandbox.CacheFile(), &snapshot) == B_OK
-			&& snapshot.files.size() == 6u;
+		    && snapshot.files.size() == 6u;
 	}));
 }

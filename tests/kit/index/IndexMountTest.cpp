@@ -1,3 +1,5 @@
+#include "IndexSandbox.h"
+
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -5,19 +7,19 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include "IndexSandbox.h"
-
-namespace {
+namespace
+{
 
 constexpr bigtime_t kWalkTimeout = 10000000;
 
 // A mount that is gone when the test ends, and with the process in any
 // case when it could be made in a private mount namespace.
-class ScopedMount {
+class ScopedMount
+{
 public:
-	ScopedMount(const char* source, const std::string& target, const char* type,
-		unsigned long flags)
-		: fTarget(target)
+	ScopedMount(
+	    const char* source, const std::string& target, const char* type, unsigned long flags)
+	    : fTarget(target)
 	{
 		std::filesystem::create_directories(target);
 		fMounted = mount(source, target.c_str(), type, flags, nullptr) == 0;
@@ -66,10 +68,11 @@ TEST(IndexMountTest, OtherMountsBelowHomeAreNotIndexed)
 	ScopedMount bind(outside.c_str(), sandbox.Path("bound"), nullptr, MS_BIND);
 	ScopedMount tmpfs("zem-index-test", sandbox.Path("memory"), "tmpfs", 0);
 	if (!bind.Mounted() || !tmpfs.Mounted())
-		GTEST_SKIP() << "cannot mount here: " << strerror(bind.Mounted() ? tmpfs.Error() : bind.Error());
+		GTEST_SKIP() << "cannot mount here: "
+		             << strerror(bind.Mounted() ? tmpfs.Error() : bind.Error());
 	sandbox.MakeFile("memory/Cid");
 	bool tmpfsAttributes
-		= lsetxattr(sandbox.Path("memory/Cid").c_str(), "user.META:group", "M", 2, 0) == 0;
+	    = lsetxattr(sandbox.Path("memory/Cid").c_str(), "user.META:group", "M", 2, 0) == 0;
 	if (!tmpfsAttributes)
 		printf("note: this tmpfs keeps no user attributes; only the bind mount is tested\n");
 

@@ -1,14 +1,16 @@
+#include "IndexQueryBackend.h"
+
+#include "AttributeIndex.h"
+#include "IndexSandbox.h"
+#include "QueryWalk.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/xattr.h>
 
-#include "AttributeIndex.h"
-#include "IndexQueryBackend.h"
-#include "IndexSandbox.h"
-#include "QueryWalk.h"
-
-namespace {
+namespace
+{
 
 std::vector<std::string>
 Sorted(std::vector<std::string> paths)
@@ -47,8 +49,8 @@ TEST(IndexQueryBackendTest, AnswersLikeTheWalkWhereverItIsAsked)
 
 	ASSERT_EQ(index.Start(), B_OK);
 	ASSERT_TRUE(index.WaitForState(IndexState::kComplete, 10000000));
-	for (const std::string& root : { sandbox.Home(), sandbox.Path("people"),
-			 sandbox.Path("people/../people/sub"), outside }) {
+	for (const std::string& root :
+	    { sandbox.Home(), sandbox.Path("people"), sandbox.Path("people/../people/sub"), outside }) {
 		EXPECT_EQ(Found(backend, root), Found(walk, root)) << root;
 	}
 	EXPECT_EQ(Found(backend, sandbox.Home()).size(), 3u);

@@ -1,16 +1,17 @@
 #include "IndexSandbox.h"
 
+#include "OS.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include "OS.h"
-
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
 constexpr const char* kGroupXattr = "user.META:group";
 
@@ -68,7 +69,7 @@ void
 IndexSandbox::SetRaw(const std::string& relative, const std::string& bytes) const
 {
 	ASSERT_EQ(lsetxattr(Path(relative).c_str(), kGroupXattr, bytes.data(), bytes.size(), 0), 0)
-		<< relative << ": " << strerror(errno);
+	    << relative << ": " << strerror(errno);
 }
 
 void
@@ -113,9 +114,10 @@ IndexSandbox::OnDisk() const
 {
 	std::map<std::string, std::string> found;
 	std::error_code error;
-	for (fs::recursive_directory_iterator it(fHome, fs::directory_options::skip_permission_denied,
-			 error), end;
-		 it != end; it.increment(error)) {
+	for (fs::recursive_directory_iterator
+	         it(fHome, fs::directory_options::skip_permission_denied, error),
+	     end;
+	     it != end; it.increment(error)) {
 		if (!it->is_regular_file(error) || it->is_symlink(error))
 			continue;
 		static thread_local char buffer[65536];
@@ -159,13 +161,13 @@ Eventually(const std::function<bool()>& cond, bigtime_t timeout)
 }
 
 IndexReaper::IndexReaper(int seconds, const char* what)
-	: fThread([this, seconds, name = std::string(what)] {
-		  std::unique_lock<std::mutex> lock(fLock);
-		  if (!fFinished.wait_for(lock, std::chrono::seconds(seconds), [this] { return fDone; })) {
-			  fprintf(stderr, "reaper: %s still runs after %d s\n", name.c_str(), seconds);
-			  abort();
-		  }
-	  })
+    : fThread([this, seconds, name = std::string(what)] {
+	    std::unique_lock<std::mutex> lock(fLock);
+	    if (!fFinished.wait_for(lock, std::chrono::seconds(seconds), [this] { return fDone; })) {
+		    fprintf(stderr, "reaper: %s still runs after %d s\n", name.c_str(), seconds);
+		    abort();
+	    }
+    })
 {
 }
 

@@ -2,18 +2,18 @@
 // files, give them groups and wait (boundedly) for the index to catch up.
 #pragma once
 
+#include "AttributeIndex.h"
+
 #include <condition_variable>
 #include <functional>
+#include <gtest/gtest.h>
 #include <map>
 #include <mutex>
 #include <string>
 #include <thread>
 
-#include <gtest/gtest.h>
-
-#include "AttributeIndex.h"
-
-class IndexSandbox {
+class IndexSandbox
+{
 public:
 	IndexSandbox();
 	~IndexSandbox();
@@ -37,8 +37,8 @@ public:
 	AttributeIndexConfig Config() const;
 
 	// Relative path -> stored bytes, as the index answers.
-	static std::map<std::string, std::string> Answer(const AttributeIndex& index,
-		const std::string& home);
+	static std::map<std::string, std::string> Answer(
+	    const AttributeIndex& index, const std::string& home);
 	std::map<std::string, std::string> Answer(const AttributeIndex& index) const
 	{
 		return Answer(index, fHome);
@@ -71,7 +71,8 @@ Stored(const std::string& text)
 // given seconds, so a hang fails the run instead of stalling it. (The
 // common reaper lives with the window helpers, which storage tests do not
 // link.)
-class IndexReaper {
+class IndexReaper
+{
 public:
 	IndexReaper(int seconds, const char* what);
 	~IndexReaper();

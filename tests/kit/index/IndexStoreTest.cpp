@@ -1,3 +1,7 @@
+#include "IndexStore.h"
+
+#include "IndexSandbox.h"
+
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -5,10 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "IndexSandbox.h"
-#include "IndexStore.h"
-
-namespace {
+namespace
+{
 
 IndexRecord
 Record(dev_t device, ino_t node, std::vector<std::optional<std::string>> values)
@@ -124,7 +126,7 @@ TEST(IndexStoreTest, EveryFlippedByteIsRejected)
 			damaged[offset] = char(damaged[offset] ^ flip);
 			IndexSnapshot decoded;
 			EXPECT_NE(IndexStore::Decode(damaged.data(), damaged.size(), &decoded), B_OK)
-				<< "offset " << offset << " flip " << int(flip);
+			    << "offset " << offset << " flip " << int(flip);
 		}
 	}
 }
@@ -160,7 +162,7 @@ TEST(IndexStoreTest, StructureBehindAGoodChecksumIsChecked)
 		std::string bytes = WithPayload(image, test.payload);
 		IndexSnapshot decoded;
 		EXPECT_EQ(IndexStore::Decode(bytes.data(), bytes.size(), &decoded), B_BAD_DATA)
-			<< test.what;
+		    << test.what;
 	}
 	// The same builder with sound counts is accepted, so the rows above
 	// fail for their one fault.

@@ -1,9 +1,11 @@
-#include <gtest/gtest.h>
-
-#include "IndexFolders.h"
 #include "IndexTable.h"
 
-namespace {
+#include "IndexFolders.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
 
 IndexRecord
 Tagged(const std::string& tag)
@@ -15,7 +17,7 @@ Tagged(const std::string& tag)
 
 // Neighbours whose names start like "a/b" but lie outside it.
 const std::vector<std::string> kPaths
-	= { "/h/a", "/h/a/b", "/h/a/b/c", "/h/a/b/c/d", "/h/a/b-c", "/h/a/b0", "/h/a/bc", "/h/a/b.c" };
+    = { "/h/a", "/h/a/b", "/h/a/b/c", "/h/a/b/c/d", "/h/a/b-c", "/h/a/b0", "/h/a/bc", "/h/a/b.c" };
 
 IndexTable
 Filled()
@@ -53,8 +55,8 @@ TEST(IndexTableTest, IsWithin)
 		{ "/h/a/b", "/h/a/", true },
 	};
 	for (const Case& test : cases)
-		EXPECT_EQ(IndexTable::IsWithin(test.path, test.top), test.within) << test.path << " in "
-																			<< test.top;
+		EXPECT_EQ(IndexTable::IsWithin(test.path, test.top), test.within)
+		    << test.path << " in " << test.top;
 }
 
 TEST(IndexTableTest, EraseTreeKeepsNeighbours)
@@ -62,7 +64,7 @@ TEST(IndexTableTest, EraseTreeKeepsNeighbours)
 	IndexTable table = Filled();
 	table.EraseTree("/h/a/b");
 	EXPECT_EQ(PathsIn(table),
-		(std::vector<std::string> { "/h/a", "/h/a/b-c", "/h/a/b.c", "/h/a/b0", "/h/a/bc" }));
+	    (std::vector<std::string> { "/h/a", "/h/a/b-c", "/h/a/b.c", "/h/a/b0", "/h/a/bc" }));
 }
 
 TEST(IndexTableTest, ReplaceTreeOnlyTouchesTheTree)
@@ -72,8 +74,9 @@ TEST(IndexTableTest, ReplaceTreeOnlyTouchesTheTree)
 	fresh.emplace_back("/h/a/b/new", Tagged("new"));
 	fresh.emplace_back("/h/a/outside", Tagged("ignored"));
 	table.ReplaceTree("/h/a/b", std::move(fresh));
-	EXPECT_EQ(PathsIn(table), (std::vector<std::string> { "/h/a", "/h/a/b-c", "/h/a/b.c",
-								  "/h/a/b/new", "/h/a/b0", "/h/a/bc" }));
+	EXPECT_EQ(PathsIn(table),
+	    (std::vector<std::string> {
+	        "/h/a", "/h/a/b-c", "/h/a/b.c", "/h/a/b/new", "/h/a/b0", "/h/a/bc" }));
 }
 
 TEST(IndexTableTest, CollectSkipsFilesWithoutTheAttribute)

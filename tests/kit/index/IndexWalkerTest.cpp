@@ -1,13 +1,15 @@
+#include "IndexWalker.h"
+
+#include "IndexSandbox.h"
+
 #include <algorithm>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include "IndexSandbox.h"
-#include "IndexWalker.h"
-
-namespace {
+namespace
+{
 
 std::map<std::string, std::string>
 Walked(const IndexSandbox& sandbox, int32 threads)

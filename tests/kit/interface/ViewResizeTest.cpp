@@ -2,7 +2,8 @@
 // frame hooks that follow.
 #include "WindowTestViews.h"
 
-namespace {
+namespace
+{
 
 struct ModeCase {
 	const char* name;
@@ -14,16 +15,16 @@ struct ModeCase {
 TEST(ViewResizeTest, ChildrenFollowTheirResizingMode)
 {
 	const ModeCase cases[] = {
-		{"none", B_FOLLOW_NONE, BRect(10, 20, 29, 39)},
-		{"left top", B_FOLLOW_LEFT | B_FOLLOW_TOP, BRect(10, 20, 29, 39)},
-		{"right", B_FOLLOW_RIGHT | B_FOLLOW_TOP, BRect(50, 20, 69, 39)},
-		{"bottom", B_FOLLOW_LEFT | B_FOLLOW_BOTTOM, BRect(10, 40, 29, 59)},
-		{"left right", B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP, BRect(10, 20, 69, 39)},
-		{"top bottom", B_FOLLOW_LEFT | B_FOLLOW_TOP_BOTTOM, BRect(10, 20, 29, 59)},
-		{"all", B_FOLLOW_ALL, BRect(10, 20, 69, 59)},
-		{"h centre", B_FOLLOW_H_CENTER | B_FOLLOW_TOP, BRect(30, 20, 49, 39)},
-		{"v centre", B_FOLLOW_LEFT | B_FOLLOW_V_CENTER, BRect(10, 30, 29, 49)},
-		{"right bottom", B_FOLLOW_RIGHT | B_FOLLOW_BOTTOM, BRect(50, 40, 69, 59)},
+		{ "none", B_FOLLOW_NONE, BRect(10, 20, 29, 39) },
+		{ "left top", B_FOLLOW_LEFT | B_FOLLOW_TOP, BRect(10, 20, 29, 39) },
+		{ "right", B_FOLLOW_RIGHT | B_FOLLOW_TOP, BRect(50, 20, 69, 39) },
+		{ "bottom", B_FOLLOW_LEFT | B_FOLLOW_BOTTOM, BRect(10, 40, 29, 59) },
+		{ "left right", B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP, BRect(10, 20, 69, 39) },
+		{ "top bottom", B_FOLLOW_LEFT | B_FOLLOW_TOP_BOTTOM, BRect(10, 20, 29, 59) },
+		{ "all", B_FOLLOW_ALL, BRect(10, 20, 69, 59) },
+		{ "h centre", B_FOLLOW_H_CENTER | B_FOLLOW_TOP, BRect(30, 20, 49, 39) },
+		{ "v centre", B_FOLLOW_LEFT | B_FOLLOW_V_CENTER, BRect(10, 30, 29, 49) },
+		{ "right bottom", B_FOLLOW_RIGHT | B_FOLLOW_BOTTOM, BRect(50, 40, 69, 59) },
 	};
 	for (const ModeCase& c : cases) {
 		BView parent(BRect(0, 0, 99, 99), "parent", B_FOLLOW_NONE, 0);
@@ -40,8 +41,8 @@ TEST(ViewResizeTest, GrandchildrenFollowTheirParentsNewSize)
 {
 	BView parent(BRect(0, 0, 99, 99), "parent", B_FOLLOW_NONE, 0);
 	BView* child = new BView(BRect(0, 0, 99, 99), "child", B_FOLLOW_ALL, 0);
-	BView* grandchild = new BView(BRect(80, 80, 89, 89), "grandchild",
-		B_FOLLOW_RIGHT | B_FOLLOW_BOTTOM, 0);
+	BView* grandchild
+	    = new BView(BRect(80, 80, 89, 89), "grandchild", B_FOLLOW_RIGHT | B_FOLLOW_BOTTOM, 0);
 	child->AddChild(grandchild);
 	parent.AddChild(child);
 	parent.ResizeTo(149, 119);
@@ -53,21 +54,25 @@ TEST(ViewResizeTest, FrameResizedNeedsFrameEvents)
 {
 	EventLog log;
 	BView parent(BRect(0, 0, 99, 99), "parent", B_FOLLOW_NONE, 0);
-	LogView* listening = new LogView(BRect(0, 0, 9, 9), "listening", &log,
-		B_FRAME_EVENTS, B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP);
-	LogView* deaf = new LogView(BRect(0, 0, 9, 9), "deaf", &log, 0,
-		B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP);
+	LogView* listening = new LogView(
+	    BRect(0, 0, 9, 9), "listening", &log, B_FRAME_EVENTS, B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP);
+	LogView* deaf
+	    = new LogView(BRect(0, 0, 9, 9), "deaf", &log, 0, B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP);
 	parent.AddChild(listening);
 	parent.AddChild(deaf);
 	parent.ResizeBy(10, 0);
-	EXPECT_EQ(log, EventLog{"listening resized 19,9"});
+	EXPECT_EQ(log, EventLog { "listening resized 19,9" });
 }
 
 TEST(ViewResizeTest, ResizeToPreferredUsesGetPreferredSize)
 {
-	class Preferring : public BView {
+	class Preferring : public BView
+	{
 	public:
-		Preferring() : BView(BRect(5, 5, 9, 9), "p", B_FOLLOW_NONE, 0) {}
+		Preferring()
+		    : BView(BRect(5, 5, 9, 9), "p", B_FOLLOW_NONE, 0)
+		{
+		}
 		void GetPreferredSize(float* width, float* height) override
 		{
 			*width = 249;
@@ -78,13 +83,15 @@ TEST(ViewResizeTest, ResizeToPreferredUsesGetPreferredSize)
 	EXPECT_EQ(view.Frame(), BRect(5, 5, 254, 56));
 }
 
-class WindowResizeTest : public HeadlessWindowTest {};
+class WindowResizeTest : public HeadlessWindowTest
+{
+};
 
 TEST_F(WindowResizeTest, TheDisplayResizingTheWindowResizesItsViews)
 {
 	LogWindow* window = MakeWindow<LogWindow>(BRect(0, 0, 99, 99), &fLog);
-	LogView* all = new LogView(BRect(0, 0, 99, 99), "all", &fLog, B_WILL_DRAW | B_FRAME_EVENTS,
-		B_FOLLOW_ALL);
+	LogView* all = new LogView(
+	    BRect(0, 0, 99, 99), "all", &fLog, B_WILL_DRAW | B_FRAME_EVENTS, B_FOLLOW_ALL);
 	window->AddChild(all);
 	window->Show();
 	ASSERT_EQ(headless::Flush(window), B_OK);
@@ -93,7 +100,7 @@ TEST_F(WindowResizeTest, TheDisplayResizingTheWindowResizesItsViews)
 
 	fBackend->InjectResize(Surface(window), 149, 79);
 	ASSERT_EQ(headless::Flush(window), B_OK);
-	EXPECT_EQ(Log(window), (EventLog{"all resized 149,79", "window resized 149,79"}));
+	EXPECT_EQ(Log(window), (EventLog { "all resized 149,79", "window resized 149,79" }));
 	window->Lock();
 	EXPECT_EQ(window->Frame(), BRect(0, 0, 149, 79));
 	EXPECT_EQ(all->Frame(), BRect(0, 0, 149, 79));
@@ -115,4 +122,4 @@ TEST_F(WindowResizeTest, ResizeToRespectsSizeLimits)
 	EXPECT_EQ(fBackend->SurfaceFrame(Surface(window)), BRect(0, 0, 50, 300));
 }
 
-}	// namespace
+} // namespace

@@ -1,11 +1,12 @@
 // The view tree: attaching and detaching, finding views, coordinates,
 // drawing calls outside Draw, and pictures recorded and played back.
+#include "Painter.h"
 #include "Picture.h"
 #include "Shape.h"
-#include "Painter.h"
 #include "WindowTestViews.h"
 
-namespace {
+namespace
+{
 
 TEST(ViewTreeTest, AViewOutsideAWindowHasNoWindowAndDrawsNothing)
 {
@@ -73,7 +74,9 @@ TEST(ViewTreeTest, CoordinatesConvertThroughParentsAndScrolling)
 	EXPECT_EQ(child->ConvertToParent(BRect(5, 5, 6, 6)), BRect(10, 20, 11, 21));
 }
 
-class ViewWindowTest : public HeadlessWindowTest {};
+class ViewWindowTest : public HeadlessWindowTest
+{
+};
 
 TEST_F(ViewWindowTest, AttachingCallsTheHooksTopDownAndAllAttachedBottomUp)
 {
@@ -81,15 +84,16 @@ TEST_F(ViewWindowTest, AttachingCallsTheHooksTopDownAndAllAttachedBottomUp)
 	LogView* parent = new LogView(BRect(0, 0, 49, 49), "parent", &fLog);
 	parent->AddChild(new LogView(BRect(0, 0, 9, 9), "child", &fLog));
 	window->AddChild(parent);
-	EXPECT_EQ(fLog, (EventLog{"parent attached", "child attached", "child all attached",
-		"parent all attached"}));
+	EXPECT_EQ(fLog,
+	    (EventLog {
+	        "parent attached", "child attached", "child all attached", "parent all attached" }));
 	EXPECT_EQ(parent->Window(), window);
 	EXPECT_EQ(window->FindView("child")->Window(), window);
 	EXPECT_EQ(window->FindView("child")->Looper(), window);
 
 	fLog.clear();
 	window->RemoveChild(parent);
-	EXPECT_EQ(fLog, (EventLog{"parent detached", "child detached"}));
+	EXPECT_EQ(fLog, (EventLog { "parent detached", "child detached" }));
 	EXPECT_EQ(parent->Window(), nullptr);
 	EXPECT_EQ(window->FindView("child"), nullptr);
 	delete parent;
@@ -97,8 +101,7 @@ TEST_F(ViewWindowTest, AttachingCallsTheHooksTopDownAndAllAttachedBottomUp)
 
 TEST_F(ViewWindowTest, ScreenCoordinatesAddTheWindowFrame)
 {
-	BWindow* window = MakeWindow<BWindow>(BRect(100, 200, 199, 299), "screen",
-		B_TITLED_WINDOW, 0);
+	BWindow* window = MakeWindow<BWindow>(BRect(100, 200, 199, 299), "screen", B_TITLED_WINDOW, 0);
 	BView* view = new BView(BRect(10, 20, 29, 39), "view", B_FOLLOW_NONE, 0);
 	window->AddChild(view);
 	EXPECT_EQ(view->ConvertToScreen(BPoint(1, 1)), BPoint(111, 221));
@@ -109,9 +112,13 @@ TEST_F(ViewWindowTest, ScreenCoordinatesAddTheWindowFrame)
 
 // Records a red square and a line in AttachedToWindow (outside Draw) and
 // plays the picture back in Draw at an offset.
-class PictureView : public BView {
+class PictureView : public BView
+{
 public:
-	PictureView() : BView(BRect(0, 0, 59, 59), "picture", B_FOLLOW_NONE, B_WILL_DRAW) {}
+	PictureView()
+	    : BView(BRect(0, 0, 59, 59), "picture", B_FOLLOW_NONE, B_WILL_DRAW)
+	{
+	}
 	void AttachedToWindow() override
 	{
 		BeginPicture(&fPicture);
@@ -129,7 +136,7 @@ public:
 	}
 
 	BPicture fPicture;
-	rgb_color fHighAfter = {1, 2, 3, 4};
+	rgb_color fHighAfter = { 1, 2, 3, 4 };
 };
 
 TEST_F(ViewWindowTest, PicturesRecordOutsideDrawAndPlayAtAnOffset)
@@ -156,9 +163,13 @@ TEST_F(ViewWindowTest, PicturesRecordOutsideDrawAndPlayAtAnOffset)
 }
 
 // Draws each primitive once so the whole painter path runs inside a view.
-class PrimitivesView : public BView {
+class PrimitivesView : public BView
+{
 public:
-	PrimitivesView() : BView(BRect(0, 0, 99, 99), "primitives", B_FOLLOW_NONE, B_WILL_DRAW) {}
+	PrimitivesView()
+	    : BView(BRect(0, 0, 99, 99), "primitives", B_FOLLOW_NONE, B_WILL_DRAW)
+	{
+	}
 	void Draw(BRect) override
 	{
 		SetHighColor(0, 0, 0);
@@ -170,7 +181,7 @@ public:
 		EndLineArray();
 		EXPECT_EQ(HighColor(), make_color(0, 0, 0));
 		StrokeRect(BRect(20, 20, 29, 29));
-		BPoint triangle[] = {BPoint(40, 40), BPoint(50, 40), BPoint(45, 50)};
+		BPoint triangle[] = { BPoint(40, 40), BPoint(50, 40), BPoint(45, 50) };
 		FillPolygon(triangle, 3);
 		BShape shape;
 		shape.MoveTo(BPoint(60, 60));
@@ -205,4 +216,4 @@ TEST_F(ViewWindowTest, DrawingCallsReachThePainter)
 	window->Unlock();
 }
 
-}	// namespace
+} // namespace

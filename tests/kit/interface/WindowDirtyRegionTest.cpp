@@ -1,10 +1,11 @@
 // The dirty region a window keeps: disjoint rectangles, nothing counted
 // twice, covered rectangles dropped.
-#include <gtest/gtest.h>
-
 #include "Region.h"
 
-namespace {
+#include <gtest/gtest.h>
+
+namespace
+{
 
 int64
 Area(const BRegion& region)
@@ -37,16 +38,16 @@ struct IncludeCase {
 TEST(WindowDirtyRegionTest, IncludeKeepsRectanglesDisjoint)
 {
 	const IncludeCase cases[] = {
-		{"one", {BRect(0, 0, 9, 9)}, 100, 1},
-		{"same twice", {BRect(0, 0, 9, 9), BRect(0, 0, 9, 9)}, 100, 1},
-		{"inside the first", {BRect(0, 0, 9, 9), BRect(2, 2, 3, 3)}, 100, 1},
-		{"covering the first", {BRect(2, 2, 3, 3), BRect(0, 0, 9, 9)}, 100, 1},
-		{"apart", {BRect(0, 0, 9, 9), BRect(20, 20, 29, 29)}, 200, 2},
-		{"overlapping corner", {BRect(0, 0, 9, 9), BRect(5, 5, 14, 14)}, 175, 3},
-		{"cross", {BRect(0, 4, 9, 5), BRect(4, 0, 5, 9)}, 36, 3},
-		{"touching edges", {BRect(0, 0, 9, 9), BRect(10, 0, 19, 9)}, 200, 2},
-		{"half pixels round", {BRect(0.4f, 0.4f, 9.4f, 9.4f)}, 100, 1},
-		{"invalid ignored", {BRect(5, 5, 4, 4)}, 0, 0},
+		{ "one", { BRect(0, 0, 9, 9) }, 100, 1 },
+		{ "same twice", { BRect(0, 0, 9, 9), BRect(0, 0, 9, 9) }, 100, 1 },
+		{ "inside the first", { BRect(0, 0, 9, 9), BRect(2, 2, 3, 3) }, 100, 1 },
+		{ "covering the first", { BRect(2, 2, 3, 3), BRect(0, 0, 9, 9) }, 100, 1 },
+		{ "apart", { BRect(0, 0, 9, 9), BRect(20, 20, 29, 29) }, 200, 2 },
+		{ "overlapping corner", { BRect(0, 0, 9, 9), BRect(5, 5, 14, 14) }, 175, 3 },
+		{ "cross", { BRect(0, 4, 9, 5), BRect(4, 0, 5, 9) }, 36, 3 },
+		{ "touching edges", { BRect(0, 0, 9, 9), BRect(10, 0, 19, 9) }, 200, 2 },
+		{ "half pixels round", { BRect(0.4f, 0.4f, 9.4f, 9.4f) }, 100, 1 },
+		{ "invalid ignored", { BRect(5, 5, 4, 4) }, 0, 0 },
 	};
 	for (const IncludeCase& c : cases) {
 		BRegion region;
@@ -97,4 +98,4 @@ TEST(WindowDirtyRegionTest, ContainsNeedsEveryPixelCovered)
 	EXPECT_FALSE(region.Intersects(BRect(20, 10, 30, 30)));
 }
 
-}	// namespace
+} // namespace

@@ -4,13 +4,15 @@
 #include "Region.h"
 #include "WindowTestViews.h"
 
-namespace {
+namespace
+{
 
-constexpr rgb_color kRed = {255, 0, 0, 255};
-constexpr rgb_color kBlue = {0, 0, 255, 255};
-constexpr rgb_color kGreen = {0, 255, 0, 255};
+constexpr rgb_color kRed = { 255, 0, 0, 255 };
+constexpr rgb_color kBlue = { 0, 0, 255, 255 };
+constexpr rgb_color kGreen = { 0, 255, 0, 255 };
 
-class WindowDrawTest : public HeadlessWindowTest {
+class WindowDrawTest : public HeadlessWindowTest
+{
 protected:
 	// A 200 x 100 window holding one drawing view at 10, 10 .. 109, 59.
 	void SetUp() override
@@ -198,13 +200,20 @@ TEST_F(WindowDrawTest, AViewCoversItsFrameInclusively)
 		int32 y;
 		rgb_color expected;
 	} cases[] = {
-		{10, 10, kGreen}, {109, 10, kGreen}, {10, 59, kGreen}, {109, 59, kGreen},
-		{9, 10, kBlue}, {110, 10, kBlue}, {10, 9, kBlue}, {10, 60, kBlue},
-		{109, 60, kBlue}, {110, 59, kBlue},
+		{ 10, 10, kGreen },
+		{ 109, 10, kGreen },
+		{ 10, 59, kGreen },
+		{ 109, 59, kGreen },
+		{ 9, 10, kBlue },
+		{ 110, 10, kBlue },
+		{ 10, 9, kBlue },
+		{ 10, 60, kBlue },
+		{ 109, 60, kBlue },
+		{ 110, 59, kBlue },
 	};
 	for (const Case& c : cases) {
 		EXPECT_EQ(headless::Pixel(fWindow, c.x, c.y), PixelFromColor(c.expected))
-			<< "pixel " << c.x << "," << c.y;
+		    << "pixel " << c.x << "," << c.y;
 	}
 }
 
@@ -252,4 +261,4 @@ TEST_F(WindowDrawTest, ScreenshotOfTheWindowIsWritten)
 	EXPECT_EQ(magic[1], 'P');
 }
 
-}	// namespace
+} // namespace

@@ -5,15 +5,20 @@
 #include "InterfaceDefs.h"
 #include "WindowTestViews.h"
 
-namespace {
+namespace
+{
 
 constexpr uint32 kMsgSave = FourCC("save");
 constexpr uint32 kMsgCustom = FourCC("abcd");
 
 // Takes the command key 'q' the way a menu bar takes its items' shortcuts.
-class ShortcutBar : public LogView {
+class ShortcutBar : public LogView
+{
 public:
-	ShortcutBar(EventLog* log) : LogView(BRect(0, 0, 199, 9), "bar", log) {}
+	ShortcutBar(EventLog* log)
+	    : LogView(BRect(0, 0, 199, 9), "bar", log)
+	{
+	}
 	bool ShortcutKey(uint32 key, uint32 modifiers) override
 	{
 		if (key != 'q')
@@ -24,7 +29,8 @@ public:
 	EventLog* fLogRef = nullptr;
 };
 
-class WindowKeyTest : public HeadlessWindowTest {
+class WindowKeyTest : public HeadlessWindowTest
+{
 protected:
 	// Tree order: a, b (not navigable) holding c, d (hidden), e.
 	void SetUp() override
@@ -81,8 +87,14 @@ TEST_F(WindowKeyTest, TabWalksNavigableShownViewsInTreeOrder)
 		uint32 modifiers;
 		const char* focus;
 	} steps[] = {
-		{0, "a"}, {0, "c"}, {0, "e"}, {0, "a"},
-		{B_SHIFT_KEY, "e"}, {B_SHIFT_KEY, "c"}, {B_SHIFT_KEY, "a"}, {B_SHIFT_KEY, "e"},
+		{ 0, "a" },
+		{ 0, "c" },
+		{ 0, "e" },
+		{ 0, "a" },
+		{ B_SHIFT_KEY, "e" },
+		{ B_SHIFT_KEY, "c" },
+		{ B_SHIFT_KEY, "a" },
+		{ B_SHIFT_KEY, "e" },
 	};
 	for (const Case& step : steps) {
 		Key(kTab, step.modifiers);
@@ -95,7 +107,7 @@ TEST_F(WindowKeyTest, TabWalksNavigableShownViewsInTreeOrder)
 TEST_F(WindowKeyTest, FocusChangeTellsBothViews)
 {
 	Key(kTab);
-	EXPECT_EQ(Key(kTab), (EventLog{"a unfocus", "c focus"}));
+	EXPECT_EQ(Key(kTab), (EventLog { "a unfocus", "c focus" }));
 }
 
 TEST_F(WindowKeyTest, ShiftTabWithoutFocusStartsAtTheLast)
@@ -107,12 +119,12 @@ TEST_F(WindowKeyTest, ShiftTabWithoutFocusStartsAtTheLast)
 
 TEST_F(WindowKeyTest, KeysGoToTheFocusViewOnly)
 {
-	EXPECT_EQ(Key("x"), EventLog{});
+	EXPECT_EQ(Key("x"), EventLog {});
 	Key(kTab);
-	EXPECT_EQ(Key("x"), EventLog{"a key x"});
-	EXPECT_EQ(Key("\xc3\xa9"), EventLog{"a key \xc3\xa9"});
+	EXPECT_EQ(Key("x"), EventLog { "a key x" });
+	EXPECT_EQ(Key("\xc3\xa9"), EventLog { "a key \xc3\xa9" });
 	EXPECT_EQ(Key(std::string(1, char(B_LEFT_ARROW))),
-		EventLog{"a key " + std::string(1, char(B_LEFT_ARROW))});
+	    EventLog { "a key " + std::string(1, char(B_LEFT_ARROW)) });
 }
 
 TEST_F(WindowKeyTest, CommandKeysReachShortcutsBeforeTheFocusView)
@@ -124,16 +136,16 @@ TEST_F(WindowKeyTest, CommandKeysReachShortcutsBeforeTheFocusView)
 		uint32 modifiers;
 		EventLog expected;
 	} cases[] = {
-		{"s", command, {"window message save"}},
-		{"S", command, {"window message save"}},
+		{ "s", command, { "window message save" } },
+		{ "S", command, { "window message save" } },
 		// Shift is part of a shortcut: Ctrl+Shift+S is another key.
-		{"s", command | B_SHIFT_KEY, {"a key s"}},
-		{"k", command, {"a key k"}},
-		{"s", 0, {"a key s"}},
+		{ "s", command | B_SHIFT_KEY, { "a key s" } },
+		{ "k", command, { "a key k" } },
+		{ "s", 0, { "a key s" } },
 	};
 	for (const Case& c : cases) {
 		EXPECT_EQ(Key(c.bytes, c.modifiers), c.expected)
-			<< c.bytes << " with modifiers " << c.modifiers;
+		    << c.bytes << " with modifiers " << c.modifiers;
 	}
 }
 
@@ -143,7 +155,7 @@ TEST_F(WindowKeyTest, EditingShortcutsGoToTheFocusView)
 	fWindow->Lock();
 	fA->fHandles = B_COPY;
 	fWindow->Unlock();
-	EXPECT_EQ(Key("c", B_COMMAND_KEY), EventLog{"a message"});
+	EXPECT_EQ(Key("c", B_COMMAND_KEY), EventLog { "a message" });
 }
 
 TEST_F(WindowKeyTest, TheKeyMenuBarIsOfferedCommandKeysFirst)
@@ -156,8 +168,8 @@ TEST_F(WindowKeyTest, TheKeyMenuBarIsOfferedCommandKeysFirst)
 	fWindow->AddShortcut('q', 0, new BMessage(kMsgSave));
 	fWindow->Unlock();
 	ClearLog(fWindow);
-	EXPECT_EQ(Key("q", B_COMMAND_KEY), EventLog{"bar shortcut q"});
-	EXPECT_EQ(Key("s", B_COMMAND_KEY), EventLog{"window message save"});
+	EXPECT_EQ(Key("q", B_COMMAND_KEY), EventLog { "bar shortcut q" });
+	EXPECT_EQ(Key("s", B_COMMAND_KEY), EventLog { "window message save" });
 }
 
 TEST_F(WindowKeyTest, RemovedShortcutsAreGone)
@@ -168,7 +180,7 @@ TEST_F(WindowKeyTest, RemovedShortcutsAreGone)
 	EXPECT_FALSE(fWindow->HasShortcut('s', 0));
 	fWindow->Unlock();
 	Key(kTab);
-	EXPECT_EQ(Key("s", B_COMMAND_KEY), EventLog{"a key s"});
+	EXPECT_EQ(Key("s", B_COMMAND_KEY), EventLog { "a key s" });
 }
 
 TEST_F(WindowKeyTest, UnknownMessagesClimbToTheParentAndTheWindow)
@@ -180,7 +192,7 @@ TEST_F(WindowKeyTest, UnknownMessagesClimbToTheParentAndTheWindow)
 	ClearLog(fWindow);
 	fWindow->PostMessage(&message, fC);
 	ASSERT_EQ(headless::Flush(fWindow), B_OK);
-	EXPECT_EQ(Log(fWindow), EventLog{"b message"});
+	EXPECT_EQ(Log(fWindow), EventLog { "b message" });
 
 	fWindow->Lock();
 	fB->fHandles = 0;
@@ -188,7 +200,7 @@ TEST_F(WindowKeyTest, UnknownMessagesClimbToTheParentAndTheWindow)
 	ClearLog(fWindow);
 	fWindow->PostMessage(&message, fC);
 	ASSERT_EQ(headless::Flush(fWindow), B_OK);
-	EXPECT_EQ(Log(fWindow), EventLog{"window message abcd"});
+	EXPECT_EQ(Log(fWindow), EventLog { "window message abcd" });
 }
 
-}	// namespace
+} // namespace

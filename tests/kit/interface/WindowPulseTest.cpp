@@ -1,18 +1,24 @@
 // Pulses with the window's injectable clock: one every pulse rate while
 // some view asks for them, none and no timer otherwise.
-#include <atomic>
-
 #include "WindowTestViews.h"
 
-namespace {
+#include <atomic>
 
-class PulseWindow : public BWindow {
+namespace
+{
+
+class PulseWindow : public BWindow
+{
 public:
-	PulseWindow() : BWindow(BRect(0, 0, 99, 99), "pulse", B_TITLED_WINDOW, 0) {}
+	PulseWindow()
+	    : BWindow(BRect(0, 0, 99, 99), "pulse", B_TITLED_WINDOW, 0)
+	{
+	}
 	using BWindow::NextTimedEvent;
 };
 
-class WindowPulseTest : public HeadlessWindowTest {
+class WindowPulseTest : public HeadlessWindowTest
+{
 protected:
 	void SetUp() override
 	{
@@ -51,7 +57,7 @@ protected:
 		return armed;
 	}
 
-	std::atomic<bigtime_t> fNow{1000000};
+	std::atomic<bigtime_t> fNow { 1000000 };
 	PulseWindow* fWindow = nullptr;
 	LogView* fView = nullptr;
 };
@@ -69,9 +75,14 @@ TEST_F(WindowPulseTest, OnePulsePerRateWithoutCatchingUp)
 		bigtime_t advance;
 		int32 pulses;
 	} steps[] = {
-		{499999, 0}, {1, 1}, {250000, 1}, {250000, 2},
+		{ 499999, 0 },
+		{ 1, 1 },
+		{ 250000, 1 },
+		{ 250000, 2 },
 		// A long stall gives one pulse, not a burst.
-		{3000000, 3}, {499999, 3}, {1, 4},
+		{ 3000000, 3 },
+		{ 499999, 3 },
+		{ 1, 4 },
 	};
 	bigtime_t elapsed = 0;
 	for (const Step& step : steps) {
@@ -124,4 +135,4 @@ TEST_F(WindowPulseTest, AWindowWithoutPulsingViewsWaitsForever)
 	quiet->Show();
 }
 
-}	// namespace
+} // namespace

@@ -3,16 +3,15 @@
 // test with a reaper and quits the windows it made.
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <cstdio>
-#include <string>
-#include <vector>
-
-#include "common/Headless.h"
 #include "Message.h"
 #include "View.h"
 #include "Window.h"
+#include "common/Headless.h"
+
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 // Every view of a test writes into one log, in the order things happened.
 using EventLog = std::vector<std::string>;
@@ -29,24 +28,24 @@ inline const char*
 TransitText(uint32 transit)
 {
 	switch (transit) {
-		case B_ENTERED_VIEW:
-			return "entered";
-		case B_INSIDE_VIEW:
-			return "inside";
-		case B_EXITED_VIEW:
-			return "exited";
-		default:
-			return "outside";
+	case B_ENTERED_VIEW:
+		return "entered";
+	case B_INSIDE_VIEW:
+		return "inside";
+	case B_EXITED_VIEW:
+		return "exited";
+	default:
+		return "outside";
 	}
 }
 
-class LogView : public BView {
+class LogView : public BView
+{
 public:
 	LogView(BRect frame, const char* name, EventLog* log, uint32 flags = B_WILL_DRAW,
-		uint32 mode = B_FOLLOW_LEFT | B_FOLLOW_TOP)
-		:
-		BView(frame, name, mode, flags),
-		fLog(log)
+	    uint32 mode = B_FOLLOW_LEFT | B_FOLLOW_TOP)
+	    : BView(frame, name, mode, flags)
+	    , fLog(log)
 	{
 	}
 
@@ -93,7 +92,7 @@ public:
 	std::vector<BRect> fDraws;
 	int32 fPulses = 0;
 	bool fFill = false;
-	rgb_color fFillColor = {0, 0, 0, 255};
+	rgb_color fFillColor = { 0, 0, 0, 255 };
 	uint32 fHandles = 0;
 
 private:
@@ -107,19 +106,19 @@ private:
 };
 
 // A window that logs the hooks and messages of its own.
-class LogWindow : public BWindow {
+class LogWindow : public BWindow
+{
 public:
 	LogWindow(BRect frame, EventLog* log, uint32 flags = 0)
-		:
-		BWindow(frame, "log", B_TITLED_WINDOW, flags),
-		fLog(log)
+	    : BWindow(frame, "log", B_TITLED_WINDOW, flags)
+	    , fLog(log)
 	{
 	}
 
 	void MessageReceived(BMessage* message) override
 	{
-		char code[5] = {char(message->what >> 24), char(message->what >> 16),
-			char(message->what >> 8), char(message->what), 0};
+		char code[5] = { char(message->what >> 24), char(message->what >> 16),
+			char(message->what >> 8), char(message->what), 0 };
 		if (fLog != nullptr)
 			fLog->push_back(std::string("window message ") + code);
 		BWindow::MessageReceived(message);
@@ -142,7 +141,8 @@ private:
 	EventLog* fLog;
 };
 
-class HeadlessWindowTest : public testing::Test {
+class HeadlessWindowTest : public testing::Test
+{
 protected:
 	void SetUp() override
 	{
@@ -157,8 +157,7 @@ protected:
 	}
 
 	// A window the fixture quits at the end; shown by the test.
-	template<typename Window, typename... Args>
-	Window* MakeWindow(Args&&... args)
+	template <typename Window, typename... Args> Window* MakeWindow(Args&&... args)
 	{
 		Window* window = new Window(std::forward<Args>(args)...);
 		fWindows.push_back(window);
@@ -186,5 +185,5 @@ protected:
 	HeadlessBackend* fBackend = nullptr;
 	EventLog fLog;
 	std::vector<BWindow*> fWindows;
-	TestReaper fReaper{60, "a window test"};
+	TestReaper fReaper { 60, "a window test" };
 };

@@ -1,18 +1,23 @@
 // A window's thread against others: the lock taken from other threads
 // while the loop runs, Quit from another thread, messages to views that
 // have gone, and the close box.
-#include <atomic>
-#include <thread>
-
 #include "DisplayServer.h"
 #include "Messenger.h"
 #include "WindowTestViews.h"
 
-namespace {
+#include <atomic>
+#include <thread>
 
-class CountingView : public BView {
+namespace
+{
+
+class CountingView : public BView
+{
 public:
-	CountingView() : BView(BRect(0, 0, 49, 49), "counter", B_FOLLOW_NONE, B_WILL_DRAW) {}
+	CountingView()
+	    : BView(BRect(0, 0, 49, 49), "counter", B_FOLLOW_NONE, B_WILL_DRAW)
+	{
+	}
 	void Draw(BRect) override { fDraws++; }
 	void DetachedFromWindow() override { fDetached++; }
 
@@ -21,7 +26,7 @@ public:
 	static std::atomic<int32> fDetached;
 };
 
-std::atomic<int32> CountingView::fDetached{0};
+std::atomic<int32> CountingView::fDetached { 0 };
 
 using WindowThreadTest = HeadlessWindowTest;
 
@@ -101,7 +106,7 @@ TEST_F(WindowThreadTest, TheCloseBoxAsksQuitRequested)
 	ASSERT_EQ(headless::Flush(window), B_OK);
 	fBackend->InjectClose(Surface(window));
 	ASSERT_EQ(headless::Flush(window), B_OK);
-	EXPECT_EQ(Log(window), EventLog{"window quit requested"});
+	EXPECT_EQ(Log(window), EventLog { "window quit requested" });
 	// It said no, so it is still there.
 	EXPECT_TRUE(fBackend->IsVisible(Surface(window)));
 }
@@ -113,7 +118,7 @@ TEST_F(WindowThreadTest, AWindowWithoutCloseBoxIgnoresIt)
 	ASSERT_EQ(headless::Flush(window), B_OK);
 	fBackend->InjectClose(Surface(window));
 	ASSERT_EQ(headless::Flush(window), B_OK);
-	EXPECT_EQ(Log(window), EventLog{});
+	EXPECT_EQ(Log(window), EventLog {});
 }
 
-}	// namespace
+} // namespace

@@ -1,21 +1,24 @@
 // The display server on the in-memory screen: surfaces follow their
 // windows, the clipboard goes through, and a missing display is reported
 // instead of crashing.
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <string>
-
 #include "DisplayServer.h"
+
 #include "Window.h"
 #include "common/Headless.h"
 
-namespace {
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace
+{
 
 // Unsets a variable for the scope and puts it back.
-class ScopedUnset {
+class ScopedUnset
+{
 public:
-	explicit ScopedUnset(const char* name) : fName(name)
+	explicit ScopedUnset(const char* name)
+	    : fName(name)
 	{
 		const char* value = getenv(name);
 		fHad = value != nullptr;
@@ -50,7 +53,8 @@ TEST(DisplayServerTest, NoDisplayIsAClearError)
 	server.Sync();
 }
 
-class DisplayServerHeadlessTest : public testing::Test {
+class DisplayServerHeadlessTest : public testing::Test
+{
 protected:
 	void SetUp() override
 	{
@@ -59,7 +63,7 @@ protected:
 	}
 
 	HeadlessBackend* fBackend = nullptr;
-	TestReaper fReaper{60, "a display server test"};
+	TestReaper fReaper { 60, "a display server test" };
 };
 
 TEST_F(DisplayServerHeadlessTest, ConnectingHeadlessTwiceGivesTheSameScreen)
@@ -74,7 +78,7 @@ TEST_F(DisplayServerHeadlessTest, ConnectingHeadlessTwiceGivesTheSameScreen)
 TEST_F(DisplayServerHeadlessTest, ClipboardTextGoesRoundTrip)
 {
 	DisplayServer* server = DisplayServer::Default();
-	const std::string texts[] = {"plain", "", "\xe3\x81\x82 kana", std::string(70000, 'x')};
+	const std::string texts[] = { "plain", "", "\xe3\x81\x82 kana", std::string(70000, 'x') };
 	for (const std::string& text : texts) {
 		ASSERT_EQ(server->SetClipboardText(text), B_OK);
 		std::string back = "unchanged";
@@ -85,17 +89,17 @@ TEST_F(DisplayServerHeadlessTest, ClipboardTextGoesRoundTrip)
 
 TEST_F(DisplayServerHeadlessTest, SurfacesFollowTheirWindow)
 {
-	BWindow* window = new BWindow(BRect(30, 40, 129, 89), "first title", B_TITLED_WINDOW,
-		B_NOT_RESIZABLE);
+	BWindow* window
+	    = new BWindow(BRect(30, 40, 129, 89), "first title", B_TITLED_WINDOW, B_NOT_RESIZABLE);
 	window->Show();
 	ASSERT_EQ(headless::Flush(window), B_OK);
 	int32 surface = headless::Surface(window);
 	ASSERT_NE(surface, 0);
-	SurfaceSpec spec = fBackend->Spec(surface);
-	EXPECT_EQ(spec.frame, BRect(30, 40, 129, 89));
-	EXPECT_EQ(spec.title, "first title");
-	EXPECT_EQ(spec.look, SurfaceLook::Titled);
-	EXPECT_FALSE(spec.resizable);
+	SurfaceLayout layout = fBackend->Layout(surface);
+	EXPECT_EQ(layout.frame, BRect(30, 40, 129, 89));
+	EXPECT_EQ(layout.title, "first title");
+	EXPECT_EQ(layout.look, SurfaceLook::Titled);
+	EXPECT_FALSE(layout.resizable);
 	EXPECT_TRUE(fBackend->IsVisible(surface));
 
 	window->Lock();
@@ -127,18 +131,18 @@ TEST_F(DisplayServerHeadlessTest, WindowTypesChooseTheSurfaceLook)
 		window_type type;
 		SurfaceLook look;
 	} cases[] = {
-		{B_TITLED_WINDOW, SurfaceLook::Titled},
-		{B_MODAL_WINDOW, SurfaceLook::Modal},
-		{B_FLOATING_WINDOW, SurfaceLook::Floating},
-		{B_BORDERED_WINDOW, SurfaceLook::Popup},
+		{ B_TITLED_WINDOW, SurfaceLook::Titled },
+		{ B_MODAL_WINDOW, SurfaceLook::Modal },
+		{ B_FLOATING_WINDOW, SurfaceLook::Floating },
+		{ B_BORDERED_WINDOW, SurfaceLook::Popup },
 	};
 	for (const Case& c : cases) {
 		BWindow* window = new BWindow(BRect(0, 0, 9, 9), "look", c.type, B_NOT_CLOSABLE);
 		window->Show();
 		ASSERT_EQ(headless::Flush(window), B_OK);
-		SurfaceSpec spec = fBackend->Spec(headless::Surface(window));
-		EXPECT_EQ(spec.look, c.look) << "type " << c.type;
-		EXPECT_FALSE(spec.closable) << "type " << c.type;
+		SurfaceLayout layout = fBackend->Layout(headless::Surface(window));
+		EXPECT_EQ(layout.look, c.look) << "type " << c.type;
+		EXPECT_FALSE(layout.closable) << "type " << c.type;
 		headless::Quit(window);
 	}
 }
@@ -174,4 +178,4 @@ TEST_F(DisplayServerHeadlessTest, ActivationReachesTheWindow)
 	headless::Quit(window);
 }
 
-}	// namespace
+} // namespace

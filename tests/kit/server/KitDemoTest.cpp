@@ -1,15 +1,15 @@
 // Renders the demo's two windows through the in-memory screen, so that
 // build/screenshots/kit-demo-*.png show the kit after every test run.
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 bool
 Exists(const std::string& path, off_t* size)
@@ -43,4 +43,4 @@ TEST(KitDemoTest, HeadlessRunWritesBothScreenshots)
 	}
 }
 
-}	// namespace
+} // namespace

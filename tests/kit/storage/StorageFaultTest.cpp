@@ -3,7 +3,9 @@
 // the status that says what happened, with the old data left in place.
 #include <gtest/gtest.h>
 
+#include <future>
 #include <sys/mount.h>
+#include <thread>
 
 #include "File.h"
 #include "Node.h"
@@ -124,6 +126,34 @@ TEST_F(StorageFaultTest, ShortFileWritesAreErrors)
 	off_t size = -1;
 	EXPECT_EQ(file.GetSize(&size), B_OK);
 	EXPECT_EQ(size, 0);
+}
+
+TEST_F(StorageFaultTest, CountsCallsFromEveryThread)
+{
+	constexpr int32 kThreads = 4;
+	constexpr int32 kWrites = 25;
+	StorageFault fault(kCallSetXattr, kThreads * kWrites + 1, EIO);
+	auto work = [this](int32 thread) {
+		BNode node(fPath.c_str());
+		std::string name = "META:t" + std::to_string(thread);
+		int32 written = 0;
+		for (int32 i = 0; i < kWrites; i++)
+			written += node.WriteAttr(name.c_str(), B_STRING_TYPE, 0, "x", 2) == 2;
+		return written;
+	};
+	std::vector<std::future<int32>> results;
+	for (int32 thread = 0; thread < kThreads; thread++)
+		results.push_back(std::async(std::launch::async, work, thread));
+	int32 written = 0;
+	for (std::future<int32>& result : results) {
+		// The reaper: a stuck writer fails the test instead of hanging it.
+		ASSERT_EQ(result.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+		written += result.get();
+	}
+	EXPECT_EQ(written, kThreads * kWrites);
+	EXPECT_EQ(fault.Seen(), kThreads * kWrites);
+	BNode node(fPath.c_str());
+	EXPECT_EQ(node.WriteAttr("META:last", B_STRING_TYPE, 0, "x", 2), B_IO_ERROR);
 }
 
 TEST(StoragePermissionTest, AnotherUsersFileRefusesWrites)

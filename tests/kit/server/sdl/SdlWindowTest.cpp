@@ -1,28 +1,28 @@
 // The real screen under a private Xvfb: a window opened through SDL gets a
 // click sent by the X server (xdotool) at the right point.
-#include <gtest/gtest.h>
-
-#include <chrono>
-#include <condition_variable>
-#include <cstdio>
-#include <mutex>
-#include <string>
-
 #include "DisplayServer.h"
 #include "View.h"
 #include "Window.h"
 #include "common/Headless.h"
 #include "common/Xvfb.h"
 
-namespace {
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <string>
+
+namespace
+{
 
 constexpr const char* kTitle = "zem sdl click test";
 
-class ClickView : public BView {
+class ClickView : public BView
+{
 public:
 	ClickView(BRect frame)
-		:
-		BView(frame, "click", B_FOLLOW_ALL, B_WILL_DRAW | B_NAVIGABLE)
+	    : BView(frame, "click", B_FOLLOW_ALL, B_WILL_DRAW | B_NAVIGABLE)
 	{
 		SetViewColor(200, 30, 30);
 	}
@@ -41,7 +41,8 @@ public:
 	bool WaitForClick(BPoint* where)
 	{
 		std::unique_lock<std::mutex> lock(fLock);
-		if (!fCondition.wait_for(lock, std::chrono::seconds(10), [this] { return !fClicks.empty(); }))
+		if (!fCondition.wait_for(
+		        lock, std::chrono::seconds(10), [this] { return !fClicks.empty(); }))
 			return false;
 		*where = fClicks[0];
 		return true;
@@ -49,8 +50,8 @@ public:
 	std::string WaitForText(size_t length)
 	{
 		std::unique_lock<std::mutex> lock(fLock);
-		fCondition.wait_for(lock, std::chrono::seconds(10),
-			[&] { return fTyped.size() >= length; });
+		fCondition.wait_for(
+		    lock, std::chrono::seconds(10), [&] { return fTyped.size() >= length; });
 		return fTyped;
 	}
 
@@ -78,22 +79,23 @@ Output(const std::string& command)
 	return text;
 }
 
-class SdlWindowTest : public testing::Test {
+class SdlWindowTest : public testing::Test
+{
 protected:
 	void SetUp() override
 	{
 		if (fXvfb.Start() != B_OK)
 			GTEST_SKIP() << "no X server for this test: " << fXvfb.ErrorText();
 		ASSERT_EQ(DisplayServer::Default()->Connect(), B_OK)
-			<< DisplayServer::Default()->ErrorText();
+		    << DisplayServer::Default()->ErrorText();
 		fWindow = new BWindow(BRect(100, 120, 299, 219), kTitle, B_TITLED_WINDOW, 0);
 		fView = new ClickView(fWindow->Bounds());
 		fWindow->AddChild(fView);
 		fWindow->Show();
 		ASSERT_EQ(fWindow->Sync(), B_OK);
 		DisplayServer::Default()->Sync();
-		fWindowId = Output(std::string("timeout 10 xdotool search --sync --name '") + kTitle
-			+ "' 2>/dev/null");
+		fWindowId = Output(
+		    std::string("timeout 10 xdotool search --sync --name '") + kTitle + "' 2>/dev/null");
 		ASSERT_FALSE(fWindowId.empty()) << "the SDL window never appeared on " << fXvfb.Display();
 	}
 
@@ -105,7 +107,7 @@ protected:
 		DisplayServer::Default()->Disconnect();
 	}
 
-	TestReaper fReaper{90, "an SDL window test"};
+	TestReaper fReaper { 90, "an SDL window test" };
 	XvfbServer fXvfb;
 	BWindow* fWindow = nullptr;
 	ClickView* fView = nullptr;
@@ -132,4 +134,4 @@ TEST_F(SdlWindowTest, TypedKeysReachTheFocusView)
 	EXPECT_EQ(fView->WaitForText(2), "ab");
 }
 
-}	// namespace
+} // namespace

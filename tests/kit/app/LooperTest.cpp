@@ -1,0 +1,503 @@
+// Loops, handlers and messengers across threads. Every test has a reaper.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "AppDefs.h"
+#include "LoopTestSupport.h"
+#include "Messenger.h"
+
+namespace {
+
+constexpr uint32 kMsgPing = FourCC("ping");
+constexpr uint32 kMsgMark = FourCC("mark");
+
+TEST(LooperTest, ManyPostersKeepTheirOrderAndNeverBlock)
+{
+	Reaper reaper;
+	Record record;
+	auto* looper = new RecordingLooper("posted", &record);
+	looper->Run();
+
+	constexpr int32 kSenders = 8;
+	constexpr int32 kPerSender = 2000;
+	// Holding the looper's lock stops its dispatching; posting must still
+	// finish for everyone.
+	ASSERT_TRUE(looper->Lock());
+	std::vector<std::thread> senders;
+	for (int32 sender = 0; sender < kSenders; sender++) {
+		senders.emplace_back([looper, sender] {
+			BMessenger messenger(looper);
+			for (int32 i = 0; i < kPerSender; i++) {
+				BMessage message(kMsgPing);
+				message.AddInt32("sender", sender);
+				message.AddInt32("seq", i);
+				// Half through the looper, half through a messenger.
+				status_t status
+					= i % 2 == 0 ? looper->PostMessage(&message) : messenger.SendMessage(&message);
+				EXPECT_EQ(status, B_OK);
+			}
+		});
+	}
+	for (std::thread& sender : senders)
+		sender.join();
+	EXPECT_EQ(record.Count(), 0u);
+	looper->Unlock();
+
+	ASSERT_TRUE(WaitUntil([&] { return record.Count() == kSenders * kPerSender; }));
+	std::map<int32, int32> next;
+	for (const BMessage& message : record.Copy()) {
+		int32 sender = message.GetInt32("sender", -1);
+		int32 seq = message.GetInt32("seq", -1);
+		ASSERT_EQ(seq, next[sender]) << "sender " << sender;
+		next[sender]++;
+	}
+	ASSERT_TRUE(looper->Lock());
+	looper->Quit();
+}
+
+TEST(LooperTest, PostedMessagesAreCopies)
+{
+	Reaper reaper;
+	Record record;
+	auto* looper = new RecordingLooper("copies", &record);
+	looper->Run();
+	{
+		BMessage message(kMsgPing);
+		message.AddString("text", "first");
+		looper->PostMessage(&message);
+		message.ReplaceString("text", "changed after posting");
+	}
+	ASSERT_TRUE(WaitUntil([&] { return record.Count() == 1; }));
+	EXPECT_STREQ(record.Copy()[0].GetString("text"), "first");
+	ASSERT_TRUE(looper->Lock());
+	looper->Quit();
+}
+
+TEST(LooperTest, AMessageForADeletedHandlerIsDropped)
+{
+	Reaper reaper;
+	Record record;
+	auto* looper = new RecordingLooper("looper", &record);
+	auto* handler = new RecordingHandler("doomed", &record);
+	looper->AddHandler(handler);
+	BMessenger toHandler(handler);
+	looper->Run();
+
+	ASSERT_TRUE(looper->Lock());
+	BMessage message(kMsgPing);
+	ASSERT_EQ(looper->PostMessage(&message, handler), B_OK);
+	ASSERT_EQ(toHandler.SendMessage(kMsgPing), B_OK);
+	delete handler;
+	// A handler made now must not inherit messages meant for the old one.
+	auto* newcomer = new RecordingHandler("newcomer", &record);
+	looper->AddHandler(newcomer);
+	looper->PostMessage(kMsgMark);
+	looper->Unlock();
+
+	ASSERT_TRUE(WaitUntil([&] { return record.Has(kMsgMark); }));
+	ASSERT_EQ(record.Count(), 1u);
+	EXPECT_STREQ(record.Copy()[0].GetString("_handler"), "looper");
+	EXPECT_EQ(toHandler.Target(nullptr), nullptr);
+	ASSERT_TRUE(looper->Lock());
+	looper->Quit();
+	delete newcomer;
+}
+
+TEST(LooperTest, RoutingPrefersTheNamedHandlerThenThePreferredThenTheLooper)
+{
+	Reaper reaper;
+	Record record;
+	auto* looper = new RecordingLooper("looper", &record);
+	auto* named = new RecordingHandler("named", &record);
+	auto* preferred = new RecordingHandler("preferred", &record);
+	auto* stranger = new RecordingHandler("stranger", &record);
+	looper->AddHandler(named);
+	looper->AddHandler(preferred);
+	looper->Run();
+
+	struct Case {
+		const char* label;
+		std::function<status_t()> send;
+		const char* expected;
+	};
+	BMessage message(kMsgPing);
+	const Case cases[] = {
+		{"post, no preferred", [&] { return looper->PostMessage(&message); }, "looper"},
+		{"post to named", [&] { return looper->PostMessage(&message, named); }, "named"},
+		{"set preferred", [&] {
+			 looper->Lock();
+			 looper->SetPreferredHandler(preferred);
+			 looper->Unlock();
+			 return looper->PostMessage(&message);
+		 },
+			"preferred"},
+		{"messenger to handler", [&] { return BMessenger(named).SendMessage(&message); }, "named"},
+		{"messenger to looper", [&] { return BMessenger(looper).SendMessage(&message); },
+			"looper"},
+		{"messenger to preferred",
+			[&] { return BMessenger(nullptr, looper).SendMessage(&message); }, "preferred"},
+	};
+	for (const Case& c : cases) {
+		size_t before = record.Count();
+		ASSERT_EQ(c.send(), B_OK) << c.label;
+		ASSERT_TRUE(WaitUntil([&] { return record.Count() == before + 1; })) << c.label;
+		EXPECT_STREQ(record.Copy().back().GetString("_handler"), c.expected) << c.label;
+	}
+	EXPECT_EQ(looper->PostMessage(&message, stranger), B_MISMATCHED_VALUES);
+	status_t status = B_OK;
+	BMessenger invalid(stranger, nullptr, &status);
+	EXPECT_EQ(status, B_BAD_HANDLER);
+	EXPECT_FALSE(invalid.IsValid());
+
+	ASSERT_TRUE(looper->Lock());
+	looper->Quit();
+	delete named;
+	delete preferred;
+	delete stranger;
+}
+
+// A handler that handles nothing itself.
+class PassingHandler : public BHandler {
+public:
+	using BHandler::BHandler;
+};
+
+TEST(LooperTest, UnhandledMessagesGoDownTheNextHandlerChain)
+{
+	Reaper reaper;
+	Record record;
+	auto* looper = new RecordingLooper("window", &record);
+	auto* parent = new RecordingHandler("parent", &record);
+	auto* child = new PassingHandler("child");
+	looper->AddHandler(parent);
+	looper->AddHandler(child);
+	child->SetNextHandler(parent);
+	looper->Run();
+	BMessage message(kMsgPing);
+	looper->PostMessage(&message, child);
+	ASSERT_TRUE(WaitUntil([&] { return record.Count() == 1; }));
+	EXPECT_STREQ(record.Copy()[0].GetString("_handler"), "parent");
+	ASSERT_TRUE(looper->Lock());
+	looper->Quit();
+	delete child;
+	delete parent;
+}
+
+TEST(LooperTest, MessengersToAQuitLooperAnswerBadPort)
+{
+	Reaper reaper;
+	Record record;
+	std::atomic<bool> deleted{false};
+	auto* looper = new RecordingLooper("gone", &record, &deleted);
+	looper->Run();
+	BMessenger toLooper(looper);
+	BMessenger toPreferred(nullptr, looper);
+	int32 token = looper->Token();
+	EXPECT_TRUE(toLooper.IsValid());
+
+	ASSERT_TRUE(looper->Lock());
+	looper->Quit();
+	EXPECT_TRUE(deleted);
+	for (const BMessenger& messenger : {toLooper, toPreferred}) {
+		EXPECT_FALSE(messenger.IsValid());
+		EXPECT_EQ(messenger.SendMessage(kMsgPing), B_BAD_PORT_ID);
+		EXPECT_FALSE(messenger.LockTarget());
+		BLooper* target = reinterpret_cast<BLooper*>(1);
+		EXPECT_EQ(messenger.Target(&target), nullptr);
+		EXPECT_EQ(target, nullptr);
+	}
+	EXPECT_EQ(BLooper::LooperForToken(token), nullptr);
+	EXPECT_EQ(BLooper::PostToToken(token, -1, BMessage(kMsgPing), false), B_BAD_PORT_ID);
+	EXPECT_EQ(BMessenger().SendMessage(kMsgPing), B_BAD_PORT_ID);
+}
+
+TEST(LooperTest, LockTargetFailsSafelyWhenTheLooperGoesWhileWaiting)
+{
+	Reaper reaper;
+	Record record;
+	std::atomic<bool> deleted{false};
+	std::atomic<bool> inside{false};
+	std::atomic<bool> release{false};
+	auto* looper = new RecordingLooper("dying", &record, &deleted);
+	// The loop holds its lock while it dispatches; this message keeps it
+	// there until the other thread waits, then quits from inside.
+	looper->fHook = [&](BLooper* self, BMessage*) {
+		inside = true;
+		while (!release)
+			std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		self->Quit();
+	};
+	BMessenger messenger(looper);
+	looper->Run();
+	looper->PostMessage(kMsgPing);
+	ASSERT_TRUE(WaitUntil([&] { return inside.load(); }));
+
+	std::atomic<int> locked{-1};
+	std::thread waiter([&] { locked = messenger.LockTarget() ? 1 : 0; });
+	std::this_thread::sleep_for(std::chrono::milliseconds(50));
+	EXPECT_EQ(locked, -1);
+	release = true;
+	waiter.join();
+	EXPECT_EQ(locked, 0);
+	EXPECT_TRUE(WaitUntil([&] { return deleted.load(); }));
+}
+
+TEST(LooperTest, LockIsReentrantAndExcludesOtherThreads)
+{
+	Reaper reaper;
+	Record record;
+	auto* looper = new RecordingLooper("locks", &record);
+	looper->Run();
+	ASSERT_TRUE(looper->Lock());
+	ASSERT_TRUE(looper->Lock());
+	EXPECT_TRUE(looper->IsLocked());
+	EXPECT_EQ(looper->CountLocks(), 2);
+
+	status_t other = B_OK;
+	bool otherSeesLocked = true;
+	std::thread([&] {
+		other = looper->LockWithTimeout(20000);
+		otherSeesLocked = looper->IsLocked();
+	}).join();
+	EXPECT_EQ(other, B_TIMED_OUT);
+	EXPECT_FALSE(otherSeesLocked);
+
+	looper->Unlock();
+	EXPECT_TRUE(looper->IsLocked());
+	looper->Unlock();
+	EXPECT_FALSE(looper->IsLocked());
+	std::thread([&] {
+		other = looper->LockWithTimeout(1000000);
+		if (other == B_OK)
+			looper->Unlock();
+	}).join();
+	EXPECT_EQ(other, B_OK);
+	ASSERT_TRUE(looper->Lock());
+	looper->Quit();
+}
+
+TEST(LooperTest, LockLooperFromAnotherThreadStopsDispatching)
+{
+	Reaper reaper;
+	Record record;
+	std::atomic<bool> held{false};
+	std::atomic<int> dispatchedWhileHeld{0};
+	auto* looper = new RecordingLooper("busy", &record);
+	auto* handler = new RecordingHandler("handler", &record);
+	looper->AddHandler(handler);
+	looper->fHook = [&](BLooper*, BMessage*) {
+		if (held)
+			dispatchedWhileHeld++;
+	};
+	looper->Run();
+	std::atomic<bool> stop{false};
+	std::thread poster([&] {
+		while (!stop) {
+			looper->PostMessage(kMsgPing);
+			std::this_thread::sleep_for(std::chrono::microseconds(200));
+		}
+	});
+	for (int round = 0; round < 20; round++) {
+		std::thread([&] {
+			ASSERT_TRUE(handler->LockLooper());
+			held = true;
+			std::this_thread::sleep_for(std::chrono::milliseconds(2));
+			held = false;
+			handler->UnlockLooper();
+		}).join();
+	}
+	stop = true;
+	poster.join();
+	EXPECT_EQ(dispatchedWhileHeld, 0);
+	EXPECT_GT(record.Count(), 0u);
+	ASSERT_TRUE(looper->Lock());
+	looper->Quit();
+	delete handler;
+}
+
+TEST(LooperTest, QuitFromInsideEndsAfterTheCurrentMessage)
+{
+	Reaper reaper;
+	Record record;
+	std::atomic<bool> deleted{false};
+	auto* looper = new RecordingLooper("inside", &record, &deleted);
+	std::atomic<bool> aliveAfterQuit{false};
+	looper->fHook = [&](BLooper* self, BMessage* message) {
+		if (message->what != kMsgMark)
+			return;
+		self->Quit();
+		// Still alive: the current message is finished first.
+		aliveAfterQuit = self->CurrentMessage() == message;
+	};
+	BMessenger messenger(looper);
+	ASSERT_TRUE(looper->Lock());
+	looper->Run();
+	// Queued in one batch behind the quitting message: never dispatched.
+	looper->PostMessage(kMsgPing);
+	looper->PostMessage(kMsgMark);
+	looper->PostMessage(kMsgPing);
+	looper->Unlock();
+	ASSERT_TRUE(WaitUntil([&] { return deleted.load(); }));
+	EXPECT_TRUE(aliveAfterQuit);
+	EXPECT_EQ(record.Count(), 2u);
+	EXPECT_EQ(messenger.SendMessage(kMsgPing), B_BAD_PORT_ID);
+}
+
+TEST(LooperTest, QuitRequestedDecidesWhetherTheLooperQuits)
+{
+	Reaper reaper;
+	Record record;
+	std::atomic<bool> deleted{false};
+	auto* looper = new RecordingLooper("asked", &record, &deleted);
+	looper->fAgree = false;
+	looper->Run();
+	looper->PostMessage(B_QUIT_REQUESTED);
+	looper->PostMessage(kMsgMark);
+	ASSERT_TRUE(WaitUntil([&] { return record.Has(kMsgMark); }));
+	EXPECT_FALSE(deleted);
+	looper->fAgree = true;
+	looper->PostMessage(B_QUIT_REQUESTED);
+	EXPECT_TRUE(WaitUntil([&] { return deleted.load(); }));
+}
+
+TEST(LooperTest, QuitFromOutsideWaitsForTheLoopEvenWhileItWantsTheLock)
+{
+	Reaper reaper;
+	Record record;
+	std::atomic<bool> deleted{false};
+	auto* looper = new RecordingLooper("outside", &record, &deleted);
+	looper->Run();
+	ASSERT_TRUE(looper->Lock());
+	// The loop wakes for these and then waits for the lock we hold.
+	for (int i = 0; i < 100; i++)
+		looper->PostMessage(kMsgPing);
+	std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	looper->Lock();
+	looper->Quit();
+	EXPECT_TRUE(deleted);
+}
+
+TEST(LooperTest, QuitOfALooperThatNeverRanDeletesIt)
+{
+	Reaper reaper;
+	Record record;
+	std::atomic<bool> deleted{false};
+	auto* looper = new RecordingLooper("idle", &record, &deleted);
+	looper->PostMessage(kMsgPing);
+	looper->Quit();
+	EXPECT_TRUE(deleted);
+}
+
+TEST(LooperTest, QuitByPostedQuitLoopMessage)
+{
+	Reaper reaper;
+	Record record;
+	std::atomic<bool> deleted{false};
+	auto* looper = new RecordingLooper("posted quit", &record, &deleted);
+	looper->Run();
+	looper->PostMessage(B_QUIT_LOOP);
+	EXPECT_TRUE(WaitUntil([&] { return deleted.load(); }));
+}
+
+TEST(LooperTest, LooperForThreadFindsTheRunningLooper)
+{
+	Reaper reaper;
+	Record record;
+	auto* looper = new RecordingLooper("threaded", &record);
+	std::atomic<BLooper*> found{nullptr};
+	looper->fHook = [&](BLooper*, BMessage*) { found = BLooper::LooperForThread(find_thread()); };
+	thread_id thread = looper->Run();
+	EXPECT_EQ(looper->Thread(), thread);
+	EXPECT_NE(thread, find_thread());
+	looper->PostMessage(kMsgPing);
+	ASSERT_TRUE(WaitUntil([&] { return found.load() != nullptr; }));
+	EXPECT_EQ(found.load(), looper);
+	EXPECT_EQ(BLooper::LooperForThread(find_thread()), nullptr);
+	ASSERT_TRUE(looper->Lock());
+	looper->Quit();
+}
+
+// A loop with a timer, the way a window pulses.
+class TimedLooper : public BLooper {
+public:
+	TimedLooper() : BLooper("timed") {}
+
+	std::atomic<bigtime_t> fNext{B_INFINITE_TIMEOUT};
+	std::atomic<int> fTimed{0};
+	std::atomic<int> fDrained{0};
+	std::atomic<bool> fLockedInHooks{true};
+
+	void Arm(bigtime_t at)
+	{
+		fNext = at;
+		WakeUp();
+	}
+
+protected:
+	bigtime_t NextTimedEvent() override
+	{
+		fLockedInHooks = fLockedInHooks && IsLocked();
+		return fNext;
+	}
+	void DispatchTimedEvents(bigtime_t now) override
+	{
+		fLockedInHooks = fLockedInHooks && IsLocked();
+		fTimed++;
+		fNext = B_INFINITE_TIMEOUT;
+	}
+	void QueueDrained() override
+	{
+		fLockedInHooks = fLockedInHooks && IsLocked();
+		fDrained++;
+	}
+};
+
+TEST(LooperTest, TimedEventsFireWithoutPostsAndIdleDoesNotSpin)
+{
+	Reaper reaper;
+	auto* looper = new TimedLooper();
+	looper->Run();
+	looper->PostMessage(kMsgPing);
+	ASSERT_TRUE(WaitUntil([&] { return looper->fDrained > 0; }));
+	// Idle: nothing to do, so the loop sleeps instead of turning.
+	int drained = looper->fDrained;
+	std::this_thread::sleep_for(std::chrono::milliseconds(100));
+	EXPECT_EQ(looper->fDrained, drained);
+	EXPECT_EQ(looper->fTimed, 0);
+
+	looper->Arm(system_time() + 30000);
+	ASSERT_TRUE(WaitUntil([&] { return looper->fTimed == 1; }));
+	std::this_thread::sleep_for(std::chrono::milliseconds(50));
+	EXPECT_EQ(looper->fTimed, 1);
+	EXPECT_TRUE(looper->fLockedInHooks);
+	ASSERT_TRUE(looper->Lock());
+	looper->Quit();
+}
+
+TEST(LooperTest, HandlersCanBeAddedAndRemoved)
+{
+	Reaper reaper;
+	Record record;
+	auto* looper = new RecordingLooper("handlers", &record);
+	RecordingHandler a("a", &record);
+	RecordingHandler b("b", &record);
+	looper->AddHandler(&a);
+	looper->AddHandler(&b);
+	looper->SetPreferredHandler(&b);
+	EXPECT_EQ(looper->CountHandlers(), 3);
+	EXPECT_EQ(looper->HandlerAt(0), looper);
+	EXPECT_EQ(looper->HandlerAt(2), &b);
+	EXPECT_EQ(looper->HandlerAt(3), nullptr);
+	EXPECT_TRUE(looper->RemoveHandler(&b));
+	EXPECT_EQ(b.Looper(), nullptr);
+	EXPECT_EQ(looper->PreferredHandler(), nullptr);
+	EXPECT_FALSE(looper->RemoveHandler(&b));
+	EXPECT_FALSE(looper->RemoveHandler(looper));
+	EXPECT_EQ(BHandler::ForToken(a.Token()), &a);
+	looper->Quit();
+	// The looper's end leaves its handlers without one.
+	EXPECT_EQ(a.Looper(), nullptr);
+}
+
+} // namespace

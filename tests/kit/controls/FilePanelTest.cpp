@@ -1,0 +1,267 @@
+// The save panel: its listing, what Save sends, the replace question, the
+// names it refuses, and folders that vanish.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "Alert.h"
+#include "AppDefs.h"
+#include "ControlsTestSupport.h"
+#include "FileListView.h"
+#include "FilePanel.h"
+#include "FilePanelWindow.h"
+#include "TextControl.h"
+#include "TextView.h"
+
+using namespace controls_test;
+
+namespace {
+
+int
+RemoveOne(const char* path, const struct stat*, int, struct FTW*)
+{
+	return remove(path);
+}
+
+class TempFolder {
+public:
+	TempFolder()
+	{
+		char pattern[] = "/tmp/zem-panel-XXXXXX";
+		fPath = mkdtemp(pattern);
+	}
+	~TempFolder() { nftw(fPath.c_str(), RemoveOne, 8, FTW_DEPTH | FTW_PHYS); }
+
+	void File(const char* name) const { close(open((fPath + "/" + name).c_str(), O_CREAT | O_WRONLY, 0644)); }
+	void Folder(const char* name) const { mkdir((fPath + "/" + name).c_str(), 0755); }
+	const std::string& Path() const { return fPath; }
+
+private:
+	std::string fPath;
+};
+
+TEST(FileListView, FoldersFirstThenFilesByNameWithoutHidden)
+{
+	TempFolder folder;
+	for (const char* name : {"zeta", "alpha.txt", "Beta", ".hidden"})
+		folder.File(name);
+	for (const char* name : {"people", "Archive"})
+		folder.Folder(name);
+	std::string error;
+	std::vector<FileListView::Entry> entries = FileListView::ListFolder(folder.Path(), &error);
+	EXPECT_EQ(error, "");
+	std::vector<std::pair<std::string, bool>> got;
+	for (const auto& entry : entries)
+		got.emplace_back(entry.name, entry.folder);
+	std::vector<std::pair<std::string, bool>> expected = {{"Archive", true}, {"people", true},
+		{"alpha.txt", false}, {"Beta", false}, {"zeta", false}};
+	EXPECT_EQ(got, expected);
+}
+
+TEST(FileListView, AMissingFolderGivesAnErrorText)
+{
+	std::string error;
+	EXPECT_TRUE(FileListView::ListFolder("/nonexistent/zem/folder", &error).empty());
+	EXPECT_NE(error.find("cannot be read"), std::string::npos) << error;
+}
+
+class FilePanelTest : public testing::Test {
+protected:
+	void SetUp() override
+	{
+		ASSERT_NE(headless::Start(), nullptr);
+		fFolder.File("existing");
+		fFolder.Folder("sub");
+		fRecorder = new Recorder();
+		BMessenger target(fRecorder);
+		entry_ref ref;
+		ASSERT_EQ(get_ref_for_path((fFolder.Path() + "/x").c_str(), &ref), B_OK);
+		fPanel = new BFilePanel(B_SAVE_PANEL, &target);
+		fPanel->SetPanelDirectory(fFolder.Path().c_str());
+		fPanel->SetSaveText("Jane Doe");
+		fPanel->Show();
+		fWindow = static_cast<FilePanelWindow*>(fPanel->Window());
+		ASSERT_NE(fWindow, nullptr);
+		ASSERT_EQ(headless::Flush(fWindow), B_OK);
+	}
+
+	void TearDown() override
+	{
+		delete fPanel;
+		QuitLooper(fRecorder);
+	}
+
+	void SetName(const char* name)
+	{
+		Locked(fWindow, [&] {
+			fWindow->NameControl()->SetText(name);
+			return 0;
+		});
+	}
+
+	void PressEnter()
+	{
+		Key(fWindow, std::string(1, B_ENTER));
+	}
+
+	// The alert the panel put up, once it shows.
+	BAlert* Question()
+	{
+		for (int i = 0; i < 400; i++) {
+			BMessenger question = Locked(fWindow, [&] { return fWindow->Question(); });
+			BAlert* alert = dynamic_cast<BAlert*>(BLooper::LooperForToken(question.LooperToken()));
+			if (alert != nullptr && headless::Surface(alert) != 0)
+				return alert;
+			snooze(5000);
+		}
+		return nullptr;
+	}
+
+	// Presses a key in the alert and waits until it has gone and the panel
+	// has handled the answer.
+	void Answer(BAlert* alert, char key)
+	{
+		int32 token = alert->Token();
+		headless::Start()->InjectKey(headless::Surface(alert), std::string(1, key));
+		for (int i = 0; i < 400 && BLooper::LooperForToken(token) != nullptr; i++)
+			snooze(5000);
+		headless::Flush(fWindow);
+		headless::Flush(fWindow);
+	}
+
+	TestReaper fReaper{30, "a save panel test"};
+	TempFolder fFolder;
+	Recorder* fRecorder = nullptr;
+	BFilePanel* fPanel = nullptr;
+	FilePanelWindow* fWindow = nullptr;
+};
+
+TEST_F(FilePanelTest, SaveSendsTheFolderAndTheName)
+{
+	EXPECT_TRUE(fPanel->IsShowing());
+	EXPECT_STREQ(Locked(fWindow, [&] { return fWindow->SaveText(); }), "Jane Doe");
+	SaveScreenshot(fWindow, "save-panel");
+	PressEnter();
+	ASSERT_EQ(fRecorder->log.Count(B_SAVE_REQUESTED, 1), 1);
+	BMessage save = fRecorder->log.Last(B_SAVE_REQUESTED);
+	entry_ref folder;
+	ASSERT_EQ(save.FindRef("directory", &folder), B_OK);
+	std::string path;
+	ASSERT_EQ(get_path_for_ref(folder, &path), B_OK);
+	char resolved[PATH_MAX];
+	EXPECT_EQ(path, realpath(fFolder.Path().c_str(), resolved));
+	EXPECT_STREQ(save.GetString("name", ""), "Jane Doe");
+	EXPECT_FALSE(fPanel->IsShowing());
+}
+
+TEST_F(FilePanelTest, ReplacingAnExistingFileIsAskedFirst)
+{
+	SetName("existing");
+	PressEnter();
+	BAlert* ask = Question();
+	ASSERT_NE(ask, nullptr);
+	EXPECT_EQ(fRecorder->log.Count(B_SAVE_REQUESTED, 0, 100000), 0);
+	SaveScreenshot(ask, "replace-question");
+	Answer(ask, B_ESCAPE);
+	EXPECT_EQ(fRecorder->log.Count(B_SAVE_REQUESTED, 1, 200000), 0);
+	EXPECT_TRUE(fPanel->IsShowing());
+
+	PressEnter();
+	ask = Question();
+	ASSERT_NE(ask, nullptr);
+	Answer(ask, B_ENTER);
+	ASSERT_EQ(fRecorder->log.Count(B_SAVE_REQUESTED, 1), 1);
+	EXPECT_STREQ(fRecorder->log.Last(B_SAVE_REQUESTED).GetString("name", ""), "existing");
+}
+
+struct RefusedCase {
+	const char* name;
+	const char* typed;
+	const char* says;
+};
+
+std::ostream&
+operator<<(std::ostream& out, const RefusedCase& c)
+{
+	return out << c.name;
+}
+
+class FilePanelRefuses : public FilePanelTest, public testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(FilePanelRefuses, NamesThatCannotBeFilesAndStaysOpen)
+{
+	const RefusedCase& c = GetParam();
+	SetName(c.typed);
+	PressEnter();
+	BAlert* alert = Question();
+	ASSERT_NE(alert, nullptr);
+	std::string refusal = Locked(fWindow, [&] { return fWindow->LastRefusal(); });
+	EXPECT_NE(refusal.find(c.says), std::string::npos) << refusal;
+	EXPECT_TRUE(fPanel->IsShowing());
+	EXPECT_EQ(fRecorder->log.Count(B_SAVE_REQUESTED, 0, 100000), 0);
+	Answer(alert, B_ENTER);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FilePanelRefuses,
+	testing::Values(RefusedCase{"Slash", "a/b", "must not contain"}, RefusedCase{"Empty", "", "type a name"},
+		RefusedCase{"Dot", "..", "cannot be used"}, RefusedCase{"AFolder", "sub", "is a folder"}),
+	[](const testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
+
+TEST_F(FilePanelTest, EscapeCancelsAndHides)
+{
+	Key(fWindow, std::string(1, B_ESCAPE));
+	EXPECT_EQ(fRecorder->log.Count(B_CANCEL, 1), 1);
+	EXPECT_FALSE(fPanel->IsShowing());
+	EXPECT_EQ(fRecorder->log.Count(B_SAVE_REQUESTED, 0, 0), 0);
+}
+
+TEST_F(FilePanelTest, DoubleClickEntersAFolderAndParentGoesBack)
+{
+	FileListView* list = fWindow->List();
+	float rowHeight = Locked(fWindow, [&] { return list->RowHeight(); });
+	BPoint row = InWindow(list, BPoint(30, rowHeight / 2));
+	Click(fWindow, row, 1);
+	Click(fWindow, row, 2);
+	headless::Flush(fWindow);
+	std::string folder = Locked(fWindow, [&] { return fWindow->Folder(); });
+	char resolved[PATH_MAX];
+	EXPECT_EQ(folder, std::string(realpath(fFolder.Path().c_str(), resolved)) + "/sub");
+	// The name field keeps what was proposed.
+	EXPECT_STREQ(Locked(fWindow, [&] { return fWindow->SaveText(); }), "Jane Doe");
+	BView* parent = Locked(fWindow, [&] { return fWindow->FindView("parent"); });
+	Click(fWindow, InWindow(parent, BPoint(10, 10)));
+	headless::Flush(fWindow);
+	EXPECT_EQ(Locked(fWindow, [&] { return fWindow->Folder(); }), realpath(fFolder.Path().c_str(), resolved));
+}
+
+TEST_F(FilePanelTest, ClickOnAFileTakesItsName)
+{
+	FileListView* list = fWindow->List();
+	float rowHeight = Locked(fWindow, [&] { return list->RowHeight(); });
+	// Row 0 is the folder "sub", row 1 the file "existing".
+	Click(fWindow, InWindow(list, BPoint(30, rowHeight * 1.5f)));
+	headless::Flush(fWindow);
+	EXPECT_STREQ(Locked(fWindow, [&] { return fWindow->SaveText(); }), "existing");
+}
+
+TEST_F(FilePanelTest, AVanishedFolderIsShownAndRefused)
+{
+	std::string gone = fFolder.Path() + "/gone";
+	mkdir(gone.c_str(), 0755);
+	fPanel->SetPanelDirectory(gone.c_str());
+	rmdir(gone.c_str());
+	fPanel->Refresh();
+	EXPECT_NE(Locked(fWindow, [&] { return fWindow->List()->Error(); }), "");
+	PressEnter();
+	BAlert* alert = Question();
+	ASSERT_NE(alert, nullptr);
+	EXPECT_EQ(fRecorder->log.Count(B_SAVE_REQUESTED, 0, 100000), 0);
+	Answer(alert, B_ENTER);
+}
+
+} // namespace
