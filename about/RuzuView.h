@@ -3,6 +3,8 @@
 // it shows or hides it; the view only turns its own pulses on and off.
 #pragma once
 
+#include <memory>
+
 #include "View.h"
 
 class BBitmap;
@@ -32,7 +34,7 @@ public:
 private:
 	void _SetMood(int32 mood);
 
-	BBitmap* fPicture = nullptr;
+	std::unique_ptr<BBitmap> fPicture;
 	int32 fPulseCount = 0;
 	int32 fChangeCount = 1;
 	bool fVisible = false;

@@ -1,8 +1,46 @@
+// People.zem: a contact editor whose contacts are Person files.
 #include <cstdio>
+#include <cstring>
+
+#include "DisplayServer.h"
+#include "app/PeopleZemApp.h"
+
+namespace {
+
+const char* const kUsage
+	= "Usage: people-zem [FILE...] [\"META:attribute value\"...]\n"
+	  "Opens each Person FILE in a window of its own; words such as\n"
+	  "\"META:name Jane Doe\" fill the fields of one new person.\n";
+
+bool
+HasWord(int argc, char** argv, const char* word)
+{
+	for (int index = 1; index < argc; index++) {
+		if (std::strcmp(argv[index], word) == 0)
+			return true;
+	}
+	return false;
+}
+
+} // namespace
 
 int
 main(int argc, char** argv)
 {
-	std::printf("people-zem: no display back end yet\n");
+	if (HasWord(argc, argv, "--help")) {
+		std::fputs(kUsage, stdout);
+		return 0;
+	}
+	if (HasWord(argc, argv, "--version")) {
+		std::printf("people-zem %s\n", ZEM_VERSION);
+		return 0;
+	}
+	if (DisplayServer::Default()->Connect() != B_OK) {
+		std::fprintf(stderr, "people-zem: cannot open the display: %s\n",
+			DisplayServer::Default()->ErrorText().c_str());
+		return 1;
+	}
+	PeopleZemApp app;
+	app.Run();
 	return 0;
 }

@@ -14,6 +14,24 @@ constexpr float kCellSize = 5;
 
 }	// namespace
 
+void
+StrokeWellBevel(BView* view, BRect bounds)
+{
+	float l = bounds.left;
+	float t = bounds.top;
+	float r = bounds.right;
+	float b = bounds.bottom;
+	view->SetHighColor(kTopLine);
+	view->StrokeLine(BPoint(l, t), BPoint(r - 1, t));
+	view->StrokeLine(BPoint(l, t), BPoint(l, b - 1));
+	view->SetHighColor(kNextLine);
+	view->StrokeLine(BPoint(l + 1, t + 1), BPoint(r - 2, t + 1));
+	view->StrokeLine(BPoint(l + 1, t + 1), BPoint(l + 1, b - 2));
+	view->SetHighColor(kWhite);
+	view->StrokeLine(BPoint(r, t), BPoint(r, b));
+	view->StrokeLine(BPoint(l, b), BPoint(r, b));
+}
+
 PaletteView::PaletteView(BRect frame, const char* name)
 	:
 	BView(frame, name, B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW),
@@ -57,7 +75,8 @@ PaletteView::_RecordGrid()
 	SetLowColor(panel);
 	SetHighColor(panel);
 	FillRect(fBounds);
-	_DrawBevel();
+	// The inner bottom and right line stays in the panel colour.
+	StrokeWellBevel(this, fBounds);
 
 	fBounds.InsetBy(2, 2);
 	SetLowColor(kBlack);
@@ -71,25 +90,6 @@ PaletteView::_RecordGrid()
 }
 
 void
-PaletteView::_DrawBevel()
-{
-	float l = fBounds.left;
-	float t = fBounds.top;
-	float r = fBounds.right;
-	float b = fBounds.bottom;
-	SetHighColor(kTopLine);
-	StrokeLine(BPoint(l, t), BPoint(r - 1, t));
-	StrokeLine(BPoint(l, t), BPoint(l, b - 1));
-	SetHighColor(kNextLine);
-	StrokeLine(BPoint(l + 1, t + 1), BPoint(r - 2, t + 1));
-	StrokeLine(BPoint(l + 1, t + 1), BPoint(l + 1, b - 2));
-	// The inner bottom and right line stays in the panel colour.
-	SetHighColor(kWhite);
-	StrokeLine(BPoint(r, t), BPoint(r, b));
-	StrokeLine(BPoint(l, b), BPoint(r, b));
-}
-
-void
 PaletteView::Draw(BRect updateRect)
 {
 	MovePenTo(0, 0);
@@ -100,7 +100,8 @@ PaletteView::Draw(BRect updateRect)
 	SetHighColor(fColourMap->color_list[fSelected]);
 	FillRect(fSelection);
 	StrokeRect(fSelection, B_SOLID_LOW);
-	if (updateRect == fPreviousSelection) {
+	// Re-picking the marked cell must not paint over its new outline.
+	if (updateRect == fPreviousSelection && fPreviousSelection != fSelection) {
 		SetHighColor(fColourMap->color_list[fPrevious]);
 		FillRect(fPreviousSelection);
 	}

@@ -9,6 +9,10 @@
 #include "Screen.h"
 #include "View.h"
 
+// The sunken bevel of the colouring window's wells: grey top and left
+// lines, one pixel inside them darker ones, white bottom and right lines.
+void StrokeWellBevel(BView* view, BRect bounds);
+
 class PaletteView : public BView {
 public:
 	static constexpr int32 kColourCount = 256;
@@ -42,7 +46,6 @@ public:
 
 private:
 	void _RecordGrid();
-	void _DrawBevel();
 	bool _ButtonsHeld() const;
 
 	BRect fBounds;

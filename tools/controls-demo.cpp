@@ -29,6 +29,7 @@
 #include "ScrollView.h"
 #include "StringView.h"
 #include "TextControl.h"
+#include "TextView.h"
 #include "Window.h"
 
 namespace {

@@ -59,10 +59,13 @@ RefForWord(const std::string& word, const std::string& folder, entry_ref* ref)
 
 } // namespace
 
-BApplication::BApplication(const char* signature) : BApplication(signature, B_SINGLE_LAUNCH) {}
+BApplication::BApplication(const char* signature)
+	: BApplication(signature, B_SINGLE_LAUNCH)
+{}
 
 BApplication::BApplication(const char* signature, uint32 launchFlags)
-	: BLooper("application"), fSignature(signature != nullptr ? signature : "")
+	: BLooper("application")
+	, fSignature(signature != nullptr ? signature : "")
 {
 	be_app = this;
 	be_app_messenger = BMessenger(this);

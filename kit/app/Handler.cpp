@@ -24,7 +24,8 @@ Table()
 
 } // namespace
 
-BHandler::BHandler(const char* name) : fName(name != nullptr ? name : "")
+BHandler::BHandler(const char* name)
+	: fName(name != nullptr ? name : "")
 {
 	HandlerTable& table = Table();
 	std::lock_guard<std::mutex> lock(table.lock);

@@ -68,8 +68,8 @@ FolderName(const char* signature)
 {
 	std::string name;
 	for (const char* c = signature; *c != '\0'; c++) {
-		bool plain = (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9')
-			|| *c == '.' || *c == '-';
+		bool plain = (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z')
+			|| (*c >= '0' && *c <= '9') || *c == '.' || *c == '-';
 		name.push_back(plain ? *c : '_');
 	}
 	return name.empty() || name[0] == '.' ? "_" + name : name;
@@ -139,8 +139,7 @@ WriteExactly(int fd, const void* buffer, size_t size)
 
 LaunchChannel::LaunchChannel(const char* signature)
 	: fName(FolderName(signature != nullptr ? signature : ""))
-{
-}
+{}
 
 LaunchChannel::~LaunchChannel()
 {
@@ -184,8 +183,8 @@ LaunchChannel::Start(const std::vector<std::string>& words, const std::string& f
 	status_t status = Folder(&home);
 	if (status != B_OK)
 		return status;
-	fLock.Reset(open((home + "/" + kLockName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW,
-		0600));
+	fLock.Reset(
+		open((home + "/" + kLockName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
 	if (!fLock.IsValid())
 		return BStatusFromErrno(errno);
 	std::string socketPath = home + "/" + kSocketName;

@@ -27,9 +27,20 @@ Table()
 	return table;
 }
 
+LooperEntry
+Lookup(int32 token)
+{
+	LooperTable& table = Table();
+	std::lock_guard<std::mutex> lock(table.lock);
+	auto found = table.loopers.find(token);
+	return found != table.loopers.end() ? found->second : LooperEntry{nullptr, nullptr};
+}
+
 } // namespace
 
-BLooper::BLooper(const char* name) : BHandler(name), fPort(std::make_shared<LooperPort>())
+BLooper::BLooper(const char* name)
+	: BHandler(name)
+	, fPort(std::make_shared<LooperPort>())
 {
 	fPort->Lock();
 	_SetLooper(this);
@@ -234,8 +245,7 @@ BLooper::PostMessage(BMessage* message, BHandler* handler, BHandler* replyTo)
 }
 
 status_t
-BLooper::PostToToken(int32 looperToken, int32 handlerToken, const BMessage& message,
-	bool preferred)
+BLooper::PostToToken(int32 looperToken, int32 handlerToken, const BMessage& message, bool preferred)
 {
 	std::shared_ptr<LooperPort> port = _PortForToken(looperToken);
 	if (port == nullptr)
@@ -246,19 +256,13 @@ BLooper::PostToToken(int32 looperToken, int32 handlerToken, const BMessage& mess
 std::shared_ptr<LooperPort>
 BLooper::_PortForToken(int32 token)
 {
-	LooperTable& table = Table();
-	std::lock_guard<std::mutex> lock(table.lock);
-	auto found = table.loopers.find(token);
-	return found != table.loopers.end() ? found->second.port : nullptr;
+	return Lookup(token).port;
 }
 
 BLooper*
 BLooper::LooperForToken(int32 token)
 {
-	LooperTable& table = Table();
-	std::lock_guard<std::mutex> lock(table.lock);
-	auto found = table.loopers.find(token);
-	return found != table.loopers.end() ? found->second.looper : nullptr;
+	return Lookup(token).looper;
 }
 
 BLooper*

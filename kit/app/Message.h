@@ -138,7 +138,10 @@ public:
 	status_t Flatten(FILE* file, ssize_t* size = nullptr) const;
 	status_t Flatten(int fd, ssize_t* size = nullptr) const;
 	status_t Unflatten(const char* buffer, ssize_t size);
-	status_t Unflatten(const std::string& bytes) { return Unflatten(bytes.data(), ssize_t(bytes.size())); }
+	status_t Unflatten(const std::string& bytes)
+	{
+		return Unflatten(bytes.data(), ssize_t(bytes.size()));
+	}
 	status_t Unflatten(FILE* file);
 	status_t Unflatten(int fd);
 

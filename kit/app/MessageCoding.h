@@ -3,14 +3,16 @@
 #pragma once
 
 #include <cstring>
-#include <type_traits>
 #include <string>
+#include <type_traits>
 
 #include "SupportDefs.h"
 
 class MessageWriter {
 public:
-	explicit MessageWriter(std::string* out) : fOut(out) {}
+	explicit MessageWriter(std::string* out)
+		: fOut(out)
+	{}
 
 	template <typename T> void Put(T value)
 	{
@@ -29,7 +31,10 @@ private:
 
 class MessageReader {
 public:
-	MessageReader(const uint8* data, size_t size) : fData(data), fSize(size) {}
+	MessageReader(const uint8* data, size_t size)
+		: fData(data)
+		, fSize(size)
+	{}
 
 	size_t Remaining() const { return fSize - fPosition; }
 	size_t Position() const { return fPosition; }

@@ -26,8 +26,8 @@ constexpr size_t kReadChunk = 64 * 1024;
 
 typedef std::vector<std::unique_ptr<BMessage::Field>> FieldList;
 
-status_t ParseMessage(const uint8* data, size_t size, int32 depth, uint32* what,
-	FieldList* fields, int32* nesting, size_t* used);
+status_t ParseMessage(const uint8* data, size_t size, int32 depth, uint32* what, FieldList* fields,
+	int32* nesting, size_t* used);
 
 status_t
 ParseHeader(MessageReader& reader, uint32* what, uint32* fieldCount, uint32* bodySize)

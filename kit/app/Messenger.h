@@ -39,7 +39,10 @@ private:
 	friend class BMessage;
 	friend class BLooper;
 	BMessenger(int32 looperToken, int32 handlerToken, bool preferred)
-		: fLooperToken(looperToken), fHandlerToken(handlerToken), fPreferred(preferred) {}
+		: fLooperToken(looperToken)
+		, fHandlerToken(handlerToken)
+		, fPreferred(preferred)
+	{}
 
 	int32 fLooperToken = -1;
 	int32 fHandlerToken = -1;

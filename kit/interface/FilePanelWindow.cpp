@@ -133,8 +133,9 @@ FilePanelWindow::Show()
 	// The listing is read afresh each time the panel appears.
 	if (IsHidden())
 		Refresh();
-	BWindow::Show();
 	fName->TextView()->MakeFocus(true);
+	// The first Show starts the loop and lets go of the lock: nothing after it.
+	BWindow::Show();
 }
 
 void

@@ -19,12 +19,6 @@ constexpr float kMinColumnWidth = 60;
 constexpr float kRowLeft = 2;
 constexpr float kRowBorder = 1;
 
-uint32
-ExtraModifiers(uint32 modifiers)
-{
-	return modifiers & (B_SHIFT_KEY | B_OPTION_KEY);
-}
-
 } // namespace
 
 BMenu::BMenu(const char* name, menu_layout layout)
@@ -558,7 +552,7 @@ BMenu::_FindShortcut(uint32 key, uint32 modifiers) const
 		uint32 itemModifiers = 0;
 		char shortcut = item->Shortcut(&itemModifiers);
 		if (shortcut != 0 && uint32(std::tolower(uint8(shortcut))) == key
-			&& ExtraModifiers(itemModifiers) == ExtraModifiers(modifiers))
+			&& BMenuItem::ExtraModifiers(itemModifiers) == BMenuItem::ExtraModifiers(modifiers))
 			return item;
 		if (item->Submenu() != nullptr)
 			if (BMenuItem* found = item->Submenu()->_FindShortcut(key, modifiers))

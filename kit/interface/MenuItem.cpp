@@ -23,13 +23,13 @@ constexpr float kArrowRoom = 14;
 constexpr float kRowPadding = 8;
 constexpr float kVerticalPadding = 5;
 
+} // namespace
+
 uint32
-ExtraModifiers(uint32 modifiers)
+BMenuItem::ExtraModifiers(uint32 modifiers)
 {
 	return modifiers & (B_SHIFT_KEY | B_OPTION_KEY);
 }
-
-} // namespace
 
 BMenuItem::BMenuItem(const char* label, BMessage* message, char shortcut, uint32 modifiers)
 	: BInvoker(message, nullptr), fLabel(label != nullptr ? label : "")

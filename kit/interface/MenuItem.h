@@ -32,6 +32,8 @@ public:
 	char Shortcut(uint32* modifiers = nullptr) const;
 	// "Ctrl+S", "Ctrl+Shift+Q", or "" without a shortcut.
 	std::string ShortcutLabel() const;
+	// The modifiers that tell shortcuts apart besides the command key.
+	static uint32 ExtraModifiers(uint32 modifiers);
 
 	BMenu* Submenu() const { return fSubmenu; }
 	BMenu* Menu() const { return fMenu; }

@@ -58,6 +58,15 @@ ComposeValue(int fd, const std::string& xattr, off_t offset, const void* buffer,
 	return B_OK;
 }
 
+status_t
+CheckTransfer(const char* name, off_t offset, const void* buffer, size_t length,
+	std::string* xattr)
+{
+	if (offset < 0 || (buffer == nullptr && length > 0))
+		return B_BAD_VALUE;
+	return AttributeIO::XattrName(name, xattr);
+}
+
 } // namespace
 
 namespace AttributeIO {
@@ -225,11 +234,9 @@ GetInfo(int fd, const char* name, attr_info* info)
 ssize_t
 Read(int fd, const char* name, off_t offset, void* buffer, size_t length)
 {
-	if (offset < 0 || (buffer == nullptr && length > 0))
-		return B_BAD_VALUE;
 	std::string xattr;
 	std::string value;
-	status_t status = XattrName(name, &xattr);
+	status_t status = CheckTransfer(name, offset, buffer, length, &xattr);
 	if (status == B_OK)
 		status = ReadValue(fd, xattr, &value);
 	if (status != B_OK)
@@ -244,11 +251,9 @@ Read(int fd, const char* name, off_t offset, void* buffer, size_t length)
 ssize_t
 Write(int fd, const char* name, type_code type, off_t offset, const void* buffer, size_t length)
 {
-	if (offset < 0 || (buffer == nullptr && length > 0))
-		return B_BAD_VALUE;
 	std::string xattr;
 	std::string value;
-	status_t status = XattrName(name, &xattr);
+	status_t status = CheckTransfer(name, offset, buffer, length, &xattr);
 	if (status == B_OK)
 		status = CheckStillLinked(fd);
 	if (status == B_OK)

@@ -386,18 +386,14 @@ AttributeIndex::InstallCached(std::vector<IndexedFile>&& files)
 {
 	IndexTable table;
 	table.Assign(std::move(files));
-	std::vector<std::string> dirty;
-	{
-		std::lock_guard<std::mutex> lock(fLock);
-		if (fState != IndexState::kStarting)
-			return;
-		std::swap(fTable, table);
-		fState = IndexState::kCached;
-		dirty = fDirty;
-	}
-	fStateChanged.notify_all();
-	// Files noted while the cache was read must not keep its older values.
-	ExamineAll(dirty);
+	Publish(
+	    [&] {
+		    if (fState != IndexState::kStarting)
+			    return;
+		    std::swap(fTable, table);
+		    fState = IndexState::kCached;
+	    },
+	    Tracking::kGoesOn);
 }
 
 void
@@ -412,6 +408,7 @@ AttributeIndex::WalkTree(const std::string& top)
 		}
 	}
 	{
+		// Files noted before the walk reads them need no second look.
 		std::lock_guard<std::mutex> lock(fLock);
 		fTracking = true;
 		fDirty.clear();
@@ -424,30 +421,79 @@ AttributeIndex::WalkTree(const std::string& top)
 	IndexTable fresh;
 	if (whole)
 		fresh.Assign(std::move(files));
-	std::vector<std::string> dirty;
-	{
-		std::lock_guard<std::mutex> lock(fLock);
-		if (whole) {
-			std::swap(fTable, fresh);
-			fState = IndexState::kComplete;
-			fWalks++;
-		} else
-			fTable.ReplaceTree(top, std::move(files));
-		fTracking = false;
-		dirty.swap(fDirty);
-		fUnsaved = true;
-		fLastChange = system_time();
-	}
-	fStateChanged.notify_all();
-	ExamineAll(dirty);
+	Publish(
+	    [&] {
+		    if (whole) {
+			    std::swap(fTable, fresh);
+			    fState = IndexState::kComplete;
+			    fWalks++;
+		    } else
+			    fTable.ReplaceTree(top, std::move(files));
+	    },
+	    Tracking::kEnds);
 }
 
 void
-AttributeIndex::ExamineAll(std::vector<std::string>& paths)
+AttributeIndex::Publish(const std::function<void()>& merge, Tracking tracking)
 {
-	SortUnique(paths);
-	for (const std::string& path : paths)
-		ExamineFile(path);
+	// Files noted while the new content was gathered are read again first,
+	// and applied in the same step as the content, so no reader ever sees
+	// their older values come back.
+	std::vector<Reading> readings;
+	std::vector<int32> lostWatches;
+	bool newFolders = false;
+	for (;;) {
+		std::vector<std::string> dirty;
+		{
+			std::lock_guard<std::mutex> lock(fLock);
+			if (fDirty.empty()) {
+				merge();
+				for (Reading& reading : readings)
+					newFolders |= ApplyLocked(reading, &lostWatches);
+				if (tracking == Tracking::kEnds)
+					fTracking = false;
+				fUnsaved = true;
+				fLastChange = system_time();
+				break;
+			}
+			dirty.swap(fDirty);
+		}
+		SortUnique(dirty);
+		for (const std::string& path : dirty)
+			readings.push_back(Read(path));
+	}
+	fStateChanged.notify_all();
+	for (int32 watch : lostWatches)
+		fWatcher.RemoveWatch(watch);
+	if (newFolders)
+		fWatcher.Wake();
+}
+
+AttributeIndex::Reading
+AttributeIndex::Read(const std::string& path) const
+{
+	Reading reading;
+	reading.path = path;
+	reading.status = fWalker.ReadFile(path, &reading.record);
+	return reading;
+}
+
+// Called with fLock held; true when the path turned out to be a folder,
+// which the background thread will walk.
+bool
+AttributeIndex::ApplyLocked(Reading& reading, std::vector<int32>* lostWatches)
+{
+	if (reading.status == B_IS_A_DIRECTORY) {
+		fPendingFolders.push_back(reading.path);
+		return true;
+	}
+	// Whatever is there now, it is no folder: nothing lies below it.
+	fTable.EraseTree(reading.path);
+	for (int32 watch : fFolders.ForgetTree(reading.path))
+		lostWatches->push_back(watch);
+	if (reading.status == B_OK)
+		fTable.Put(reading.path, std::move(reading.record));
+	return false;
 }
 
 void
@@ -501,25 +547,17 @@ void
 AttributeIndex::ExamineFile(const std::string& path)
 {
 	std::lock_guard<std::mutex> examining(fExamineLock);
-	IndexRecord record;
-	status_t status = fWalker.ReadFile(path, &record);
+	Reading reading = Read(path);
 	std::vector<int32> lostWatches;
+	bool isFolder;
 	{
 		std::lock_guard<std::mutex> lock(fLock);
-		if (status == B_IS_A_DIRECTORY)
-			fPendingFolders.push_back(path);
-		else {
-			// Whatever is there now, it is no folder: nothing lies below it.
-			fTable.EraseTree(path);
-			lostWatches = fFolders.ForgetTree(path);
-			if (status == B_OK)
-				fTable.Put(path, std::move(record));
-		}
+		isFolder = ApplyLocked(reading, &lostWatches);
 		NoteDirty(path);
 	}
 	for (int32 watch : lostWatches)
 		fWatcher.RemoveWatch(watch);
-	if (status == B_IS_A_DIRECTORY)
+	if (isFolder)
 		fWatcher.Wake();
 }
 

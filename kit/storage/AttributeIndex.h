@@ -115,8 +115,17 @@ private:
 	void RunEvents(bigtime_t timeout);
 	void HandleEvents(const std::vector<IndexEvent>& events);
 	void ExaminePath(const std::string& path);
+	struct Reading {
+		std::string path;
+		status_t status = B_NO_INIT;
+		IndexRecord record;
+	};
+	enum class Tracking { kGoesOn, kEnds };
+
+	void Publish(const std::function<void()>& merge, Tracking tracking);
+	Reading Read(const std::string& path) const;
+	bool ApplyLocked(Reading& reading, std::vector<int32>* lostWatches);
 	void ExamineFile(const std::string& path);
-	void ExamineAll(std::vector<std::string>& paths);
 	void ForgetTree(const std::string& path);
 	void WatchFolder(const std::string& folder);
 	void StopWatching(const char* reason);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Entry.h"
+#include "EntryPath.h"
 #include "EntryRef.h"
 #include "File.h"
 #include "Path.h"
@@ -60,16 +61,16 @@ status_t
 BDirectory::SetTo(const entry_ref* ref)
 {
 	std::string path;
-	status_t status = ref != nullptr ? get_path_for_ref(*ref, &path) : B_BAD_VALUE;
+	status_t status = EntryPath::OfRef(ref, &path);
 	return status == B_OK ? SetTo(path.c_str()) : Fail(status);
 }
 
 status_t
 BDirectory::SetTo(const BEntry* entry)
 {
-	entry_ref ref;
-	status_t status = entry != nullptr ? entry->GetRef(&ref) : B_BAD_VALUE;
-	return status == B_OK ? SetTo(&ref) : Fail(status);
+	std::string path;
+	status_t status = EntryPath::OfEntry(entry, &path);
+	return status == B_OK ? SetTo(path.c_str()) : Fail(status);
 }
 
 status_t

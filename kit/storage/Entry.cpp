@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Directory.h"
+#include "EntryPath.h"
 #include "Path.h"
 #include "StorageDefs.h"
 #include "StorageIO.h"
@@ -73,10 +74,8 @@ status_t
 BEntry::SetTo(const entry_ref* ref, bool traverse)
 {
 	Unset();
-	if (ref == nullptr)
-		return fStatus = B_BAD_VALUE;
 	std::string path;
-	status_t status = get_path_for_ref(*ref, &path);
+	status_t status = EntryPath::OfRef(ref, &path);
 	if (status != B_OK)
 		return fStatus = status;
 	if (traverse)

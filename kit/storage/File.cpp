@@ -4,8 +4,7 @@
 #include <unistd.h>
 
 #include "Directory.h"
-#include "Entry.h"
-#include "EntryRef.h"
+#include "EntryPath.h"
 #include "StorageIO.h"
 
 namespace {
@@ -73,20 +72,16 @@ status_t
 BFile::SetTo(const entry_ref* ref, uint32 openMode)
 {
 	std::string path;
-	status_t status = ref != nullptr ? get_path_for_ref(*ref, &path) : B_BAD_VALUE;
-	if (status != B_OK)
-		return Fail(status);
-	return SetTo(path.c_str(), openMode);
+	status_t status = EntryPath::OfRef(ref, &path);
+	return status == B_OK ? SetTo(path.c_str(), openMode) : Fail(status);
 }
 
 status_t
 BFile::SetTo(const BEntry* entry, uint32 openMode)
 {
-	entry_ref ref;
-	status_t status = entry != nullptr ? entry->GetRef(&ref) : B_BAD_VALUE;
-	if (status != B_OK)
-		return Fail(status);
-	return SetTo(&ref, openMode);
+	std::string path;
+	status_t status = EntryPath::OfEntry(entry, &path);
+	return status == B_OK ? SetTo(path.c_str(), openMode) : Fail(status);
 }
 
 status_t

@@ -43,24 +43,6 @@ IndexTable::Assign(std::vector<IndexedFile>&& files)
 		fFiles.insert_or_assign(std::move(file.first), std::move(file.second));
 }
 
-const IndexRecord*
-IndexTable::Find(const std::string& path) const
-{
-	auto it = fFiles.find(path);
-	return it != fFiles.end() ? &it->second : nullptr;
-}
-
-std::vector<std::string>
-IndexTable::PathsOf(dev_t device, ino_t node) const
-{
-	std::vector<std::string> paths;
-	for (const auto& [path, record] : fFiles) {
-		if (record.device == device && record.node == node)
-			paths.push_back(path);
-	}
-	return paths;
-}
-
 void
 IndexTable::Collect(size_t attribute, std::vector<AttributeIndexEntry>* entries) const
 {

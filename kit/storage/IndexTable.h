@@ -12,16 +12,12 @@ class IndexTable
 {
 public:
 	void Put(const std::string& path, IndexRecord record);
-	void Erase(const std::string& path) { fFiles.erase(path); }
 	// Removes path and everything below it.
 	void EraseTree(const std::string& path);
 	// Makes the files below top (and top itself) exactly the given ones.
 	void ReplaceTree(const std::string& top, std::vector<IndexedFile>&& files);
 	void Assign(std::vector<IndexedFile>&& files);
 
-	const IndexRecord* Find(const std::string& path) const;
-	// Every path that names the same file (hard links).
-	std::vector<std::string> PathsOf(dev_t device, ino_t node) const;
 	void Collect(size_t attribute, std::vector<AttributeIndexEntry>* entries) const;
 	void CollectValues(size_t attribute, std::vector<std::string>* values) const;
 	std::vector<IndexedFile> Files() const;

@@ -3,8 +3,7 @@
 #include <cstring>
 
 #include "AttributeIO.h"
-#include "Entry.h"
-#include "EntryRef.h"
+#include "EntryPath.h"
 #include "Path.h"
 #include "StorageIO.h"
 
@@ -54,27 +53,17 @@ BNode::SetTo(const char* path)
 status_t
 BNode::SetTo(const entry_ref* ref)
 {
-	Unset();
-	if (ref == nullptr)
-		return fStatus = B_BAD_VALUE;
 	std::string path;
-	status_t status = get_path_for_ref(*ref, &path);
-	if (status != B_OK)
-		return fStatus = status;
-	return SetTo(path.c_str());
+	status_t status = EntryPath::OfRef(ref, &path);
+	return status == B_OK ? SetTo(path.c_str()) : Fail(status);
 }
 
 status_t
 BNode::SetTo(const BEntry* entry)
 {
-	Unset();
-	entry_ref ref;
-	if (entry == nullptr)
-		return fStatus = B_BAD_VALUE;
-	status_t status = entry->GetRef(&ref);
-	if (status != B_OK)
-		return fStatus = status;
-	return SetTo(&ref);
+	std::string path;
+	status_t status = EntryPath::OfEntry(entry, &path);
+	return status == B_OK ? SetTo(path.c_str()) : Fail(status);
 }
 
 void

@@ -6,8 +6,7 @@
 #include <vector>
 
 #include "Directory.h"
-#include "Entry.h"
-#include "EntryRef.h"
+#include "EntryPath.h"
 #include "StorageDefs.h"
 
 namespace {
@@ -122,27 +121,24 @@ BPath::SetTo(const BDirectory* dir, const char* leaf, bool normalize)
 status_t
 BPath::SetTo(const entry_ref* ref)
 {
-	Unset();
-	if (ref == nullptr)
-		return fStatus = B_BAD_VALUE;
 	std::string path;
-	status_t status = get_path_for_ref(*ref, &path);
-	if (status != B_OK)
-		return fStatus = status;
-	return SetTo(path.c_str());
+	status_t status = EntryPath::OfRef(ref, &path);
+	return status == B_OK ? SetTo(path.c_str()) : Fail(status);
 }
 
 status_t
 BPath::SetTo(const BEntry* entry)
 {
+	std::string path;
+	status_t status = EntryPath::OfEntry(entry, &path);
+	return status == B_OK ? SetTo(path.c_str()) : Fail(status);
+}
+
+status_t
+BPath::Fail(status_t status)
+{
 	Unset();
-	if (entry == nullptr)
-		return fStatus = B_BAD_VALUE;
-	entry_ref ref;
-	status_t status = entry->GetRef(&ref);
-	if (status != B_OK)
-		return fStatus = status;
-	return SetTo(&ref);
+	return fStatus = status;
 }
 
 void

@@ -45,6 +45,8 @@ public:
 	static std::string Clean(const std::string& path);
 
 private:
+	status_t Fail(status_t status);
+
 	std::string fPath;
 	status_t fStatus = B_NO_INIT;
 };

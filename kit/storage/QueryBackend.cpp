@@ -1,9 +1,11 @@
 #include "QueryBackend.h"
 
-#include "QueryWalk.h"
+#include "IndexQueryBackend.h"
 
 std::unique_ptr<QueryBackend>
 QueryBackend::CreateDefault()
 {
-	return std::make_unique<QueryWalk>();
+	// The index answers at once when it is ready and hands over to a walk
+	// until then.
+	return std::make_unique<IndexQueryBackend>();
 }

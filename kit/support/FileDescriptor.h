@@ -7,9 +7,13 @@
 class FileDescriptor {
 public:
 	FileDescriptor() = default;
-	explicit FileDescriptor(int fd) : fFd(fd) {}
+	explicit FileDescriptor(int fd)
+		: fFd(fd)
+	{}
 	~FileDescriptor() { Reset(); }
-	FileDescriptor(FileDescriptor&& other) noexcept : fFd(std::exchange(other.fFd, -1)) {}
+	FileDescriptor(FileDescriptor&& other) noexcept
+		: fFd(std::exchange(other.fFd, -1))
+	{}
 	FileDescriptor& operator=(FileDescriptor&& other) noexcept
 	{
 		if (this != &other) {

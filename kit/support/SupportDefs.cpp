@@ -32,6 +32,8 @@ BStatusString(status_t status)
 			return "Unsupported version";
 		case B_NO_DISPLAY:
 			return "No display";
+		case B_ATTRIBUTE_TOO_BIG:
+			return "Not enough room for the file's attributes";
 		default:
 			break;
 	}

@@ -1,14 +1,14 @@
 // The application object: launch hooks in order, quitting with windows that
 // agree or refuse, and the window list across threads.
-#include <gtest/gtest.h>
+#include "Application.h"
 
 #include <filesystem>
-#include <map>
 #include <fstream>
+#include <gtest/gtest.h>
+#include <map>
 #include <unistd.h>
 
 #include "AppDefs.h"
-#include "Application.h"
 #include "LoopTestSupport.h"
 #include "Resources.h"
 
@@ -41,7 +41,9 @@ private:
 
 class TestApp : public BApplication {
 public:
-	TestApp() : BApplication(kSignature, B_MULTIPLE_LAUNCH) {}
+	TestApp()
+		: BApplication(kSignature, B_MULTIPLE_LAUNCH)
+	{}
 
 	void ArgvReceived(int32 argc, char** argv) override
 	{
@@ -197,7 +199,9 @@ struct WindowLog {
 class StandInWindow : public BLooper {
 public:
 	StandInWindow(const char* name, WindowLog* log, bool agree)
-		: BLooper(name), fAgree(agree), fLog(log)
+		: BLooper(name)
+		, fAgree(agree)
+		, fLog(log)
 	{
 		be_app->_RegisterWindow(AsWindow(), this);
 	}
@@ -290,8 +294,8 @@ TEST(ApplicationTest, AWindowThatGoesWhileOthersAreAskedIsSkipped)
 	auto* first = new StandInWindow("first", &log, true);
 	auto* doomed = new StandInWindow("doomed", &log, true);
 	auto* last = new StandInWindow("last", &log, true);
-	for (BLooper* window : {static_cast<BLooper*>(first), static_cast<BLooper*>(doomed),
-			 static_cast<BLooper*>(last)})
+	for (BLooper* window :
+		{static_cast<BLooper*>(first), static_cast<BLooper*>(doomed), static_cast<BLooper*>(last)})
 		window->Run();
 	StandInWindow* late = nullptr;
 	first->fOnAsked = [&] {

@@ -1,12 +1,13 @@
 // Single launch: a later start hands its words to the first, over a socket
 // in a private folder that only our user may use. Every test has its own
 // runtime folder.
-#include <gtest/gtest.h>
+#include "LaunchChannel.h"
 
 #include <climits>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -15,7 +16,6 @@
 
 #include "AppDefs.h"
 #include "Application.h"
-#include "LaunchChannel.h"
 #include "LoopTestSupport.h"
 
 namespace {
@@ -55,13 +55,32 @@ struct Target {
 	Record record;
 	RecordingLooper* looper;
 
-	Target() : looper(new RecordingLooper("target", &record)) { looper->Run(); }
+	Target()
+		: looper(new RecordingLooper("target", &record))
+	{
+		looper->Run();
+	}
 	~Target()
 	{
 		looper->Lock();
 		looper->Quit();
 	}
 	BMessenger Messenger() const { return BMessenger(looper); }
+};
+
+// A first start serving its socket in a runtime folder of its own.
+struct Serving {
+	RuntimeFolder runtime;
+	Target target;
+	LaunchChannel channel{kSignature};
+
+	Serving()
+	{
+		bool handedOver = true;
+		EXPECT_EQ(channel.Start({"people"}, "/", target.Messenger(), &handedOver), B_OK);
+		EXPECT_FALSE(handedOver);
+		EXPECT_TRUE(channel.IsServing());
+	}
 };
 
 std::vector<std::string>
@@ -104,19 +123,22 @@ TEST(LaunchChannelTest, DecodeRefusesMessagesOfTheWrongShape)
 		{"no folder", [](BMessage* m) { m->RemoveName("cwd"); }},
 		{"relative folder", [](BMessage* m) { m->ReplaceString("cwd", "home/jane"); }},
 		{"empty folder", [](BMessage* m) { m->ReplaceString("cwd", ""); }},
-		{"folder not a string", [](BMessage* m) {
-			 m->RemoveName("cwd");
-			 m->AddInt32("cwd", 1);
-		 }},
+		{"folder not a string",
+			[](BMessage* m) {
+				m->RemoveName("cwd");
+				m->AddInt32("cwd", 1);
+			}},
 		{"no words", [](BMessage* m) { m->RemoveName("argv"); }},
-		{"words not strings", [](BMessage* m) {
-			 m->RemoveName("argv");
-			 m->AddInt32("argv", 7);
-		 }},
-		{"too many words", [](BMessage* m) {
-			 for (int32 i = 0; i < LaunchChannel::kMaxWords; i++)
-				 m->AddString("argv", "w");
-		 }},
+		{"words not strings",
+			[](BMessage* m) {
+				m->RemoveName("argv");
+				m->AddInt32("argv", 7);
+			}},
+		{"too many words",
+			[](BMessage* m) {
+				for (int32 i = 0; i < LaunchChannel::kMaxWords; i++)
+					m->AddString("argv", "w");
+			}},
 	};
 	for (const Case& c : cases) {
 		BMessage message(LaunchChannel::kMsgHandOver);
@@ -138,14 +160,9 @@ TEST(LaunchChannelTest, DecodeRefusesMessagesOfTheWrongShape)
 TEST(LaunchChannelTest, ALaterStartHandsItsWordsToTheFirst)
 {
 	Reaper reaper;
-	RuntimeFolder runtime;
-	Target target;
-	LaunchChannel first(kSignature);
-	bool handedOver = true;
-	ASSERT_EQ(first.Start({"people"}, "/", target.Messenger(), &handedOver), B_OK);
-	EXPECT_FALSE(handedOver);
-	EXPECT_TRUE(first.IsServing());
-
+	Serving first;
+	Target& target = first.target;
+	bool handedOver = false;
 	std::vector<std::string> words = {"people", "META:name Jane", "card"};
 	for (int round = 0; round < 3; round++) {
 		LaunchChannel later(kSignature);
@@ -266,11 +283,9 @@ Prefixed(const std::string& body, uint32 length)
 TEST(LaunchChannelTest, GarbageFromAClientIsIgnored)
 {
 	Reaper reaper;
-	RuntimeFolder runtime;
-	Target target;
-	LaunchChannel channel(kSignature);
-	bool handedOver = false;
-	ASSERT_EQ(channel.Start({"people"}, "/", target.Messenger(), &handedOver), B_OK);
+	Serving serving;
+	LaunchChannel& channel = serving.channel;
+	Target& target = serving.target;
 	std::string good;
 	ASSERT_EQ(LaunchChannel::Encode({"people", "x"}, "/", &good), B_OK);
 	BMessage wrong(FourCC("othr"));
@@ -303,15 +318,11 @@ TEST(LaunchChannelTest, AnotherUsersConnectionIsRefused)
 	if (geteuid() != 0)
 		GTEST_SKIP() << "needs root to act as another user";
 	Reaper reaper;
-	RuntimeFolder runtime;
-	Target target;
-	LaunchChannel channel(kSignature);
-	bool handedOver = false;
-	ASSERT_EQ(channel.Start({"people"}, "/", target.Messenger(), &handedOver), B_OK);
-	std::string path = channel.SocketPath();
+	Serving serving;
+	std::string path = serving.channel.SocketPath();
 	std::string folder = path.substr(0, path.rfind('/'));
 	// Open the way so that only the peer check stands between them.
-	ASSERT_EQ(chmod(runtime.Path().c_str(), 0755), 0);
+	ASSERT_EQ(chmod(serving.runtime.Path().c_str(), 0755), 0);
 	ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
 	ASSERT_EQ(chmod(path.c_str(), 0777), 0);
 	std::string bytes;
@@ -330,7 +341,7 @@ TEST(LaunchChannelTest, AnotherUsersConnectionIsRefused)
 	// Connected (so the folder let it through) but not acknowledged.
 	EXPECT_EQ(WEXITSTATUS(status), kRefused) << "0 acknowledged, 2 no connection, 10 no setuid";
 	std::this_thread::sleep_for(std::chrono::milliseconds(50));
-	EXPECT_EQ(target.record.Count(), 0u);
+	EXPECT_EQ(serving.target.record.Count(), 0u);
 }
 
 // The far end of the next test: a second start of this program.
@@ -345,7 +356,9 @@ TEST(LaunchChildProcess, HandsOverAndExits)
 
 class ServingApp : public BApplication {
 public:
-	ServingApp() : BApplication(kSignature) {}
+	ServingApp()
+		: BApplication(kSignature)
+	{}
 	void ArgvReceived(int32 argc, char** argv) override { fWords.assign(argv, argv + argc); }
 	void RefsReceived(BMessage* message) override
 	{

@@ -2,14 +2,13 @@
 // deadline, and a handler that records what reaches it.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <gtest/gtest.h>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -26,7 +25,8 @@ public:
 	{
 		fThread = std::thread([this, seconds] {
 			std::unique_lock<std::mutex> lock(fLock);
-			if (!fCondition.wait_for(lock, std::chrono::seconds(seconds), [this] { return fDone; })) {
+			if (!fCondition.wait_for(lock, std::chrono::seconds(seconds),
+					[this] { return fDone; })) {
 				fprintf(stderr, "reaper: %s did not finish in %d s\n",
 					testing::UnitTest::GetInstance()->current_test_info()->name(), seconds);
 				abort();
@@ -96,7 +96,10 @@ struct Record {
 
 class RecordingHandler : public BHandler {
 public:
-	RecordingHandler(const char* name, Record* record) : BHandler(name), fRecord(record) {}
+	RecordingHandler(const char* name, Record* record)
+		: BHandler(name)
+		, fRecord(record)
+	{}
 	void MessageReceived(BMessage* message) override
 	{
 		BMessage copy(*message);
@@ -112,9 +115,10 @@ private:
 class RecordingLooper : public BLooper {
 public:
 	RecordingLooper(const char* name, Record* record, std::atomic<bool>* deleted = nullptr)
-		: BLooper(name), fRecord(record), fDeleted(deleted)
-	{
-	}
+		: BLooper(name)
+		, fRecord(record)
+		, fDeleted(deleted)
+	{}
 	~RecordingLooper() override
 	{
 		if (fDeleted != nullptr)

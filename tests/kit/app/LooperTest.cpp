@@ -1,6 +1,5 @@
 // Loops, handlers and messengers across threads. Every test has a reaper.
 #include <gtest/gtest.h>
-
 #include <map>
 
 #include "AppDefs.h"
@@ -125,16 +124,16 @@ TEST(LooperTest, RoutingPrefersTheNamedHandlerThenThePreferredThenTheLooper)
 	const Case cases[] = {
 		{"post, no preferred", [&] { return looper->PostMessage(&message); }, "looper"},
 		{"post to named", [&] { return looper->PostMessage(&message, named); }, "named"},
-		{"set preferred", [&] {
-			 looper->Lock();
-			 looper->SetPreferredHandler(preferred);
-			 looper->Unlock();
-			 return looper->PostMessage(&message);
-		 },
+		{"set preferred",
+			[&] {
+				looper->Lock();
+				looper->SetPreferredHandler(preferred);
+				looper->Unlock();
+				return looper->PostMessage(&message);
+			},
 			"preferred"},
 		{"messenger to handler", [&] { return BMessenger(named).SendMessage(&message); }, "named"},
-		{"messenger to looper", [&] { return BMessenger(looper).SendMessage(&message); },
-			"looper"},
+		{"messenger to looper", [&] { return BMessenger(looper).SendMessage(&message); }, "looper"},
 		{"messenger to preferred",
 			[&] { return BMessenger(nullptr, looper).SendMessage(&message); }, "preferred"},
 	};
@@ -421,7 +420,9 @@ TEST(LooperTest, LooperForThreadFindsTheRunningLooper)
 // A loop with a timer, the way a window pulses.
 class TimedLooper : public BLooper {
 public:
-	TimedLooper() : BLooper("timed") {}
+	TimedLooper()
+		: BLooper("timed")
+	{}
 
 	std::atomic<bigtime_t> fNext{B_INFINITE_TIMEOUT};
 	std::atomic<int> fTimed{0};

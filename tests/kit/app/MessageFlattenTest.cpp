@@ -1,9 +1,8 @@
 // Flattened messages: round trips of every type, files, and damaged bytes.
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include "Message.h"
@@ -40,18 +39,33 @@ TEST(MessageFlattenTest, EveryTypeSurvivesARoundTrip)
 		{"string", [](BMessage* m) { m->AddString("v", "Grüße, world"); },
 			[](const BMessage& m) { return strcmp(m.GetString("v", ""), "Grüße, world") == 0; }},
 		{"empty string", [](BMessage* m) { m->AddString("v", ""); },
-			[](const BMessage& m) { return m.GetString("v") != nullptr && *m.GetString("v") == 0; }},
-		{"bool", [](BMessage* m) { m->AddBool("v", true); m->AddBool("v", false); },
+			[](const BMessage& m) {
+				return m.GetString("v") != nullptr && *m.GetString("v") == 0;
+			}},
+		{"bool",
+			[](BMessage* m) {
+				m->AddBool("v", true);
+				m->AddBool("v", false);
+			},
 			[](const BMessage& m) {
 				bool a = false, b = true;
 				return m.FindBool("v", 0, &a) == B_OK && m.FindBool("v", 1, &b) == B_OK && a && !b;
 			}},
 		{"int8", [](BMessage* m) { m->AddInt8("v", -128); },
-			[](const BMessage& m) { int8 v = 0; return m.FindInt8("v", &v) == B_OK && v == -128; }},
+			[](const BMessage& m) {
+				int8 v = 0;
+				return m.FindInt8("v", &v) == B_OK && v == -128;
+			}},
 		{"int16", [](BMessage* m) { m->AddInt16("v", -32000); },
-			[](const BMessage& m) { int16 v = 0; return m.FindInt16("v", &v) == B_OK && v == -32000; }},
+			[](const BMessage& m) {
+				int16 v = 0;
+				return m.FindInt16("v", &v) == B_OK && v == -32000;
+			}},
 		{"int32", [](BMessage* m) { m->AddInt32("v", INT32_MIN); },
-			[](const BMessage& m) { int32 v = 0; return m.FindInt32("v", &v) == B_OK && v == INT32_MIN; }},
+			[](const BMessage& m) {
+				int32 v = 0;
+				return m.FindInt32("v", &v) == B_OK && v == INT32_MIN;
+			}},
 		{"int64", [](BMessage* m) { m->AddInt64("v", INT64_MAX - 1); },
 			[](const BMessage& m) {
 				int64 v = 0;
@@ -63,9 +77,15 @@ TEST(MessageFlattenTest, EveryTypeSurvivesARoundTrip)
 				return m.FindUInt32("v", &v) == B_OK && v == 0xfedcba98u;
 			}},
 		{"float", [](BMessage* m) { m->AddFloat("v", -1.5f); },
-			[](const BMessage& m) { float v = 0; return m.FindFloat("v", &v) == B_OK && v == -1.5f; }},
+			[](const BMessage& m) {
+				float v = 0;
+				return m.FindFloat("v", &v) == B_OK && v == -1.5f;
+			}},
 		{"double", [](BMessage* m) { m->AddDouble("v", 1e300); },
-			[](const BMessage& m) { double v = 0; return m.FindDouble("v", &v) == B_OK && v == 1e300; }},
+			[](const BMessage& m) {
+				double v = 0;
+				return m.FindDouble("v", &v) == B_OK && v == 1e300;
+			}},
 		{"rect", [](BMessage* m) { m->AddRect("v", BRect(19, 19, 400, 100)); },
 			[](const BMessage& m) {
 				BRect r;
@@ -76,7 +96,11 @@ TEST(MessageFlattenTest, EveryTypeSurvivesARoundTrip)
 				BPoint p;
 				return m.FindPoint("v", &p) == B_OK && p.x == -3.25f && p.y == 8;
 			}},
-		{"ref", [](BMessage* m) { entry_ref r = SampleRef(); m->AddRef("v", &r); },
+		{"ref",
+			[](BMessage* m) {
+				entry_ref r = SampleRef();
+				m->AddRef("v", &r);
+			},
 			[](const BMessage& m) {
 				entry_ref r;
 				return m.FindRef("v", &r) == B_OK && r == SampleRef()
@@ -95,14 +119,15 @@ TEST(MessageFlattenTest, EveryTypeSurvivesARoundTrip)
 				ssize_t n = -1;
 				return m.FindData("v", B_RAW_TYPE, &d, &n) == B_OK && n == 0;
 			}},
-		{"nested", [](BMessage* m) {
-			 BMessage inner(FourCC("innr"));
-			 inner.AddString("name", "x");
-			 BMessage innermost(FourCC("deep"));
-			 innermost.AddInt32("n", 3);
-			 inner.AddMessage("child", &innermost);
-			 m->AddMessage("v", &inner);
-		 },
+		{"nested",
+			[](BMessage* m) {
+				BMessage inner(FourCC("innr"));
+				inner.AddString("name", "x");
+				BMessage innermost(FourCC("deep"));
+				innermost.AddInt32("n", 3);
+				inner.AddMessage("child", &innermost);
+				m->AddMessage("v", &inner);
+			},
 			[](const BMessage& m) {
 				BMessage inner, innermost;
 				return m.FindMessage("v", &inner) == B_OK && inner.what == FourCC("innr")

@@ -1,10 +1,10 @@
 // Fields of a message: adding, finding, replacing, removing and their errors.
-#include <gtest/gtest.h>
+#include "Message.h"
 
 #include <cstring>
 #include <functional>
+#include <gtest/gtest.h>
 
-#include "Message.h"
 #include "Messenger.h"
 
 namespace {
@@ -96,13 +96,15 @@ TEST(MessageTest, FindReportsWrongTypeBadIndexAndMissingName)
 		{"missing", [&](const BMessage& m) { return m.FindInt32("nothing", &i32); },
 			B_NAME_NOT_FOUND},
 		{"null name", [&](const BMessage& m) { return m.FindInt32(nullptr, &i32); }, B_BAD_VALUE},
-		{"null result", [&](const BMessage& m) { return m.FindString("text", (const char**)nullptr); },
+		{"null result",
+			[&](const BMessage& m) { return m.FindString("text", (const char**)nullptr); },
 			B_BAD_VALUE},
-		{"any type", [&](const BMessage& m) {
-			 const void* data;
-			 ssize_t size;
-			 return m.FindData("text", B_ANY_TYPE, &data, &size);
-		 },
+		{"any type",
+			[&](const BMessage& m) {
+				const void* data;
+				ssize_t size;
+				return m.FindData("text", B_ANY_TYPE, &data, &size);
+			},
 			B_OK},
 	};
 	for (const FindErrorCase& c : cases)

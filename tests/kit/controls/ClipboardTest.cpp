@@ -6,7 +6,9 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <climits>
 #include <thread>
+#include <unistd.h>
 
 #include "Clipboard.h"
 #include "Window.h"
@@ -112,8 +114,12 @@ TEST(ClipboardHelper, Run)
 std::string
 RunHelper(const std::string& role, const char* prefix, FILE** keepOpen = nullptr)
 {
-	std::string command = std::string(kHelperRole) + "='" + role
-		+ "' /proc/self/exe --gtest_filter=ClipboardHelper.Run 2>/dev/null";
+	// Inside popen's shell /proc/self/exe would be the shell.
+	char self[PATH_MAX] = {};
+	if (readlink("/proc/self/exe", self, sizeof(self) - 1) <= 0)
+		return "";
+	std::string command = std::string(kHelperRole) + "='" + role + "' '" + self
+		+ "' --gtest_filter=ClipboardHelper.Run 2>/dev/null";
 	FILE* pipe = popen(command.c_str(), "r");
 	if (pipe == nullptr)
 		return "";

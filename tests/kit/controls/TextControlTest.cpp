@@ -245,10 +245,12 @@ TEST_F(TextControlTest, CutCopyAndPasteByKeysAndMessages)
 	Key(fWindow, "x", B_COMMAND_KEY | B_CONTROL_KEY);
 	EXPECT_EQ(Clipboard(), "two");
 	EXPECT_EQ(Text(), "one ");
-	fWindow->PostMessage(new BMessage(B_PASTE), fText);
+	BMessage paste(B_PASTE);
+	fWindow->PostMessage(&paste, fText);
 	headless::Flush(fWindow);
 	EXPECT_EQ(Text(), "one two");
-	fWindow->PostMessage(new BMessage(B_SELECT_ALL), fText);
+	BMessage selectAll(B_SELECT_ALL);
+	fWindow->PostMessage(&selectAll, fText);
 	headless::Flush(fWindow);
 	EXPECT_EQ(Selection(), std::make_pair(0, 7));
 }
@@ -283,7 +285,8 @@ TEST_F(TextControlTest, ReadOnlyFieldStillCopies)
 TEST_F(TextControlTest, UnknownMessagesTravelToTheParents)
 {
 	SetText("x");
-	fWindow->PostMessage(new BMessage(kMsgCustom), fText);
+	BMessage custom(kMsgCustom);
+	fWindow->PostMessage(&custom, fText);
 	EXPECT_EQ(fParent->log.Count(kMsgCustom, 1), 1);
 }
 

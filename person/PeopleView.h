@@ -1,0 +1,99 @@
+// The content of a person window below its menu bar: a label and a field
+// for each of the fourteen Person attributes, the group menu button, the
+// icon panel and, when nothing else is shown, the mascot. It reads the
+// fields when attached, lays itself out by the visibility settings, tracks
+// whether the person changed (marking the window title) and saves the
+// fields and icons. Menus, the save panel and closing are the window's.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "EntryRef.h"
+#include "View.h"
+#include "person/PersonFields.h"
+
+class BFile;
+class BMenuField;
+class BPopUpMenu;
+class BStringView;
+class PeopleZemView;
+class RuzuView;
+class TTextControl;
+
+class PeopleView : public BView {
+public:
+	static constexpr int32 kLabelledFields = kPersonFieldCount - 1;
+	static constexpr int32 kFieldMaxBytes = 256;
+
+	// ref null: a new person without a file. A file that cannot be opened
+	// for writing is opened read-only, so its values show; saving into it
+	// then reports why it cannot be written.
+	PeopleView(BRect frame, const char* name, const entry_ref* ref);
+	~PeopleView() override;
+
+	void MessageReceived(BMessage* message) override;
+	void AttachedToWindow() override;
+	void GetPreferredSize(float* width, float* height) override;
+	void ResizeToPreferred() override;
+
+	// Locks the window, so the application's thread may call it. replace:
+	// the value becomes the field's text and its saved text; otherwise it
+	// replaces the selection, or is appended after a ",", or fills an
+	// empty field, and the person counts as changed.
+	void SetField(int32 index, const char* value, bool replace);
+	// The field's current text; null outside 0-13 or before attaching.
+	const char* GetField(int32 index) const;
+	bool CheckSave() const;
+	bool TextSelected() const;
+	// Marks the window title with "*" at the first change after a save.
+	void UpdateChangedIfNeeded();
+	// Re-labels and lays the existing views out again for the current
+	// language and settings; texts and saved texts stay.
+	void TranslateGUI();
+
+	// Fills the group menu with every group name used on the boot volume.
+	void BuildGroupMenu();
+	// Writes the fourteen fields and both icons. On failure an alert names
+	// the file and the reason, and the person stays changed.
+	status_t Save();
+	// Switches to a newly created file and saves into it.
+	status_t NewFile(const entry_ref* ref);
+
+	bool IsReadOnly() const { return fWriteStatus != B_OK; }
+	bool TitleMarked() const { return fTitleMarked; }
+	TTextControl* FieldAt(int32 index) const;
+	BStringView* LabelAt(int32 index) const;
+	BMenuField* GroupField() const { return fGroupField; }
+	BPopUpMenu* GroupPopUpMenu() const { return fGroupMenu; }
+	PeopleZemView* IconPanel() const { return fIconPanel; }
+	RuzuView* Mascot() const { return fMascot; }
+
+private:
+	struct Layout;
+
+	void _OpenFile(const entry_ref* ref);
+	std::string _ReadField(int32 index) const;
+	Layout _PlanLayout() const;
+	void _CreateChildren(const Layout& layout);
+	void _ApplyLayout(const Layout& layout);
+	void _ShowMascot(bool show);
+	status_t _WriteFile();
+	void _ReportSaveFailure(status_t status) const;
+	void _Revert();
+	void _SelectAll();
+
+	std::unique_ptr<BFile> fFile;
+	// Why fFile cannot be written (B_OK when it can).
+	status_t fWriteStatus = B_OK;
+	std::string fFileName;
+	BPopUpMenu* fGroupMenu = nullptr;
+	BMenuField* fGroupField = nullptr;
+	TTextControl* fFields[kPersonFieldCount] = {};
+	BStringView* fLabels[kLabelledFields] = {};
+	PeopleZemView* fIconPanel = nullptr;
+	float fPreferredWidth = 0;
+	float fPreferredHeight = 0;
+	bool fTitleMarked = false;
+	RuzuView* fMascot = nullptr;
+};

@@ -1,0 +1,379 @@
+#include "person/PeopleWindow.h"
+
+#include <cstdio>
+#include <iterator>
+#include <string>
+
+#include "Alert.h"
+#include "AppDefs.h"
+#include "Application.h"
+#include "Clipboard.h"
+#include "Directory.h"
+#include "Entry.h"
+#include "File.h"
+#include "FilePanel.h"
+#include "FindDirectory.h"
+#include "MenuBar.h"
+#include "MenuItem.h"
+#include "Path.h"
+#include "app/MessageCodes.h"
+#include "app/PeopleZemApp.h"
+#include "icon/PeopleZemView.h"
+#include "person/PeopleView.h"
+#include "person/PersonFile.h"
+#include "prefs/Preferences.h"
+#include "prefs/TextTemplate.h"
+
+namespace {
+
+constexpr uint32 kWindowFlags = B_NOT_RESIZABLE | B_NOT_ZOOMABLE | B_ASYNCHRONOUS_CONTROLS;
+const char* const kLanguageFolderLabel = "Create Language Folder";
+constexpr int32 kLanguageFolderPosition = 2;
+
+// The label keys by position; null marks a separator.
+const char* const kFileKeys[] = {"New Person", "Close", nullptr, "Save", "Save As", "Revert",
+	nullptr, "Quit"};
+const char* const kEditKeys[] = {"Undo", nullptr, "Cut", "Copy", "Paste", "Select All"};
+const char* const kMiscKeys[] = {"Preferences", "About"};
+
+const char*
+Text(const char* key)
+{
+	return gPrefs->GetText(key, false);
+}
+
+BMenuItem*
+AddItem(BMenu* menu, const char* key, uint32 what, char shortcut = 0)
+{
+	BMenuItem* item = new BMenuItem(Text(key), new BMessage(what), shortcut);
+	menu->AddItem(item);
+	return item;
+}
+
+} // namespace
+
+PeopleWindow::PeopleWindow(BRect frame, const char* title, const entry_ref* ref)
+	: BWindow(frame, title, B_TITLED_WINDOW, kWindowFlags)
+{
+	_SetRef(ref);
+	SetTitle(fRef != nullptr ? fRef->name.c_str() : Text("New Person"));
+	_InitGUI();
+}
+
+PeopleWindow::~PeopleWindow() = default;
+
+void
+PeopleWindow::_SetRef(const entry_ref* ref)
+{
+	fRef = ref != nullptr ? std::make_unique<entry_ref>(*ref) : nullptr;
+	std::lock_guard<std::mutex> lock(fRefLock);
+	fHasShownRef = ref != nullptr;
+	fShownRef = ref != nullptr ? *ref : entry_ref();
+}
+
+bool
+PeopleWindow::ShowsFile(const entry_ref& ref) const
+{
+	std::lock_guard<std::mutex> lock(fRefLock);
+	return fHasShownRef && fShownRef == ref;
+}
+
+// #pragma mark - Building
+
+void
+PeopleWindow::_MakeMenus()
+{
+	fMenuBar = new BMenuBar(Bounds(), "Main_MenuBar", B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP,
+		B_ITEMS_IN_ROW, true);
+
+	BMenu* file = new BMenu(Text("FileMenu"), B_ITEMS_IN_COLUMN);
+	BMenuItem* newPerson = AddItem(file, "New Person", kMsgNewPerson);
+	if (be_app != nullptr)
+		newPerson->SetTarget(be_app);
+	AddItem(file, "Close", B_QUIT_REQUESTED);
+	file->AddSeparatorItem();
+	// Ctrl+S is what users of every other editor expect for saving.
+	fSaveItem = AddItem(file, "Save", kMsgSave, 'S');
+	fSaveItem->SetEnabled(false);
+	AddItem(file, "Save As", kMsgSaveAs);
+	fRevertItem = AddItem(file, "Revert", kMsgRevert, 'R');
+	fRevertItem->SetEnabled(false);
+	file->AddSeparatorItem();
+	AddItem(file, "Quit", B_QUIT_REQUESTED, 'Q');
+	fMenuBar->AddItem(file);
+
+	BMenu* edit = new BMenu(Text("EditMenu"), B_ITEMS_IN_COLUMN);
+	fUndoItem = AddItem(edit, "Undo", kMsgUndo, 'Z');
+	edit->AddSeparatorItem();
+	fCutItem = AddItem(edit, "Cut", B_CUT, 'X');
+	fCutItem->SetTarget(nullptr, this);
+	fCopyItem = AddItem(edit, "Copy", B_COPY, 'C');
+	fCopyItem->SetTarget(nullptr, this);
+	fPasteItem = AddItem(edit, "Paste", B_PASTE, 'V');
+	fPasteItem->SetTarget(nullptr, this);
+	AddItem(edit, "Select All", kMsgSelectAll, 'A')->SetTarget(nullptr, this);
+	fMenuBar->AddItem(edit);
+
+	BMenu* misc = new BMenu(Text("MiscMenu"), B_ITEMS_IN_COLUMN);
+	AddItem(misc, "Preferences", kMsgShowPreferences);
+	AddItem(misc, "About", B_ABOUT_REQUESTED);
+	if (!gPrefs->fLanguageFolderExists) {
+		misc->AddSeparatorItem();
+		misc->AddItem(new BMenuItem(kLanguageFolderLabel, new BMessage(kMsgCreateLanguageFolder)));
+	}
+	fMenuBar->AddItem(misc);
+
+	AddChild(fMenuBar, ChildAt(0));
+}
+
+void
+PeopleWindow::_InitGUI()
+{
+	_MakeMenus();
+	float menuBottom = fMenuBar->Bounds().bottom;
+	BRect frame = Frame();
+	frame.OffsetTo(0, menuBottom + 1);
+	fView = new PeopleView(frame, "PeopleView", fRef.get());
+	ResizeBy(0, menuBottom + 1);
+	Lock();
+	AddChild(fView);
+	Unlock();
+	_FitToView();
+}
+
+void
+PeopleWindow::_FitToView()
+{
+	float menuBottom = fMenuBar->Bounds().bottom;
+	float width = 0;
+	float height = 0;
+	fView->MoveTo(0, menuBottom + 1);
+	fView->GetPreferredSize(&width, &height);
+	fView->ResizeToPreferred();
+	ResizeTo(width - 2, height + menuBottom - 1);
+}
+
+// #pragma mark - Menus
+
+void
+PeopleWindow::MenusBeginning()
+{
+	bool changed = fView->CheckSave();
+	fSaveItem->SetEnabled(changed);
+	fRevertItem->SetEnabled(changed);
+	fUndoItem->SetEnabled(false);
+	bool selected = fView->TextSelected();
+	fCutItem->SetEnabled(selected);
+	fCopyItem->SetEnabled(selected);
+	bool text = false;
+	if (be_clipboard->Lock()) {
+		BMessage* data = be_clipboard->Data();
+		type_code type = 0;
+		text = data != nullptr && data->GetInfo("text/plain", &type) == B_OK && type == B_MIME_TYPE;
+		be_clipboard->Unlock();
+	}
+	fPasteItem->SetEnabled(text);
+	fView->BuildGroupMenu();
+	_RemoveLanguageFolderItem();
+}
+
+void
+PeopleWindow::_RemoveLanguageFolderItem()
+{
+	BMenu* misc = fMenuBar->SubmenuAt(2);
+	if (!gPrefs->fLanguageFolderExists || misc == nullptr
+		|| misc->FindItem(kLanguageFolderLabel) == nullptr)
+		return;
+	// The separator, then the command that moved up into its place.
+	delete misc->RemoveItem(kLanguageFolderPosition);
+	delete misc->RemoveItem(kLanguageFolderPosition);
+}
+
+// #pragma mark - Messages
+
+void
+PeopleWindow::MessageReceived(BMessage* message)
+{
+	switch (message->what) {
+		case kMsgGroupChosen: {
+			const char* group = message->GetString("group");
+			if (group != nullptr)
+				fView->SetField(kFieldGroup, group, false);
+			break;
+		}
+		case kMsgSave:
+			if (fRef != nullptr)
+				fView->MessageReceived(message);
+			else
+				SaveAs();
+			break;
+		case kMsgSaveAs:
+			SaveAs();
+			break;
+		case kMsgRevert:
+		case kMsgSelectAll:
+			fView->MessageReceived(message);
+			break;
+		case B_SAVE_REQUESTED:
+			_CreateChosenFile(message);
+			break;
+		case B_ABOUT_REQUESTED:
+			if (be_app != nullptr)
+				be_app->AboutRequested();
+			break;
+		case kMsgShowPreferences:
+			if (PeopleZemApp* app = dynamic_cast<PeopleZemApp*>(be_app))
+				app->ShowPreferences();
+			break;
+		case kMsgTranslate:
+			TranslateGUI();
+			gPrefs->SaveSettings();
+			break;
+		case kMsgUpdatePreviousIcons:
+			if (auto* panel = dynamic_cast<PeopleZemView*>(fView->FindView("PeopleZemView")))
+				panel->UpdatePreviousIcons();
+			break;
+		case kMsgColourApplied:
+		case kMsgColourClosed:
+			if (auto* panel = dynamic_cast<PeopleZemView*>(fView->FindView("PeopleZemView")))
+				panel->PeopleZemUpdate(message->what == kMsgColourApplied ? message : nullptr);
+			break;
+		case kMsgCreateLanguageFolder:
+			gPrefs->CreateLanguageFolder();
+			break;
+		case kMsgActivate:
+			Activate(true);
+			break;
+		default:
+			BWindow::MessageReceived(message);
+	}
+}
+
+void
+PeopleWindow::SetField(int32 index, const char* value)
+{
+	fView->SetField(index, value, true);
+}
+
+// #pragma mark - Saving
+
+void
+PeopleWindow::SaveAs()
+{
+	const char* name = fView->GetField(kFieldName);
+	std::string fileName = PersonFile::DefaultFileName(name != nullptr ? name : "");
+	if (fSavePanel == nullptr) {
+		BMessenger target(this);
+		fSavePanel = std::make_unique<BFilePanel>(B_SAVE_PANEL, &target);
+		BPath home;
+		if (find_directory(B_USER_DIRECTORY, &home, true) == B_OK) {
+			std::string people = std::string(home.Path()) + "/people";
+			if (BEntry(people.c_str()).Exists() || create_directory(people.c_str(), 0777) == B_OK)
+				fSavePanel->SetPanelDirectory(people.c_str());
+		}
+	}
+	// What the user typed into a panel already shown stays.
+	if (!fSavePanel->IsShowing())
+		fSavePanel->SetSaveText(fileName.c_str());
+	fSavePanel->Show();
+}
+
+void
+PeopleWindow::_CreateChosenFile(BMessage* message)
+{
+	entry_ref folderRef;
+	const char* name = message->GetString("name");
+	if (message->FindRef("directory", &folderRef) != B_OK || name == nullptr)
+		return;
+	BDirectory folder(&folderRef);
+	if (folder.InitCheck() != B_OK)
+		return;
+	BFile file;
+	status_t status = folder.CreateFile(name, &file, false);
+	if (status == B_OK)
+		status = PersonFile(&file).SetFileType();
+	entry_ref ref;
+	if (status == B_OK)
+		status = BEntry(&folder, name).GetRef(&ref);
+	if (status != B_OK) {
+		std::string text = FormatTemplate("Could not create %s", name);
+		text += std::string(": ") + BStatusString(status) + ".";
+		(new BAlert("", text.c_str(), "Sorry", nullptr, nullptr, B_WIDTH_AS_USUAL, B_INFO_ALERT))
+			->Go();
+		return;
+	}
+	_SetRef(&ref);
+	SetTitle(ref.name.c_str());
+	fView->NewFile(fRef.get());
+}
+
+// #pragma mark - Closing
+
+bool
+PeopleWindow::_AskToSave()
+{
+	const char* name = fView->GetField(kFieldName);
+	std::string question = FormatTemplate(Text("Save Changes?"), name);
+	BAlert* alert = new BAlert("", question.c_str(), Text("Cancel"), Text("Don't Save"),
+		Text("Save"), B_WIDTH_AS_USUAL, B_INFO_ALERT);
+	switch (alert->Go()) {
+		case 1:
+			return true;
+		case 2:
+			if (fRef == nullptr) {
+				SaveAs();
+				return false;
+			}
+			// A failed save has said why; the window stays with the person.
+			return fView->Save() == B_OK;
+		default:
+			return false;
+	}
+}
+
+bool
+PeopleWindow::QuitRequested()
+{
+	if (fView->CheckSave() && !_AskToSave())
+		return false;
+	// When the application asks (it is quitting and asks every window),
+	// asking it again would repeat every other window's question.
+	if (be_app != nullptr && find_thread() != be_app->Thread())
+		be_app->PostMessage(B_QUIT_REQUESTED);
+	return true;
+}
+
+// #pragma mark - Translation
+
+void
+PeopleWindow::_RelabelMenu(int32 index, const char* titleKey, const char* const* itemKeys,
+	int32 itemCount)
+{
+	BMenu* menu = fMenuBar->SubmenuAt(index);
+	if (menu == nullptr) {
+		std::printf("menu not found\n");
+		return;
+	}
+	if (menu->Superitem() != nullptr)
+		menu->Superitem()->SetLabel(Text(titleKey));
+	for (int32 position = 0; position < itemCount; position++) {
+		BMenuItem* item = menu->ItemAt(position);
+		if (itemKeys[position] != nullptr && item != nullptr)
+			item->SetLabel(Text(itemKeys[position]));
+	}
+}
+
+void
+PeopleWindow::TranslateGUI()
+{
+	if (fRef == nullptr) {
+		// The change mark stays while the person is still unsaved.
+		std::string title = Text("New Person");
+		SetTitle(((fView->TitleMarked() ? "*" : "") + title).c_str());
+	}
+	_RelabelMenu(0, "FileMenu", kFileKeys, int32(std::size(kFileKeys)));
+	_RelabelMenu(1, "EditMenu", kEditKeys, int32(std::size(kEditKeys)));
+	_RelabelMenu(2, "MiscMenu", kMiscKeys, int32(std::size(kMiscKeys)));
+	fView->TranslateGUI();
+	_FitToView();
+}

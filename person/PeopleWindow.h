@@ -1,0 +1,71 @@
+// The window of one person: the File, Edit and Misc menus above the person
+// view. It fits itself around the view, enables its items before a menu
+// opens, carries out Save, Save As (through the save panel) and Revert,
+// asks before a changed person is closed, creates the file chosen in the
+// panel and re-translates itself. Reading and writing the person is the
+// view's job.
+#pragma once
+
+#include <memory>
+#include <mutex>
+
+#include "EntryRef.h"
+#include "Window.h"
+
+class BFilePanel;
+class BMenuBar;
+class BMenuItem;
+class PeopleView;
+
+class PeopleWindow : public BWindow {
+public:
+	// Brings the window to the front from another thread.
+	static constexpr uint32 kMsgActivate = FourCC("PWac");
+
+	// ref null: a new, unsaved person.
+	PeopleWindow(BRect frame, const char* title, const entry_ref* ref);
+	~PeopleWindow() override;
+
+	void MessageReceived(BMessage* message) override;
+	bool QuitRequested() override;
+	void MenusBeginning() override;
+
+	// Opens the save panel in the "people" folder of the home folder.
+	void SaveAs();
+	void TranslateGUI();
+	// Sets a field and takes the value as saved; from any thread.
+	void SetField(int32 index, const char* value);
+
+	// Whether the window shows that file; safe from any thread.
+	bool ShowsFile(const entry_ref& ref) const;
+	PeopleView* View() const { return fView; }
+	BMenuBar* MenuBar() const { return fMenuBar; }
+	BFilePanel* SavePanel() const { return fSavePanel.get(); }
+
+private:
+	void _InitGUI();
+	void _MakeMenus();
+	void _FitToView();
+	void _SetRef(const entry_ref* ref);
+	void _CreateChosenFile(BMessage* message);
+	// The close question: true when the window may close.
+	bool _AskToSave();
+	void _RemoveLanguageFolderItem();
+	void _RelabelMenu(int32 index, const char* titleKey, const char* const* itemKeys,
+		int32 itemCount);
+
+	std::unique_ptr<entry_ref> fRef;
+	// A copy of fRef for threads that ask which file this window shows.
+	mutable std::mutex fRefLock;
+	entry_ref fShownRef;
+	bool fHasShownRef = false;
+	std::unique_ptr<BFilePanel> fSavePanel;
+	BMenuItem* fCopyItem = nullptr;
+	BMenuItem* fCutItem = nullptr;
+	BMenuItem* fPasteItem = nullptr;
+	BMenuItem* fRevertItem = nullptr;
+	BMenuItem* fSaveItem = nullptr;
+	BMenuItem* fUndoItem = nullptr;
+	PeopleView* fView = nullptr;
+	BMenuBar* fMenuBar = nullptr;
+};

@@ -1,0 +1,189 @@
+// What the icon panel and colouring window tests share: a settings folder
+// of their own with the preferences object in gPrefs, the in-memory screen,
+// a reaper, a window that hosts a view and counts the messages it gets, and
+// pixel helpers.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Looper.h"
+#include "Message.h"
+#include "OS.h"
+#include "Screen.h"
+#include "View.h"
+#include "Window.h"
+#include "common/Headless.h"
+#include "prefs/Preferences.h"
+#include "prefs/SettingsFolderFixture.h"
+
+namespace colour_test {
+
+inline uint32
+Packed(rgb_color colour)
+{
+	return 0xff000000u | (uint32(colour.red) << 16) | (uint32(colour.green) << 8) | colour.blue;
+}
+
+inline rgb_color
+PaletteColour(uint8 index)
+{
+	return system_colors()->color_list[index];
+}
+
+inline std::string
+Hex(uint32 pixel)
+{
+	char text[16];
+	snprintf(text, sizeof(text), "%08x", pixel);
+	return text;
+}
+
+inline bool
+SameRGB(rgb_color a, rgb_color b)
+{
+	return a.red == b.red && a.green == b.green && a.blue == b.blue;
+}
+
+// A window that counts every message code it gets and keeps the last
+// message of each, so tests can see what views and other windows sent it.
+class CountingWindow : public BWindow {
+public:
+	explicit CountingWindow(BRect frame, const char* title = "host")
+		:
+		BWindow(frame, title, B_TITLED_WINDOW, 0)
+	{
+	}
+
+	void MessageReceived(BMessage* message) override
+	{
+		fCounts[message->what]++;
+		fLast[message->what] = *message;
+		Handle(message);
+	}
+
+	// Reads under the window's lock.
+	int32 Count(uint32 what)
+	{
+		Lock();
+		auto found = fCounts.find(what);
+		int32 count = found == fCounts.end() ? 0 : found->second;
+		Unlock();
+		return count;
+	}
+
+	BMessage Last(uint32 what)
+	{
+		Lock();
+		BMessage copy = fLast[what];
+		Unlock();
+		return copy;
+	}
+
+	void Reset()
+	{
+		Lock();
+		fCounts.clear();
+		fLast.clear();
+		Unlock();
+	}
+
+protected:
+	virtual void Handle(BMessage* message) { BWindow::MessageReceived(message); }
+
+private:
+	std::map<uint32, int32> fCounts;
+	std::map<uint32, BMessage> fLast;
+};
+
+// A fresh settings folder and preferences object per test, the in-memory
+// screen, and windows quit at the end.
+class ColourFixture : public SettingsFolderFixture {
+protected:
+	void SetUp() override
+	{
+		SettingsFolderFixture::SetUp();
+		fBackend = headless::Start();
+		ASSERT_NE(fBackend, nullptr);
+		testing::internal::CaptureStdout();
+		fPrefs = std::make_unique<Preferences>();
+		testing::internal::GetCapturedStdout();
+		fPrefs->fKanjiAvailable = false;
+		gPrefs = fPrefs.get();
+	}
+
+	void TearDown() override
+	{
+		for (BWindow* window : fWindows) {
+			if (BLooper::LooperForToken(fTokens[window]) == window)
+				headless::Quit(window);
+		}
+		gPrefs = nullptr;
+		testing::internal::CaptureStdout();
+		fPrefs.reset();
+		testing::internal::GetCapturedStdout();
+		SettingsFolderFixture::TearDown();
+	}
+
+	// A window the fixture quits at the end unless it has gone already.
+	template<typename Window, typename... Args>
+	Window* MakeWindow(Args&&... args)
+	{
+		Window* window = new Window(std::forward<Args>(args)...);
+		fWindows.push_back(window);
+		fTokens[window] = window->Token();
+		return window;
+	}
+
+	int32 Surface(const BWindow* window) const { return headless::Surface(window); }
+
+	uint32 Pixel(const BWindow* window, int32 x, int32 y) const
+	{
+		return headless::Pixel(window, x, y);
+	}
+
+	void Click(BWindow* window, BPoint where)
+	{
+		fBackend->InjectMouseDown(Surface(window), where);
+		fBackend->InjectMouseUp(Surface(window), where);
+		ASSERT_EQ(headless::Flush(window), B_OK);
+	}
+
+	// Waits until the window has gone (it quit itself).
+	bool WaitGone(int32 token, bigtime_t timeout = 5000000)
+	{
+		bigtime_t end = system_time() + timeout;
+		while (BLooper::LooperForToken(token) != nullptr) {
+			if (system_time() > end)
+				return false;
+			snooze(2000);
+		}
+		return true;
+	}
+
+	// Waits until the window has counted at least that many messages.
+	bool WaitCount(CountingWindow* window, uint32 what, int32 count,
+		bigtime_t timeout = 5000000)
+	{
+		bigtime_t end = system_time() + timeout;
+		while (window->Count(what) < count) {
+			if (system_time() > end)
+				return false;
+			snooze(2000);
+		}
+		return true;
+	}
+
+	HeadlessBackend* fBackend = nullptr;
+	std::unique_ptr<Preferences> fPrefs;
+	std::vector<BWindow*> fWindows;
+	std::map<BWindow*, int32> fTokens;
+	TestReaper fReaper{60, "a colouring test"};
+};
+
+}	// namespace colour_test
