@@ -97,7 +97,7 @@ public:
 			panel->SetHighColor(make_color(uint8(shade), uint8(shade), uint8(shade)));
 			panel->FillRect(BRect(0, 0, 15, 15));
 			panel->SetHighColor(make_color(40, 110, 200));
-			panel->FillEllipse(BRect(3, 3, 12, 12));
+			panel->FillRect(BRect(4, 4, 11, 11));
 			panel->EndPicture();
 		}
 		panel->AddChild(new BPictureButton(BRect(10, 130, 25, 145), "okpb", &off, &on, new BMessage(kMsgSave)));

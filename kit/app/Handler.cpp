@@ -18,8 +18,10 @@ struct HandlerTable {
 HandlerTable&
 Table()
 {
-	static HandlerTable table;
-	return table;
+	// Never destroyed: loop threads may still be ending while the process
+	// runs its exit handlers.
+	static HandlerTable* table = new HandlerTable;
+	return *table;
 }
 
 } // namespace

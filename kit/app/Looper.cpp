@@ -23,8 +23,10 @@ struct LooperTable {
 LooperTable&
 Table()
 {
-	static LooperTable table;
-	return table;
+	// Never destroyed: loop threads may still be ending while the process
+	// runs its exit handlers.
+	static LooperTable* table = new LooperTable;
+	return *table;
 }
 
 LooperEntry

@@ -236,6 +236,32 @@ Painter::ClipRectToBuffer(clipping_rect& rect) const
 	    && Intersect(rect, clipping_rect { 0, 0, fWidth - 1, fHeight - 1 });
 }
 
+clipping_rect
+Painter::LogicalBounds() const
+{
+	return clipping_rect { 0, 0, (fWidth + fScale - 1) / fScale - 1,
+		(fHeight + fScale - 1) / fScale - 1 };
+}
+
+bool
+Painter::ClipRectToLogical(clipping_rect& rect) const
+{
+	return fWidth > 0 && fHeight > 0 && Intersect(rect, LogicalBounds());
+}
+
+clipping_rect
+Painter::ToBuffer(clipping_rect logical) const
+{
+	return clipping_rect { logical.left * fScale, logical.top * fScale,
+		logical.right * fScale + fScale - 1, logical.bottom * fScale + fScale - 1 };
+}
+
+void
+Painter::SetScale(int32 scale)
+{
+	fScale = std::clamp(scale, int32(1), kMaxPainterScale);
+}
+
 void
 Painter::SetClipRects(const std::vector<BRect>& bufferRects)
 {
@@ -254,7 +280,7 @@ void
 Painter::PushClip(BRect viewRect)
 {
 	fClipStack.push_back(fClip);
-	clipping_rect narrow = ToBufferRect(viewRect);
+	clipping_rect narrow = ToBuffer(ToPixelRect(viewRect));
 	std::vector<clipping_rect> next;
 	for (clipping_rect rect : fClip)
 		if (Intersect(rect, narrow))
@@ -272,22 +298,22 @@ Painter::PopClip()
 }
 
 int32
-Painter::ToBufferX(float x) const
+Painter::ToPixelX(float x) const
 {
 	return PixelFor(x) + int32(fOrigin.x);
 }
 
 int32
-Painter::ToBufferY(float y) const
+Painter::ToPixelY(float y) const
 {
 	return PixelFor(y) + int32(fOrigin.y);
 }
 
 clipping_rect
-Painter::ToBufferRect(BRect rect) const
+Painter::ToPixelRect(BRect rect) const
 {
-	return clipping_rect { ToBufferX(rect.left), ToBufferY(rect.top), ToBufferX(rect.right),
-		ToBufferY(rect.bottom) };
+	return clipping_rect { ToPixelX(rect.left), ToPixelY(rect.top), ToPixelX(rect.right),
+		ToPixelY(rect.bottom) };
 }
 
 uint32*
@@ -382,18 +408,20 @@ Painter::FillPixels(clipping_rect area, const pattern& p)
 	// Solid copies are most of a window's drawing: fill whole rows.
 	bool solid = fMode == B_OP_COPY && (p == B_SOLID_HIGH || p == B_SOLID_LOW);
 	uint32 color = PixelFromColor(p == B_SOLID_HIGH ? fHigh : fLow);
+	clipping_rect buffer = ToBuffer(area);
 	for (clipping_rect rect : fClip) {
-		if (!Intersect(rect, area))
+		if (!Intersect(rect, buffer))
 			continue;
 		if (solid) {
 			for (int32 y = rect.top; y <= rect.bottom; y++)
 				std::fill_n(PixelPointer(rect.left, y), rect.right - rect.left + 1, color);
 			continue;
 		}
+		// The pattern follows logical pixels, so it keeps its look at any scale.
 		for (int32 y = rect.top; y <= rect.bottom; y++) {
 			uint32* row = PixelPointer(0, y);
 			for (int32 x = rect.left; x <= rect.right; x++)
-				PutPatternPixel(row + x, x, y, p);
+				PutPatternPixel(row + x, x / fScale, y / fScale, p);
 		}
 	}
 }
@@ -403,14 +431,18 @@ Painter::PaintMask(const PainterMask& pixels, const pattern& p)
 {
 	if (pixels.IsEmpty())
 		return;
+	clipping_rect buffer = ToBuffer(pixels.Bounds());
 	for (clipping_rect rect : fClip) {
-		if (!Intersect(rect, pixels.Bounds()))
+		if (!Intersect(rect, buffer))
 			continue;
 		for (int32 y = rect.top; y <= rect.bottom; y++) {
 			uint32* row = PixelPointer(0, y);
-			for (int32 x = rect.left; x <= rect.right; x++)
-				if (pixels.Get(x, y))
-					PutPatternPixel(row + x, x, y, p);
+			int32 logicalY = y / fScale;
+			for (int32 x = rect.left; x <= rect.right; x++) {
+				int32 logicalX = x / fScale;
+				if (pixels.Get(logicalX, logicalY))
+					PutPatternPixel(row + x, logicalX, logicalY, p);
+			}
 		}
 	}
 }
@@ -418,9 +450,9 @@ Painter::PaintMask(const PainterMask& pixels, const pattern& p)
 clipping_rect
 Painter::MaskBounds(float left, float top, float right, float bottom, int32 margin) const
 {
-	clipping_rect bounds = { ToBufferX(left) - margin, ToBufferY(top) - margin,
-		ToBufferX(right) + margin, ToBufferY(bottom) + margin };
-	if (!ClipRectToBuffer(bounds))
+	clipping_rect bounds = { ToPixelX(left) - margin, ToPixelY(top) - margin,
+		ToPixelX(right) + margin, ToPixelY(bottom) + margin };
+	if (!ClipRectToLogical(bounds))
 		return clipping_rect { 0, 0, -1, -1 };
 	return bounds;
 }
@@ -432,8 +464,8 @@ Painter::MaskLine(PainterMask& mask, BPoint from, BPoint to) const
 		return;
 	int32 pen = PenPixels(fPenSize);
 	int32 low = -(pen - 1) / 2;
-	BufferPoint a = { float(ToBufferX(from.x)), float(ToBufferY(from.y)) };
-	BufferPoint b = { float(ToBufferX(to.x)), float(ToBufferY(to.y)) };
+	BufferPoint a = { float(ToPixelX(from.x)), float(ToPixelY(from.y)) };
+	BufferPoint b = { float(ToPixelX(to.x)), float(ToPixelY(to.y)) };
 	if (!CutFarLine(a, b, mask.Bounds()))
 		return;
 	WalkLine(PixelFor(a.x), PixelFor(a.y), PixelFor(b.x), PixelFor(b.y), [&](int32 x, int32 y) {
@@ -467,11 +499,15 @@ Painter::PlotLine(BPoint from, BPoint to, const pattern& p)
 {
 	if (fClip.empty())
 		return;
-	BufferPoint a = { float(ToBufferX(from.x)), float(ToBufferY(from.y)) };
-	BufferPoint b = { float(ToBufferX(to.x)), float(ToBufferY(to.y)) };
-	if (!CutFarLine(a, b, { 0, 0, fWidth - 1, fHeight - 1 }))
+	BufferPoint a = { float(ToPixelX(from.x)), float(ToPixelY(from.y)) };
+	BufferPoint b = { float(ToPixelX(to.x)), float(ToPixelY(to.y)) };
+	if (!CutFarLine(a, b, LogicalBounds()))
 		return;
 	WalkLine(PixelFor(a.x), PixelFor(a.y), PixelFor(b.x), PixelFor(b.y), [&](int32 x, int32 y) {
+		if (fScale > 1) {
+			FillPixels({ x, y, x, y }, p);
+			return;
+		}
 		for (const clipping_rect& rect : fClip) {
 			if (x >= rect.left && x <= rect.right && y >= rect.top && y <= rect.bottom) {
 				PutPatternPixel(PixelPointer(x, y), x, y, p);
@@ -484,7 +520,7 @@ Painter::PlotLine(BPoint from, BPoint to, const pattern& p)
 void
 Painter::FillRect(BRect rect, const pattern& p)
 {
-	clipping_rect area = ToBufferRect(rect);
+	clipping_rect area = ToPixelRect(rect);
 	if (area.left > area.right || area.top > area.bottom)
 		return;
 	FillPixels(area, p);
@@ -493,7 +529,7 @@ Painter::FillRect(BRect rect, const pattern& p)
 void
 Painter::StrokeRect(BRect rect, const pattern& p)
 {
-	clipping_rect area = ToBufferRect(rect);
+	clipping_rect area = ToPixelRect(rect);
 	if (area.left > area.right || area.top > area.bottom)
 		return;
 	int32 pen = PenPixels(fPenSize);
@@ -551,7 +587,7 @@ Painter::StrokePolygons(const std::vector<std::vector<BPoint>>& polygons,
 // Not rounded, so that slanted edges cross rows where they really do;
 // clamped and without NaN, so that sorting the crossings stays defined.
 BPoint
-Painter::BufferPointFor(BPoint point) const
+Painter::PixelPointFor(BPoint point) const
 {
 	auto clean = [](float c) { return std::isnan(c) ? 0.0f : std::clamp(c, -kFarAway, kFarAway); };
 	return BPoint(clean(point.x) + fOrigin.x, clean(point.y) + fOrigin.y);
@@ -575,8 +611,8 @@ Painter::FillPolygons(const std::vector<std::vector<BPoint>>& polygons, const pa
 		crossings.clear();
 		for (const std::vector<BPoint>& points : polygons) {
 			for (size_t i = 0; i < points.size(); i++) {
-				BPoint a = BufferPointFor(points[i]);
-				BPoint b = BufferPointFor(points[(i + 1) % points.size()]);
+				BPoint a = PixelPointFor(points[i]);
+				BPoint b = PixelPointFor(points[(i + 1) % points.size()]);
 				if ((a.y <= centre && centre < b.y) || (b.y <= centre && centre < a.y))
 					crossings.push_back(a.x + (centre - a.y) * (b.x - a.x) / (b.y - a.y));
 			}
@@ -660,9 +696,9 @@ EllipseSpan(const clipping_rect& box, int32 y, int32* left, int32* right)
 void
 Painter::FillEllipse(BRect rect, const pattern& p)
 {
-	clipping_rect box = ToBufferRect(rect);
+	clipping_rect box = ToPixelRect(rect);
 	clipping_rect bounds = box;
-	if (!ClipRectToBuffer(bounds))
+	if (!ClipRectToLogical(bounds))
 		return;
 	PainterMask mask(bounds);
 	for (int32 y = bounds.top; y <= bounds.bottom; y++) {
@@ -676,9 +712,9 @@ Painter::FillEllipse(BRect rect, const pattern& p)
 void
 Painter::StrokeEllipse(BRect rect, const pattern& p)
 {
-	clipping_rect box = ToBufferRect(rect);
+	clipping_rect box = ToPixelRect(rect);
 	clipping_rect bounds = box;
-	if (!ClipRectToBuffer(bounds))
+	if (!ClipRectToLogical(bounds))
 		return;
 	int32 pen = PenPixels(fPenSize);
 	clipping_rect inner = { box.left + pen, box.top + pen, box.right - pen, box.bottom - pen };
@@ -756,7 +792,8 @@ Painter::DrawBitmap(const BBitmap* bitmap, BRect source, BRect dest)
 	BRect bounds = bitmap->Bounds();
 	clipping_rect from = { PixelFor(source.left), PixelFor(source.top), PixelFor(source.right),
 		PixelFor(source.bottom) };
-	clipping_rect to = ToBufferRect(dest);
+	// Dest in buffer pixels, so a scaled painter enlarges by nearest neighbour.
+	clipping_rect to = ToBuffer(ToPixelRect(dest));
 	if (from.left > from.right || from.top > from.bottom || to.left > to.right
 	    || to.top > to.bottom)
 		return;
@@ -831,16 +868,40 @@ Painter::DrawString(const char* utf8, BPoint where)
 float
 Painter::DrawString(const char* utf8, int32 length, BPoint where)
 {
-	int32 baseX = ToBufferX(where.x);
-	int32 baseY = ToBufferY(where.y);
-	return fFont.RenderString(utf8, length, [&](const glyph_image& glyph, float penX) {
-		int32 left = baseX + int32(penX) + glyph.left;
-		int32 top = baseY + glyph.top;
-		for (int32 row = 0; row < glyph.height; row++) {
-			const uint8* coverage = glyph.coverage + size_t(row) * size_t(glyph.pitch);
-			for (int32 column = 0; column < glyph.width; column++)
-				if (coverage[column] != 0)
-					BlendCoverage(left + column, top + row, coverage[column]);
-		}
-	});
+	int32 baseX = ToPixelX(where.x) * fScale;
+	int32 baseY = ToPixelY(where.y) * fScale;
+	if (fScale == 1) {
+		return fFont.RenderString(utf8, length, [&](const glyph_image& glyph, float penX) {
+			BlendGlyph(glyph, baseX + int32(penX), baseY);
+		});
+	}
+	// The glyphs of the larger size, each placed where the text's own size
+	// puts it, so that text keeps the width the layout measured.
+	BFont large(fFont);
+	large.SetSize(fFont.Size() * float(fScale));
+	std::vector<std::pair<glyph_image, float>> glyphs;
+	large.RenderString(utf8, length,
+	    [&](const glyph_image& glyph, float penX) { glyphs.emplace_back(glyph, penX); });
+	std::vector<float> pens;
+	float advance = fFont.RenderString(
+	    utf8, length, [&](const glyph_image&, float penX) { pens.push_back(penX); });
+	bool samePens = pens.size() == glyphs.size();
+	for (size_t i = 0; i < glyphs.size(); i++) {
+		float pen = samePens ? pens[i] * float(fScale) : glyphs[i].second;
+		BlendGlyph(glyphs[i].first, baseX + int32(pen), baseY);
+	}
+	return advance;
+}
+
+void
+Painter::BlendGlyph(const glyph_image& glyph, int32 penX, int32 baseline)
+{
+	int32 left = penX + glyph.left;
+	int32 top = baseline + glyph.top;
+	for (int32 row = 0; row < glyph.height; row++) {
+		const uint8* coverage = glyph.coverage + size_t(row) * size_t(glyph.pitch);
+		for (int32 column = 0; column < glyph.width; column++)
+			if (coverage[column] != 0)
+				BlendCoverage(left + column, top + row, coverage[column]);
+	}
 }

@@ -8,6 +8,12 @@
 // Coordinates are floats; a coordinate c names pixel floor(c + 0.5), so 0.4
 // and -0.4 both name pixel 0. A rectangle (l, t, r, b) covers pixels l..r and
 // t..b inclusive, and a line covers both its endpoints.
+//
+// On a high-density screen the painter scales by a whole factor: every
+// pixel named above is then a scale x scale block of the buffer, text is
+// rendered at the font size times the scale, and bitmaps are enlarged by
+// nearest neighbour. The origin and all drawing stay in these logical
+// pixels; only the clip rectangles and PixelAt are in buffer pixels.
 #pragma once
 
 #include "Font.h"
@@ -19,6 +25,8 @@
 class BBitmap;
 class BShape;
 class PainterMask;
+
+constexpr int32 kMaxPainterScale = 4;
 
 // A rectangle of whole pixels, edges inclusive.
 struct clipping_rect {
@@ -36,10 +44,15 @@ public:
 	// Paints into a B_RGB32 or B_RGBA32 bitmap; any other bitmap clips all away.
 	explicit Painter(BBitmap* target);
 
+	// The buffer's size in its own pixels.
 	int32 Width() const { return fWidth; }
 	int32 Height() const { return fHeight; }
 
-	// The buffer pixel that view coordinate 0, 0 names.
+	// 1..kMaxPainterScale buffer pixels per logical pixel on each axis.
+	void SetScale(int32 scale);
+	int32 Scale() const { return fScale; }
+
+	// The logical pixel that view coordinate 0, 0 names.
 	void SetOrigin(BPoint origin);
 	BPoint Origin() const { return fOrigin; }
 
@@ -102,11 +115,17 @@ public:
 	uint32 PixelAt(int32 x, int32 y) const;
 
 private:
-	int32 ToBufferX(float x) const;
-	int32 ToBufferY(float y) const;
-	clipping_rect ToBufferRect(BRect rect) const;
-	BPoint BufferPointFor(BPoint point) const;
+	// View coordinates to logical pixels, and logical pixels to the
+	// buffer pixels that show them.
+	int32 ToPixelX(float x) const;
+	int32 ToPixelY(float y) const;
+	clipping_rect ToPixelRect(BRect rect) const;
+	clipping_rect ToBuffer(clipping_rect logical) const;
+	BPoint PixelPointFor(BPoint point) const;
 	bool ClipRectToBuffer(clipping_rect& rect) const;
+	// The buffer as logical pixels; a partly covered last pixel counts.
+	clipping_rect LogicalBounds() const;
+	bool ClipRectToLogical(clipping_rect& rect) const;
 	clipping_rect MaskBounds(float left, float top, float right, float bottom, int32 margin) const;
 
 	void FillPixels(clipping_rect area, const pattern& p);
@@ -117,6 +136,7 @@ private:
 	    const std::vector<bool>& closed, const pattern& p);
 	void FillPolygons(const std::vector<std::vector<BPoint>>& polygons, const pattern& p);
 	void BlendCoverage(int32 x, int32 y, uint8 coverage);
+	void BlendGlyph(const glyph_image& glyph, int32 penX, int32 baseline);
 
 	void PutPatternPixel(uint32* pixel, int32 x, int32 y, const pattern& p);
 	void PutSourcePixel(uint32* pixel, uint32 source, bool transparent);
@@ -126,6 +146,7 @@ private:
 	int32 fWidth;
 	int32 fHeight;
 	int32 fBytesPerRow;
+	int32 fScale = 1;
 	BPoint fOrigin;
 	std::vector<clipping_rect> fBaseClip;
 	std::vector<clipping_rect> fClip;

@@ -103,72 +103,166 @@ FillPalette(rgb_color* list)
 	MoveTo(list, kPersonSecondShade, 197);
 }
 
-// Nearest-entry search over the palette sorted by red: once the red distance
-// alone exceeds the best found, no further entry can win. Coordinates are
-// doubled so cell centres stay integers. Ties go to the lower index.
-class NearestSearch {
+// Fills inverse tables: each cell holds the entry nearest to the cell's
+// centre, ties going to the lower index. The table is split into ever
+// smaller boxes: an entry whose nearest point of a box lies farther than
+// another entry's farthest point cannot win anywhere in it, so each box
+// tries only what its parent left, and a box with one candidate left is
+// filled at once. Coordinates are doubled so cell centres stay integers.
+class InverseFiller {
 public:
-	explicit NearestSearch(const rgb_color* list)
+	explicit InverseFiller(const rgb_color* list)
 	{
-		for (int32 i = 0; i < 255; i++)
-			fEntries.push_back({2 * list[i].red, 2 * list[i].green, 2 * list[i].blue, i});
-		std::sort(fEntries.begin(), fEntries.end(),
-			[](const Entry& a, const Entry& b) { return a.red < b.red; });
+		for (int32 i = 0; i < B_TRANSPARENT_MAGIC_CMAP8; i++) {
+			fAll.red[i] = 2 * list[i].red;
+			fAll.green[i] = 2 * list[i].green;
+			fAll.blue[i] = 2 * list[i].blue;
+			fAll.index[i] = i;
+		}
+		fAll.count = B_TRANSPARENT_MAGIC_CMAP8;
 	}
 
-	uint8 Find(int32 red, int32 green, int32 blue) const
+	// A table of 3 * bits bits, red in the highest bits.
+	template <typename Table>
+	void Fill(int32 bits, Table& table)
 	{
-		auto start = std::lower_bound(fEntries.begin(), fEntries.end(), red,
-			[](const Entry& e, int32 value) { return e.red < value; });
-		Best best;
-		for (auto it = start; it != fEntries.end() && best.Consider(*it, red, green, blue); ++it)
-			;
-		for (auto it = start; it != fEntries.begin() && best.Consider(*(it - 1), red, green, blue);
-			 --it)
-			;
-		return uint8(best.index);
+		fBits = bits;
+		FillBox({0, 0, 0}, 1 << bits, fAll, table);
 	}
 
 private:
-	struct Entry {
-		int32 red, green, blue, index;
-	};
-	struct Best {
-		int32 distance = INT_MAX;
-		int32 index = 0;
-		// False once the entry is too far in red for any later one to win.
-		bool Consider(const Entry& e, int32 red, int32 green, int32 blue)
-		{
-			int32 dr = (e.red - red) * (e.red - red);
-			if (dr > distance)
-				return false;
-			int32 d = dr + (e.green - green) * (e.green - green) + (e.blue - blue) * (e.blue - blue);
-			if (d < distance || (d == distance && e.index < index)) {
-				distance = d;
-				index = e.index;
-			}
-			return true;
-		}
-	};
-	std::vector<Entry> fEntries;
-};
+	// Boxes this small are looked up cell by cell.
+	static constexpr int32 kDirectCells = 2;
 
-// Fills an inverse table of 3 * bits bits: each cell holds the entry nearest
-// to the cell's centre.
-template <typename Table>
-void
-FillInverse(const NearestSearch& search, int32 bits, Table& table)
-{
-	int32 cells = 1 << bits;
-	int32 shift = 8 - bits;
-	auto centre = [&](int32 cell) { return (cell << (shift + 1)) + (1 << shift) - 1; };
-	for (int32 r = 0; r < cells; r++) {
-		for (int32 g = 0; g < cells; g++) {
-			for (int32 b = 0; b < cells; b++)
-				table[(r << (2 * bits)) | (g << bits) | b] = search.Find(centre(r), centre(g), centre(b));
+	struct Cell {
+		int32 red, green, blue;
+	};
+	// Entries in index order, one array per component so the loops over
+	// them stay simple.
+	struct Candidates {
+		int32 count = 0;
+		std::array<int32, B_TRANSPARENT_MAGIC_CMAP8> red;
+		std::array<int32, B_TRANSPARENT_MAGIC_CMAP8> green;
+		std::array<int32, B_TRANSPARENT_MAGIC_CMAP8> blue;
+		std::array<int32, B_TRANSPARENT_MAGIC_CMAP8> index;
+	};
+
+	int32 Centre(int32 cell) const
+	{
+		int32 shift = 8 - fBits;
+		return (cell << (shift + 1)) + (1 << shift) - 1;
+	}
+
+	static int32 Square(int32 value) { return value * value; }
+
+	// The squared distance from value to the nearest and the farthest of
+	// the centres low..high.
+	static int32 NearSquared(int32 value, int32 low, int32 high)
+	{
+		return Square(std::max({low - value, value - high, 0}));
+	}
+	static int32 FarSquared(int32 value, int32 low, int32 high)
+	{
+		return Square(std::max(value - low, high - value));
+	}
+
+	// Those of the parent's candidates that may be nearest somewhere in the
+	// box, still in index order.
+	void Narrow(Cell first, int32 size, const Candidates& parent, Candidates* out) const
+	{
+		int32 r0 = Centre(first.red), r1 = Centre(first.red + size - 1);
+		int32 g0 = Centre(first.green), g1 = Centre(first.green + size - 1);
+		int32 b0 = Centre(first.blue), b1 = Centre(first.blue + size - 1);
+		int32 nearest = INT_MAX;
+		for (int32 i = 0; i < parent.count; i++) {
+			nearest = std::min(nearest, FarSquared(parent.red[i], r0, r1)
+					+ FarSquared(parent.green[i], g0, g1) + FarSquared(parent.blue[i], b0, b1));
+		}
+		int32 count = 0;
+		for (int32 i = 0; i < parent.count; i++) {
+			int32 d = NearSquared(parent.red[i], r0, r1) + NearSquared(parent.green[i], g0, g1)
+				+ NearSquared(parent.blue[i], b0, b1);
+			if (d > nearest)
+				continue;
+			out->red[count] = parent.red[i];
+			out->green[count] = parent.green[i];
+			out->blue[count] = parent.blue[i];
+			out->index[count] = parent.index[i];
+			count++;
+		}
+		out->count = count;
+	}
+
+	static uint8 Nearest(const Candidates& candidates, int32 red, int32 green, int32 blue)
+	{
+		int32 best = INT_MAX;
+		int32 bestIndex = 0;
+		for (int32 i = 0; i < candidates.count; i++) {
+			int32 d = Square(candidates.red[i] - red) + Square(candidates.green[i] - green)
+				+ Square(candidates.blue[i] - blue);
+			if (d < best) {
+				best = d;
+				bestIndex = candidates.index[i];
+			}
+		}
+		return uint8(bestIndex);
+	}
+
+	template <typename Table>
+	void FillBox(Cell first, int32 size, const Candidates& parent, Table& table)
+	{
+		Candidates candidates;
+		Narrow(first, size, parent, &candidates);
+		if (candidates.count == 1) {
+			Set(first, size, uint8(candidates.index[0]), table);
+			return;
+		}
+		if (size <= kDirectCells) {
+			FillDirectly(first, size, candidates, table);
+			return;
+		}
+		int32 half = size / 2;
+		for (int32 r = 0; r < 2; r++) {
+			for (int32 g = 0; g < 2; g++) {
+				for (int32 b = 0; b < 2; b++) {
+					Cell child = {first.red + r * half, first.green + g * half,
+						first.blue + b * half};
+					FillBox(child, half, candidates, table);
+				}
+			}
 		}
 	}
-}
+
+	int32 CellIndex(int32 red, int32 green, int32 blue) const
+	{
+		return (red << (2 * fBits)) | (green << fBits) | blue;
+	}
+
+	template <typename Table>
+	void FillDirectly(Cell first, int32 size, const Candidates& candidates, Table& table) const
+	{
+		for (int32 r = first.red; r < first.red + size; r++) {
+			for (int32 g = first.green; g < first.green + size; g++) {
+				for (int32 b = first.blue; b < first.blue + size; b++) {
+					table[CellIndex(r, g, b)]
+						= Nearest(candidates, Centre(r), Centre(g), Centre(b));
+				}
+			}
+		}
+	}
+
+	template <typename Table>
+	void Set(Cell first, int32 size, uint8 index, Table& table) const
+	{
+		for (int32 r = first.red; r < first.red + size; r++) {
+			for (int32 g = first.green; g < first.green + size; g++)
+				std::fill_n(&table[CellIndex(r, g, first.blue)], size, index);
+		}
+	}
+
+	Candidates fAll;
+	int32 fBits = 0;
+};
 
 struct SystemPalette {
 	color_map map;
@@ -178,9 +272,9 @@ struct SystemPalette {
 	{
 		map.id = B_MAIN_SCREEN_ID;
 		FillPalette(map.color_list);
-		NearestSearch search(map.color_list);
-		FillInverse(search, kInverseBits, inverse);
-		FillInverse(search, 5, map.index_map);
+		InverseFiller filler(map.color_list);
+		filler.Fill(kInverseBits, inverse);
+		filler.Fill(5, map.index_map);
 		for (int32 i = 0; i < 255; i++) {
 			const rgb_color& c = map.color_list[i];
 			map.inversion_map[i] = Lookup(255 - c.red, 255 - c.green, 255 - c.blue);

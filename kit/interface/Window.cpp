@@ -144,6 +144,10 @@ BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 	case B_WINDOW_ACTIVATED:
 		if (handler == this) {
 			fActive = message->GetBool("active", false);
+			// The input method is shared by all windows; it follows the
+			// active one's caret.
+			if (fActive)
+				_SendTextInputRect();
 			WindowActivated(fActive);
 			_Activated(fTopView, fActive);
 			return;
@@ -255,7 +259,12 @@ BWindow::_CreateSurface()
 	layout.closable = !(fFlags & B_NOT_CLOSABLE);
 	layout.avoidFocus = (fFlags & B_AVOID_FOCUS) != 0;
 	fSurface = layout.token;
-	server->CreateSurface(layout);
+	int32 scale = server->CreateSurface(layout);
+	if (scale != fScale) {
+		fScale = scale;
+		_AllocateBuffer();
+		fDirty.Include(Bounds());
+	}
 	server->SetSurfaceVisible(fSurface, true);
 }
 
@@ -317,13 +326,7 @@ BWindow::_ResizeBuffer(float width, float height, bool fromDisplay)
 	bool changed = width != fFrame.Width() || height != fFrame.Height();
 	fFrame.right = fFrame.left + width;
 	fFrame.bottom = fFrame.top + height;
-	int32 pixelsWide = int32(width) + 1;
-	int32 pixelsHigh = int32(height) + 1;
-	if (pixelsWide != fBufferWidth || pixelsHigh != fBufferHeight) {
-		fBufferWidth = pixelsWide;
-		fBufferHeight = pixelsHigh;
-		fBuffer.assign(size_t(pixelsWide) * pixelsHigh, 0);
-	}
+	_AllocateBuffer();
 	if (!fromDisplay && fSurface != 0)
 		DisplayServer::Default()->SetSurfaceFrame(fSurface, fFrame);
 	if (!changed)
@@ -334,6 +337,54 @@ BWindow::_ResizeBuffer(float width, float height, bool fromDisplay)
 	fDirty.Include(Bounds());
 	FrameResized(width, height);
 	_RequestUpdate();
+}
+
+void
+BWindow::_AllocateBuffer()
+{
+	int32 pixelsWide = (int32(fFrame.Width()) + 1) * fScale;
+	int32 pixelsHigh = (int32(fFrame.Height()) + 1) * fScale;
+	if (pixelsWide == fBufferWidth && pixelsHigh == fBufferHeight)
+		return;
+	fBufferWidth = pixelsWide;
+	fBufferHeight = pixelsHigh;
+	fBuffer.assign(size_t(pixelsWide) * pixelsHigh, 0);
+}
+
+BRect
+BWindow::_BufferRect(BRect windowRect) const
+{
+	float scale = float(fScale);
+	return BRect(windowRect.left * scale, windowRect.top * scale,
+	    (windowRect.right + 1) * scale - 1, (windowRect.bottom + 1) * scale - 1);
+}
+
+std::vector<BRect>
+BWindow::_BufferRects(const std::vector<BRect>& windowRects) const
+{
+	if (fScale == 1)
+		return windowRects;
+	std::vector<BRect> rects;
+	rects.reserve(windowRects.size());
+	for (const BRect& rect : windowRects)
+		rects.push_back(_BufferRect(rect));
+	return rects;
+}
+
+void
+BWindow::SetTextInputRect(const BView* view, BRect rect)
+{
+	if (view == nullptr || view->Window() != this)
+		return;
+	fTextInputRect = rect.OffsetByCopy(view->_WindowOffset());
+	_SendTextInputRect();
+}
+
+void
+BWindow::_SendTextInputRect()
+{
+	if (fSurface != 0 && fTextInputRect.IsValid())
+		DisplayServer::Default()->SetTextInputRect(fSurface, fTextInputRect);
 }
 
 void
@@ -520,6 +571,7 @@ BWindow::_DrawDirty()
 	if (dirty.IsEmpty())
 		return;
 	Painter painter(fBuffer.data(), fBufferWidth, fBufferHeight, fBufferWidth * 4);
+	painter.SetScale(fScale);
 	fDrawing = true;
 	_DrawView(fTopView, painter, dirty);
 	fDrawing = false;
@@ -539,8 +591,9 @@ BWindow::_DrawView(BView* view, Painter& painter, const BRegion& dirty)
 	BPoint offset = view->_WindowOffset();
 	BRect update = clip.Frame().OffsetByCopy(-offset.x, -offset.y);
 
+	std::vector<BRect> bufferClip = _BufferRects(clip.Rects());
 	painter.SetOrigin(offset);
-	painter.SetClipRects(clip.Rects());
+	painter.SetClipRects(bufferClip);
 	if (view->ViewColor() != B_TRANSPARENT_COLOR) {
 		painter.SetDrawingMode(B_OP_COPY);
 		painter.SetHighColor(view->ViewColor());
@@ -556,7 +609,7 @@ BWindow::_DrawView(BView* view, Painter& painter, const BRegion& dirty)
 	if ((view->Flags() & (B_WILL_DRAW | B_DRAW_ON_CHILDREN))
 	    == (B_WILL_DRAW | B_DRAW_ON_CHILDREN)) {
 		painter.SetOrigin(offset);
-		painter.SetClipRects(clip.Rects());
+		painter.SetClipRects(bufferClip);
 		view->_BeginDraw(&painter);
 		view->DrawAfterChildren(update);
 		view->_EndDraw();
@@ -568,8 +621,8 @@ BWindow::_Present(const BRegion& region)
 {
 	if (fSurface == 0)
 		return;
-	DisplayServer::Default()->Present(
-	    fSurface, fBuffer.data(), fBufferWidth, fBufferHeight, fBufferWidth, region.Rects());
+	DisplayServer::Default()->Present(fSurface, fBuffer.data(), fBufferWidth, fBufferHeight,
+	    fBufferWidth, _BufferRects(region.Rects()));
 }
 
 bigtime_t

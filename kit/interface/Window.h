@@ -5,6 +5,10 @@
 // hooks. The window owns its pixel buffer and the dirty region; once its
 // queue is drained it draws the dirty region once and presents only that.
 // How pixels reach the screen is the display server's business.
+//
+// On a high-density screen the buffer holds Scale() x Scale() pixels for
+// each pixel of the window; frames, views, the dirty region and the mouse
+// stay in the window's own (logical) pixels.
 #pragma once
 
 #include "Looper.h"
@@ -141,6 +145,15 @@ public:
 	void SetDefaultButton(BView* button) { fDefaultButton = button; }
 	BView* DefaultButton() const { return fDefaultButton; }
 
+	// Buffer pixels per window pixel on each axis; the display server's
+	// factor from the first Show on, 1 before and without a screen.
+	int32 Scale() const { return fScale; }
+
+	// Where the input method shows its candidates: the caret of the text
+	// being edited, in the view's coordinates. The focus view calls it when
+	// it gains the focus and whenever its caret moves.
+	void SetTextInputRect(const BView* view, BRect rect);
+
 	// Draws what is dirty now instead of at the end of the loop's turn.
 	void UpdateIfNeeded();
 	bool NeedsUpdate() const { return !fDirty.IsEmpty(); }
@@ -182,6 +195,10 @@ private:
 	bigtime_t _Now() const;
 	void _CreateSurface();
 	void _ResizeBuffer(float width, float height, bool fromDisplay);
+	void _AllocateBuffer();
+	BRect _BufferRect(BRect windowRect) const;
+	std::vector<BRect> _BufferRects(const std::vector<BRect>& windowRects) const;
+	void _SendTextInputRect();
 	void _DrawDirty();
 	void _DrawView(BView* view, Painter& painter, const BRegion& dirty);
 	void _Present(const BRegion& region);
@@ -225,6 +242,8 @@ private:
 	std::vector<uint32> fBuffer;
 	int32 fBufferWidth = 0;
 	int32 fBufferHeight = 0;
+	int32 fScale = 1;
+	BRect fTextInputRect;
 	BRegion fDirty;
 	bool fDrawing = false;
 	int32 fUpdatesDisabled = 0;

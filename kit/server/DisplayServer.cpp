@@ -213,8 +213,12 @@ DisplayServer::_Start(std::unique_ptr<DisplayBackend> backend)
 			}
 		}
 		opened.set_value(status);
-		if (status == B_OK)
-			_Run();
+		if (status != B_OK)
+			return;
+		_Run();
+		// Closed in the thread that opened it: the system's display
+		// connection belongs to this thread.
+		raw->Close();
 	});
 	status_t status = result.get();
 	if (status != B_OK) {
@@ -240,7 +244,6 @@ DisplayServer::Disconnect()
 	fBackend->Wake();
 	fThread.join();
 	std::lock_guard<std::mutex> lock(fLock);
-	fBackend->Close();
 	fBackend.reset();
 	fHeadless = nullptr;
 	fConnected = false;

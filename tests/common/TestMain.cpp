@@ -1,9 +1,52 @@
-// The one main() of every test program.
+// The one main() of every test program. Each test process gets a home,
+// settings, cache and runtime folder of its own, so no test touches the
+// user's files and no two test processes meet through the single-launch
+// socket. A test that needs other folders sets its own.
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string
+MakeScratchHome()
+{
+	// A test program started by a test (a second launch, a helper child)
+	// shares its parent's folders.
+	if (getenv("ZEM_TEST_SCRATCH") != nullptr)
+		return std::string();
+	std::string pattern
+		= (std::filesystem::temp_directory_path() / "zem-test-XXXXXX").string();
+	if (mkdtemp(pattern.data()) == nullptr)
+		return std::string();
+	const char* folders[] = {"/.config", "/.cache", "/runtime"};
+	for (const char* folder : folders)
+		mkdir((pattern + folder).c_str(), 0700);
+	setenv("HOME", pattern.c_str(), 1);
+	setenv("XDG_CONFIG_HOME", (pattern + "/.config").c_str(), 1);
+	setenv("XDG_CACHE_HOME", (pattern + "/.cache").c_str(), 1);
+	setenv("XDG_RUNTIME_DIR", (pattern + "/runtime").c_str(), 1);
+	setenv("ZEM_TEST_SCRATCH", pattern.c_str(), 1);
+	return pattern;
+}
+
+} // namespace
 
 int
 main(int argc, char** argv)
 {
 	testing::InitGoogleTest(&argc, argv);
-	return RUN_ALL_TESTS();
+	std::string scratch = MakeScratchHome();
+	pid_t owner = getpid();
+	int result = RUN_ALL_TESTS();
+	// Children that forked from a test and returned here must not remove it.
+	if (!scratch.empty() && getpid() == owner) {
+		std::error_code error;
+		std::filesystem::remove_all(scratch, error);
+	}
+	return result;
 }

@@ -47,7 +47,7 @@ protected:
 	void Down(BPoint local) { fBackend->InjectMouseDown(Surface(fWindow), local + kOrigin); }
 	void Move(BPoint local) { fBackend->InjectMouseMoved(Surface(fWindow), local + kOrigin); }
 	void Up(BPoint local) { fBackend->InjectMouseUp(Surface(fWindow), local + kOrigin); }
-	void Flush() { ASSERT_EQ(headless::Flush(fWindow), B_OK); }
+	void Flush() { Settle(fWindow); }
 
 	uint32 LocalPixel(int32 x, int32 y) const
 	{

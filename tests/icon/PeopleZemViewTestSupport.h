@@ -147,11 +147,26 @@ protected:
 		return headless::Pixel(window, x, y);
 	}
 
+	// Views post to their window while they handle input; a second round
+	// waits for those messages and what they drew.
+	void Settle(BWindow* window)
+	{
+		ASSERT_EQ(headless::Flush(window), B_OK);
+		ASSERT_EQ(headless::Flush(window), B_OK);
+	}
+
+	// A click that closes the window: nothing waits on it afterwards.
+	void ClickToClose(BWindow* window, BPoint where)
+	{
+		fBackend->InjectMouseDown(Surface(window), where);
+		fBackend->InjectMouseUp(Surface(window), where);
+	}
+
 	void Click(BWindow* window, BPoint where)
 	{
 		fBackend->InjectMouseDown(Surface(window), where);
 		fBackend->InjectMouseUp(Surface(window), where);
-		ASSERT_EQ(headless::Flush(window), B_OK);
+		Settle(window);
 	}
 
 	// Waits until the window has gone (it quit itself).

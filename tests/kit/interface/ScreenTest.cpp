@@ -163,6 +163,66 @@ TEST(ScreenTest, ColorMapAgreesWithTheLookups)
 	}
 }
 
+// The entry nearest to a point given in doubled coordinates (so that cell
+// centres are whole numbers), ties going to the lower index: what every cell
+// of the inverse tables must hold.
+uint8
+BruteForceNearestDoubled(const color_map* map, int32 red, int32 green, int32 blue)
+{
+	int32 bestDistance = INT32_MAX;
+	uint8 best = 0;
+	for (int32 i = 0; i < 255; i++) {
+		const rgb_color& c = map->color_list[i];
+		int32 dr = 2 * c.red - red, dg = 2 * c.green - green, db = 2 * c.blue - blue;
+		int32 d = dr * dr + dg * dg + db * db;
+		if (d < bestDistance) {
+			bestDistance = d;
+			best = uint8(i);
+		}
+	}
+	return best;
+}
+
+// Each cell of 6 bits a component answers with the entry nearest to its
+// centre, exactly, for every colour inside the cell.
+TEST(ScreenTest, EveryCellHoldsTheEntryNearestToItsCentre)
+{
+	BScreen screen;
+	const color_map* map = screen.ColorMap();
+	int32 wrong = 0;
+	for (int32 r = 0; r < 64; r++) {
+		for (int32 g = 0; g < 64; g++) {
+			for (int32 b = 0; b < 64; b++) {
+				uint8 expected = BruteForceNearestDoubled(map, 8 * r + 3, 8 * g + 3, 8 * b + 3);
+				// The cell's first and last colour, so a table shifted by one
+				// colour shows.
+				uint8 low = screen.IndexForColor(uint8(4 * r), uint8(4 * g), uint8(4 * b));
+				uint8 high = screen.IndexForColor(uint8(4 * r + 3), uint8(4 * g + 3), uint8(4 * b + 3));
+				if ((low != expected || high != expected) && wrong++ < 10) {
+					ADD_FAILURE() << "cell " << r << "," << g << "," << b << ": " << int(low) << "/"
+								  << int(high) << " instead of " << int(expected);
+				}
+			}
+		}
+	}
+	EXPECT_EQ(wrong, 0);
+}
+
+TEST(ScreenTest, EveryCellOfTheMapsTableHoldsTheEntryNearestToItsCentre)
+{
+	const color_map* map = system_colors();
+	int32 wrong = 0;
+	for (int32 cell = 0; cell < 32768; cell++) {
+		int32 r = cell >> 10, g = (cell >> 5) & 31, b = cell & 31;
+		uint8 expected = BruteForceNearestDoubled(map, 16 * r + 7, 16 * g + 7, 16 * b + 7);
+		if (map->index_map[cell] != expected && wrong++ < 10) {
+			ADD_FAILURE() << "cell " << r << "," << g << "," << b << ": "
+						  << int(map->index_map[cell]) << " instead of " << int(expected);
+		}
+	}
+	EXPECT_EQ(wrong, 0);
+}
+
 TEST(ScreenTest, InvertedIndices)
 {
 	BScreen screen;

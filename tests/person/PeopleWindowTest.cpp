@@ -1,0 +1,371 @@
+// The person window: its menus, what MenusBeginning enables, the close
+// question's answers, the save panel, creating the chosen file, and the
+// language-folder item.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/xattr.h>
+
+#include "Alert.h"
+#include "AppDefs.h"
+#include "Clipboard.h"
+#include "Directory.h"
+#include "FilePanel.h"
+#include "FilePanelWindow.h"
+#include "InterfaceDefs.h"
+#include "MenuBar.h"
+#include "MenuItem.h"
+#include "StorageIO.h"
+#include "TextView.h"
+#include "PeopleWindowTestSupport.h"
+#include "app/MessageCodes.h"
+#include "person/PeopleView.h"
+#include "person/PeopleWindow.h"
+#include "person/TTextControl.h"
+#include "prefs/Preferences.h"
+#include "prefs/TextTemplate.h"
+
+using namespace person_test;
+
+namespace {
+
+class PeopleWindowTest : public PersonFixture {
+protected:
+	void SetUp() override
+	{
+		PersonFixture::SetUp();
+		std::filesystem::remove_all(LanguageFolder());
+		gPrefs->CheckLanguageFolder();
+	}
+
+	void TearDown() override
+	{
+		if (be_clipboard->Lock()) {
+			be_clipboard->Clear();
+			be_clipboard->Unlock();
+		}
+		PersonFixture::TearDown();
+	}
+
+	static BMenuItem* Item(PeopleWindow* window, int32 menu, int32 position)
+	{
+		return window->MenuBar()->SubmenuAt(menu)->ItemAt(position);
+	}
+
+	struct Enabled {
+		bool save, revert, undo, cut, copy, paste;
+		bool operator==(const Enabled&) const = default;
+	};
+
+	Enabled MenusBeginning(PeopleWindow* window)
+	{
+		return Locked(window, [&] {
+			window->MenusBeginning();
+			return Enabled{Item(window, 0, 3)->IsEnabled(), Item(window, 0, 5)->IsEnabled(),
+				Item(window, 1, 0)->IsEnabled(), Item(window, 1, 2)->IsEnabled(),
+				Item(window, 1, 3)->IsEnabled(), Item(window, 1, 4)->IsEnabled()};
+		});
+	}
+
+	std::string Title(PeopleWindow* window)
+	{
+		return Locked(window, [&] { return std::string(window->Title()); });
+	}
+
+	void Edit(PeopleWindow* window, int32 index, const char* text)
+	{
+		Locked(window, [&] {
+			window->View()->FieldAt(index)->SetText(text);
+			return 0;
+		});
+	}
+
+	TestReaper fReaper{60, "a person window test"};
+};
+
+struct ItemRow {
+	const char* label;
+	uint32 what;
+	char shortcut;
+};
+
+TEST_F(PeopleWindowTest, TheMenusHoldTheirItemsInOrder)
+{
+	PeopleWindow* window = OpenWindow();
+	const ItemRow file[] = {{"New Person", kMsgNewPerson, 0}, {"Close", B_QUIT_REQUESTED, 0},
+		{nullptr, 0, 0}, {"Save", kMsgSave, 'S'}, {"Save As...", kMsgSaveAs, 0},
+		{"Revert", kMsgRevert, 'R'}, {nullptr, 0, 0}, {"Quit", B_QUIT_REQUESTED, 'Q'}};
+	const ItemRow edit[] = {{"Undo", kMsgUndo, 'Z'}, {nullptr, 0, 0}, {"Cut", B_CUT, 'X'},
+		{"Copy", B_COPY, 'C'}, {"Paste", B_PASTE, 'V'}, {"Select All", kMsgSelectAll, 'A'}};
+	const ItemRow misc[] = {{"Preferences...", kMsgShowPreferences, 0},
+		{"About...", B_ABOUT_REQUESTED, 0}, {nullptr, 0, 0},
+		{"Create Language Folder", kMsgCreateLanguageFolder, 0}};
+	const struct {
+		const char* title;
+		const ItemRow* rows;
+		size_t count;
+	} menus[] = {{"File", file, std::size(file)}, {"Edit", edit, std::size(edit)},
+		{"Misc", misc, std::size(misc)}};
+	Locked(window, [&] {
+		ASSERT_STREQ(window->MenuBar()->Name(), "Main_MenuBar");
+		ASSERT_EQ(window->MenuBar()->CountItems(), 3);
+		for (int32 m = 0; m < 3; m++) {
+			BMenu* menu = window->MenuBar()->SubmenuAt(m);
+			EXPECT_STREQ(menu->Superitem()->Label(), menus[m].title);
+			ASSERT_EQ(menu->CountItems(), int32(menus[m].count)) << menus[m].title;
+			for (size_t position = 0; position < menus[m].count; position++) {
+				const ItemRow& row = menus[m].rows[position];
+				BMenuItem* item = menu->ItemAt(int32(position));
+				SCOPED_TRACE(std::string(menus[m].title) + " " + std::to_string(position));
+				EXPECT_EQ(item->IsSeparator(), row.label == nullptr);
+				if (row.label == nullptr)
+					continue;
+				EXPECT_STREQ(item->Label(), row.label);
+				EXPECT_EQ(item->Command(), row.what);
+				EXPECT_EQ(item->Shortcut(), row.shortcut);
+			}
+		}
+		// New Person goes to the application, the editing commands to the
+		// focus (the preferred handler).
+		BLooper* looper = nullptr;
+		EXPECT_EQ(Item(window, 0, 0)->Target(&looper), be_app);
+		EXPECT_TRUE(Item(window, 1, 2)->Messenger().UsesPreferredTarget());
+		EXPECT_TRUE(Item(window, 1, 5)->Messenger().UsesPreferredTarget());
+		return;
+	});
+}
+
+TEST_F(PeopleWindowTest, MenusBeginningEnablesTheItemsThatApply)
+{
+	std::string path = MakePersonFile("people/Jane", {{"META:name", "Jane"}});
+	PeopleWindow* window = OpenWindow(path);
+	EXPECT_EQ(MenusBeginning(window), (Enabled{false, false, false, false, false, false}));
+
+	Edit(window, kFieldCity, "Rome");
+	EXPECT_EQ(MenusBeginning(window), (Enabled{true, true, false, false, false, false}));
+	Edit(window, kFieldCity, "");
+	EXPECT_EQ(MenusBeginning(window), (Enabled{false, false, false, false, false, false}));
+
+	// A selection counts in any field, shown or hidden.
+	gPrefs->fFieldVisibility[kFieldName] = false;
+	Locked(window, [&] {
+		window->View()->FieldAt(kFieldName)->TextView()->Select(0, 2);
+		return 0;
+	});
+	EXPECT_EQ(MenusBeginning(window), (Enabled{false, false, false, true, true, false}));
+	Locked(window, [&] {
+		window->View()->FieldAt(kFieldName)->TextView()->Select(1, 1);
+		return 0;
+	});
+
+	ASSERT_TRUE(be_clipboard->Lock());
+	be_clipboard->Clear();
+	BClipboard::SetPlainText(be_clipboard->Data(), "pasted");
+	be_clipboard->Commit();
+	be_clipboard->Unlock();
+	EXPECT_EQ(MenusBeginning(window), (Enabled{false, false, false, false, false, true}));
+	ASSERT_TRUE(be_clipboard->Lock());
+	be_clipboard->Clear();
+	be_clipboard->Data()->AddInt32("number", 3);
+	be_clipboard->Commit();
+	be_clipboard->Unlock();
+	EXPECT_FALSE(MenusBeginning(window).paste);
+}
+
+TEST_F(PeopleWindowTest, TheLanguageFolderItemGoesOnceTheFolderExists)
+{
+	PeopleWindow* window = OpenWindow();
+	auto miscCount = [&] {
+		return Locked(window, [&] { return window->MenuBar()->SubmenuAt(2)->CountItems(); });
+	};
+	MenusBeginning(window);
+	EXPECT_EQ(miscCount(), 4);
+	window->PostMessage(kMsgCreateLanguageFolder);
+	headless::Flush(window);
+	EXPECT_TRUE(std::filesystem::is_directory(LanguageFolder()));
+	EXPECT_TRUE(gPrefs->fLanguageFolderExists);
+	EXPECT_EQ(miscCount(), 4) << "the item stays until a menu opens";
+	MenusBeginning(window);
+	EXPECT_EQ(miscCount(), 2);
+	MenusBeginning(window);
+	EXPECT_EQ(miscCount(), 2);
+	// A window made while the folder exists never has the item.
+	PeopleWindow* later = OpenWindow();
+	EXPECT_EQ(Locked(later, [&] { return later->MenuBar()->SubmenuAt(2)->CountItems(); }), 2);
+}
+
+struct CloseCase {
+	const char* label;
+	bool withFile;
+	int32 answer;
+	bool closes;
+	bool written;
+	bool panelShown;
+};
+
+class PeopleWindowClose : public PeopleWindowTest, public testing::WithParamInterface<CloseCase> {};
+
+TEST_P(PeopleWindowClose, TheCloseQuestionsAnswers)
+{
+	const CloseCase& c = GetParam();
+	std::string path = c.withFile ? MakePersonFile("people/Jane", {{"META:name", "Jane"}}) : "";
+	PeopleWindow* window = OpenWindow(path);
+	if (!c.withFile)
+		Edit(window, kFieldName, "Jane");
+	Edit(window, kFieldCity, "Rome");
+	BMessenger messenger(window);
+	window->PostMessage(B_QUIT_REQUESTED);
+	BAlert* alert = WaitForAlert();
+	ASSERT_NE(alert, nullptr);
+	EXPECT_STREQ(alert->Text(), "Do you want to save changes to the 'Jane' Person file?");
+	ASSERT_EQ(alert->CountButtons(), 3);
+	ClickAlertButton(alert, c.answer);
+	EXPECT_EQ(WaitGone(messenger, c.closes ? 5000000 : 300000), c.closes);
+	if (c.withFile) {
+		std::string city;
+		bool stored = ReadXattr(path, "META:city", &city);
+		EXPECT_EQ(stored && city == std::string("Rome", 5), c.written);
+	}
+	if (!c.closes) {
+		headless::Flush(window);
+		EXPECT_TRUE(Locked(window, [&] { return window->View()->CheckSave(); }));
+		bool panel = Locked(window, [&] {
+			return window->SavePanel() != nullptr && window->SavePanel()->IsShowing();
+		});
+		EXPECT_EQ(panel, c.panelShown);
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PeopleWindowClose,
+	testing::Values(CloseCase{"Cancel", true, 0, false, false, false},
+		CloseCase{"DontSave", true, 1, true, false, false},
+		CloseCase{"Save", true, 2, true, true, false},
+		CloseCase{"SaveANewPerson", false, 2, false, false, true},
+		CloseCase{"DontSaveANewPerson", false, 1, true, false, false}),
+	[](const testing::TestParamInfo<CloseCase>& info) { return info.param.label; });
+
+TEST_F(PeopleWindowTest, AnUnchangedWindowClosesWithoutAsking)
+{
+	PeopleWindow* window = OpenWindow();
+	BMessenger messenger(window);
+	window->PostMessage(B_QUIT_REQUESTED);
+	EXPECT_TRUE(WaitGone(messenger));
+}
+
+TEST_F(PeopleWindowTest, TheQuestionTakesTheNameAsTextNotAsFormat)
+{
+	PeopleWindow* window = OpenWindow();
+	Edit(window, kFieldName, "100%s %n%d");
+	window->PostMessage(B_QUIT_REQUESTED);
+	BAlert* alert = WaitForAlert();
+	ASSERT_NE(alert, nullptr);
+	EXPECT_STREQ(alert->Text(), "Do you want to save changes to the '100%s %n%d' Person file?");
+	ClickAlertButton(alert, 0);
+	headless::Flush(window);
+}
+
+TEST_F(PeopleWindowTest, SaveOnANewPersonOpensThePanelInPeople)
+{
+	PeopleWindow* window = OpenWindow();
+	Edit(window, kFieldName, "Jane/Doe");
+	window->PostMessage(kMsgSave);
+	headless::Flush(window);
+	ASSERT_TRUE(WaitUntil([&] {
+		return Locked(window, [&] {
+			return window->SavePanel() != nullptr && window->SavePanel()->IsShowing();
+		});
+	}));
+	EXPECT_TRUE(std::filesystem::is_directory(Home() + "/people"));
+	FilePanelWindow* panel
+		= Locked(window, [&] { return static_cast<FilePanelWindow*>(window->SavePanel()->Window()); });
+	Locked(panel, [&] {
+		EXPECT_STREQ(panel->SaveText(), "Jane-Doe");
+		EXPECT_EQ(panel->Folder(), Home() + "/people");
+		return 0;
+	});
+}
+
+TEST_F(PeopleWindowTest, TheChosenFileIsCreatedTypedAndSaved)
+{
+	std::filesystem::create_directories(Home() + "/people");
+	std::string existing = MakePersonFile("people/Old", {{"META:nickname", "was here"}});
+	ASSERT_EQ(setxattr(existing.c_str(), "user.other", "keep", 4, 0), 0);
+	const struct {
+		const char* name;
+		const char* path;
+		bool keepsOther;
+	} cases[] = {{"Jane Doe", "people/Jane Doe", false}, {"Old", "people/Old", true}};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		PeopleWindow* window = OpenWindow();
+		Edit(window, kFieldName, "Jane");
+		BMessage answer(B_SAVE_REQUESTED);
+		entry_ref folder = RefFor(Home() + "/people");
+		answer.AddRef("directory", &folder);
+		answer.AddString("name", c.name);
+		window->PostMessage(&answer);
+		headless::Flush(window);
+		std::string path = Home() + "/" + c.path;
+		std::string type;
+		ASSERT_TRUE(ReadXattr(path, "mime_type", &type));
+		EXPECT_EQ(type, "application/x-person");
+		std::string name;
+		ASSERT_TRUE(ReadXattr(path, "META:name", &name));
+		EXPECT_EQ(name, std::string("Jane", 5));
+		std::string other;
+		EXPECT_EQ(ReadXattr(path, "other", &other), c.keepsOther);
+		EXPECT_EQ(Title(window), "Jane");
+		EXPECT_FALSE(Locked(window, [&] { return window->View()->CheckSave(); }));
+		EXPECT_TRUE(window->ShowsFile(RefFor(path)));
+		// From now on Save writes there without asking.
+		Edit(window, kFieldCity, "Rome");
+		window->PostMessage(kMsgSave);
+		headless::Flush(window);
+		std::string city;
+		ASSERT_TRUE(ReadXattr(path, "META:city", &city));
+		EXPECT_EQ(city, std::string("Rome", 5));
+		EXPECT_EQ(Locked(window, [&] { return window->SavePanel(); }), nullptr);
+		headless::Quit(window);
+	}
+}
+
+TEST_F(PeopleWindowTest, AFileThatCannotBeCreatedIsReported)
+{
+	std::filesystem::create_directories(Home() + "/people");
+	PeopleWindow* window = OpenWindow();
+	Edit(window, kFieldName, "Jane");
+	BMessage answer(B_SAVE_REQUESTED);
+	entry_ref folder = RefFor(Home() + "/people");
+	answer.AddRef("directory", &folder);
+	answer.AddString("name", "Jane");
+	{
+		StorageFault fault(kCallOpen, 2, ENOSPC);
+		window->PostMessage(&answer);
+		BAlert* alert = WaitForAlert();
+		ASSERT_NE(alert, nullptr);
+		EXPECT_EQ(std::string(alert->Text()).rfind("Could not create Jane", 0), 0u) << alert->Text();
+		ClickAlertButton(alert, 0);
+	}
+	headless::Flush(window);
+	EXPECT_FALSE(window->ShowsFile(RefFor(Home() + "/people/Jane")));
+	EXPECT_TRUE(Locked(window, [&] { return window->View()->CheckSave(); }));
+	EXPECT_EQ(Title(window), "New Person");
+}
+
+TEST_F(PeopleWindowTest, AnswersWithoutFolderChangeNothing)
+{
+	PeopleWindow* window = OpenWindow();
+	BMessage answer(B_SAVE_REQUESTED);
+	answer.AddString("name", "Jane");
+	window->PostMessage(&answer);
+	entry_ref gone = RefFor(Home() + "/missing/x");
+	BMessage bad(B_SAVE_REQUESTED);
+	bad.AddRef("directory", &gone);
+	bad.AddString("name", "Jane");
+	window->PostMessage(&bad);
+	headless::Flush(window);
+	EXPECT_EQ(Title(window), "New Person");
+	EXPECT_FALSE(std::filesystem::exists(Home() + "/Jane"));
+}
+
+} // namespace

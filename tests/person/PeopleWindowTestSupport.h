@@ -1,0 +1,77 @@
+// Shared pieces of the person window tests: a fresh home, settings, cache
+// and runtime folder for every test, the shared preferences, the in-memory
+// screen, an application object that never runs (so windows and alerts
+// register and can be found), Person files made on disk, and the alerts a
+// window shows.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "Application.h"
+#include "EntryRef.h"
+#include "Window.h"
+#include "common/Headless.h"
+
+class BAlert;
+class PeopleWindow;
+
+namespace person_test {
+
+class PersonFixture : public testing::Test {
+protected:
+	void SetUp() override;
+	void TearDown() override;
+
+	const std::string& Root() const { return fRoot; }
+	std::string Home() const { return fRoot + "/home"; }
+	std::string LanguageFolder() const { return fRoot + "/config/People.zem/Languages"; }
+
+	// A file at path (relative to Home()) with these attribute texts, each
+	// stored as a string with its NUL.
+	std::string MakePersonFile(const std::string& path,
+		const std::map<std::string, std::string>& fields = {}) const;
+	static entry_ref RefFor(const std::string& path);
+
+	// A shown person window, for the file at path or (empty) a new person.
+	PeopleWindow* OpenWindow(const std::string& path = "");
+
+	std::unique_ptr<BApplication> fApp;
+
+private:
+	std::string fRoot;
+	std::map<std::string, std::string> fOldEnvironment;
+};
+
+// Runs f with the window locked.
+template <typename F>
+auto
+Locked(BWindow* window, F f)
+{
+	window->Lock();
+	struct Unlocker {
+		BWindow* window;
+		~Unlocker() { window->Unlock(); }
+	} unlocker{window};
+	return f();
+}
+
+// Polls until the condition holds; false after the timeout.
+bool WaitUntil(const std::function<bool()>& condition, bigtime_t timeout = 5000000);
+
+// The first alert on the screen, waited for; null when none shows.
+BAlert* WaitForAlert(bigtime_t timeout = 5000000);
+// Presses a button of the alert with the mouse.
+void ClickAlertButton(BAlert* alert, int32 index);
+// True once the looper has gone.
+bool WaitGone(const BMessenger& looper, bigtime_t timeout = 5000000);
+
+// The raw value of the extended attribute behind an attribute name, and
+// whether it exists.
+bool ReadXattr(const std::string& path, const std::string& attribute, std::string* value);
+
+} // namespace person_test
