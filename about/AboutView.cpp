@@ -1,14 +1,15 @@
 #include "about/AboutView.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "Bitmap.h"
 #include "InterfaceDefs.h"
 #include "icon/PeopleBitmapCreator.h"
 #include "prefs/Preferences.h"
 
-namespace {
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
 
 const BPoint kIconOrigin(10, 10);
 const BPoint kTextOrigin(40, 28);
@@ -16,12 +17,11 @@ constexpr float kTextMargin = 10;
 
 const char* const kAboutText = "People.zem v0.2a \xe2\x80\x94 by its makers";
 
-}	// namespace
+} // namespace
 
 AboutView::AboutView(BRect frame)
-	:
-	BView(frame, "AboutView", B_FOLLOW_NONE, B_WILL_DRAW | B_PULSE_NEEDED),
-	fPicture(_NewRandomIcon())
+    : BView(frame, "AboutView", B_FOLLOW_NONE, B_WILL_DRAW | B_PULSE_NEEDED)
+    , fPicture(_NewRandomIcon())
 {
 	SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
 	// The icon's transparent pixels show the view colour.
@@ -44,9 +44,9 @@ AboutView::_NewRandomIcon()
 	if (!gPrefs->Lock())
 		return nullptr;
 	const PeopleBitmapCreator* newest = gPrefs->fPrevious[0].get();
-	BBitmap* icon = newest != nullptr ? newest->CreateBitmap(PeopleBitmapCreator::kRandomLargeIcon)
-									  : PeopleBitmapCreator().CreateBitmap(
-										  PeopleBitmapCreator::kRandomLargeIcon);
+	BBitmap* icon = newest != nullptr
+	    ? newest->CreateBitmap(PeopleBitmapCreator::kRandomLargeIcon)
+	    : PeopleBitmapCreator().CreateBitmap(PeopleBitmapCreator::kRandomLargeIcon);
 	gPrefs->Unlock();
 	return icon;
 }

@@ -3,13 +3,14 @@
 // not size or close its window.
 #pragma once
 
-#include <memory>
-
 #include "View.h"
+
+#include <memory>
 
 class BBitmap;
 
-class AboutView : public BView {
+class AboutView : public BView
+{
 public:
 	// Pulses are needed from the start: the icon changes while the box is
 	// open.

@@ -3,16 +3,16 @@
 #include "about/AboutView.h"
 #include "prefs/Preferences.h"
 
-namespace {
+namespace
+{
 
 constexpr uint32 kAboutWindowFlags = B_NOT_RESIZABLE | B_NOT_ZOOMABLE | B_ASYNCHRONOUS_CONTROLS;
 
-}	// namespace
+} // namespace
 
 AboutWindow::AboutWindow()
-	:
-	BWindow(BRect(40, 40, 300, 100), gPrefs->GetText("AboutWindow", false), B_TITLED_WINDOW,
-		kAboutWindowFlags)
+    : BWindow(BRect(40, 40, 300, 100), gPrefs->GetText("AboutWindow", false), B_TITLED_WINDOW,
+        kAboutWindowFlags)
 {
 	auto* view = new AboutView(Bounds());
 	AddChild(view);

@@ -12,12 +12,11 @@
 
 class BBitmap;
 class BFile;
+class BPicture;
 class BPictureButton;
 class CurrentIconView;
 class PeopleBitmapCreator;
 class PreviousIconView;
-
-class BPicture;
 
 // Records the face of a picture button the way every OK, Cancel and colour
 // button has it: the named built-in bitmap over the panel colour, drawn

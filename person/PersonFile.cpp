@@ -2,8 +2,12 @@
 
 #include <cstring>
 
+#include "AttributeTransaction.h"
+#include "Bitmap.h"
+#include "File.h"
 #include "Node.h"
 #include "NodeInfo.h"
+#include "StorageIO.h"
 
 namespace {
 
@@ -13,6 +17,31 @@ bool
 IsContinuationByte(char byte)
 {
 	return (uint8(byte) & 0xc0) == 0x80;
+}
+
+// The stored form of an icon: its pixels, rows without padding.
+bool
+IconBytes(const BBitmap* icon, icon_size which, std::string* bytes)
+{
+	int32 side = int32(which);
+	if (icon == nullptr || icon->InitCheck() != B_OK || icon->ColorSpace() != B_CMAP8
+		|| icon->Bounds().IntegerWidth() + 1 != side || icon->Bounds().IntegerHeight() + 1 != side)
+		return false;
+	bytes->clear();
+	const char* bits = static_cast<const char*>(icon->Bits());
+	for (int32 row = 0; row < side; row++)
+		bytes->append(bits + row * icon->BytesPerRow(), size_t(side));
+	return true;
+}
+
+// Whether the path still leads to the open file.
+bool
+StillNamesFile(const BFile& file)
+{
+	struct stat own;
+	struct stat named;
+	return file.GetStat(&own) == B_OK && StorageIO::Stat(file.PathName().c_str(), &named) == 0
+		&& own.st_dev == named.st_dev && own.st_ino == named.st_ino;
 }
 
 } // namespace
@@ -73,6 +102,38 @@ PersonFile::Save(const PersonFieldTexts& texts, const BBitmap* largeIcon, const 
 			return status;
 	}
 	return WriteIcons(largeIcon, miniIcon);
+}
+
+status_t
+PersonFile::SaveAtomically(BFile* file, const PersonFieldTexts& texts, const BBitmap* largeIcon,
+	const BBitmap* miniIcon)
+{
+	if (file == nullptr || file->InitCheck() != B_OK)
+		return file == nullptr ? B_BAD_VALUE : file->InitCheck();
+	AttributeTransaction transaction;
+	for (int32 index = 0; index < kPersonFieldCount; index++) {
+		const std::string& text = texts[index];
+		std::string stored = text.substr(0, strnlen(text.c_str(), text.size()));
+		stored += '\0';
+		transaction.Set(PersonAttributeName(index), B_STRING_TYPE, stored);
+	}
+	// A missing bitmap would remove the icon; a failed rendering must not.
+	std::string large;
+	std::string mini;
+	if (!IconBytes(largeIcon, B_LARGE_ICON, &large) || !IconBytes(miniIcon, B_MINI_ICON, &mini))
+		return B_BAD_VALUE;
+	transaction.Set(BNodeInfo::IconAttribute(B_LARGE_ICON), B_LARGE_ICON_TYPE, large);
+	transaction.Set(BNodeInfo::IconAttribute(B_MINI_ICON), B_MINI_ICON_TYPE, mini);
+	if (!StillNamesFile(*file))
+		return B_ENTRY_NOT_FOUND;
+	std::string path = file->PathName();
+	status_t status = transaction.Commit(path);
+	if (status != B_OK)
+		return status;
+	// The save is done whatever the reopening gives.
+	if (file->SetTo(path.c_str(), B_READ_WRITE) != B_OK)
+		file->SetTo(path.c_str(), B_READ_ONLY);
+	return B_OK;
 }
 
 status_t

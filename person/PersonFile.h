@@ -13,6 +13,7 @@
 #include "person/PersonFields.h"
 
 class BBitmap;
+class BFile;
 class BNode;
 
 typedef std::array<std::string, kPersonFieldCount> PersonFieldTexts;
@@ -32,6 +33,16 @@ public:
 	status_t Save(const PersonFieldTexts& texts, const BBitmap* largeIcon,
 		const BBitmap* miniIcon);
 	status_t WriteIcons(const BBitmap* largeIcon, const BBitmap* miniIcon);
+
+	// Saves the fourteen fields and both icons to the file that file is
+	// open on, all or nothing: after a failure, a crash or a full disk the
+	// file holds every old value. The file's contents, mode, owner, other
+	// attributes, links and the link it was opened through stay. file is
+	// then reopened (read and write) on the saved file; its InitCheck tells
+	// if that failed after a good save. B_ENTRY_NOT_FOUND when the path no
+	// longer leads to the open file (deleted or replaced meanwhile).
+	static status_t SaveAtomically(BFile* file, const PersonFieldTexts& texts,
+		const BBitmap* largeIcon, const BBitmap* miniIcon);
 	status_t SetFileType();
 
 	// The name cut to at most 255 bytes, never inside a UTF-8 character,

@@ -1,12 +1,12 @@
 #include "prefs/FileAccess.h"
 
-#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 #include <vector>
 
 #include "StorageIO.h"
+#include "TemporaryFile.h"
 #include "prefs/LanguageFolder.h"
 
 namespace {
@@ -68,73 +68,29 @@ ReadAll(int fd, size_t maxSize, std::string* bytes)
 	}
 }
 
-status_t
-WriteAll(int fd, const char* data, size_t size)
+// A replacement keeps the old file's permissions; a new file is readable
+// by others, as most settings files are.
+mode_t
+ModeFor(const std::string& path)
 {
-	while (size > 0) {
-		ssize_t written = StorageIO::Write(fd, data, size);
-		if (written < 0 && errno == EINTR)
-			continue;
-		if (written < 0)
-			return LastError();
-		if (written == 0)
-			return B_IO_ERROR;
-		data += written;
-		size -= size_t(written);
-	}
-	return B_OK;
+	constexpr mode_t kNewFileMode = 0644;
+	struct stat st;
+	return StorageIO::Stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : kNewFileMode;
 }
 
-// Creates a temporary file of a name no other save is using.
-int
-CreateTemporary(const std::string& folder, const std::string& name, std::string* path)
-{
-	static std::atomic<uint32> sCounter{0};
-	for (int attempt = 0; attempt < 100; attempt++) {
-		*path = folder + "/" + TemporaryPrefix(name) + std::to_string(getpid()) + "-"
-			+ std::to_string(sCounter++);
-		int fd = StorageIO::Open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-		if (fd >= 0 || errno != EEXIST)
-			return fd;
-	}
-	errno = EEXIST;
-	return -1;
-}
-
+// Earlier builds named their temporary files ".NAME.tmp-..."; only one
+// process writes the settings, so any of them is left over.
 void
-RemoveStrayTemporaries(const std::string& folder, const std::string& name)
+RemoveEarlierTemporaries(const std::string& folder, const std::string& name)
 {
 	std::vector<std::string> entries;
 	if (ListFolderEntries(folder.c_str(), &entries) != B_OK)
 		return;
-	std::string prefix = TemporaryPrefix(name);
+	std::string prefix = "." + name + ".tmp-";
 	for (const std::string& entry : entries) {
 		if (entry.compare(0, prefix.size(), prefix) == 0)
 			StorageIO::Unlink((folder + "/" + entry).c_str());
 	}
-}
-
-status_t
-WriteAndClose(int fd, const std::string& bytes)
-{
-	status_t status = WriteAll(fd, bytes.data(), bytes.size());
-	if (status == B_OK && StorageIO::Fsync(fd) != 0)
-		status = LastError();
-	if (StorageIO::Close(fd) != 0 && status == B_OK)
-		status = LastError();
-	return status;
-}
-
-void
-SyncFolder(const std::string& folder)
-{
-	// The rename is done; a folder that cannot be flushed changes nothing
-	// the caller could act on.
-	int fd = StorageIO::Open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-	if (fd < 0)
-		return;
-	StorageIO::Fsync(fd);
-	StorageIO::Close(fd);
 }
 
 } // namespace
@@ -172,25 +128,17 @@ ReadRegularFile(const char* path, size_t maxSize, std::string* bytes)
 std::string
 TemporaryPrefix(const std::string& name)
 {
-	return "." + name + ".tmp-";
+	return TemporaryFile::Prefix(name);
 }
 
 status_t
 WriteFileAtomically(const std::string& folder, const std::string& name, const std::string& bytes)
 {
-	RemoveStrayTemporaries(folder, name);
-	std::string temporary;
-	int fd = CreateTemporary(folder, name, &temporary);
-	if (fd < 0)
-		return LastError();
-	status_t status = WriteAndClose(fd, bytes);
-	if (status == B_OK
-		&& StorageIO::Rename(temporary.c_str(), (folder + "/" + name).c_str()) != 0)
-		status = LastError();
-	if (status != B_OK) {
-		StorageIO::Unlink(temporary.c_str());
-		return status;
-	}
-	SyncFolder(folder);
-	return B_OK;
+	TemporaryFile::RemoveStrays(folder);
+	RemoveEarlierTemporaries(folder, name);
+	TemporaryFile file;
+	status_t status = file.Create(folder, name, ModeFor(folder + "/" + name));
+	if (status == B_OK)
+		status = file.WriteAll(bytes.data(), bytes.size());
+	return status == B_OK ? file.Commit() : status;
 }

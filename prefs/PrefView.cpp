@@ -1,9 +1,5 @@
 #include "prefs/PrefView.h"
 
-#include <algorithm>
-#include <cmath>
-#include <memory>
-
 #include "Application.h"
 #include "Box.h"
 #include "CheckBox.h"
@@ -22,7 +18,12 @@
 #include "person/PersonFields.h"
 #include "prefs/Preferences.h"
 
-namespace {
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace
+{
 
 // The Languages box spans 10 to 90; the Fields box has the same top.
 constexpr float kBoxTop = 10;
@@ -80,8 +81,8 @@ NewLabelSourceMenu()
 BMenuField*
 NewMenuField(BRect frame, const char* name, const char* label, BMenu* menu, float labelWidth)
 {
-	auto* field = new BMenuField(frame, name, label, menu, B_FOLLOW_LEFT | B_FOLLOW_TOP,
-		B_WILL_DRAW | B_NAVIGABLE);
+	auto* field = new BMenuField(
+	    frame, name, label, menu, B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
 	field->SetDivider(labelWidth + kLabelGap);
 	return field;
 }
@@ -92,17 +93,16 @@ NewCheckBox(BRect frame, int32 index)
 	bool isIcon = index == kPersonFieldCount;
 	const char* label = isIcon ? Text("icon") : gPrefs->GetText(kPersonAttributes[index], true);
 	auto* box = new BCheckBox(frame, isIcon ? "icon" : "checkbox", label, nullptr,
-		B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
+	    B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
 	bool on = isIcon ? gPrefs->fIconVisible.load() : gPrefs->fFieldVisibility[index].load();
 	box->SetValue(on ? B_CONTROL_ON : B_CONTROL_OFF);
 	return box;
 }
 
-}	// namespace
+} // namespace
 
 PrefView::PrefView(BRect frame)
-	:
-	BView(frame, "prefview", B_FOLLOW_NONE, B_WILL_DRAW)
+    : BView(frame, "prefview", B_FOLLOW_NONE, B_WILL_DRAW)
 {
 	SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
 	// The button faces' transparent pixels show the panel colour.
@@ -147,22 +147,22 @@ PrefView::_AddLanguagesBox()
 	float right = labelWidth + 10 + menuWidth;
 
 	BMenuField* languageField = NewMenuField(
-		BRect(labelWidth + 10 - uiWidth, kFirstRowTop, right, kFirstRowTop + kFieldHeight),
-		"languageMF", uiLabel, languages, uiWidth);
-	BMenuField* sourceField = NewMenuField(BRect(labelWidth + 10 - attributeWidth, kSecondRowTop,
-											   right, kSecondRowTop + kFieldHeight),
-		"fieldMF", attributeLabel, labelSource, attributeWidth);
+	    BRect(labelWidth + 10 - uiWidth, kFirstRowTop, right, kFirstRowTop + kFieldHeight),
+	    "languageMF", uiLabel, languages, uiWidth);
+	BMenuField* sourceField = NewMenuField(
+	    BRect(labelWidth + 10 - attributeWidth, kSecondRowTop, right, kSecondRowTop + kFieldHeight),
+	    "fieldMF", attributeLabel, labelSource, attributeWidth);
 	// This kit's pop-ups measure narrower than a menu field's button with
 	// the same labels; the button must fit, or it runs over the box.
-	menuWidth = std::max({menuWidth, ButtonWidth(languageField) + kLabelGap,
-		ButtonWidth(sourceField) + kLabelGap});
+	menuWidth = std::max({ menuWidth, ButtonWidth(languageField) + kLabelGap,
+	    ButtonWidth(sourceField) + kLabelGap });
 	right = labelWidth + 10 + menuWidth;
 	languageField->ResizeTo(right - languageField->Frame().left, kFieldHeight);
 	sourceField->ResizeToPreferred();
 	labelSource->ItemAt(gPrefs->fAttributeNamesFromMime ? 1 : 0)->SetMarked(true);
 
 	auto* box = new BBox(BRect(10, kBoxTop, labelWidth + menuWidth + 30, kLanguagesBoxBottom),
-		"box", B_FOLLOW_LEFT | B_FOLLOW_TOP);
+	    "box", B_FOLLOW_LEFT | B_FOLLOW_TOP);
 	box->SetLabel(Text("Languages"));
 	AddChild(box);
 	box->AddChild(languageField);
@@ -173,8 +173,8 @@ PrefView::_AddLanguagesBox()
 BBox*
 PrefView::_AddFieldsBox(float left)
 {
-	auto* box = new BBox(BRect(left, kBoxTop, left + 260, kLanguagesBoxBottom), "box",
-		B_FOLLOW_LEFT | B_FOLLOW_TOP);
+	auto* box = new BBox(
+	    BRect(left, kBoxTop, left + 260, kLanguagesBoxBottom), "box", B_FOLLOW_LEFT | B_FOLLOW_TOP);
 	box->SetLabel(Text("Fields"));
 	AddChild(box);
 
@@ -184,8 +184,8 @@ PrefView::_AddFieldsBox(float left)
 	float lastBottom = column->ChildAt(column->CountChildren() - 1)->Frame().bottom;
 	column->ResizeTo(maxWidth + 10, kVisibleRows * rowHeight + 6);
 
-	auto* scrollView = new BScrollView("scrollview", column, B_FOLLOW_LEFT | B_FOLLOW_TOP, 0,
-		false, true, B_FANCY_BORDER);
+	auto* scrollView = new BScrollView(
+	    "scrollview", column, B_FOLLOW_LEFT | B_FOLLOW_TOP, 0, false, true, B_FANCY_BORDER);
 	box->AddChild(scrollView);
 	box->ResizeTo(maxWidth + 45, kVisibleRows * rowHeight + 36);
 
@@ -233,13 +233,13 @@ PrefView::_AddButtons(float top)
 
 	BRect okFrame(kButtonLeft, top, kButtonLeft + face.right + 1, top + face.bottom);
 	AddChild(new BPictureButton(okFrame, "okpb", &okOff, &okOn, new BMessage(kMsgPrefOK),
-		B_ONE_STATE_BUTTON, B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE));
+	    B_ONE_STATE_BUTTON, B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE));
 
 	float cancelLeft = okFrame.right + kButtonGap;
 	BRect cancelFrame(cancelLeft, top, cancelLeft + cancelFace.right + 1, top + cancelFace.bottom);
 	AddChild(new BPictureButton(cancelFrame, "cancelpb", &cancelOff, &cancelOn,
-		new BMessage(kMsgPrefCancel), B_ONE_STATE_BUTTON, B_FOLLOW_LEFT | B_FOLLOW_TOP,
-		B_WILL_DRAW | B_NAVIGABLE));
+	    new BMessage(kMsgPrefCancel), B_ONE_STATE_BUTTON, B_FOLLOW_LEFT | B_FOLLOW_TOP,
+	    B_WILL_DRAW | B_NAVIGABLE));
 	return std::max(okFrame.bottom, cancelFrame.bottom);
 }
 

@@ -13,7 +13,8 @@ class BMenuField;
 class BPopUpMenu;
 class BScrollBar;
 
-class PrefView : public BView {
+class PrefView : public BView
+{
 public:
 	explicit PrefView(BRect frame);
 

@@ -1,7 +1,5 @@
 #include "prefs/PrefWindow.h"
 
-#include <string>
-
 #include "Application.h"
 #include "Control.h"
 #include "Menu.h"
@@ -13,7 +11,10 @@
 #include "prefs/PrefView.h"
 #include "prefs/Preferences.h"
 
-namespace {
+#include <string>
+
+namespace
+{
 
 constexpr uint32 kPrefWindowFlags = B_NOT_RESIZABLE | B_NOT_ZOOMABLE | B_ASYNCHRONOUS_CONTROLS;
 
@@ -40,12 +41,11 @@ IsChecked(const BView* column, int32 index, bool fallback)
 	return box != nullptr ? box->Value() != B_CONTROL_OFF : fallback;
 }
 
-}	// namespace
+} // namespace
 
 PrefWindow::PrefWindow()
-	:
-	BWindow(BRect(30, 30, 400, 200), gPrefs->GetText("PrefWindow", false), B_TITLED_WINDOW,
-		kPrefWindowFlags)
+    : BWindow(BRect(30, 30, 400, 200), gPrefs->GetText("PrefWindow", false), B_TITLED_WINDOW,
+        kPrefWindowFlags)
 {
 	// The view builds its controls and sizes the window when attached.
 	AddChild(new PrefView(Bounds()));
@@ -55,15 +55,15 @@ void
 PrefWindow::MessageReceived(BMessage* message)
 {
 	switch (message->what) {
-		case kMsgPrefOK:
-			_Apply();
-			Quit();
-			return;
-		case kMsgPrefCancel:
-			Quit();
-			return;
-		default:
-			BWindow::MessageReceived(message);
+	case kMsgPrefOK:
+		_Apply();
+		Quit();
+		return;
+	case kMsgPrefCancel:
+		Quit();
+		return;
+	default:
+		BWindow::MessageReceived(message);
 	}
 }
 

@@ -7,7 +7,8 @@
 
 #include "Window.h"
 
-class PrefWindow : public BWindow {
+class PrefWindow : public BWindow
+{
 public:
 	PrefWindow();
 

@@ -376,7 +376,8 @@ BWindow::SetTextInputRect(const BView* view, BRect rect)
 {
 	if (view == nullptr || view->Window() != this)
 		return;
-	fTextInputRect = rect.OffsetByCopy(view->_WindowOffset());
+	BPoint offset = view->_WindowOffset();
+	fTextInputRect = rect.OffsetByCopy(offset.x, offset.y);
 	_SendTextInputRect();
 }
 

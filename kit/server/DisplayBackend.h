@@ -3,6 +3,9 @@
 // size. The kit owns window buffers and damage; a back end keeps a copy of
 // what was presented so it can repaint an exposed window by itself.
 //
+// A back end speaks in the screen's own pixels only; the display server
+// scales frames and input for high-density screens.
+//
 // Every call but Wake comes from the display server's thread.
 #pragma once
 
@@ -51,6 +54,9 @@ public:
 	virtual status_t Open(DisplayEventSink* sink) = 0;
 	virtual void Close() = 0;
 	virtual BRect ScreenFrame() const = 0;
+	// The whole factor the screen asks the interface to be drawn at (1..3),
+	// known once Open succeeded.
+	virtual int32 Scale() const = 0;
 
 	virtual status_t CreateSurface(const SurfaceLayout& layout) = 0;
 	virtual void DestroySurface(int32 surface) = 0;
@@ -62,6 +68,11 @@ public:
 
 	virtual status_t SetClipboardText(const std::string& text) = 0;
 	virtual status_t GetClipboardText(std::string* text) = 0;
+	// The primary selection: the text last selected, pasted by a middle click.
+	virtual status_t SetPrimarySelectionText(const std::string& text) = 0;
+	virtual status_t GetPrimarySelectionText(std::string* text) = 0;
+	// Where the input method shows its candidates, in the surface's pixels.
+	virtual void SetTextInputRect(int32 surface, BRect rect) = 0;
 
 	// Blocks until something happened (input, or Wake) and hands the input
 	// to the sink. It never spins.

@@ -1,12 +1,15 @@
 #include "DisplayServer.h"
 
 #include "AppDefs.h"
+#include "DisplayScale.h"
 #include "HeadlessBackend.h"
 #include "Looper.h"
 #include "Message.h"
 #include "OS.h"
 #include "SdlBackend.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <future>
 
@@ -93,6 +96,31 @@ MessageForEvent(const DisplayEvent& event)
 		break;
 	}
 	return message;
+}
+
+// The screen pixels a rectangle of logical pixels covers.
+BRect
+ScreenRect(BRect rect, int32 scale)
+{
+	if (scale == 1)
+		return rect;
+	float s = float(scale);
+	return BRect(rect.left * s, rect.top * s, (rect.right + 1) * s - 1, (rect.bottom + 1) * s - 1);
+}
+
+// The logical pixel a screen pixel lies in.
+float
+LogicalCoordinate(float screen, int32 scale)
+{
+	return scale == 1 ? screen : std::floor(screen / float(scale));
+}
+
+// A size given as the last pixel's coordinate; a partly covered logical
+// pixel counts, so the window's buffer covers the whole surface.
+float
+LogicalExtent(float screen, int32 scale)
+{
+	return scale == 1 ? screen : std::ceil((screen + 1) / float(scale)) - 1;
 }
 
 bool
@@ -187,7 +215,33 @@ BRect
 DisplayServer::ScreenFrame() const
 {
 	std::lock_guard<std::mutex> lock(fLock);
-	return fScreenFrame;
+	int32 scale = fForcedScale != 0 ? fForcedScale : fScreenScale;
+	return BRect(LogicalCoordinate(fScreenFrame.left, scale),
+	    LogicalCoordinate(fScreenFrame.top, scale), LogicalExtent(fScreenFrame.right, scale),
+	    LogicalExtent(fScreenFrame.bottom, scale));
+}
+
+int32
+DisplayServer::Scale() const
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	if (fForcedScale != 0)
+		return fForcedScale;
+	return fConnected ? fScreenScale : 1;
+}
+
+void
+DisplayServer::SetScale(int32 scale)
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	fForcedScale = std::clamp(scale, int32(0), kMaxDisplayScale);
+}
+
+int32
+DisplayServer::_ScaleOf(int32 surface) const
+{
+	auto found = fSurfaceScales.find(surface);
+	return found != fSurfaceScales.end() ? found->second : 1;
 }
 
 status_t
@@ -210,6 +264,7 @@ DisplayServer::_Start(std::unique_ptr<DisplayBackend> backend)
 			if (status == B_OK) {
 				fConnected = true;
 				fScreenFrame = raw->ScreenFrame();
+				fScreenScale = std::clamp(raw->Scale(), int32(1), kMaxDisplayScale);
 			}
 		}
 		opened.set_value(status);
@@ -248,8 +303,10 @@ DisplayServer::Disconnect()
 	fHeadless = nullptr;
 	fConnected = false;
 	fTried = false;
+	fScreenScale = 1;
 	fRequests.clear();
 	fPointers.clear();
+	fSurfaceScales.clear();
 }
 
 void
@@ -289,12 +346,33 @@ DisplayServer::_RunRequests()
 }
 
 void
-DisplayServer::HandleEvent(const DisplayEvent& event)
+DisplayServer::HandleEvent(const DisplayEvent& screenEvent)
 {
+	DisplayEvent event = _ToLogical(screenEvent);
 	_UpdatePointer(event);
 	BMessage message = MessageForEvent(event);
 	if (message.what != 0)
 		BLooper::PostToToken(event.surface, -1, message, false);
+}
+
+DisplayEvent
+DisplayServer::_ToLogical(const DisplayEvent& screenEvent) const
+{
+	int32 scale;
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		scale = _ScaleOf(screenEvent.surface);
+	}
+	DisplayEvent event = screenEvent;
+	if (scale == 1)
+		return event;
+	event.where = BPoint(LogicalCoordinate(event.where.x, scale),
+	    LogicalCoordinate(event.where.y, scale));
+	if (event.type == DisplayEventType::Resized) {
+		event.width = LogicalExtent(event.width, scale);
+		event.height = LogicalExtent(event.height, scale);
+	}
+	return event;
 }
 
 void
@@ -315,10 +393,20 @@ DisplayServer::_UpdatePointer(const DisplayEvent& event)
 	pointer.buttons = event.buttons;
 }
 
-void
+int32
 DisplayServer::CreateSurface(const SurfaceLayout& layout)
 {
-	_Submit([layout](DisplayBackend& backend) { backend.CreateSurface(layout); });
+	int32 scale = Scale();
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		if (!fConnected)
+			return 1;
+		fSurfaceScales[layout.token] = scale;
+	}
+	SurfaceLayout screenLayout = layout;
+	screenLayout.frame = ScreenRect(layout.frame, scale);
+	_Submit([screenLayout](DisplayBackend& backend) { backend.CreateSurface(screenLayout); });
+	return scale;
 }
 
 void
@@ -327,6 +415,7 @@ DisplayServer::DestroySurface(int32 surface)
 	{
 		std::lock_guard<std::mutex> lock(fLock);
 		fPointers.erase(surface);
+		fSurfaceScales.erase(surface);
 	}
 	_Submit([surface](DisplayBackend& backend) { backend.DestroySurface(surface); });
 }
@@ -340,7 +429,25 @@ DisplayServer::SetSurfaceVisible(int32 surface, bool visible)
 void
 DisplayServer::SetSurfaceFrame(int32 surface, BRect frame)
 {
-	_Submit([=](DisplayBackend& backend) { backend.SetSurfaceFrame(surface, frame); });
+	int32 scale;
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		scale = _ScaleOf(surface);
+	}
+	BRect screenFrame = ScreenRect(frame, scale);
+	_Submit([=](DisplayBackend& backend) { backend.SetSurfaceFrame(surface, screenFrame); });
+}
+
+void
+DisplayServer::SetTextInputRect(int32 surface, BRect rect)
+{
+	int32 scale;
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		scale = _ScaleOf(surface);
+	}
+	BRect screenRect = ScreenRect(rect, scale);
+	_Submit([=](DisplayBackend& backend) { backend.SetTextInputRect(surface, screenRect); });
 }
 
 void
@@ -393,32 +500,51 @@ DisplayServer::GetPointer(int32 surface, BPoint* where, uint32* buttons) const
 }
 
 status_t
-DisplayServer::SetClipboardText(const std::string& text)
+DisplayServer::_CallAndWait(std::function<status_t(DisplayBackend&)> call)
 {
 	if (!IsConnected())
 		return B_NO_DISPLAY;
 	auto done = std::make_shared<std::promise<status_t>>();
 	std::future<status_t> result = done->get_future();
-	_Submit(
-	    [text, done](DisplayBackend& backend) { done->set_value(backend.SetClipboardText(text)); });
-	return result.wait_for(std::chrono::seconds(5)) == std::future_status::ready ? result.get()
-	                                                                             : B_TIMED_OUT;
+	_Submit([call = std::move(call), done](
+	            DisplayBackend& backend) { done->set_value(call(backend)); });
+	// A server that stopped answering must not hang the window asking.
+	if (result.wait_for(std::chrono::seconds(5)) != std::future_status::ready)
+		return B_TIMED_OUT;
+	return result.get();
+}
+
+status_t
+DisplayServer::SetClipboardText(const std::string& text)
+{
+	return _CallAndWait(
+	    [text](DisplayBackend& backend) { return backend.SetClipboardText(text); });
 }
 
 status_t
 DisplayServer::GetClipboardText(std::string* text)
 {
-	if (!IsConnected())
-		return B_NO_DISPLAY;
-	auto done = std::make_shared<std::promise<status_t>>();
+	// The copy outlives a call that timed out.
 	auto copy = std::make_shared<std::string>();
-	std::future<status_t> result = done->get_future();
-	_Submit([copy, done](DisplayBackend& backend) {
-		done->set_value(backend.GetClipboardText(copy.get()));
-	});
-	if (result.wait_for(std::chrono::seconds(5)) != std::future_status::ready)
-		return B_TIMED_OUT;
-	status_t status = result.get();
+	status_t status = _CallAndWait(
+	    [copy](DisplayBackend& backend) { return backend.GetClipboardText(copy.get()); });
+	if (status == B_OK)
+		*text = *copy;
+	return status;
+}
+
+void
+DisplayServer::SetPrimarySelectionText(const std::string& text)
+{
+	_Submit([text](DisplayBackend& backend) { backend.SetPrimarySelectionText(text); });
+}
+
+status_t
+DisplayServer::GetPrimarySelectionText(std::string* text)
+{
+	auto copy = std::make_shared<std::string>();
+	status_t status = _CallAndWait(
+	    [copy](DisplayBackend& backend) { return backend.GetPrimarySelectionText(copy.get()); });
 	if (status == B_OK)
 		*text = *copy;
 	return status;

@@ -8,6 +8,12 @@
 // ConnectHeadless() by a test before its first window. A window shown
 // while nothing is connected tries Connect() and runs without a surface
 // when that fails.
+//
+// Windows speak in logical pixels. On a high-density screen each surface
+// has Scale() screen pixels per logical pixel: the server multiplies
+// frames and text input rectangles on their way to the back end and
+// divides input coming back; presents carry the window's buffer, which is
+// in screen pixels already.
 #pragma once
 
 #include "DisplayBackend.h"
@@ -51,17 +57,27 @@ public:
 	// Closes the screen and ends the thread; surfaces are gone.
 	void Disconnect();
 	std::string ErrorText() const;
+	// In logical pixels.
 	BRect ScreenFrame() const;
 
-	// Surfaces, named by their window's token. All return at once.
-	void CreateSurface(const SurfaceLayout& layout);
+	// The factor for surfaces created from now on: the one SetScale forces,
+	// else the one the screen asked for when it was connected, else 1.
+	int32 Scale() const;
+	// Forces the factor (1..kMaxDisplayScale) for surfaces created from now
+	// on, for tests and screenshots; 0 returns to the screen's own.
+	void SetScale(int32 scale);
+
+	// Surfaces, named by their window's token. All return at once. The
+	// frame is in logical pixels; CreateSurface returns the surface's
+	// factor, by which the window's buffer is larger than its frame.
+	int32 CreateSurface(const SurfaceLayout& layout);
 	void DestroySurface(int32 surface);
 	void SetSurfaceVisible(int32 surface, bool visible);
 	void SetSurfaceFrame(int32 surface, BRect frame);
 	void SetSurfaceTitle(int32 surface, const std::string& title);
 	void ActivateSurface(int32 surface);
 	// Copies the rectangles of the buffer (width x height pixels,
-	// strideInPixels apart) for the back end.
+	// strideInPixels apart; rectangles in buffer pixels) for the back end.
 	void Present(int32 surface, const uint32* pixels, int32 width, int32 height,
 	    int32 strideInPixels, const std::vector<BRect>& rects);
 
@@ -71,6 +87,14 @@ public:
 	// The system clipboard's plain text; these wait for the server thread.
 	status_t SetClipboardText(const std::string& text);
 	status_t GetClipboardText(std::string* text);
+	// The primary selection, which a middle click pastes. Setting returns
+	// at once, as selections change often; reading waits.
+	void SetPrimarySelectionText(const std::string& text);
+	status_t GetPrimarySelectionText(std::string* text);
+
+	// Where the input method of the surface shows its candidates, in the
+	// window's coordinates.
+	void SetTextInputRect(int32 surface, BRect rect);
 
 	// Waits until every request and event queued before the call went
 	// through. Not from the server thread.
@@ -87,8 +111,11 @@ private:
 	void _Run();
 	void _Submit(Request request);
 	void _RunRequests();
+	status_t _CallAndWait(std::function<status_t(DisplayBackend&)> call);
 	void HandleEvent(const DisplayEvent& event) override;
 	void _UpdatePointer(const DisplayEvent& event);
+	int32 _ScaleOf(int32 surface) const;
+	DisplayEvent _ToLogical(const DisplayEvent& event) const;
 
 	mutable std::mutex fLock;
 	std::condition_variable fCondition;
@@ -99,7 +126,11 @@ private:
 	bool fTried = false;
 	bool fQuit = false;
 	std::string fError;
+	// In screen pixels.
 	BRect fScreenFrame;
+	int32 fScreenScale = 1;
+	int32 fForcedScale = 0;
+	std::map<int32, int32> fSurfaceScales;
 	std::vector<Request> fRequests;
 	std::map<int32, Pointer> fPointers;
 };

@@ -1,14 +1,17 @@
 #include "HeadlessBackend.h"
 
+#include "DisplayScale.h"
 #include "OS.h"
 #include "PNGWriter.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 HeadlessBackend::HeadlessBackend(int32 width, int32 height)
     : fWidth(width)
     , fHeight(height)
+    , fScale(std::max(DisplayScaleForFactor(getenv("ZEM_HEADLESS_SCALE")), int32(1)))
 {
 }
 
@@ -141,6 +144,39 @@ HeadlessBackend::GetClipboardText(std::string* text)
 	std::lock_guard<std::mutex> lock(fLock);
 	*text = fClipboard;
 	return B_OK;
+}
+
+status_t
+HeadlessBackend::SetPrimarySelectionText(const std::string& text)
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	fPrimarySelection = text;
+	return B_OK;
+}
+
+status_t
+HeadlessBackend::GetPrimarySelectionText(std::string* text)
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	*text = fPrimarySelection;
+	return B_OK;
+}
+
+void
+HeadlessBackend::SetTextInputRect(int32 surface, BRect rect)
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	auto found = fSurfaces.find(surface);
+	if (found != fSurfaces.end())
+		found->second.textInputRect = rect;
+}
+
+BRect
+HeadlessBackend::TextInputRect(int32 surface) const
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	auto found = fSurfaces.find(surface);
+	return found != fSurfaces.end() ? found->second.textInputRect : BRect();
 }
 
 void

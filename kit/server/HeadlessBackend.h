@@ -4,6 +4,10 @@
 // Inject call returns; presents arrive through the display server's queue,
 // so a test calls DisplayServer::Sync() (after the window's Sync) before it
 // reads pixels.
+//
+// Like a real screen it speaks in its own pixels: on a scaled screen the
+// surfaces, their frames and the points injected are in screen pixels.
+// Its factor is 1, or what ZEM_HEADLESS_SCALE says (for test runs only).
 #pragma once
 
 #include "DisplayBackend.h"
@@ -22,6 +26,7 @@ public:
 	status_t Open(DisplayEventSink* sink) override;
 	void Close() override;
 	BRect ScreenFrame() const override;
+	int32 Scale() const override { return fScale; }
 
 	status_t CreateSurface(const SurfaceLayout& layout) override;
 	void DestroySurface(int32 surface) override;
@@ -32,6 +37,9 @@ public:
 	void Present(const PresentRequest& request) override;
 	status_t SetClipboardText(const std::string& text) override;
 	status_t GetClipboardText(std::string* text) override;
+	status_t SetPrimarySelectionText(const std::string& text) override;
+	status_t GetPrimarySelectionText(std::string* text) override;
+	void SetTextInputRect(int32 surface, BRect rect) override;
 	void WaitForEvents() override;
 	void Wake() override;
 
@@ -63,6 +71,8 @@ public:
 	std::string SurfaceTitle(int32 surface) const;
 	SurfaceLayout Layout(int32 surface) const;
 	int32 ActiveSurface() const;
+	// The last text input rectangle set for the surface; invalid for none.
+	BRect TextInputRect(int32 surface) const;
 	// 0 outside the surface; 0xAARRGGBB otherwise.
 	uint32 PixelAt(int32 surface, int32 x, int32 y) const;
 	// The surface's pixels, rows packed; width and height set.
@@ -82,6 +92,7 @@ private:
 		std::vector<uint32> pixels;
 		std::vector<BRect> presented;
 		int32 presents = 0;
+		BRect textInputRect;
 	};
 
 	void _Send(DisplayEvent event);
@@ -95,9 +106,11 @@ private:
 	DisplayEventSink* fSink = nullptr;
 	int32 fWidth;
 	int32 fHeight;
+	int32 fScale;
 	std::map<int32, Surface> fSurfaces;
 	std::map<int32, uint32> fButtons;
 	std::map<int32, BPoint> fPointer;
 	int32 fActive = 0;
 	std::string fClipboard;
+	std::string fPrimarySelection;
 };

@@ -1,5 +1,6 @@
 #include "SdlBackend.h"
 
+#include "DisplayScale.h"
 #include "DisplayServer.h"
 #include "InterfaceDefs.h"
 #include "OS.h"
@@ -7,6 +8,7 @@
 #include <SDL.h>
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace
 {
@@ -113,8 +115,14 @@ SdlBackend::Open(DisplayEventSink* sink)
 	// goes through software OpenGL, several times slower to first content
 	// and many times the memory.
 	SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+	// The window class (X11) and application id (Wayland) are what the
+	// desktop entry's StartupWMClass names, whatever the binary is called;
+	// docks group the windows under the program's icon by them.
 	SDL_SetHint(SDL_HINT_APP_NAME, kDisplayAppName);
-	setenv("SDL_VIDEO_X11_WMCLASS", kDisplayAppName, 0);
+	setenv("SDL_VIDEO_X11_WMCLASS", kDisplayAppName, 1);
+	setenv("SDL_VIDEO_WAYLAND_WMCLASS", kDisplayAppName, 1);
+	// Compositions longer than SDL's fixed event buffer arrive whole.
+	SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
 	SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
 	SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
 	SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -128,6 +136,8 @@ SdlBackend::Open(DisplayEventSink* sink)
 		fScreen = BRect(bounds.x, bounds.y, bounds.x + bounds.w - 1, bounds.y + bounds.h - 1);
 	else
 		fScreen = BRect(0, 0, 1023, 767);
+	const char* driver = SDL_GetCurrentVideoDriver();
+	fScale = DetectDisplayScale(driver != nullptr && strcmp(driver, "x11") == 0);
 	SDL_StartTextInput();
 	fSink = sink;
 	fOpen = true;
@@ -301,6 +311,34 @@ SdlBackend::GetClipboardText(std::string* text)
 	return B_OK;
 }
 
+status_t
+SdlBackend::SetPrimarySelectionText(const std::string& text)
+{
+	return SDL_SetPrimarySelectionText(text.c_str()) == 0 ? B_OK : B_ERROR;
+}
+
+status_t
+SdlBackend::GetPrimarySelectionText(std::string* text)
+{
+	char* selection = SDL_GetPrimarySelectionText();
+	if (selection == nullptr)
+		return B_ERROR;
+	*text = selection;
+	SDL_free(selection);
+	return B_OK;
+}
+
+void
+SdlBackend::SetTextInputRect(int32 surface, BRect rect)
+{
+	// SDL keeps one rectangle, for the window with the keyboard focus.
+	if (_Find(surface) == nullptr)
+		return;
+	SDL_Rect area = { int(rect.left), int(rect.top), rect.IntegerWidth() + 1,
+		rect.IntegerHeight() + 1 };
+	SDL_SetTextInputRect(&area);
+}
+
 void
 SdlBackend::Wake()
 {
@@ -370,15 +408,29 @@ SdlBackend::_Handle(const SDL_Event& event)
 		out.modifiers = Modifiers(SDL_GetModState());
 		break;
 	case SDL_TEXTEDITING:
-		out.type = DisplayEventType::TextEditing;
-		out.surface = _SurfaceFor(event.edit.windowID);
-		out.bytes = event.edit.text;
-		out.selectionStart = event.edit.start;
-		out.selectionLength = event.edit.length;
-		break;
+		_SendEditing(event.edit.windowID, event.edit.text, event.edit.start, event.edit.length);
+		return;
+	case SDL_TEXTEDITING_EXT:
+		_SendEditing(event.editExt.windowID, event.editExt.text, event.editExt.start,
+		    event.editExt.length);
+		// The long text is the receiver's to free.
+		SDL_free(event.editExt.text);
+		return;
 	default:
 		return;
 	}
+	_Send(out);
+}
+
+void
+SdlBackend::_SendEditing(uint32 windowId, const char* text, int32 start, int32 length)
+{
+	DisplayEvent out;
+	out.type = DisplayEventType::TextEditing;
+	out.surface = _SurfaceFor(windowId);
+	out.bytes = text != nullptr ? text : "";
+	out.selectionStart = start;
+	out.selectionLength = length;
 	_Send(out);
 }
 

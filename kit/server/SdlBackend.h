@@ -21,6 +21,7 @@ public:
 	status_t Open(DisplayEventSink* sink) override;
 	void Close() override;
 	BRect ScreenFrame() const override { return fScreen; }
+	int32 Scale() const override { return fScale; }
 
 	status_t CreateSurface(const SurfaceLayout& layout) override;
 	void DestroySurface(int32 surface) override;
@@ -31,6 +32,9 @@ public:
 	void Present(const PresentRequest& request) override;
 	status_t SetClipboardText(const std::string& text) override;
 	status_t GetClipboardText(std::string* text) override;
+	status_t SetPrimarySelectionText(const std::string& text) override;
+	status_t GetPrimarySelectionText(std::string* text) override;
+	void SetTextInputRect(int32 surface, BRect rect) override;
 	void WaitForEvents() override;
 	void Wake() override;
 
@@ -54,12 +58,14 @@ private:
 	void _HandleWindowEvent(const SDL_Event& event);
 	void _HandleButton(const SDL_Event& event, bool down);
 	void _HandleKey(const SDL_Event& event, bool down);
+	void _SendEditing(uint32 windowId, const char* text, int32 start, int32 length);
 	void _Send(DisplayEvent& event);
 
 	DisplayEventSink* fSink = nullptr;
 	bool fOpen = false;
 	uint32 fWakeEvent = 0;
 	BRect fScreen;
+	int32 fScale = 1;
 	std::string fError;
 	std::map<int32, Window> fWindows;
 	std::map<uint32, int32> fSurfaceForWindow;

@@ -83,14 +83,16 @@ XattrName(const char* name, std::string* xattrName)
 		*xattrName = kMimeTypeXattr;
 	else
 		*xattrName = std::string(kUserPrefix) + name;
-	// The table is bookkeeping; an attribute of that name would corrupt it.
-	return *xattrName == kTypeTableXattr ? B_NOT_ALLOWED : B_OK;
+	// The table and the sidecar link are bookkeeping; an attribute of either
+	// name would corrupt them.
+	return *xattrName == kTypeTableXattr || *xattrName == kSidecarLinkXattr ? B_NOT_ALLOWED : B_OK;
 }
 
 bool
 AttributeName(const std::string& xattrName, std::string* name)
 {
-	if (xattrName == kTypeTableXattr || xattrName.compare(0, kUserPrefixLength, kUserPrefix) != 0)
+	if (xattrName == kTypeTableXattr || xattrName == kSidecarLinkXattr
+		|| xattrName.compare(0, kUserPrefixLength, kUserPrefix) != 0)
 		return false;
 	if (xattrName == kMimeTypeXattr)
 		*name = kTypeAttribute;

@@ -15,6 +15,8 @@ namespace AttributeIO {
 
 // Where the type table of a file lives.
 inline constexpr const char* kTypeTableXattr = "user.zem.types";
+// The token of a file's sidecar record (see AttributeSidecar).
+inline constexpr const char* kSidecarLinkXattr = "user.zem.sidecar";
 // The file type is kept where freedesktop tools look for it.
 inline constexpr const char* kMimeTypeXattr = "user.mime_type";
 // The largest value the system accepts for one attribute.

@@ -23,6 +23,8 @@ namespace AttributeStore {
 // The file's token naming its sidecar record. B_ENTRY_NOT_FOUND when it has
 // none; on a filesystem without attributes B_OK with the empty token.
 status_t ReadToken(int fd, std::string* token);
+// The same by path, a final symbolic link not followed.
+status_t ReadTokenAt(const std::string& path, std::string* token);
 // A fresh random token.
 std::string NewToken();
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "AttributeStore.h"
 #include "Directory.h"
 #include "EntryPath.h"
 #include "Path.h"
@@ -208,6 +209,8 @@ BEntry::Rename(const char* path, bool clobber)
 						 : StorageIO::RenameNoReplace(from.c_str(), to.c_str());
 	if (result != 0)
 		return BStatusFromErrno(errno);
+	// Attributes kept beside the file move with it.
+	AttributeStore::FollowRename(from, to);
 	return SetTo(to.c_str());
 }
 
@@ -232,9 +235,17 @@ BEntry::Remove()
 		status = BStatusFromErrno(errno);
 	if (status != B_OK)
 		return status;
-	int result = S_ISDIR(st.st_mode) ? StorageIO::Rmdir(path.c_str())
-									 : StorageIO::Unlink(path.c_str());
-	return result == 0 ? B_OK : BStatusFromErrno(errno);
+	if (S_ISDIR(st.st_mode))
+		return StorageIO::Rmdir(path.c_str()) == 0 ? B_OK : BStatusFromErrno(errno);
+	// The sidecar record goes with the last link of the file.
+	std::string token;
+	bool lastLink = S_ISREG(st.st_mode) && st.st_nlink == 1
+		&& AttributeStore::ReadTokenAt(path, &token) == B_OK;
+	if (StorageIO::Unlink(path.c_str()) != 0)
+		return BStatusFromErrno(errno);
+	if (lastLink)
+		AttributeStore::ForgetRemoved(path, token);
+	return B_OK;
 }
 
 bool

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "AttributeIO.h"
+#include "AttributeStore.h"
 #include "EntryPath.h"
 #include "Path.h"
 #include "StorageIO.h"
@@ -109,7 +109,7 @@ BNode::ReadAttr(const char* name, type_code, off_t offset, void* buffer, size_t 
 {
 	if (fStatus != B_OK)
 		return fStatus;
-	return AttributeIO::Read(fFd, name, offset, buffer, length);
+	return AttributeStore::Read(fFd, fPath, name, offset, buffer, length);
 }
 
 ssize_t
@@ -118,7 +118,7 @@ BNode::WriteAttr(const char* name, type_code type, off_t offset, const void* buf
 {
 	if (fStatus != B_OK)
 		return fStatus;
-	return AttributeIO::Write(fFd, name, type, offset, buffer, length);
+	return AttributeStore::Write(fFd, fPath, name, type, offset, buffer, length);
 }
 
 status_t
@@ -126,7 +126,7 @@ BNode::RemoveAttr(const char* name)
 {
 	if (fStatus != B_OK)
 		return fStatus;
-	return AttributeIO::Remove(fFd, name);
+	return AttributeStore::Remove(fFd, fPath, name);
 }
 
 status_t
@@ -134,7 +134,7 @@ BNode::GetAttrInfo(const char* name, attr_info* info) const
 {
 	if (fStatus != B_OK)
 		return fStatus;
-	return AttributeIO::GetInfo(fFd, name, info);
+	return AttributeStore::GetInfo(fFd, fPath, name, info);
 }
 
 status_t
@@ -145,7 +145,7 @@ BNode::GetNextAttrName(char* buffer)
 	if (fStatus != B_OK)
 		return fStatus;
 	if (!fAttrsListed) {
-		status_t status = AttributeIO::ListNames(fFd, &fAttrNames);
+		status_t status = AttributeStore::ListNames(fFd, fPath, &fAttrNames);
 		if (status != B_OK)
 			return status;
 		fAttrsListed = true;

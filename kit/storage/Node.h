@@ -1,6 +1,7 @@
 // An open file or folder and its attributes. Attributes are the file's
 // extended attributes in the "user." namespace, each with a type code kept
-// as described in AttributeIO. Every failure comes back as a status; a write
+// as described in AttributeIO, and those the filesystem had no room or
+// support for, kept in the file's sidecar (AttributeStore). Every failure comes back as a status; a write
 // reports the bytes written only when they reached the file.
 // It does not read or write the file's contents; BFile does.
 #pragma once

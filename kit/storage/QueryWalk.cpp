@@ -7,6 +7,8 @@
 #include <utility>
 
 #include "AttributeIO.h"
+#include "AttributeSidecar.h"
+#include "AttributeStore.h"
 #include "StorageIO.h"
 
 namespace {
@@ -20,7 +22,10 @@ Join(const std::string& folder, const char* name)
 // One walk's state: folders still to read and those already taken.
 class Walk {
 public:
-	Walk(dev_t device, std::string xattr) : fDevice(device), fXattr(std::move(xattr)) {}
+	Walk(dev_t device, std::string attribute)
+		: fDevice(device), fAttribute(std::move(attribute))
+	{
+	}
 
 	void Run(const std::string& root, std::vector<std::string>* paths)
 	{
@@ -71,12 +76,15 @@ private:
 
 	void AddIfCarrying(const std::string& path, std::vector<std::string>* paths)
 	{
-		if (StorageIO::Lgetxattr(path.c_str(), fXattr.c_str(), nullptr, 0) >= 0)
+		size_t slash = path.rfind('/');
+		if (AttributeSidecar::IsSidecarName(path.substr(slash + 1)))
+			return;
+		if (AttributeStore::Has(path, fAttribute.c_str()))
 			paths->push_back(path);
 	}
 
 	dev_t fDevice;
-	std::string fXattr;
+	std::string fAttribute;
 	std::vector<std::string> fFolders;
 	std::set<std::pair<dev_t, ino_t>> fSeen;
 };
@@ -98,7 +106,7 @@ QueryWalk::FindFiles(const std::string& root, const std::string& attribute,
 		return BStatusFromErrno(errno);
 	if (!S_ISDIR(st.st_mode))
 		return B_NOT_A_DIRECTORY;
-	Walk walk(st.st_dev, xattr);
+	Walk walk(st.st_dev, attribute);
 	walk.Enter(st);
 	walk.Run(root, paths);
 	std::sort(paths->begin(), paths->end());

@@ -1,21 +1,11 @@
 // The about box on the in-memory screen: its title follows the language,
 // its one line fits, and the icon takes new random colours on every third
 // pulse without ever using the transparent index.
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <atomic>
-#include <cmath>
-#include <cstring>
-#include <memory>
-#include <string>
-#include <sys/stat.h>
-#include <vector>
+#include "about/AboutView.h"
 
 #include "Bitmap.h"
 #include "Messenger.h"
 #include "Window.h"
-#include "about/AboutView.h"
 #include "about/AboutWindow.h"
 #include "app/MessageCodes.h"
 #include "common/Headless.h"
@@ -23,7 +13,18 @@
 #include "prefs/Preferences.h"
 #include "prefs/SettingsFolderFixture.h"
 
-namespace {
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace
+{
 
 constexpr uint8 kTransparentIndex = 255;
 constexpr bigtime_t kPulseRate = 500000;
@@ -36,7 +37,7 @@ Locked(BLooper* looper, F f)
 	struct Unlocker {
 		BLooper* looper;
 		~Unlocker() { looper->Unlock(); }
-	} unlocker{looper};
+	} unlocker { looper };
 	return f();
 }
 
@@ -60,7 +61,8 @@ BitsOf(const BBitmap* bitmap)
 	return std::vector<uint8>(bits, bits + bitmap->BitsLength());
 }
 
-class AboutViewTest : public SettingsFolderFixture {
+class AboutViewTest : public SettingsFolderFixture
+{
 protected:
 	void SetUp() override
 	{
@@ -120,8 +122,8 @@ protected:
 		return pixels;
 	}
 
-	TestReaper fReaper{60, "an about box test"};
-	std::atomic<bigtime_t> fNow{1000000};
+	TestReaper fReaper { 60, "an about box test" };
+	std::atomic<bigtime_t> fNow { 1000000 };
 	AboutWindow* fWindow = nullptr;
 	AboutView* fView = nullptr;
 
@@ -143,7 +145,7 @@ TEST_F(AboutViewTest, TheIconChangesOnEveryThirdPulse)
 		EXPECT_EQ(now != icon, expectChange) << "pulse " << pulse;
 		EXPECT_EQ(nowShown != shown, expectChange) << "pulse " << pulse << " on the screen";
 		EXPECT_EQ(Locked(fWindow, [&] { return fView->PulseCount(); }), pulse % 3)
-			<< "pulse " << pulse;
+		    << "pulse " << pulse;
 		icon = now;
 		shown = nowShown;
 	}
@@ -152,7 +154,8 @@ TEST_F(AboutViewTest, TheIconChangesOnEveryThirdPulse)
 TEST_F(AboutViewTest, TheRandomColoursNeverUseTheTransparentIndex)
 {
 	Open();
-	std::unique_ptr<BBitmap> plain(PeopleBitmapCreator().CreateBitmap(PeopleBitmapCreator::kLargeIcon));
+	std::unique_ptr<BBitmap> plain(
+	    PeopleBitmapCreator().CreateBitmap(PeopleBitmapCreator::kLargeIcon));
 	std::vector<uint8> outline = BitsOf(plain.get());
 	ASSERT_EQ(outline.size(), 32u * 32u);
 	for (int32 change = 0; change < 200; change++) {
@@ -161,7 +164,7 @@ TEST_F(AboutViewTest, TheRandomColoursNeverUseTheTransparentIndex)
 		for (size_t i = 0; i < icon.size(); i++) {
 			// Transparent exactly where the person is not.
 			ASSERT_EQ(icon[i] == kTransparentIndex, outline[i] == kTransparentIndex)
-				<< "pixel " << i << " of icon " << change;
+			    << "pixel " << i << " of icon " << change;
 		}
 		Locked(fWindow, [&] {
 			for (int32 pulse = 0; pulse < AboutView::kPulsesPerChange; pulse++)
@@ -177,18 +180,18 @@ TEST_F(AboutViewTest, TheTitleFollowsTheLanguageAndTheTextDoesNot)
 		const char* file;
 		const char* title;
 	} cases[] = {
-		{"English", nullptr, "About"},
-		{"Testish", "\"AboutWindow\" = \"Über dieses Programm\"\n", "Über dieses Programm"},
-		{"Empty", "# no texts\n", "About"},
+		{ "English", nullptr, "About" },
+		{ "Testish", "\"AboutWindow\" = \"Über dieses Programm\"\n", "Über dieses Programm" },
+		{ "Empty", "# no texts\n", "About" },
 	};
 	for (const Case& c : cases) {
 		if (c.file != nullptr)
 			WriteFile(LanguageFolder() + "/" + c.language, c.file);
 		Quietly([&] { gPrefs->LoadLanguage(c.language); });
 		Open();
-		EXPECT_STREQ(Locked(fWindow, [&] { return std::string(fWindow->Title()); }).c_str(),
-			c.title)
-			<< c.language;
+		EXPECT_STREQ(
+		    Locked(fWindow, [&] { return std::string(fWindow->Title()); }).c_str(), c.title)
+		    << c.language;
 		BMessenger messenger(fWindow);
 		headless::Quit(fWindow);
 		for (int i = 0; i < 1000 && messenger.IsValid(); i++)
@@ -208,7 +211,7 @@ TEST_F(AboutViewTest, TheWindowIsSmallFixedAndHoldsTheWholeLine)
 		// Wider only when the system font is.
 		EXPECT_GE(fWindow->Bounds().Width(), 260);
 		EXPECT_EQ(fWindow->Bounds().Width(),
-			std::max(260.0f, 40 + std::ceil(fView->StringWidth(AboutView::AboutText())) + 10));
+		    std::max(260.0f, 40 + std::ceil(fView->StringWidth(AboutView::AboutText())) + 10));
 		EXPECT_EQ(fWindow->Flags(), 0x80042u);
 		EXPECT_EQ(fWindow->Type(), B_TITLED_WINDOW);
 		EXPECT_EQ(fView->Frame(), fWindow->Bounds());
@@ -222,7 +225,7 @@ TEST_F(AboutViewTest, BroadcastsAreIgnored)
 {
 	Open();
 	std::vector<uint8> icon = IconBits();
-	for (uint32 what : {kMsgTranslate, kMsgUpdatePreviousIcons})
+	for (uint32 what : { kMsgTranslate, kMsgUpdatePreviousIcons })
 		fWindow->PostMessage(what);
 	ASSERT_EQ(headless::Flush(fWindow), B_OK);
 	EXPECT_TRUE(BMessenger(fWindow).IsValid());
@@ -237,4 +240,4 @@ TEST_F(AboutViewTest, Screenshot)
 	EXPECT_EQ(headless::SavePNG(fWindow, folder + "/about-box.png"), B_OK);
 }
 
-}	// namespace
+} // namespace

@@ -240,10 +240,11 @@ TEST_F(PeopleZemAppTest, LaterLaunchesOpenWindowsOfTheirOwnAndBringShownFilesFor
 
 TEST_F(PeopleZemAppTest, NewPersonAndBroadcastsReachTheWindows)
 {
-	StepApp app;
-	app.SetLaunchArguments({"people-zem"});
 	std::vector<Shown> shown;
 	bool prefsExist = false;
+	{
+	StepApp app;
+	app.SetLaunchArguments({"people-zem"});
 	app.fSteps = {
 		[&](StepApp* self) {
 			prefsExist = gPrefs != nullptr;
@@ -261,6 +262,7 @@ TEST_F(PeopleZemAppTest, NewPersonAndBroadcastsReachTheWindows)
 		},
 	};
 	app.Run();
+	}
 	EXPECT_TRUE(prefsExist);
 	EXPECT_EQ(gPrefs, nullptr) << "the application deletes the preferences";
 	ASSERT_EQ(shown.size(), 2u);

@@ -155,7 +155,9 @@ TEST_F(PersonFileTest, AbcIsStoredAsFourBytesOfTypeCstr)
 
 TEST_F(PersonFileTest, SaveStopsAtTheFirstFailedWrite)
 {
-	const int errors[] = {ENOSPC, EACCES, EIO};
+	// ENOSPC on a volume with room sends the value beside the file instead
+	// (tests/kit/storage); a quota stops the save.
+	const int errors[] = {EDQUOT, EACCES, EIO};
 	for (int error : errors) {
 		for (int32 failAt = 1; failAt <= kPersonFieldCount + 2; failAt++) {
 			PersonFieldTexts old;

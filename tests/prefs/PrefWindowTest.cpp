@@ -2,20 +2,7 @@
 // the settings and the language, OK applies them, reloads the language and
 // asks the application to re-translate, Cancel and the close box change
 // nothing, and the layout follows the font.
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <chrono>
-#include <cmath>
-#include <condition_variable>
-#include <filesystem>
-#include <future>
-#include <mutex>
-#include <string>
-#include <sys/stat.h>
-#include <thread>
-#include <utility>
-#include <vector>
+#include "prefs/PrefWindow.h"
 
 #include "Application.h"
 #include "Box.h"
@@ -30,17 +17,30 @@
 #include "PictureButton.h"
 #include "ScrollBar.h"
 #include "ScrollView.h"
+#include "SettingsFolderFixture.h"
 #include "Window.h"
-#include "about/AboutWindow.h"
 #include "app/MessageCodes.h"
 #include "common/Headless.h"
 #include "person/PersonFields.h"
 #include "prefs/PrefView.h"
-#include "prefs/PrefWindow.h"
 #include "prefs/Preferences.h"
-#include "SettingsFolderFixture.h"
 
-namespace {
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <filesystem>
+#include <future>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace
+{
 
 constexpr const char* kTestLanguage = "Testish";
 
@@ -54,8 +54,8 @@ Line(const std::string& key, const std::string& text)
 std::string
 LanguageBytes(const std::string& tag)
 {
-	const char* keys[] = {"PrefWindow", "Languages", "UI Language", "Attribute Language",
-		"Current Language", "MIME-type", "Fields", "icon", "AboutWindow", "Save"};
+	const char* keys[] = { "PrefWindow", "Languages", "UI Language", "Attribute Language",
+		"Current Language", "MIME-type", "Fields", "icon", "AboutWindow", "Save" };
 	std::string bytes = "# A language for the preferences window's tests.\n";
 	for (const char* key : keys)
 		bytes += Line(key, tag + " " + key);
@@ -65,7 +65,8 @@ LanguageBytes(const std::string& tag)
 }
 
 // Messages kept for the test's thread.
-class MessageLog {
+class MessageLog
+{
 public:
 	void Add(uint32 what)
 	{
@@ -90,14 +91,14 @@ private:
 };
 
 // Stands in for the program's application: it only keeps what reaches it.
-class StandInApp : public BApplication {
+class StandInApp : public BApplication
+{
 public:
 	explicit StandInApp(MessageLog* log)
-		:
-		BApplication("application/x-vnd.zem-prefwindow-test", B_MULTIPLE_LAUNCH),
-		fLog(log)
+	    : BApplication("application/x-vnd.zem-prefwindow-test", B_MULTIPLE_LAUNCH)
+	    , fLog(log)
 	{
-		SetLaunchArguments({"prefwindow-test"});
+		SetLaunchArguments({ "prefwindow-test" });
 	}
 
 	void MessageReceived(BMessage* message) override
@@ -118,7 +119,7 @@ Locked(BLooper* looper, F f)
 	struct Unlocker {
 		BLooper* looper;
 		~Unlocker() { looper->Unlock(); }
-	} unlocker{looper};
+	} unlocker { looper };
 	return f();
 }
 
@@ -127,23 +128,31 @@ BPoint
 InWindow(BView* view, BPoint local)
 {
 	return Locked(view->Window(),
-		[&] { return view->ConvertToScreen(local) - view->Window()->Frame().LeftTop(); });
+	    [&] { return view->ConvertToScreen(local) - view->Window()->Frame().LeftTop(); });
 }
 
 BPoint
 Centre(BRect rect)
 {
-	return BPoint(std::floor((rect.left + rect.right) / 2), std::floor((rect.top + rect.bottom) / 2));
+	return BPoint(
+	    std::floor((rect.left + rect.right) / 2), std::floor((rect.top + rect.bottom) / 2));
 }
 
+// A click at a point in the window's coordinates; nothing waits for it.
 void
-Click(BWindow* window, BPoint where)
+InjectClick(BWindow* window, BPoint where)
 {
 	HeadlessBackend* backend = headless::Start();
 	int32 surface = headless::Surface(window);
 	backend->InjectMouseMoved(surface, where);
 	backend->InjectMouseDown(surface, where, B_PRIMARY_MOUSE_BUTTON, 1, 0);
 	backend->InjectMouseUp(surface, where);
+}
+
+void
+Click(BWindow* window, BPoint where)
+{
+	InjectClick(window, where);
 	headless::Flush(window);
 }
 
@@ -169,8 +178,8 @@ struct Choices {
 Choices
 CurrentChoices()
 {
-	Choices choices{gPrefs->CurrentLanguage(), gPrefs->GetText("Save", false),
-		gPrefs->fAttributeNamesFromMime, gPrefs->fIconVisible, {}};
+	Choices choices { gPrefs->CurrentLanguage(), gPrefs->GetText("Save", false),
+		gPrefs->fAttributeNamesFromMime, gPrefs->fIconVisible, {} };
 	for (const auto& visible : gPrefs->fFieldVisibility)
 		choices.fields.push_back(visible);
 	return choices;
@@ -180,7 +189,7 @@ void
 PrintTo(const Choices& choices, std::ostream* out)
 {
 	*out << choices.language << " / " << choices.saveText << " / mime " << choices.namesFromMime
-		 << " / icon " << choices.icon << " / fields";
+	     << " / icon " << choices.icon << " / fields";
 	for (bool visible : choices.fields)
 		*out << ' ' << visible;
 }
@@ -197,7 +206,8 @@ Quietly(F f)
 	return f();
 }
 
-class PrefWindowTest : public SettingsFolderFixture {
+class PrefWindowTest : public SettingsFolderFixture
+{
 protected:
 	void SetUp() override
 	{
@@ -241,7 +251,8 @@ protected:
 		fMessenger = BMessenger(window);
 		window->Show();
 		EXPECT_EQ(headless::Flush(window), B_OK);
-		fView = Locked(window, [&] { return dynamic_cast<PrefView*>(window->FindView("prefview")); });
+		fView
+		    = Locked(window, [&] { return dynamic_cast<PrefView*>(window->FindView("prefview")); });
 		EXPECT_NE(fView, nullptr);
 		return window;
 	}
@@ -254,7 +265,7 @@ protected:
 	BCheckBox* CheckBox(BWindow* window, int32 index)
 	{
 		return Locked(window,
-			[&] { return dynamic_cast<BCheckBox*>(fView->CheckBoxColumn()->ChildAt(index)); });
+		    [&] { return dynamic_cast<BCheckBox*>(fView->CheckBoxColumn()->ChildAt(index)); });
 	}
 
 	void ClickCheckBox(BWindow* window, int32 index)
@@ -273,7 +284,8 @@ protected:
 	// Opens the field's menu with a click and clicks its item.
 	void Choose(BWindow* window, BMenuField* field, int32 index)
 	{
-		Click(window, InWindow(field, Centre(Locked(window, [&] { return field->ButtonFrame(); }))));
+		Click(
+		    window, InWindow(field, Centre(Locked(window, [&] { return field->ButtonFrame(); }))));
 		BWindow* menuWindow = Locked(window, [&] { return field->OpenMenuWindow(); });
 		ASSERT_NE(menuWindow, nullptr);
 		ASSERT_EQ(headless::Flush(menuWindow), B_OK);
@@ -281,13 +293,10 @@ protected:
 			BMenu* menu = static_cast<MenuWindow*>(menuWindow)->DisplayMenu();
 			BRect frame = menu->ItemAt(index)->Frame();
 			return menu->ConvertToScreen(BPoint(frame.left + 10, Centre(frame).y))
-				- menuWindow->Frame().LeftTop();
+			    - menuWindow->Frame().LeftTop();
 		});
-		HeadlessBackend* backend = headless::Start();
-		int32 surface = headless::Surface(menuWindow);
-		backend->InjectMouseMoved(surface, item);
-		backend->InjectMouseDown(surface, item);
-		backend->InjectMouseUp(surface, item);
+		// Choosing ends the menu window, so only the field's window is waited on.
+		InjectClick(menuWindow, item);
 		for (int i = 0; i < 400 && Locked(window, [&] { return field->IsMenuOpen(); }); i++)
 			snooze(5000);
 		headless::Flush(window);
@@ -311,18 +320,19 @@ protected:
 	// label source, all through the mouse.
 	void ChangeEverything(BWindow* window)
 	{
-		for (int32 index : {0, 2, 4})
+		for (int32 index : { 0, 2, 4 })
 			ClickCheckBox(window, index);
 		Choose(window, fView->LanguageField(), LanguageIndex(window, kTestLanguage));
 		Choose(window, fView->LabelSourceField(), gPrefs->fAttributeNamesFromMime ? 0 : 1);
-		for (int32 index : {0, 2, 4})
+		for (int32 index : { 0, 2, 4 })
 			ASSERT_EQ(Locked(window, [&] { return CheckBox(window, index)->Value(); }),
-				gPrefs->fFieldVisibility[index] ? B_CONTROL_OFF : B_CONTROL_ON)
-				<< "field " << index;
-		ASSERT_EQ(MarkedIndex(window, fView->LanguageField()), LanguageIndex(window, kTestLanguage));
+			    gPrefs->fFieldVisibility[index] ? B_CONTROL_OFF : B_CONTROL_ON)
+			    << "field " << index;
+		ASSERT_EQ(
+		    MarkedIndex(window, fView->LanguageField()), LanguageIndex(window, kTestLanguage));
 	}
 
-	TestReaper fReaper{60, "a preferences window test"};
+	TestReaper fReaper { 60, "a preferences window test" };
 	MessageLog fAppLog;
 	StandInApp* fApp = nullptr;
 	std::thread fAppThread;
@@ -352,19 +362,19 @@ TEST_F(PrefWindowTest, TheControlsStartFromTheSettings)
 {
 	gPrefs->fAttributeNamesFromMime = true;
 	gPrefs->fIconVisible = false;
-	for (int32 index : {1, 6, 13})
+	for (int32 index : { 1, 6, 13 })
 		gPrefs->fFieldVisibility[index] = false;
 	PrefWindow* window = Open();
 	EXPECT_EQ(MarkedIndex(window, fView->LabelSourceField()), 1);
 	EXPECT_EQ(MarkedIndex(window, fView->LanguageField()), 0);
-	EXPECT_STREQ(Locked(window, [&] { return fView->LanguageField()->MenuItem()->Label(); }),
-		"English");
+	EXPECT_STREQ(
+	    Locked(window, [&] { return fView->LanguageField()->MenuItem()->Label(); }), "English");
 	for (int32 index = 0; index <= kPersonFieldCount; index++) {
 		bool on = index == kPersonFieldCount ? gPrefs->fIconVisible.load()
-											 : gPrefs->fFieldVisibility[index].load();
+		                                     : gPrefs->fFieldVisibility[index].load();
 		EXPECT_EQ(Locked(window, [&] { return CheckBox(window, index)->Value(); }),
-			on ? B_CONTROL_ON : B_CONTROL_OFF)
-			<< "box " << index;
+		    on ? B_CONTROL_ON : B_CONTROL_OFF)
+		    << "box " << index;
 	}
 }
 
@@ -399,13 +409,13 @@ TEST_F(PrefWindowTest, CancelAndTheCloseBoxChangeNothing)
 {
 	LoadLanguage(kTestLanguage);
 	const Choices before = CurrentChoices();
-	for (bool closeBox : {false, true}) {
+	for (bool closeBox : { false, true }) {
 		PrefWindow* window = Open();
 		BMessenger messenger = fMessenger;
 		// An edited language file shows only if the window reloaded it.
 		WriteLanguage(kTestLanguage, LanguageBytes("Edited"));
 		Choose(window, fView->LanguageField(), 0);
-		for (int32 index : {0, 2, 4})
+		for (int32 index : { 0, 2, 4 })
 			ClickCheckBox(window, index);
 		Choose(window, fView->LabelSourceField(), 1);
 		if (closeBox)
@@ -438,9 +448,7 @@ TEST_F(PrefWindowTest, OkAppliesEveryChoice)
 	PrefWindow* window = Open();
 	ChangeEverything(window);
 	// The two rows out of sight are reached with the scroll bar.
-	Locked(window, [&] {
-		fView->CheckBoxScrollBar()->SetValue(1000);
-	});
+	Locked(window, [&] { fView->CheckBoxScrollBar()->SetValue(1000); });
 	ASSERT_EQ(headless::Flush(window), B_OK);
 	ClickCheckBox(window, kPersonFieldCount - 1);
 	ClickCheckBox(window, kPersonFieldCount);
@@ -451,7 +459,7 @@ TEST_F(PrefWindowTest, OkAppliesEveryChoice)
 	expected.saveText = "T Save";
 	expected.namesFromMime = !expected.namesFromMime;
 	expected.icon = !expected.icon;
-	for (int32 index : {0, 2, 4, kPersonFieldCount - 1})
+	for (int32 index : { 0, 2, 4, kPersonFieldCount - 1 })
 		expected.fields[index] = !expected.fields[index];
 	EXPECT_EQ(CurrentChoices(), expected);
 	EXPECT_EQ(fAppLog.Count(kMsgTranslate, 1), 1);
@@ -502,8 +510,8 @@ struct LabelCase {
 TEST_F(PrefWindowTest, FieldLabelsFollowTheirSourceAndEverythingElseTheLanguage)
 {
 	const LabelCase cases[] = {
-		{"from the language", false, "T META:name", "T META:group"},
-		{"from the file type", true, "Contact Name", "Group"},
+		{ "from the language", false, "T META:name", "T META:group" },
+		{ "from the file type", true, "Contact Name", "Group" },
 	};
 	LoadLanguage(kTestLanguage);
 	for (const LabelCase& c : cases) {
@@ -527,7 +535,7 @@ TEST_F(PrefWindowTest, FieldLabelsFollowTheirSourceAndEverythingElseTheLanguage)
 			EXPECT_STREQ(source->ItemAt(0)->Label(), "T Current Language");
 			EXPECT_STREQ(source->ItemAt(1)->Label(), "T MIME-type");
 			EXPECT_STREQ(fView->LabelSourceField()->MenuItem()->Label(),
-				source->ItemAt(c.namesFromMime ? 1 : 0)->Label());
+			    source->ItemAt(c.namesFromMime ? 1 : 0)->Label());
 			EXPECT_STREQ(window->Title(), "T PrefWindow");
 		});
 		headless::Quit(window);
@@ -538,14 +546,14 @@ TEST_F(PrefWindowTest, FieldLabelsFollowTheirSourceAndEverythingElseTheLanguage)
 TEST_F(PrefWindowTest, TheTitleFollowsTheLanguage)
 {
 	const std::pair<const char*, const char*> cases[] = {
-		{"English", "Preferences"},
-		{kTestLanguage, "T PrefWindow"},
+		{ "English", "Preferences" },
+		{ kTestLanguage, "T PrefWindow" },
 	};
 	for (const auto& [language, title] : cases) {
 		LoadLanguage(language);
 		PrefWindow* window = Open();
 		EXPECT_STREQ(Locked(window, [&] { return std::string(window->Title()); }).c_str(), title)
-			<< language;
+		    << language;
 		headless::Quit(window);
 		ASSERT_TRUE(WaitUntilGone(fMessenger));
 	}
@@ -582,8 +590,8 @@ TEST_F(PrefWindowTest, TheCheckBoxColumnShowsFiveRowsAndScrollsByRows)
 		bool arrow;
 		float top;
 	} steps[] = {
-		{"one arrow click", true, h + 1},
-		{"a click in the bar below the thumb", false, h + 1 + 4 * h + 1},
+		{ "one arrow click", true, h + 1 },
+		{ "a click in the bar below the thumb", false, h + 1 + 4 * h + 1 },
 	};
 	for (const Step& step : steps) {
 		BPoint where = Locked(window, [&] {
@@ -617,16 +625,17 @@ struct LayoutCase {
 TEST_F(PrefWindowTest, TheLayoutFollowsTheWidthsOfTheTexts)
 {
 	const LayoutCase cases[] = {
-		{"built-in texts", "", ""},
-		{"a long interface label", " with a great many more words", ""},
-		{"a long attribute label", "", " and still more words here"},
+		{ "built-in texts", "", "" },
+		{ "a long interface label", " with a great many more words", "" },
+		{ "a long attribute label", "", " and still more words here" },
 	};
 	float builtInWidth = 0;
 	for (const LayoutCase& c : cases) {
 		// The first line of a key wins.
-		WriteLanguage("Layout", Line("UI Language", "User Interface:" + c.uiExtra)
-				+ Line("Attribute Language", "Attribute Names:" + c.attributeExtra)
-				+ LanguageBytes("T"));
+		WriteLanguage("Layout",
+		    Line("UI Language", "User Interface:" + c.uiExtra)
+		        + Line("Attribute Language", "Attribute Names:" + c.attributeExtra)
+		        + LanguageBytes("T"));
 		LoadLanguage("Layout");
 		PrefWindow* window = Open();
 		Locked(window, [&] {
@@ -650,9 +659,9 @@ TEST_F(PrefWindowTest, TheLayoutFollowsTheWidthsOfTheTexts)
 			EXPECT_EQ(cancel, BRect(46, 110, 62, 125)) << c.what;
 			BRect bounds = window->Bounds();
 			EXPECT_EQ(bounds.Width(), languages->Frame().Width() + fields->Frame().Width() + 40)
-				<< c.what;
+			    << c.what;
 			EXPECT_EQ(bounds.Height(), std::max(fields->Frame().Height() + 20, ok.bottom + 10))
-				<< c.what;
+			    << c.what;
 			EXPECT_EQ(fView->Frame(), bounds) << c.what;
 			if (c.uiExtra.empty() && c.attributeExtra.empty())
 				builtInWidth = bounds.Width();
@@ -667,11 +676,9 @@ TEST_F(PrefWindowTest, TheLayoutFollowsTheWidthsOfTheTexts)
 TEST_F(PrefWindowTest, BroadcastsTheWindowDoesNotKnowAreIgnored)
 {
 	PrefWindow* window = Open();
-	Locked(window, [&] {
-		CheckBox(window, 1)->SetValue(B_CONTROL_OFF);
-	});
+	Locked(window, [&] { CheckBox(window, 1)->SetValue(B_CONTROL_OFF); });
 	const Choices before = CurrentChoices();
-	for (uint32 what : {kMsgTranslate, kMsgUpdatePreviousIcons, kMsgLanguageChosen})
+	for (uint32 what : { kMsgTranslate, kMsgUpdatePreviousIcons, kMsgLanguageChosen })
 		window->PostMessage(what);
 	ASSERT_EQ(headless::Flush(window), B_OK);
 	EXPECT_TRUE(fMessenger.IsValid());
@@ -712,29 +719,29 @@ TEST_F(PrefWindowTest, Screenshots)
 	ASSERT_TRUE(WaitUntilGone(fMessenger));
 
 	const char* japanese = "# 日本語\n"
-						   "\"PrefWindow\" = \"環境設定\"\n"
-						   "\"Languages\" = \"言語\"\n"
-						   "\"UI Language\" = \"表示言語:\"\n"
-						   "\"Attribute Language\" = \"項目名:\"\n"
-						   "\"Current Language\" = \"現在の言語\"\n"
-						   "\"MIME-type\" = \"MIME タイプから\"\n"
-						   "\"Fields\" = \"項目\"\n"
-						   "\"icon\" = \"アイコン\"\n"
-						   "\"META:name\" = \"名前\"\n"
-						   "\"META:nickname\" = \"ニックネーム\"\n"
-						   "\"META:company\" = \"会社\"\n"
-						   "\"META:address\" = \"住所\"\n"
-						   "\"META:city\" = \"市区町村\"\n"
-						   "\"META:state\" = \"都道府県\"\n"
-						   "\"META:zip\" = \"郵便番号\"\n"
-						   "\"META:country\" = \"国\"\n"
-						   "\"META:hphone\" = \"自宅電話\"\n"
-						   "\"META:wphone\" = \"勤務先電話\"\n"
-						   "\"META:fax\" = \"ファックス\"\n"
-						   "\"META:email\" = \"メール\"\n"
-						   "\"META:url\" = \"ホームページ\"\n"
-						   "\"META:group\" = \"グループ\"\n"
-						   "\"AboutWindow\" = \"情報\"\n";
+	                       "\"PrefWindow\" = \"環境設定\"\n"
+	                       "\"Languages\" = \"言語\"\n"
+	                       "\"UI Language\" = \"表示言語:\"\n"
+	                       "\"Attribute Language\" = \"項目名:\"\n"
+	                       "\"Current Language\" = \"現在の言語\"\n"
+	                       "\"MIME-type\" = \"MIME タイプから\"\n"
+	                       "\"Fields\" = \"項目\"\n"
+	                       "\"icon\" = \"アイコン\"\n"
+	                       "\"META:name\" = \"名前\"\n"
+	                       "\"META:nickname\" = \"ニックネーム\"\n"
+	                       "\"META:company\" = \"会社\"\n"
+	                       "\"META:address\" = \"住所\"\n"
+	                       "\"META:city\" = \"市区町村\"\n"
+	                       "\"META:state\" = \"都道府県\"\n"
+	                       "\"META:zip\" = \"郵便番号\"\n"
+	                       "\"META:country\" = \"国\"\n"
+	                       "\"META:hphone\" = \"自宅電話\"\n"
+	                       "\"META:wphone\" = \"勤務先電話\"\n"
+	                       "\"META:fax\" = \"ファックス\"\n"
+	                       "\"META:email\" = \"メール\"\n"
+	                       "\"META:url\" = \"ホームページ\"\n"
+	                       "\"META:group\" = \"グループ\"\n"
+	                       "\"AboutWindow\" = \"情報\"\n";
 	WriteLanguage("日本語", japanese);
 	LoadLanguage("日本語");
 	ASSERT_EQ(gPrefs->CurrentLanguage(), "日本語");
@@ -752,4 +759,4 @@ TEST_F(PrefWindowTest, Screenshots)
 	EXPECT_EQ(headless::SavePNG(window, ScreenshotPath("preferences-window-japanese")), B_OK);
 }
 
-}	// namespace
+} // namespace

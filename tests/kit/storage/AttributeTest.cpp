@@ -8,6 +8,7 @@
 
 #include "AttributeIO.h"
 #include "Node.h"
+#include "StorageIO.h"
 #include "StorageTestSupport.h"
 
 using namespace storage_test;
@@ -209,21 +210,39 @@ TEST_F(AttributeTest, TooBigValuesFailClearlyAndKeepTheOldValue)
 	EXPECT_EQ(ReadWhole(node, "META:note"), std::string("old\0", 4));
 
 	// More than one filesystem block: ext4 refuses it with ENOSPC although
-	// the disk has room, which must not read as "disk full".
+	// the disk has room; it is kept beside the file and reads back whole.
 	std::string large(8000, 'l');
 	ssize_t result = node.WriteAttr("META:note", B_STRING_TYPE, 0, large.data(), large.size());
-	if (result == ssize_t(large.size()))
-		GTEST_SKIP() << "this filesystem keeps large attributes";
-	EXPECT_EQ(result, B_ATTRIBUTE_TOO_BIG) << BStatusString(status_t(result));
-	EXPECT_EQ(ReadWhole(node, "META:note"), std::string("old\0", 4));
+	EXPECT_EQ(result, ssize_t(large.size())) << BStatusString(status_t(result));
+	EXPECT_EQ(ReadWhole(node, "META:note"), large);
+}
+
+TEST_F(AttributeTest, ALargeTypedValueBesideTheFileKeepsItsType)
+{
+	BNode node(fPath.c_str());
+	node.WriteAttr("META:zip", B_STRING_TYPE, 0, "75001", 6);
+	std::string large(8000, 'l');
+	ASSERT_EQ(node.WriteAttr("META:zip", B_INT32_TYPE, 0, large.data(), large.size()), 8000);
+	attr_info info;
+	ASSERT_EQ(node.GetAttrInfo("META:zip", &info), B_OK);
+	EXPECT_EQ(info.type, B_INT32_TYPE);
+	EXPECT_EQ(info.size, 8000);
+	// Back to a small value: an xattr again, of the type written.
+	ASSERT_EQ(node.WriteAttr("META:zip", B_STRING_TYPE, 0, "75002", 6), 6);
+	ASSERT_EQ(node.GetAttrInfo("META:zip", &info), B_OK);
+	EXPECT_EQ(info.type, B_STRING_TYPE);
+	EXPECT_EQ(RawXattr(fPath, "user.META:zip"), std::string("75002\0", 6));
 }
 
 TEST_F(AttributeTest, FailedTypedWriteLeavesNoStaleType)
 {
 	BNode node(fPath.c_str());
 	node.WriteAttr("META:zip", B_STRING_TYPE, 0, "75001", 6);
-	std::string large(8000, 'l');
-	ASSERT_LT(node.WriteAttr("META:zip", B_INT32_TYPE, 0, large.data(), large.size()), 0);
+	{
+		// The type table goes first, then the value fails.
+		StorageFault fault(kCallSetXattr, 2, EIO);
+		ASSERT_EQ(node.WriteAttr("META:zip", B_INT32_TYPE, 0, "1234", 4), B_IO_ERROR);
+	}
 	attr_info info;
 	ASSERT_EQ(node.GetAttrInfo("META:zip", &info), B_OK);
 	EXPECT_EQ(info.type, B_STRING_TYPE);

@@ -40,10 +40,6 @@ TEST_F(StorageFaultTest, TheNthWriteFailsWithTheChosenError)
 		{EIO, B_IO_ERROR},
 		{EDQUOT, B_QUOTA_EXCEEDED},
 		{EROFS, B_READ_ONLY_DEVICE},
-		{ENOTSUP, B_NOT_SUPPORTED},
-		{E2BIG, B_ATTRIBUTE_TOO_BIG},
-		// The volume has room, so the file's attribute space is what is full.
-		{ENOSPC, B_ATTRIBUTE_TOO_BIG},
 	};
 	const char* names[] = {"META:a", "META:b", "META:c"};
 	for (const auto& row : cases) {
@@ -65,6 +61,46 @@ TEST_F(StorageFaultTest, TheNthWriteFailsWithTheChosenError)
 			EXPECT_EQ(fault.Failed(), 1);
 		}
 	}
+}
+
+// A value the filesystem has no room or support for is kept beside the
+// file instead; it reads back the same and is not also an xattr.
+TEST_F(StorageFaultTest, RefusedWritesGoBesideTheFile)
+{
+	// ENOSPC while the volume has room means the file's attribute space is full.
+	const int errors[] = {ENOTSUP, E2BIG, ENOSPC};
+	const char* names[] = {"META:a", "META:b", "META:c"};
+	for (int error : errors) {
+		for (int32 failAt = 1; failAt <= 3; failAt++) {
+			TempFolder folder;
+			std::string path = folder.MakeFile("node");
+			BNode node(path.c_str());
+			for (const char* name : names)
+				node.WriteAttr(name, B_STRING_TYPE, 0, "old", 4);
+			StorageFault fault(kCallSetXattr, failAt, error);
+			for (int32 call = 1; call <= 3; call++) {
+				const char* name = names[call - 1];
+				std::string what = std::string(strerror(error)) + " at " + std::to_string(failAt)
+					+ ", call " + std::to_string(call);
+				EXPECT_EQ(node.WriteAttr(name, B_STRING_TYPE, 0, "new", 4), 4) << what;
+				EXPECT_EQ(Value(node, name), std::string("new", 4)) << what;
+				bool refused = call == failAt;
+				EXPECT_EQ(RawXattr(path, std::string("user.") + name).has_value(), !refused)
+					<< what;
+			}
+			EXPECT_EQ(fault.Failed(), 1);
+		}
+	}
+}
+
+TEST_F(StorageFaultTest, AWriteWithNoRoomAnywhereIsRefused)
+{
+	BNode node(fPath.c_str());
+	ASSERT_EQ(node.WriteAttr("META:a", B_STRING_TYPE, 0, "old", 4), 4);
+	// Not even the few bytes linking the file to a sidecar fit.
+	StorageFault fault(kCallSetXattr, 1, E2BIG, -1);
+	EXPECT_EQ(node.WriteAttr("META:a", B_STRING_TYPE, 0, "new", 4), B_ATTRIBUTE_TOO_BIG);
+	EXPECT_EQ(Value(node, "META:a"), std::string("old", 4));
 }
 
 TEST_F(StorageFaultTest, FailuresCanLast)

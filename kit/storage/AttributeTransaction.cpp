@@ -1,0 +1,393 @@
+#include "AttributeTransaction.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <unistd.h>
+
+#include "AttributeIO.h"
+#include "AttributeStore.h"
+#include "AttributeTypeTable.h"
+#include "StorageIO.h"
+#include "TemporaryFile.h"
+
+namespace {
+
+constexpr mode_t kModeBits = 07777;
+
+std::mutex&
+CommitLock()
+{
+	static std::mutex lock;
+	return lock;
+}
+
+bool
+IsRefusal(status_t status)
+{
+	return status == B_ATTRIBUTE_TOO_BIG || status == B_NOT_SUPPORTED;
+}
+
+std::string
+FolderOf(const std::string& path)
+{
+	size_t slash = path.rfind('/');
+	return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string
+NameOf(const std::string& path)
+{
+	return path.substr(path.rfind('/') + 1);
+}
+
+// Closes a descriptor when it goes out of scope.
+class Descriptor {
+public:
+	explicit Descriptor(int fd) : fFd(fd) {}
+	~Descriptor()
+	{
+		if (fFd >= 0)
+			StorageIO::Close(fFd);
+	}
+	Descriptor(const Descriptor&) = delete;
+	Descriptor& operator=(const Descriptor&) = delete;
+	int Get() const { return fFd; }
+
+private:
+	int fFd;
+};
+
+status_t
+CopyContents(int from, TemporaryFile* to)
+{
+	char buffer[16384];
+	for (off_t at = 0;;) {
+		ssize_t got = StorageIO::Pread(from, buffer, sizeof(buffer), at);
+		if (got < 0 && errno == EINTR)
+			continue;
+		if (got < 0)
+			return BStatusFromErrno(errno);
+		if (got == 0)
+			return B_OK;
+		status_t status = to->WriteAll(buffer, size_t(got));
+		if (status != B_OK)
+			return status;
+		at += got;
+	}
+}
+
+std::vector<std::string>
+XattrList(int fd)
+{
+	std::vector<std::string> names;
+	ssize_t size = StorageIO::Flistxattr(fd, nullptr, 0);
+	if (size <= 0)
+		return names;
+	std::string list(size_t(size), '\0');
+	size = StorageIO::Flistxattr(fd, list.data(), list.size());
+	for (size_t at = 0; size > 0 && at < size_t(size);) {
+		size_t end = list.find('\0', at);
+		if (end == std::string::npos || end > size_t(size))
+			end = size_t(size);
+		names.push_back(list.substr(at, end - at));
+		at = end + 1;
+	}
+	return names;
+}
+
+// Extended attributes outside the user namespace (access lists, trusted
+// ones): copied, or the replacement would not be faithful. Security labels
+// are the system's to give and are left to it.
+status_t
+CopySystemXattrs(int from, int to)
+{
+	for (const std::string& name : XattrList(from)) {
+		if (name.compare(0, 5, "user.") == 0 || name.compare(0, 9, "security.") == 0)
+			continue;
+		std::string value;
+		status_t status = AttributeIO::ReadValue(from, name, &value);
+		if (status == B_ENTRY_NOT_FOUND)
+			continue;
+		if (status != B_OK)
+			return status;
+		if (StorageIO::Fsetxattr(to, name.c_str(), value.data(), value.size(), 0) != 0)
+			return BStatusFromErrno(errno);
+	}
+	return B_OK;
+}
+
+status_t
+MatchOwnerAndMode(int fd, const struct stat& st)
+{
+	struct stat now;
+	if (StorageIO::Fstat(fd, &now) != 0)
+		return BStatusFromErrno(errno);
+	if ((now.st_uid != st.st_uid || now.st_gid != st.st_gid)
+		&& fchown(fd, st.st_uid, st.st_gid) != 0)
+		return BStatusFromErrno(errno);
+	// A change of owner clears the set-ID bits; the mode goes on last.
+	return fchmod(fd, st.st_mode & kModeBits) == 0 ? B_OK : BStatusFromErrno(errno);
+}
+
+// Unchanged attributes first, so other programs' values keep their place
+// in the attribute block; then the changes in the order given.
+std::vector<std::string>
+WriteOrder(const SidecarEntries& after, const std::vector<std::string>& changed)
+{
+	std::vector<std::string> order;
+	for (const auto& [name, value] : after) {
+		if (std::find(changed.begin(), changed.end(), name) == changed.end())
+			order.push_back(name);
+	}
+	for (const std::string& name : changed) {
+		if (after.count(name) != 0)
+			order.push_back(name);
+	}
+	return order;
+}
+
+// Writes the attributes that fit as extended attributes; the others come
+// back in overflow.
+status_t
+PlaceAttributes(int fd, const SidecarEntries& after, const std::vector<std::string>& order,
+	SidecarEntries* overflow)
+{
+	AttributeTypeTable types;
+	std::vector<std::string> typed;
+	for (const std::string& name : order) {
+		const SidecarValue& value = after.at(name);
+		std::string xattr;
+		status_t status = AttributeIO::XattrName(name.c_str(), &xattr);
+		if (status == B_OK)
+			status = AttributeIO::WriteValue(fd, xattr, value.bytes.data(), value.bytes.size());
+		if (IsRefusal(status)) {
+			(*overflow)[name] = value;
+			continue;
+		}
+		if (status != B_OK)
+			return status;
+		if (types.SetType(name, value.type))
+			typed.push_back(name);
+	}
+	status_t status = AttributeIO::WriteTypes(fd, types);
+	if (!IsRefusal(status))
+		return status;
+	// No room for the type table: the typed values go beside it instead.
+	for (const std::string& name : typed) {
+		std::string xattr;
+		AttributeIO::XattrName(name.c_str(), &xattr);
+		StorageIO::Fremovexattr(fd, xattr.c_str());
+		(*overflow)[name] = after.at(name);
+	}
+	return B_OK;
+}
+
+} // namespace
+
+void
+AttributeTransaction::Set(const std::string& name, type_code type, std::string bytes)
+{
+	Remove(name);
+	fChanges.back().second = SidecarValue { type, std::move(bytes) };
+}
+
+void
+AttributeTransaction::Remove(const std::string& name)
+{
+	for (auto it = fChanges.begin(); it != fChanges.end(); ++it) {
+		if (it->first == name) {
+			fChanges.erase(it);
+			break;
+		}
+	}
+	fChanges.emplace_back(name, std::nullopt);
+}
+
+SidecarEntries
+AttributeTransaction::Apply(const SidecarEntries& before) const
+{
+	SidecarEntries after = before;
+	for (const auto& [name, value] : fChanges) {
+		if (value.has_value())
+			after[name] = *value;
+		else
+			after.erase(name);
+	}
+	return after;
+}
+
+status_t
+AttributeTransaction::Commit(const std::string& path)
+{
+	fMethod = Method::kNone;
+	for (const auto& [name, value] : fChanges) {
+		std::string xattr;
+		status_t status = AttributeIO::XattrName(name.c_str(), &xattr);
+		if (status == B_OK && value.has_value() && value->bytes.size() > AttributeIO::kMaxValueSize)
+			status = B_ATTRIBUTE_TOO_BIG;
+		if (status != B_OK)
+			return status;
+	}
+	char resolved[PATH_MAX];
+	if (realpath(path.c_str(), resolved) == nullptr)
+		return BStatusFromErrno(errno);
+	fTarget = resolved;
+	Descriptor fd(StorageIO::Open(fTarget.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK));
+	struct stat st;
+	if (fd.Get() < 0 || StorageIO::Fstat(fd.Get(), &st) != 0)
+		return BStatusFromErrno(errno);
+	if (!S_ISREG(st.st_mode))
+		return S_ISDIR(st.st_mode) ? B_IS_A_DIRECTORY : B_BAD_VALUE;
+
+	std::lock_guard<std::mutex> guard(CommitLock());
+	TemporaryFile::RemoveStrays(FolderOf(fTarget));
+	SidecarEntries before;
+	bool damaged = false;
+	status_t status = AttributeStore::ReadAll(fd.Get(), fTarget, &before, &damaged);
+	if (status == B_OK && StorageIO::Flistxattr(fd.Get(), nullptr, 0) < 0 && errno == ENOTSUP)
+		return WriteSidecarOnly(fd.Get(), st, before);
+	if (status != B_OK)
+		return status;
+	bool fallBack = st.st_nlink > 1;
+	if (!fallBack) {
+		status = Replace(fd.Get(), st, before, &fallBack);
+		if (!fallBack) {
+			fMethod = status == B_OK ? Method::kReplaced : Method::kNone;
+			return status;
+		}
+	}
+	status = WriteInPlace(fd.Get(), before);
+	fMethod = status == B_OK ? Method::kInPlace : Method::kNone;
+	return status;
+}
+
+status_t
+AttributeTransaction::Replace(int fd, const struct stat& st, const SidecarEntries& before,
+	bool* fallBack)
+{
+	*fallBack = false;
+	TemporaryFile temp;
+	status_t status = temp.Create(FolderOf(fTarget), NameOf(fTarget), st.st_mode & kModeBits);
+	if (status == B_PERMISSION_DENIED || status == B_NOT_ALLOWED) {
+		// A folder we may not write, beside a file we may.
+		*fallBack = true;
+		return status;
+	}
+	if (status != B_OK)
+		return status;
+	int tfd = temp.Descriptor();
+	status = MatchOwnerAndMode(tfd, st);
+	if (status == B_OK)
+		status = CopySystemXattrs(fd, tfd);
+	if (status != B_OK) {
+		*fallBack = true;
+		return status;
+	}
+	status = CopyContents(fd, &temp);
+	if (status != B_OK)
+		return status;
+
+	// The link goes first, so its few bytes are sure of their room.
+	std::string token = AttributeStore::NewToken();
+	bool linked = StorageIO::Fsetxattr(tfd, AttributeIO::kSidecarLinkXattr, token.data(),
+					  token.size(), 0)
+		== 0;
+	SidecarEntries after = Apply(before);
+	std::vector<std::string> changed;
+	for (const auto& change : fChanges)
+		changed.push_back(change.first);
+	SidecarEntries overflow;
+	status = PlaceAttributes(tfd, after, WriteOrder(after, changed), &overflow);
+	if (status != B_OK)
+		return status;
+	if (!overflow.empty() && !linked)
+		return B_ATTRIBUTE_TOO_BIG;
+	if (overflow.empty() && linked)
+		StorageIO::Fremovexattr(tfd, AttributeIO::kSidecarLinkXattr);
+
+	std::string oldToken;
+	bool hadToken = AttributeStore::ReadToken(fd, &oldToken) == B_OK;
+	std::string sidecarPath = AttributeSidecar::PathFor(fTarget);
+	AttributeSidecar sidecar;
+	status_t loaded = sidecar.Load(sidecarPath);
+	if (loaded == B_BAD_DATA || loaded == B_UNSUPPORTED_VERSION)
+		AttributeSidecar::MoveAside(sidecarPath);
+	bool sidecarUsed = loaded == B_OK && hadToken && sidecar.HasRecord(oldToken);
+	if (!overflow.empty()) {
+		// The old file's record stays until the rename, so a crash before it
+		// leaves the old file whole.
+		AttributeSidecar next;
+		if (sidecarUsed)
+			next.EditRecord(oldToken) = *sidecar.Record(oldToken);
+		next.EditRecord(token) = overflow;
+		status = next.Store(sidecarPath, st.st_mode);
+		if (status != B_OK)
+			return status;
+		sidecar = std::move(next);
+		sidecarUsed = true;
+	}
+	status = temp.Commit();
+	if (!sidecarUsed)
+		return status;
+	sidecar.RemoveRecord(status == B_OK ? oldToken : token);
+	// Left over, it would only cost room: it names no file.
+	sidecar.Store(sidecarPath, st.st_mode);
+	return status;
+}
+
+status_t
+AttributeTransaction::WriteInPlace(int fd, const SidecarEntries& before)
+{
+	size_t done = 0;
+	status_t status = B_OK;
+	for (; done < fChanges.size() && status == B_OK; done++) {
+		const auto& [name, value] = fChanges[done];
+		if (value.has_value()) {
+			ssize_t written = AttributeStore::Write(fd, fTarget, name.c_str(), value->type, 0,
+				value->bytes.data(), value->bytes.size());
+			status = written < 0 ? status_t(written) : B_OK;
+		} else {
+			status = AttributeStore::Remove(fd, fTarget, name.c_str());
+			if (status == B_ENTRY_NOT_FOUND)
+				status = B_OK;
+		}
+	}
+	if (status == B_OK)
+		return StorageIO::Fsync(fd) == 0 ? B_OK : BStatusFromErrno(errno);
+	// Undo in reverse order, the failed change included.
+	while (done-- > 0) {
+		const std::string& name = fChanges[done].first;
+		auto old = before.find(name);
+		if (old == before.end())
+			AttributeStore::Remove(fd, fTarget, name.c_str());
+		else
+			AttributeStore::Write(fd, fTarget, name.c_str(), old->second.type, 0,
+				old->second.bytes.data(), old->second.bytes.size());
+	}
+	return status;
+}
+
+status_t
+AttributeTransaction::WriteSidecarOnly(int fd, const struct stat& st, const SidecarEntries& before)
+{
+	std::string sidecarPath = AttributeSidecar::PathFor(fTarget);
+	AttributeSidecar sidecar;
+	status_t loaded = sidecar.Load(sidecarPath);
+	if (loaded == B_BAD_DATA || loaded == B_UNSUPPORTED_VERSION) {
+		AttributeSidecar::MoveAside(sidecarPath);
+		sidecar = AttributeSidecar();
+	}
+	// The filesystem cannot tell records apart; the empty token is this file's.
+	SidecarEntries after = Apply(before);
+	if (after.empty())
+		sidecar.RemoveRecord("");
+	else
+		sidecar.EditRecord("") = after;
+	status_t status = sidecar.Store(sidecarPath, st.st_mode);
+	fMethod = status == B_OK ? Method::kSidecarOnly : Method::kNone;
+	return status;
+}

@@ -1,0 +1,137 @@
+// Pictures of the person window for the screenshots folder: with sample
+// data, with the group menu open, with the close question, and with only
+// the mascot. They are drawn through the in-memory screen, so what they show
+// is what Draw produced; each also checks that the windows it shows drew.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "Alert.h"
+#include "AppDefs.h"
+#include "InterfaceDefs.h"
+#include "MenuField.h"
+#include "PNGWriter.h"
+#include "PeopleWindowTestSupport.h"
+#include "person/PeopleView.h"
+#include "person/PeopleWindow.h"
+#include "person/TTextControl.h"
+#include "prefs/Preferences.h"
+
+using namespace person_test;
+
+namespace {
+
+const std::map<std::string, std::string> kSample = {{"META:name", "Jane Doe"},
+	{"META:nickname", "JD"}, {"META:company", "Be Inc."}, {"META:address", "1 Main Street"},
+	{"META:city", "Menlo Park"}, {"META:state", "CA"}, {"META:zip", "94025"},
+	{"META:country", "USA"}, {"META:hphone", "555-0100"}, {"META:wphone", "555-0199"},
+	{"META:email", "jane@example.org"}, {"META:url", "http://example.org"},
+	{"META:group", "Friends,Work"}};
+
+// Writes the windows as one picture, each at its place on the screen, over
+// the panel colour; false when one of them shows nothing but one colour.
+// Windows whose thread waits for an alert cannot be flushed: flush false.
+bool
+Compose(const std::vector<BWindow*>& windows, const char* name, bool flush = true)
+{
+	HeadlessBackend* backend = headless::Start();
+	BRect all;
+	for (BWindow* window : windows) {
+		if (flush)
+			headless::Flush(window);
+		BRect frame = window->Frame();
+		all = all.IsValid() ? all | frame : frame;
+	}
+	int32 width = int32(all.Width()) + 1;
+	int32 height = int32(all.Height()) + 1;
+	rgb_color panel = ui_color(B_PANEL_BACKGROUND_COLOR);
+	uint32 background = 0xff000000u | (uint32(panel.red) << 16) | (uint32(panel.green) << 8) | panel.blue;
+	std::vector<uint32> canvas(size_t(width) * size_t(height), background);
+	bool drew = true;
+	for (BWindow* window : windows) {
+		int32 w = 0;
+		int32 h = 0;
+		std::vector<uint32> pixels = backend->Pixels(headless::Surface(window), &w, &h);
+		drew = drew && !pixels.empty()
+			&& std::any_of(pixels.begin(), pixels.end(), [&](uint32 p) { return p != pixels[0]; });
+		int32 left = int32(window->Frame().left - all.left);
+		int32 top = int32(window->Frame().top - all.top);
+		for (int32 y = 0; y < h && top + y < height; y++) {
+			for (int32 x = 0; x < w && left + x < width; x++)
+				canvas[size_t(top + y) * width + size_t(left + x)] = pixels[size_t(y) * w + x];
+		}
+	}
+	std::string path = std::string(ZEM_BINARY_DIR) + "/screenshots/" + name + ".png";
+	std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+	EXPECT_EQ(WritePNG(path.c_str(), canvas.data(), width, height, width * 4), B_OK) << path;
+	return drew;
+}
+
+class PeopleWindowScreenshots : public PersonFixture {
+protected:
+	TestReaper fReaper{60, "the screenshots"};
+};
+
+TEST_F(PeopleWindowScreenshots, WithSampleData)
+{
+	PeopleWindow* window = OpenWindow(MakePersonFile("people/Jane Doe", kSample));
+	EXPECT_TRUE(Compose({window}, "person-window"));
+}
+
+TEST_F(PeopleWindowScreenshots, WithTheGroupMenuOpen)
+{
+	MakePersonFile("people/John", {{"META:group", "Work, Band"}});
+	MakePersonFile("people/Ann", {{"META:group", "Friends,Club"}});
+	PeopleWindow* window = OpenWindow(MakePersonFile("people/Jane Doe", kSample));
+	BPoint where = Locked(window, [&] {
+		BMenuField* field = window->View()->GroupField();
+		BRect button = field->ButtonFrame();
+		return field->ConvertToScreen(BPoint(button.left + 4, (button.top + button.bottom) / 2))
+			- window->Frame().LeftTop();
+	});
+	HeadlessBackend* backend = headless::Start();
+	int32 surface = headless::Surface(window);
+	backend->InjectMouseMoved(surface, where);
+	backend->InjectMouseDown(surface, where);
+	backend->InjectMouseUp(surface, where);
+	headless::Flush(window);
+	BWindow* menu = nullptr;
+	ASSERT_TRUE(WaitUntil([&] {
+		menu = Locked(window, [&] { return window->View()->GroupField()->OpenMenuWindow(); });
+		return menu != nullptr;
+	}));
+	headless::Flush(menu);
+	EXPECT_TRUE(Compose({window, menu}, "person-window-group-menu"));
+	backend->InjectKey(headless::Surface(menu), std::string(1, B_ESCAPE));
+	headless::Flush(window);
+}
+
+TEST_F(PeopleWindowScreenshots, WithTheCloseQuestion)
+{
+	PeopleWindow* window = OpenWindow(MakePersonFile("people/Jane Doe", kSample));
+	Locked(window, [&] {
+		window->View()->FieldAt(kFieldCity)->SetText("Palo Alto");
+		window->View()->FieldAt(kFieldCity)->Invalidate();
+		return 0;
+	});
+	headless::Flush(window);
+	window->PostMessage(B_QUIT_REQUESTED);
+	BAlert* alert = WaitForAlert();
+	ASSERT_NE(alert, nullptr);
+	headless::Flush(alert);
+	EXPECT_TRUE(Compose({window, alert}, "person-window-close-question", false));
+	ClickAlertButton(alert, 0);
+	headless::Flush(window);
+}
+
+TEST_F(PeopleWindowScreenshots, WithOnlyTheMascot)
+{
+	for (std::atomic<bool>& shown : gPrefs->fFieldVisibility)
+		shown = false;
+	gPrefs->fIconVisible = false;
+	PeopleWindow* window = OpenWindow();
+	EXPECT_TRUE(Compose({window}, "person-window-mascot"));
+}
+
+} // namespace
