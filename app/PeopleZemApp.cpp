@@ -3,8 +3,10 @@
 #include "File.h"
 #include "Window.h"
 #include "app/CommandLine.h"
+#include "about/AboutWindow.h"
 #include "app/MessageCodes.h"
 #include "person/PeopleWindow.h"
+#include "prefs/PrefWindow.h"
 #include "prefs/Preferences.h"
 
 namespace {
@@ -15,17 +17,13 @@ constexpr float kCascadeStep = 20;
 BWindow*
 CreatePreferencesWindow()
 {
-	// FIXME: the preferences window is not in the tree yet; this becomes
-	// "return new PrefWindow();" with prefs/PrefWindow.h.
-	return nullptr;
+	return new PrefWindow();
 }
 
 BWindow*
 CreateAboutWindow()
 {
-	// FIXME: the about window is not in the tree yet; this becomes
-	// "return new AboutWindow();" with about/AboutWindow.h.
-	return nullptr;
+	return new AboutWindow();
 }
 
 } // namespace
@@ -84,9 +82,10 @@ PeopleZemApp::RefsReceived(BMessage* message)
 {
 	entry_ref ref;
 	for (int32 index = 0; message->FindRef("refs", index, &ref) == B_OK; index++) {
-		if (PeopleWindow* shown = FindWindow(ref)) {
+		BMessenger shown = FindWindow(ref);
+		if (shown.IsValid()) {
 			// Posted: the window may be busy with a question of its own.
-			shown->PostMessage(PeopleWindow::kMsgActivate);
+			shown.SendMessage(PeopleWindow::kMsgActivate);
 			continue;
 		}
 		if (BFile(&ref, B_READ_ONLY).InitCheck() == B_OK)
@@ -94,15 +93,19 @@ PeopleZemApp::RefsReceived(BMessage* message)
 	}
 }
 
-PeopleWindow*
+BMessenger
 PeopleZemApp::FindWindow(const entry_ref& ref) const
 {
-	for (int32 index = 0; BWindow* window = WindowAt(index); index++) {
+	// A messenger, not the window: the window may quit right after.
+	BMessenger found;
+	VisitWindows([&](BWindow* window) {
 		PeopleWindow* person = dynamic_cast<PeopleWindow*>(window);
-		if (person != nullptr && person->ShowsFile(ref))
-			return person;
-	}
-	return nullptr;
+		if (person == nullptr || !person->ShowsFile(ref))
+			return true;
+		found = BMessenger(person);
+		return false;
+	});
+	return found;
 }
 
 PeopleWindow*
@@ -118,8 +121,12 @@ PeopleZemApp::NewWindow(const entry_ref* ref)
 void
 PeopleZemApp::_Broadcast(uint32 what)
 {
-	for (int32 index = 0; BWindow* window = WindowAt(index); index++)
-		window->PostMessage(what);
+	for (int32 index = 0;; index++) {
+		BMessenger window = WindowMessengerAt(index);
+		if (!window.IsValid() && index >= CountWindows())
+			break;
+		window.SendMessage(what);
+	}
 }
 
 void

@@ -32,7 +32,7 @@ public:
 	void UpdatePreviousIcons();
 	void TranslateWindows();
 	// The person window showing the file, or null.
-	PeopleWindow* FindWindow(const entry_ref& ref) const;
+	BMessenger FindWindow(const entry_ref& ref) const;
 	// Opens and shows a window (ref null: a new person); the next one
 	// opens 20 pixels further right and down.
 	PeopleWindow* NewWindow(const entry_ref* ref);

@@ -5,12 +5,15 @@
 //   startup              prints the figures as "name: value" lines
 //   startup --bare IDLE  the bare program: one window, 28 strings drawn
 //                        with FreeType into its software surface
+//   startup --palette    prints the cost of the palette's first use in a
+//                        fresh process (its nearest-colour tables)
 #include <SDL.h>
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
 #include "OS.h"
+#include "Screen.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -191,6 +194,46 @@ RunBare(int idleSeconds)
 }
 
 int
+RunPalette()
+{
+	bigtime_t start = system_time();
+	const color_map* map = system_colors();
+	bigtime_t built = system_time() - start;
+	// Every person window's icon panel snaps colours through the table.
+	start = system_time();
+	BScreen screen;
+	uint32 sum = map->index_map[0];
+	for (int32 i = 0; i < 1000; i++)
+		sum += screen.IndexForColor(uint8(i), uint8(i * 7), uint8(i * 13));
+	bigtime_t lookups = system_time() - start;
+	printf("palette %lld %lld %u\n", (long long)built, (long long)lookups, sum);
+	return 0;
+}
+
+// The palette's first use, in microseconds: the median of fresh processes.
+long long
+PaletteFirstUse(const char* self, long long* thousandLookupsUs)
+{
+	std::vector<long long> builds;
+	std::vector<long long> lookups;
+	for (int i = 0; i < kRuns; i++) {
+		std::string command = std::string("'") + self + "' --palette";
+		FILE* output = popen(command.c_str(), "r");
+		if (output == nullptr)
+			return -1;
+		long long built = -1;
+		long long looked = -1;
+		if (fscanf(output, "palette %lld %lld", &built, &looked) == 2) {
+			builds.push_back(built);
+			lookups.push_back(looked);
+		}
+		pclose(output);
+	}
+	*thousandLookupsUs = Median(lookups);
+	return builds.empty() ? -1 : Median(builds);
+}
+
+int
 RunUnderXvfb(char** argv)
 {
 	// xvfb-run gives the run its own server; this program runs again inside.
@@ -234,6 +277,10 @@ RunBenchmark(const char* self)
 	printf("peak_rss_bare_sdl_mib: %.1f\n", bareIdle.peakRssKiB / 1024.0);
 	printf("idle_cpu_ms_over_%ds: %.1f (target about 0)\n", kIdleSeconds,
 	    (idle.cpuTotalUs - idle.cpuAtPaintUs) / 1000.0);
+	long long lookupsUs = 0;
+	long long paletteUs = PaletteFirstUse(self, &lookupsUs);
+	printf("palette_first_use_ms: %.2f\n", paletteUs / 1000.0);
+	printf("palette_1000_lookups_us: %lld\n", lookupsUs);
 	return idle.ok ? 0 : 1;
 }
 
@@ -244,6 +291,8 @@ main(int argc, char** argv)
 {
 	if (argc == 3 && strcmp(argv[1], "--bare") == 0)
 		return RunBare(atoi(argv[2]));
+	if (argc == 2 && strcmp(argv[1], "--palette") == 0)
+		return RunPalette();
 	const char* display = getenv("DISPLAY");
 	if (display == nullptr || display[0] == '\0')
 		return RunUnderXvfb(argv);

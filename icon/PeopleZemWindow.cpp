@@ -84,13 +84,13 @@ void
 PeopleZemWindow::_AddButtons()
 {
 	fBackground->SetDrawingMode(B_OP_OVER);
-	for (const ButtonSpec& spec : kButtons) {
+	for (const ButtonSpec& button : kButtons) {
 		BPicture off;
 		BPicture on;
-		RecordButtonFace(fBackground, spec.offBitmap, &off);
-		RecordButtonFace(fBackground, spec.onBitmap, &on);
-		fBackground->AddChild(new BPictureButton(spec.frame, spec.name, &off, &on,
-			new BMessage(spec.what), B_ONE_STATE_BUTTON, B_FOLLOW_LEFT | B_FOLLOW_TOP,
+		RecordButtonFace(fBackground, button.offBitmap, &off);
+		RecordButtonFace(fBackground, button.onBitmap, &on);
+		fBackground->AddChild(new BPictureButton(button.frame, button.name, &off, &on,
+			new BMessage(button.what), B_ONE_STATE_BUTTON, B_FOLLOW_LEFT | B_FOLLOW_TOP,
 			B_WILL_DRAW | B_NAVIGABLE));
 	}
 }

@@ -109,6 +109,24 @@ PeopleView::_ReadField(int32 index) const
 
 // #pragma mark - Layout
 
+// W, the label column: as wide as the widest label shown, at least 28 with
+// the icon panel, and room for the group button with the group field.
+void
+PeopleView::_PlanLabelColumn(const BFont& font, Layout* layout) const
+{
+	float& W = layout->labelColumn;
+	for (int32 index = 0; index < kLabelledFields; index++) {
+		if (gPrefs->fFieldVisibility[index])
+			W = std::max(W, font.StringWidth(gPrefs->GetFieldName(index)));
+	}
+	layout->iconShown = gPrefs->fIconVisible;
+	if (layout->iconShown)
+		W = std::max(W, kLeastIconColumn);
+	layout->groupButtonWidth = font.StringWidth(gPrefs->GetText(kGroupKey, true)) + kGroupButtonRoom;
+	if (gPrefs->fFieldVisibility[kFieldGroup])
+		W = std::max(W, layout->groupButtonWidth);
+}
+
 PeopleView::Layout
 PeopleView::_PlanLayout() const
 {
@@ -117,18 +135,9 @@ PeopleView::_PlanLayout() const
 	auto visible = [](int32 index) { return gPrefs->fFieldVisibility[index].load(); };
 
 	Layout layout;
-	float& W = layout.labelColumn;
-	for (int32 index = 0; index < kLabelledFields; index++) {
-		if (visible(index))
-			W = std::max(W, font.StringWidth(gPrefs->GetFieldName(index)));
-	}
-	layout.iconShown = gPrefs->fIconVisible;
-	if (layout.iconShown)
-		W = std::max(W, kLeastIconColumn);
-	float G = width(kGroupKey) + kGroupButtonRoom;
-	layout.groupButtonWidth = G;
-	if (visible(kFieldGroup))
-		W = std::max(W, G);
+	_PlanLabelColumn(font, &layout);
+	const float W = layout.labelColumn;
+	const float G = layout.groupButtonWidth;
 
 	float top = kFirstTop;
 	float bottom = top + kRowHeight;

@@ -14,6 +14,7 @@
 #include "person/PersonFields.h"
 
 class BFile;
+class BFont;
 class BMenuField;
 class BPopUpMenu;
 class BStringView;
@@ -75,6 +76,7 @@ private:
 	void _OpenFile(const entry_ref* ref);
 	std::string _ReadField(int32 index) const;
 	Layout _PlanLayout() const;
+	void _PlanLabelColumn(const BFont& font, Layout* layout) const;
 	void _CreateChildren(const Layout& layout);
 	void _ApplyLayout(const Layout& layout);
 	void _ShowMascot(bool show);

@@ -1,6 +1,7 @@
 #include "person/PeopleWindow.h"
 
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <string>
 
@@ -289,7 +290,11 @@ PeopleWindow::_CreateChosenFile(BMessage* message)
 	if (folder.InitCheck() != B_OK)
 		return;
 	BFile file;
-	status_t status = folder.CreateFile(name, &file, false);
+	// The panel refuses such names; a name that would lead into another
+	// folder is refused here too, whoever sent it.
+	status_t status = std::strchr(name, '/') != nullptr || name[0] == '\0'
+		? B_BAD_VALUE
+		: folder.CreateFile(name, &file, false);
 	if (status == B_OK)
 		status = PersonFile(&file).SetFileType();
 	entry_ref ref;

@@ -303,6 +303,25 @@ BApplication::WindowAt(int32 index) const
 	return fWindows[index].window;
 }
 
+BMessenger
+BApplication::WindowMessengerAt(int32 index) const
+{
+	std::lock_guard<std::mutex> lock(fWindowLock);
+	if (index < 0 || size_t(index) >= fWindows.size())
+		return BMessenger();
+	return BMessenger(fWindows[index].looper);
+}
+
+void
+BApplication::VisitWindows(const std::function<bool(BWindow*)>& visit) const
+{
+	std::lock_guard<std::mutex> lock(fWindowLock);
+	for (const WindowEntry& entry : fWindows) {
+		if (!visit(entry.window))
+			return;
+	}
+}
+
 void
 BApplication::_RegisterWindow(BWindow* window, BLooper* asLooper)
 {

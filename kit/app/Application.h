@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <mutex>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,13 @@ public:
 	// any thread.
 	int32 CountWindows() const;
 	BWindow* WindowAt(int32 index) const;
+	// A messenger to the index-th window: unlike the pointer WindowAt gives,
+	// it stays safe to use after the window has quit.
+	BMessenger WindowMessengerAt(int32 index) const;
+	// Calls visit for each window while no window can finish quitting, so
+	// the pointer is valid during the call. The visit must not block or lock
+	// a window; it returns false to stop.
+	void VisitWindows(const std::function<bool(BWindow*)>& visit) const;
 
 	// The executable's built-in resources.
 	static BResources* AppResources();

@@ -870,11 +870,16 @@ Painter::DrawString(const char* utf8, int32 length, BPoint where)
 {
 	int32 baseX = ToPixelX(where.x) * fScale;
 	int32 baseY = ToPixelY(where.y) * fScale;
-	if (fScale == 1) {
-		return fFont.RenderString(utf8, length, [&](const glyph_image& glyph, float penX) {
-			BlendGlyph(glyph, baseX + int32(penX), baseY);
-		});
-	}
+	if (fScale > 1)
+		return DrawScaledString(utf8, length, baseX, baseY);
+	return fFont.RenderString(utf8, length, [&](const glyph_image& glyph, float penX) {
+		BlendGlyph(glyph, baseX + int32(penX), baseY);
+	});
+}
+
+float
+Painter::DrawScaledString(const char* utf8, int32 length, int32 baseX, int32 baseY)
+{
 	// The glyphs of the larger size, each placed where the text's own size
 	// puts it, so that text keeps the width the layout measured.
 	BFont large(fFont);

@@ -137,6 +137,7 @@ private:
 	void FillPolygons(const std::vector<std::vector<BPoint>>& polygons, const pattern& p);
 	void BlendCoverage(int32 x, int32 y, uint8 coverage);
 	void BlendGlyph(const glyph_image& glyph, int32 penX, int32 baseline);
+	float DrawScaledString(const char* utf8, int32 length, int32 baseX, int32 baseY);
 
 	void PutPatternPixel(uint32* pixel, int32 x, int32 y, const pattern& p);
 	void PutSourcePixel(uint32* pixel, uint32 source, bool transparent);

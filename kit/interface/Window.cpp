@@ -2,6 +2,7 @@
 
 #include "AppDefs.h"
 #include "Application.h"
+#include "DisplayScale.h"
 #include "DisplayServer.h"
 #include "InterfaceDefs.h"
 #include "Message.h"
@@ -351,14 +352,6 @@ BWindow::_AllocateBuffer()
 	fBuffer.assign(size_t(pixelsWide) * pixelsHigh, 0);
 }
 
-BRect
-BWindow::_BufferRect(BRect windowRect) const
-{
-	float scale = float(fScale);
-	return BRect(windowRect.left * scale, windowRect.top * scale,
-	    (windowRect.right + 1) * scale - 1, (windowRect.bottom + 1) * scale - 1);
-}
-
 std::vector<BRect>
 BWindow::_BufferRects(const std::vector<BRect>& windowRects) const
 {
@@ -367,7 +360,7 @@ BWindow::_BufferRects(const std::vector<BRect>& windowRects) const
 	std::vector<BRect> rects;
 	rects.reserve(windowRects.size());
 	for (const BRect& rect : windowRects)
-		rects.push_back(_BufferRect(rect));
+		rects.push_back(ScaledRect(rect, fScale));
 	return rects;
 }
 

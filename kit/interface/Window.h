@@ -196,7 +196,6 @@ private:
 	void _CreateSurface();
 	void _ResizeBuffer(float width, float height, bool fromDisplay);
 	void _AllocateBuffer();
-	BRect _BufferRect(BRect windowRect) const;
 	std::vector<BRect> _BufferRects(const std::vector<BRect>& windowRects) const;
 	void _SendTextInputRect();
 	void _DrawDirty();

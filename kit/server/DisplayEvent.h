@@ -40,6 +40,8 @@ struct DisplayEvent {
 	float width = 0;
 	float height = 0;
 	bool active = false;
+	// The input method's cursor or selection in the composition, counted
+	// in characters as input methods count.
 	int32 selectionStart = 0;
 	int32 selectionLength = 0;
 	bigtime_t when = 0;

@@ -6,11 +6,22 @@
 // windows; the display server applies the factor.
 #pragma once
 
+#include "Rect.h"
 #include "SupportDefs.h"
 
 #include <string>
 
 constexpr int32 kMaxDisplayScale = 3;
+
+// The screen pixels a rectangle of logical pixels covers, edges inclusive.
+inline BRect
+ScaledRect(BRect rect, int32 scale)
+{
+	if (scale == 1)
+		return rect;
+	float s = float(scale);
+	return BRect(rect.left * s, rect.top * s, (rect.right + 1) * s - 1, (rect.bottom + 1) * s - 1);
+}
 
 // The factor for a number such as "2" or "1.75"; 0 when the text is none.
 int32 DisplayScaleForFactor(const char* text);

@@ -37,6 +37,20 @@ AddKeyFields(BMessage* message, const DisplayEvent& event)
 	message->AddInt32("raw_char", event.bytes.empty() ? 0 : int32(uint8(event.bytes[0])));
 }
 
+// The byte offset of a character of UTF-8 text; the end for one past it.
+int32
+ByteOffset(const std::string& text, int32 characters)
+{
+	int32 offset = 0;
+	int32 size = int32(text.size());
+	for (int32 seen = 0; seen < characters && offset < size; seen++) {
+		offset++;
+		while (offset < size && (uint8(text[size_t(offset)]) & 0xc0) == 0x80)
+			offset++;
+	}
+	return offset;
+}
+
 // The message a window gets for an event, or what 0 for none.
 BMessage
 MessageForEvent(const DisplayEvent& event)
@@ -70,13 +84,16 @@ MessageForEvent(const DisplayEvent& event)
 		message.what = event.type == DisplayEventType::KeyDown ? B_KEY_DOWN : B_KEY_UP;
 		AddKeyFields(&message, event);
 		break;
-	case DisplayEventType::TextEditing:
+	case DisplayEventType::TextEditing: {
 		message.what = B_INPUT_METHOD_EVENT;
 		message.AddInt32("be:opcode", 2);
 		message.AddString("be:string", event.bytes);
-		message.AddInt32("be:selection", event.selectionStart);
-		message.AddInt32("be:selection", event.selectionStart + event.selectionLength);
+		int32 start = ByteOffset(event.bytes, event.selectionStart);
+		message.AddInt32("be:selection", start);
+		message.AddInt32("be:selection",
+		    ByteOffset(event.bytes, event.selectionStart + std::max(event.selectionLength, 0)));
 		break;
+	}
 	case DisplayEventType::CloseRequested:
 		message.what = B_QUIT_REQUESTED;
 		message.AddBool("zem:close_box", true);
@@ -96,16 +113,6 @@ MessageForEvent(const DisplayEvent& event)
 		break;
 	}
 	return message;
-}
-
-// The screen pixels a rectangle of logical pixels covers.
-BRect
-ScreenRect(BRect rect, int32 scale)
-{
-	if (scale == 1)
-		return rect;
-	float s = float(scale);
-	return BRect(rect.left * s, rect.top * s, (rect.right + 1) * s - 1, (rect.bottom + 1) * s - 1);
 }
 
 // The logical pixel a screen pixel lies in.
@@ -240,6 +247,7 @@ DisplayServer::SetScale(int32 scale)
 int32
 DisplayServer::_ScaleOf(int32 surface) const
 {
+	std::lock_guard<std::mutex> lock(fLock);
 	auto found = fSurfaceScales.find(surface);
 	return found != fSurfaceScales.end() ? found->second : 1;
 }
@@ -358,11 +366,7 @@ DisplayServer::HandleEvent(const DisplayEvent& screenEvent)
 DisplayEvent
 DisplayServer::_ToLogical(const DisplayEvent& screenEvent) const
 {
-	int32 scale;
-	{
-		std::lock_guard<std::mutex> lock(fLock);
-		scale = _ScaleOf(screenEvent.surface);
-	}
+	int32 scale = _ScaleOf(screenEvent.surface);
 	DisplayEvent event = screenEvent;
 	if (scale == 1)
 		return event;
@@ -404,7 +408,7 @@ DisplayServer::CreateSurface(const SurfaceLayout& layout)
 		fSurfaceScales[layout.token] = scale;
 	}
 	SurfaceLayout screenLayout = layout;
-	screenLayout.frame = ScreenRect(layout.frame, scale);
+	screenLayout.frame = ScaledRect(layout.frame, scale);
 	_Submit([screenLayout](DisplayBackend& backend) { backend.CreateSurface(screenLayout); });
 	return scale;
 }
@@ -429,24 +433,16 @@ DisplayServer::SetSurfaceVisible(int32 surface, bool visible)
 void
 DisplayServer::SetSurfaceFrame(int32 surface, BRect frame)
 {
-	int32 scale;
-	{
-		std::lock_guard<std::mutex> lock(fLock);
-		scale = _ScaleOf(surface);
-	}
-	BRect screenFrame = ScreenRect(frame, scale);
+	int32 scale = _ScaleOf(surface);
+	BRect screenFrame = ScaledRect(frame, scale);
 	_Submit([=](DisplayBackend& backend) { backend.SetSurfaceFrame(surface, screenFrame); });
 }
 
 void
 DisplayServer::SetTextInputRect(int32 surface, BRect rect)
 {
-	int32 scale;
-	{
-		std::lock_guard<std::mutex> lock(fLock);
-		scale = _ScaleOf(surface);
-	}
-	BRect screenRect = ScreenRect(rect, scale);
+	int32 scale = _ScaleOf(surface);
+	BRect screenRect = ScaledRect(rect, scale);
 	_Submit([=](DisplayBackend& backend) { backend.SetTextInputRect(surface, screenRect); });
 }
 
@@ -524,13 +520,7 @@ DisplayServer::SetClipboardText(const std::string& text)
 status_t
 DisplayServer::GetClipboardText(std::string* text)
 {
-	// The copy outlives a call that timed out.
-	auto copy = std::make_shared<std::string>();
-	status_t status = _CallAndWait(
-	    [copy](DisplayBackend& backend) { return backend.GetClipboardText(copy.get()); });
-	if (status == B_OK)
-		*text = *copy;
-	return status;
+	return _ReadText(&DisplayBackend::GetClipboardText, text);
 }
 
 void
@@ -542,9 +532,16 @@ DisplayServer::SetPrimarySelectionText(const std::string& text)
 status_t
 DisplayServer::GetPrimarySelectionText(std::string* text)
 {
+	return _ReadText(&DisplayBackend::GetPrimarySelectionText, text);
+}
+
+status_t
+DisplayServer::_ReadText(status_t (DisplayBackend::*read)(std::string*), std::string* text)
+{
+	// The copy outlives a call that timed out.
 	auto copy = std::make_shared<std::string>();
-	status_t status = _CallAndWait(
-	    [copy](DisplayBackend& backend) { return backend.GetPrimarySelectionText(copy.get()); });
+	status_t status
+	    = _CallAndWait([copy, read](DisplayBackend& backend) { return (backend.*read)(copy.get()); });
 	if (status == B_OK)
 		*text = *copy;
 	return status;

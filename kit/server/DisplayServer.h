@@ -112,6 +112,7 @@ private:
 	void _Submit(Request request);
 	void _RunRequests();
 	status_t _CallAndWait(std::function<status_t(DisplayBackend&)> call);
+	status_t _ReadText(status_t (DisplayBackend::*read)(std::string*), std::string* text);
 	void HandleEvent(const DisplayEvent& event) override;
 	void _UpdatePointer(const DisplayEvent& event);
 	int32 _ScaleOf(int32 surface) const;

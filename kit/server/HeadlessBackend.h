@@ -57,6 +57,7 @@ public:
 	void InjectKeyDown(
 	    int32 surface, const std::string& bytes, uint32 modifiers = 0, int32 key = 0);
 	void InjectKeyUp(int32 surface, const std::string& bytes, uint32 modifiers = 0, int32 key = 0);
+	// Composition text with the input method's cursor or selection in characters.
 	void InjectTextEditing(int32 surface, const std::string& text, int32 start, int32 length);
 	void InjectClose(int32 surface);
 	void InjectActivated(int32 surface, bool active);

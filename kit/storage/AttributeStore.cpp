@@ -307,6 +307,19 @@ NewToken()
 	return token;
 }
 
+status_t
+EnsureToken(int fd, std::string* token)
+{
+	status_t status = ReadToken(fd, token);
+	if (status != B_ENTRY_NOT_FOUND)
+		return status;
+	*token = NewToken();
+	if (StorageIO::Fsetxattr(fd, AttributeIO::kSidecarLinkXattr, token->data(), token->size(), 0)
+		== 0)
+		return B_OK;
+	return errno == ENOSPC ? B_ATTRIBUTE_TOO_BIG : AttributeIO::StatusForError(errno);
+}
+
 ssize_t
 Read(int fd, const std::string& path, const char* name, off_t offset, void* buffer, size_t length)
 {

@@ -27,6 +27,9 @@ status_t ReadToken(int fd, std::string* token);
 status_t ReadTokenAt(const std::string& path, std::string* token);
 // A fresh random token.
 std::string NewToken();
+// Gives the file a token unless it has one; the refusal when there is no
+// room even for that.
+status_t EnsureToken(int fd, std::string* token);
 
 ssize_t Read(int fd, const std::string& path, const char* name, off_t offset, void* buffer,
 	size_t length);

@@ -339,12 +339,35 @@ AttributeTransaction::Replace(int fd, const struct stat& st, const SidecarEntrie
 	return status;
 }
 
+// In place, a value that does not fit needs the file's link to a sidecar.
+// When even the link finds no room, values about to be replaced make it;
+// the undo puts them back.
+status_t
+AttributeTransaction::MakeRoomForLink(int fd, const SidecarEntries& before)
+{
+	std::string token;
+	status_t status = AttributeStore::EnsureToken(fd, &token);
+	for (const auto& [name, value] : fChanges) {
+		if (!IsRefusal(status))
+			break;
+		std::string xattr;
+		AttributeIO::XattrName(name.c_str(), &xattr);
+		if (before.count(name) == 0 || StorageIO::Fremovexattr(fd, xattr.c_str()) != 0)
+			continue;
+		status = AttributeStore::EnsureToken(fd, &token);
+	}
+	return status;
+}
+
 status_t
 AttributeTransaction::WriteInPlace(int fd, const SidecarEntries& before)
 {
 	size_t done = 0;
-	status_t status = B_OK;
-	for (; done < fChanges.size() && status == B_OK; done++) {
+	status_t status = MakeRoomForLink(fd, before);
+	// Nothing but the link itself can fail here; undo every change then.
+	if (status != B_OK)
+		done = fChanges.size();
+	for (; status == B_OK && done < fChanges.size(); done++) {
 		const auto& [name, value] = fChanges[done];
 		if (value.has_value()) {
 			ssize_t written = AttributeStore::Write(fd, fTarget, name.c_str(), value->type, 0,

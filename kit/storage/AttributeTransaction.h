@@ -40,6 +40,7 @@ private:
 	status_t Replace(int fd, const struct stat& st, const SidecarEntries& before,
 		bool* fallBack);
 	status_t WriteInPlace(int fd, const SidecarEntries& before);
+	status_t MakeRoomForLink(int fd, const SidecarEntries& before);
 	status_t WriteSidecarOnly(int fd, const struct stat& st, const SidecarEntries& before);
 	SidecarEntries Apply(const SidecarEntries& before) const;
 

@@ -46,6 +46,8 @@ Inject(storage_call call)
 	if (plan.failCount >= 0 && plan.seen >= plan.failAt + plan.failCount)
 		return false;
 	plan.failed++;
+	if (plan.error == StorageFault::kCrash)
+		_exit(StorageFault::kCrashExitCode);
 	errno = plan.error;
 	return true;
 }

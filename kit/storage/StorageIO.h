@@ -80,6 +80,11 @@ int CloseDir(DIR* dir);
 // armed at a time for the whole process; a new one replaces the old.
 class StorageFault {
 public:
+	// As the error: the process ends with _exit(kCrashExitCode) right before
+	// the call, as if it had crashed there.
+	static constexpr int kCrash = -1;
+	static constexpr int kCrashExitCode = 86;
+
 	StorageFault(uint32 calls, int32 failAt, int error, int32 failCount = 1);
 	~StorageFault();
 	StorageFault(const StorageFault&) = delete;

@@ -2,6 +2,7 @@
 // pixel as a block: shapes, patterns, drawing modes, bitmaps, clipping.
 // Text is the exception: it is rendered at the larger size.
 #include "Bitmap.h"
+#include "DisplayScale.h"
 #include "Painter.h"
 #include "Shape.h"
 
@@ -39,10 +40,8 @@ Render(int32 scale, const Drawing& draw, const std::vector<BRect>& clip = {},
 	painter.SetScale(scale);
 	if (!clip.empty()) {
 		std::vector<BRect> bufferClip;
-		for (BRect rect : clip) {
-			bufferClip.push_back(BRect(rect.left * scale, rect.top * scale,
-			    (rect.right + 1) * scale - 1, (rect.bottom + 1) * scale - 1));
-		}
+		for (BRect rect : clip)
+			bufferClip.push_back(ScaledRect(rect, scale));
 		painter.SetClipRects(bufferClip);
 	}
 	painter.SetHighColor(make_color(200, 100, 0));

@@ -97,12 +97,28 @@ TEST_F(SelectionAndInputTest, CompositionTextGoesToTheFocusViewOnly)
 	fSecond->MakeFocus(true);
 	fWindow->Unlock();
 	int32 surface = Surface(fWindow);
-	fBackend->InjectTextEditing(surface, "\xE3\x81\x8B", 0, 3);
-	fBackend->InjectTextEditing(surface, "\xE3\x81\x8B\xE3\x81\xAA", 3, 3);
-	fBackend->InjectTextEditing(surface, "", 0, 0);
+	// Input methods count characters; the message counts bytes.
+	struct Composition {
+		const char* text;
+		int32 start, length;
+		const char* expected;
+	};
+	const Composition steps[] = {
+		{ "\xE3\x81\x8B", 1, 0, "\xE3\x81\x8B 3..3" },
+		{ "\xE3\x81\x8B\xE3\x81\xAA", 1, 1, "\xE3\x81\x8B\xE3\x81\xAA 3..6" },
+		{ "a\xC3\xA9z", 0, 2, "a\xC3\xA9z 0..3" },
+		// Offsets past the text stop at its end.
+		{ "ab", 1, 9, "ab 1..2" },
+		{ "ab", 5, -1, "ab 2..2" },
+		{ "", 0, 0, " 0..0" },
+	};
+	std::vector<std::string> expected;
+	for (const Composition& step : steps) {
+		fBackend->InjectTextEditing(surface, step.text, step.start, step.length);
+		expected.push_back(step.expected);
+	}
 	ASSERT_EQ(headless::Flush(fWindow), B_OK);
-	EXPECT_EQ(Seen(fSecond),
-	    (std::vector<std::string> { "\xE3\x81\x8B 0..3", "\xE3\x81\x8B\xE3\x81\xAA 3..6", " 0..0" }));
+	EXPECT_EQ(Seen(fSecond), expected);
 	EXPECT_TRUE(Seen(fFirst).empty());
 }
 

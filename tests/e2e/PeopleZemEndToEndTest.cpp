@@ -167,7 +167,23 @@ protected:
 		Xdo("mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y)
 			+ " click 1");
 		snooze(100000);
-		Xdo("type --window " + window + " --delay 30 '" + text + "'");
+		Xdo("type --delay 30 '" + text + "'");
+		snooze(100000);
+	}
+
+	// Real key presses for the window. Without a window manager nobody
+	// hands the focus back once the save panel hides, so the test does
+	// what a window manager would; the pointer rests in the window's
+	// bottom-left margin, which holds nothing.
+	void Key(const std::string& window, const std::string& keys)
+	{
+		int width = 0;
+		int height = 0;
+		Geometry(window, &width, &height);
+		Xdo("windowfocus --sync " + window);
+		Xdo("mousemove --window " + window + " 2 " + std::to_string(height - 3));
+		snooze(100000);
+		Xdo("key " + keys);
 		snooze(100000);
 	}
 
@@ -199,15 +215,15 @@ TEST_F(PeopleZemEndToEnd, CreateSaveQuitAndOpenAgain)
 	ASSERT_TRUE(WaitForTitle(window, "*New Person"));
 
 	// Ctrl+S on a new person opens the save panel with the name proposed.
-	Xdo("key --window " + window + " ctrl+s");
+	Key(window, "ctrl+s");
 	std::string panel = FindWindow("Save");
 	ASSERT_FALSE(panel.empty()) << "no save panel";
-	Xdo("key --window " + panel + " Return");
+	Key(panel, "Return");
 	std::string path = Home() + "/people/Jane Doe Smith";
 	ASSERT_TRUE(WaitUntil([&] { return Attributes(path).find("user.META:city=\"Paris\"") != std::string::npos; }))
 		<< Attributes(path);
 	ASSERT_TRUE(WaitForTitle(window, "Jane Doe Smith"));
-	Xdo("key --window " + window + " ctrl+q");
+	Key(window, "ctrl+q");
 	ASSERT_TRUE(WaitForExit()) << "the program did not end by itself";
 
 	std::string attributes = Attributes(path);
@@ -226,7 +242,7 @@ TEST_F(PeopleZemEndToEnd, CreateSaveQuitAndOpenAgain)
 	ASSERT_FALSE(window.empty()) << "the file's window did not open";
 	TypeIntoRow(window, 1, "JD");
 	ASSERT_TRUE(WaitForTitle(window, "*Jane Doe Smith"));
-	Xdo("key --window " + window + " ctrl+s");
+	Key(window, "ctrl+s");
 	ASSERT_TRUE(WaitUntil([&] { return Attributes(path).find("user.META:nickname=\"JD\"") != std::string::npos; }))
 		<< Attributes(path);
 	attributes = Attributes(path);
@@ -234,7 +250,7 @@ TEST_F(PeopleZemEndToEnd, CreateSaveQuitAndOpenAgain)
 	EXPECT_NE(attributes.find("user.META:city=\"Paris\""), std::string::npos) << attributes;
 	EXPECT_NE(attributes.find("user.META:group=\"Friends\""), std::string::npos) << attributes;
 	ASSERT_TRUE(WaitForTitle(window, "Jane Doe Smith"));
-	Xdo("key --window " + window + " ctrl+q");
+	Key(window, "ctrl+q");
 	EXPECT_TRUE(WaitForExit());
 }
 

@@ -97,7 +97,7 @@ TEST_F(PeopleViewTest, TheTitleIsMarkedOnceKeptByRevertAndClearedBySave)
 
 struct SetFieldCase {
 	const char* label;
-	const char* before;
+	std::string before;
 	int32 selectStart;
 	int32 selectEnd;
 	bool replace;
@@ -114,12 +114,12 @@ TEST_F(PeopleViewTest, SetFieldReplacesOrAdds)
 		{"adding to an empty field", "", 0, 0, false, "Friends", "Friends", true},
 		{"adding after a comma", "a", 0, 0, false, "Work", "a,Work", true},
 		{"adding replaces the selection", "Friends,Work", 0, 7, false, "Club", "Club,Work", true},
-		{"adding beyond what may be typed", std::string(250, 'g').c_str(), 0, 0, false,
+		{"adding beyond what may be typed", std::string(250, 'g'), 0, 0, false,
 			"Neighbours", nullptr, true},
 	};
 	for (const SetFieldCase& c : cases) {
 		SCOPED_TRACE(c.label);
-		std::string before = c.before;
+		const std::string& before = c.before;
 		std::string after = c.after != nullptr ? c.after : before + ",Neighbours";
 		std::string path = MakePersonFile("people/Case", {{"META:group", before}});
 		PeopleWindow* window = OpenWindow(path);

@@ -203,6 +203,12 @@ struct CloseCase {
 	bool panelShown;
 };
 
+std::ostream&
+operator<<(std::ostream& out, const CloseCase& c)
+{
+	return out << c.label;
+}
+
 class PeopleWindowClose : public PeopleWindowTest, public testing::WithParamInterface<CloseCase> {};
 
 TEST_P(PeopleWindowClose, TheCloseQuestionsAnswers)
@@ -350,6 +356,19 @@ TEST_F(PeopleWindowTest, AFileThatCannotBeCreatedIsReported)
 	EXPECT_FALSE(window->ShowsFile(RefFor(Home() + "/people/Jane")));
 	EXPECT_TRUE(Locked(window, [&] { return window->View()->CheckSave(); }));
 	EXPECT_EQ(Title(window), "New Person");
+
+	// A name that leads elsewhere is no file name, whoever sends it.
+	std::filesystem::create_directories(Home() + "/people/sub");
+	BMessage sneaky(B_SAVE_REQUESTED);
+	sneaky.AddRef("directory", &folder);
+	sneaky.AddString("name", "sub/Jane");
+	window->PostMessage(&sneaky);
+	BAlert* alert = WaitForAlert();
+	ASSERT_NE(alert, nullptr);
+	EXPECT_EQ(std::string(alert->Text()).rfind("Could not create sub/Jane", 0), 0u) << alert->Text();
+	ClickAlertButton(alert, 0);
+	headless::Flush(window);
+	EXPECT_FALSE(std::filesystem::exists(Home() + "/people/sub/Jane"));
 }
 
 TEST_F(PeopleWindowTest, AnswersWithoutFolderChangeNothing)

@@ -129,7 +129,11 @@ WaitForAlert(bigtime_t timeout)
 		[&] {
 			for (int32 index = 0; BWindow* window = be_app->WindowAt(index); index++) {
 				BAlert* alert = dynamic_cast<BAlert*>(window);
-				int32 surface = alert != nullptr ? headless::Surface(alert) : 0;
+				// The thread that shows the alert holds its lock meanwhile.
+				if (alert == nullptr || alert->LockWithTimeout(10000) != B_OK)
+					continue;
+				int32 surface = headless::Surface(alert);
+				alert->Unlock();
 				if (surface != 0 && backend->IsVisible(surface)) {
 					found = alert;
 					return true;

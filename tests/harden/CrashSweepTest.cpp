@@ -1,0 +1,207 @@
+// A crash at any storage call of a save leaves the old file or the new one,
+// never a mixture, and the next start removes what the crash left behind.
+// A child process saves with a fault that ends it right before call k; the
+// parent then reads everything back. k runs until the save completes.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "AttributeSidecar.h"
+#include "StorageIO.h"
+#include "TemporaryFile.h"
+#include "HardenSupport.h"
+#include "kit/storage/StorageTestSupport.h"
+#include "prefs/FileAccess.h"
+#include "prefs/LanguageFolder.h"
+
+using namespace harden;
+using namespace storage_test;
+
+namespace {
+
+constexpr int32 kMaxCalls = 2000;
+
+struct SweepCount {
+	int32 cases = 0;
+	int32 allOld = 0;
+	int32 allNew = 0;
+	int32 mixed = 0;
+};
+
+std::vector<std::string>
+Entries(const std::string& folder)
+{
+	std::vector<std::string> names;
+	ListFolderEntries(folder.c_str(), &names);
+	std::sort(names.begin(), names.end());
+	return names;
+}
+
+bool
+HasTemporaries(const std::string& folder)
+{
+	for (const std::string& name : Entries(folder)) {
+		if (TemporaryFile::IsTemporaryName(name))
+			return true;
+	}
+	return false;
+}
+
+// Crashes a child right before storage call k of save; returns whether the
+// save ran to its end instead.
+bool
+CrashAt(int32 k, const std::function<status_t()>& save)
+{
+	int code = RunInChild([&] {
+		StorageFault crash(kCallAny, k, StorageFault::kCrash);
+		return save() == B_OK ? 0 : 1;
+	});
+	EXPECT_TRUE(code == 0 || code == StorageFault::kCrashExitCode) << "call " << k << ": " << code;
+	return code != StorageFault::kCrashExitCode;
+}
+
+struct ContactCase {
+	const char* what;
+	size_t fieldLength;
+};
+
+class CrashSweepTest : public ::testing::TestWithParam<ContactCase> {};
+
+TEST_P(CrashSweepTest, EveryCrashPointOfAContactSaveLeavesAllOldOrAllNew)
+{
+	TempFolder folder;
+	std::string path = folder.MakeFile("Person", "contents stay");
+	const std::string foreign("\x00\x01tag\xff", 6);
+	ASSERT_TRUE(SetRawXattr(path, "user.other:tag", foreign));
+	PersonFieldTexts oldTexts = Texts('o', GetParam().fieldLength);
+	PersonFieldTexts newTexts = Texts('n', GetParam().fieldLength);
+	ASSERT_EQ(SaveContact(path, oldTexts, 0x10, 0x20), B_OK);
+	const ContactState oldState = ExpectedContact(oldTexts, 0x10, 0x20);
+	const ContactState newState = ExpectedContact(newTexts, 0x30, 0x40);
+	ASSERT_EQ(ReadContact(path), oldState);
+	bool usesSidecar = Entries(folder.Path()).size() > 1;
+
+	SweepCount count;
+	for (int32 k = 1; k <= kMaxCalls; k++) {
+		bool finished = CrashAt(k, [&] { return SaveContact(path, newTexts, 0x30, 0x40); });
+		ContactState now = ReadContact(path);
+		count.cases++;
+		if (now == oldState)
+			count.allOld++;
+		else if (now == newState)
+			count.allNew++;
+		else {
+			count.mixed++;
+			ADD_FAILURE() << "a crash before call " << k << " mixed old and new";
+		}
+		EXPECT_EQ(RawXattr(path, "user.other:tag"), foreign) << "call " << k;
+		BFile file(path.c_str(), B_READ_ONLY);
+		char contents[32] = {};
+		EXPECT_EQ(file.ReadAt(0, contents, sizeof(contents)), 13) << "call " << k;
+
+		// The next start: whatever the crash left is removed.
+		TemporaryFile::RemoveStrays(folder.Path());
+		EXPECT_FALSE(HasTemporaries(folder.Path())) << "call " << k;
+		if (finished)
+			break;
+		if (now == newState) {
+			ASSERT_EQ(SaveContact(path, oldTexts, 0x10, 0x20), B_OK);
+		}
+	}
+	std::printf("crash sweep, contact save (%s%s): %d cases, %d all-old, %d all-new, %d mixed\n",
+		GetParam().what, usesSidecar ? ", with sidecar" : "", count.cases, count.allOld,
+		count.allNew, count.mixed);
+	EXPECT_EQ(count.mixed, 0);
+	EXPECT_GT(count.allOld, 0);
+	EXPECT_GT(count.allNew, 0);
+	EXPECT_LT(count.cases, kMaxCalls);
+	// Records of saves that never finished go with the next good save.
+	ASSERT_EQ(SaveContact(path, newTexts, 0x30, 0x40), B_OK);
+	AttributeSidecar sidecar;
+	if (sidecar.Load(AttributeSidecar::PathFor(path)) == B_OK) {
+		EXPECT_EQ(sidecar.Records().size(), 1u);
+	}
+	EXPECT_EQ(ReadContact(path), newState);
+}
+
+INSTANTIATE_TEST_SUITE_P(Contacts, CrashSweepTest,
+	::testing::Values(ContactCase { "short fields", 12 },
+		ContactCase { "fields at 255 bytes", kFieldLimit }),
+	[](const auto& info) { return info.index == 0 ? "Short" : "Full"; });
+
+TEST(SettingsCrashSweepTest, EveryCrashPointOfASettingsSaveLeavesAllOldOrAllNew)
+{
+	TempFolder folder;
+	const std::string name = "People.zem_settings";
+	const std::string path = folder / name;
+	const std::string oldBytes(300, 'o');
+	const std::string newBytes(5000, 'n');
+	ASSERT_EQ(WriteFileAtomically(folder.Path(), name, oldBytes), B_OK);
+	ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+
+	SweepCount count;
+	for (int32 k = 1; k <= kMaxCalls; k++) {
+		bool finished
+			= CrashAt(k, [&] { return WriteFileAtomically(folder.Path(), name, newBytes); });
+		std::string now;
+		ASSERT_EQ(ReadRegularFile(path.c_str(), 1 << 20, &now), B_OK) << "call " << k;
+		count.cases++;
+		if (now == oldBytes)
+			count.allOld++;
+		else if (now == newBytes)
+			count.allNew++;
+		else {
+			count.mixed++;
+			ADD_FAILURE() << "a crash before call " << k << " left " << now.size() << " bytes";
+		}
+		struct stat st;
+		ASSERT_EQ(stat(path.c_str(), &st), 0);
+		EXPECT_EQ(st.st_mode & 07777, 0640u) << "call " << k;
+		TemporaryFile::RemoveStrays(folder.Path());
+		EXPECT_EQ(Entries(folder.Path()), std::vector<std::string> { name }) << "call " << k;
+		if (finished)
+			break;
+		if (now == newBytes) {
+			ASSERT_EQ(WriteFileAtomically(folder.Path(), name, oldBytes), B_OK);
+		}
+	}
+	std::printf("crash sweep, settings save: %d cases, %d all-old, %d all-new, %d mixed\n",
+		count.cases, count.allOld, count.allNew, count.mixed);
+	EXPECT_EQ(count.mixed, 0);
+	EXPECT_GT(count.allOld, 0);
+	EXPECT_GT(count.allNew, 0);
+}
+
+// Only our own, abandoned temporary files go: another program's file of a
+// similar name and a save still running in a live process stay.
+TEST(StrayFilesTest, OnlyAbandonedTemporariesOfOursAreRemoved)
+{
+	TempFolder folder;
+	pid_t ended = fork();
+	if (ended == 0)
+		_exit(0);
+	ASSERT_GT(ended, 0);
+	waitpid(ended, nullptr, 0);
+	const std::string dead = ".Alice.zem-save-" + std::to_string(ended) + "-0";
+	const std::string live = ".Alice.zem-save-" + std::to_string(getppid()) + "-0";
+	const std::string own = ".Alice.zem-save-" + std::to_string(getpid()) + "-7";
+	const std::string old = ".Bob.zem-save-" + std::to_string(getppid()) + "-1";
+	const char* kept[] = {"Alice", ".Alice.swp", ".Alice.zem-save-", ".Alice.zem-save-x-1",
+		"Alice.zem-save-12-1"};
+	for (const std::string& name : {dead, live, own, old})
+		folder.MakeFile(name, "partial");
+	for (const char* name : kept)
+		folder.MakeFile(name, "someone's");
+	// Older than any save takes, whoever made it.
+	struct timespec times[2] = {{0, UTIME_OMIT}, {time(nullptr) - 2 * 3600, 0}};
+	ASSERT_EQ(utimensat(AT_FDCWD, (folder / old).c_str(), times, 0), 0);
+
+	EXPECT_EQ(TemporaryFile::RemoveStrays(folder.Path()), 2);
+	std::vector<std::string> expected(std::begin(kept), std::end(kept));
+	expected.push_back(live);
+	expected.push_back(own);
+	std::sort(expected.begin(), expected.end());
+	EXPECT_EQ(Entries(folder.Path()), expected);
+}
+
+} // namespace

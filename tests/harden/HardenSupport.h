@@ -1,0 +1,121 @@
+// Contacts for the fault tests: full-size field texts, icons, the whole
+// stored state of a Person file read back through the kit, and a child
+// process with a reaper.
+#pragma once
+
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <signal.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "Bitmap.h"
+#include "File.h"
+#include "NodeInfo.h"
+#include "person/PersonFile.h"
+
+namespace harden {
+
+// The editor's limit for one field.
+inline constexpr size_t kFieldLimit = 255;
+
+// Every field of length bytes (at most the limit), different per field and
+// per seed, so a value in the wrong field or of the wrong save shows.
+inline PersonFieldTexts
+Texts(char seed, size_t length = kFieldLimit)
+{
+	PersonFieldTexts texts;
+	for (int32 index = 0; index < kPersonFieldCount; index++) {
+		std::string text = std::string(1, seed) + std::to_string(index) + ":";
+		while (text.size() < length)
+			text += char('a' + (text.size() + size_t(index)) % 26);
+		texts[index] = text.substr(0, length);
+	}
+	return texts;
+}
+
+inline BBitmap
+Icon(int32 side, uint8 fill)
+{
+	BBitmap icon(BRect(0, 0, side - 1, side - 1), B_CMAP8);
+	uint8* bits = static_cast<uint8*>(icon.Bits());
+	for (int32 i = 0; i < icon.BitsLength(); i++)
+		bits[i] = uint8(fill + i % 7);
+	return icon;
+}
+
+// What a Person file holds, as the program reads it.
+struct ContactState {
+	PersonFieldTexts texts;
+	std::string large;
+	std::string mini;
+
+	bool operator==(const ContactState&) const = default;
+};
+
+inline std::string
+AttributeBytes(const BNode& node, const char* name)
+{
+	attr_info info;
+	if (node.GetAttrInfo(name, &info) != B_OK)
+		return "<missing>";
+	std::string value(size_t(info.size), '\0');
+	ssize_t read = node.ReadAttr(name, info.type, 0, value.data(), value.size());
+	return read == ssize_t(value.size()) ? value : "<unreadable>";
+}
+
+inline ContactState
+ReadContact(const std::string& path)
+{
+	ContactState state;
+	BFile file(path.c_str(), B_READ_ONLY);
+	state.texts = PersonFile(&file).ReadFields();
+	state.large = AttributeBytes(file, BNodeInfo::IconAttribute(B_LARGE_ICON));
+	state.mini = AttributeBytes(file, BNodeInfo::IconAttribute(B_MINI_ICON));
+	return state;
+}
+
+// The state a save of these values leaves.
+inline ContactState
+ExpectedContact(const PersonFieldTexts& texts, uint8 largeFill, uint8 miniFill)
+{
+	ContactState state;
+	state.texts = texts;
+	BBitmap large = Icon(32, largeFill);
+	BBitmap mini = Icon(16, miniFill);
+	state.large.assign(static_cast<const char*>(large.Bits()), 1024);
+	state.mini.assign(static_cast<const char*>(mini.Bits()), 256);
+	return state;
+}
+
+inline status_t
+SaveContact(const std::string& path, const PersonFieldTexts& texts, uint8 largeFill,
+	uint8 miniFill)
+{
+	BFile file(path.c_str(), B_READ_WRITE);
+	BBitmap large = Icon(32, largeFill);
+	BBitmap mini = Icon(16, miniFill);
+	return PersonFile::SaveAtomically(&file, texts, &large, &mini);
+}
+
+// Runs body in a child process and gives its exit code (-1 when it was
+// killed); the child is killed after timeout seconds so nothing hangs.
+inline int
+RunInChild(const std::function<int()>& body, unsigned timeout = 20)
+{
+	pid_t child = fork();
+	if (child < 0)
+		return -1;
+	if (child == 0) {
+		alarm(timeout);
+		_exit(body());
+	}
+	int status = 0;
+	if (waitpid(child, &status, 0) != child || !WIFEXITED(status))
+		return -1;
+	return WEXITSTATUS(status);
+}
+
+} // namespace harden

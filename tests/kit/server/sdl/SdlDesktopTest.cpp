@@ -1,0 +1,411 @@
+// The program as a citizen of a real X desktop, under a private Xvfb: the
+// window class the desktop entry promises, the interface doubled when the X
+// resources say Xft.dpi 192, the primary selection shared with another
+// program, and composition text from SDL reaching the focus view.
+#include "AppDefs.h"
+#include "DisplayServer.h"
+#include "Message.h"
+#include "OS.h"
+#include "View.h"
+#include "Window.h"
+#include "common/Headless.h"
+#include "common/Xvfb.h"
+
+#include <SDL.h>
+#include <chrono>
+#include <climits>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <signal.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace
+{
+
+constexpr const char* kTitle = "zem desktop test";
+constexpr const char* kHelperRole = "ZEM_PRIMARY_HELPER";
+
+// Sets (or, with null, unsets) a variable for the scope and puts it back.
+class ScopedVariable
+{
+public:
+	ScopedVariable(const char* name, const char* value)
+	    : fName(name)
+	{
+		const char* old = getenv(name);
+		fHad = old != nullptr;
+		fOld = fHad ? old : "";
+		if (value != nullptr)
+			setenv(name, value, 1);
+		else
+			unsetenv(name);
+	}
+	~ScopedVariable()
+	{
+		if (fHad)
+			setenv(fName, fOld.c_str(), 1);
+		else
+			unsetenv(fName);
+	}
+
+private:
+	const char* fName;
+	bool fHad;
+	std::string fOld;
+};
+
+// Remembers clicks and composition messages, and waits for them.
+class RecordingView : public BView
+{
+public:
+	explicit RecordingView(BRect frame)
+	    : BView(frame, "recording", B_FOLLOW_ALL, B_WILL_DRAW | B_NAVIGABLE)
+	{
+		SetViewColor(30, 120, 200);
+	}
+
+	void MouseDown(BPoint where) override
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		fClicks.push_back(where);
+		fCondition.notify_all();
+	}
+
+	void MessageReceived(BMessage* message) override
+	{
+		if (message->what != B_INPUT_METHOD_EVENT) {
+			BView::MessageReceived(message);
+			return;
+		}
+		std::lock_guard<std::mutex> lock(fLock);
+		fComposed.push_back(message->GetString("be:string", ""));
+		fCondition.notify_all();
+	}
+
+	bool WaitForClick(BPoint* where)
+	{
+		std::unique_lock<std::mutex> lock(fLock);
+		if (!fCondition.wait_for(
+		        lock, std::chrono::seconds(10), [this] { return !fClicks.empty(); }))
+			return false;
+		*where = fClicks[0];
+		return true;
+	}
+
+	std::vector<std::string> WaitForComposed(size_t count)
+	{
+		std::unique_lock<std::mutex> lock(fLock);
+		fCondition.wait_for(
+		    lock, std::chrono::seconds(10), [&] { return fComposed.size() >= count; });
+		return fComposed;
+	}
+
+private:
+	std::mutex fLock;
+	std::condition_variable fCondition;
+	std::vector<BPoint> fClicks;
+	std::vector<std::string> fComposed;
+};
+
+// Runs a command and returns its output, lines joined with '\n'.
+std::string
+Output(const std::string& command)
+{
+	FILE* pipe = popen(command.c_str(), "r");
+	if (pipe == nullptr)
+		return "";
+	std::string text;
+	char line[512];
+	while (fgets(line, sizeof(line), pipe) != nullptr)
+		text += line;
+	pclose(pipe);
+	while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+		text.pop_back();
+	return text;
+}
+
+std::string
+StartupWMClass()
+{
+	std::ifstream entry(std::string(ZEM_SOURCE_DIR) + "/data/org.peoplezem.PeopleZem.desktop");
+	std::string line;
+	while (std::getline(entry, line)) {
+		if (line.rfind("StartupWMClass=", 0) == 0)
+			return line.substr(strlen("StartupWMClass="));
+	}
+	return "";
+}
+
+// A client that stays connected: Xvfb forgets the root window's properties
+// when its last client leaves, as each xprop call does.
+class IdleXClient
+{
+public:
+	IdleXClient()
+	{
+		char* const argv[] = { const_cast<char*>("xprop"), const_cast<char*>("-root"),
+			const_cast<char*>("-spy"), nullptr };
+		posix_spawn_file_actions_t actions;
+		posix_spawn_file_actions_init(&actions);
+		posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+		if (posix_spawnp(&fPid, "xprop", &actions, nullptr, argv, environ) != 0)
+			fPid = -1;
+		posix_spawn_file_actions_destroy(&actions);
+	}
+	~IdleXClient()
+	{
+		if (fPid <= 0)
+			return;
+		kill(fPid, SIGTERM);
+		waitpid(fPid, nullptr, 0);
+	}
+
+	IdleXClient(const IdleXClient&) = delete;
+	IdleXClient& operator=(const IdleXClient&) = delete;
+
+private:
+	pid_t fPid = -1;
+};
+
+// Sets the X resources that XOpenDisplay hands every new client; the
+// idle client keeps them while the test runs.
+void
+SetXResources(const std::string& resources)
+{
+	std::string command
+	    = "xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER '" + resources + "'";
+	// The idle client may not be connected yet; until it is, the server
+	// drops the property again.
+	for (int attempt = 0; attempt < 50; attempt++) {
+		ASSERT_EQ(system(command.c_str()), 0) << command;
+		if (Output("xprop -root RESOURCE_MANAGER").find("STRING") != std::string::npos)
+			return;
+		snooze(100000);
+	}
+	FAIL() << "the X resources did not stay set";
+}
+
+class SdlDesktopTest : public testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		if (getenv(kHelperRole) != nullptr)
+			GTEST_SKIP() << "the helper does not run this";
+		if (DisplayServer::Default()->IsHeadless())
+			GTEST_SKIP() << "this process uses the in-memory screen; run this test alone";
+		if (fXvfb.Start() != B_OK)
+			GTEST_SKIP() << "no X server for this test: " << fXvfb.ErrorText();
+	}
+
+	// Connects and shows a 200 x 100 window; false when it never appears.
+	void ShowWindow()
+	{
+		ASSERT_EQ(DisplayServer::Default()->Connect(), B_OK)
+		    << DisplayServer::Default()->ErrorText();
+		fWindow = new BWindow(BRect(100, 120, 299, 219), kTitle, B_TITLED_WINDOW, 0);
+		fView = new RecordingView(fWindow->Bounds());
+		fWindow->AddChild(fView);
+		fView->MakeFocus(true);
+		fWindow->Show();
+		ASSERT_EQ(fWindow->Sync(), B_OK);
+		DisplayServer::Default()->Sync();
+		fWindowId = Output(
+		    std::string("timeout 10 xdotool search --sync --name '") + kTitle + "' 2>/dev/null");
+		ASSERT_FALSE(fWindowId.empty()) << "the SDL window never appeared on " << fXvfb.Display();
+	}
+
+	void TearDown() override
+	{
+		if (fWindow != nullptr)
+			headless::Quit(fWindow);
+		// SDL lets go of the X server before the server goes.
+		DisplayServer::Default()->Disconnect();
+		DisplayServer::Default()->SetScale(0);
+	}
+
+	TestReaper fReaper { 90, "an SDL desktop test" };
+	ScopedVariable fGdk { "GDK_SCALE", nullptr };
+	ScopedVariable fQt { "QT_SCALE_FACTOR", nullptr };
+	XvfbServer fXvfb;
+	BWindow* fWindow = nullptr;
+	RecordingView* fView = nullptr;
+	std::string fWindowId;
+};
+
+TEST_F(SdlDesktopTest, TheWindowClassIsTheDesktopEntrysStartupWMClass)
+{
+	ShowWindow();
+	std::string expected = StartupWMClass();
+	ASSERT_EQ(expected, kDisplayAppName) << "the desktop entry names another class";
+	std::string wmClass = Output("xprop -id " + fWindowId + " WM_CLASS");
+	// Both the instance name and the class.
+	EXPECT_EQ(wmClass, "WM_CLASS(STRING) = \"" + expected + "\", \"" + expected + "\"");
+}
+
+TEST_F(SdlDesktopTest, XftDpi192DoublesTheWindowAndHalvesTheClicks)
+{
+	IdleXClient keeper;
+	SetXResources("Xft.antialias:\t1\nXft.dpi:\t192\n");
+	ShowWindow();
+	EXPECT_EQ(DisplayServer::Default()->Scale(), 2);
+	EXPECT_EQ(fWindow->Scale(), 2);
+	std::string geometry = Output("xwininfo -id " + fWindowId + " | grep -E 'Width|Height'");
+	EXPECT_NE(geometry.find("Width: 400"), std::string::npos) << geometry;
+	EXPECT_NE(geometry.find("Height: 200"), std::string::npos) << geometry;
+	std::string command = "xdotool mousemove --window " + fWindowId + " 75 47 click 1";
+	ASSERT_EQ(system(command.c_str()), 0) << command;
+	BPoint where;
+	ASSERT_TRUE(fView->WaitForClick(&where)) << "no MouseDown within 10 s";
+	EXPECT_EQ(where, BPoint(37, 23));
+}
+
+TEST_F(SdlDesktopTest, WithoutXftDpiTheFactorIsOne)
+{
+	IdleXClient keeper;
+	SetXResources("Xft.antialias:\t1\n");
+	ShowWindow();
+	EXPECT_EQ(DisplayServer::Default()->Scale(), 1);
+	std::string geometry = Output("xwininfo -id " + fWindowId + " | grep -E 'Width|Height'");
+	EXPECT_NE(geometry.find("Width: 200"), std::string::npos) << geometry;
+}
+
+// Runs only as the other program: "print" writes what the primary
+// selection holds, "set:TEXT" selects TEXT and serves it for a while.
+TEST(PrimarySelectionHelper, Run)
+{
+	const char* role = getenv(kHelperRole);
+	if (role == nullptr)
+		GTEST_SKIP() << "only run by the primary selection test";
+	DisplayServer* server = DisplayServer::Default();
+	ASSERT_EQ(server->Connect(), B_OK) << server->ErrorText();
+	BWindow* window = new BWindow(BRect(10, 10, 59, 59), "helper", B_TITLED_WINDOW, 0);
+	window->Show();
+	window->Sync();
+	std::string what = role;
+	if (what == "print") {
+		std::string text;
+		server->GetPrimarySelectionText(&text);
+		printf("PRIMARY:%s\n", text.c_str());
+	} else if (what.rfind("set:", 0) == 0) {
+		server->SetPrimarySelectionText(what.substr(4));
+		server->Sync();
+		printf("READY\n");
+		fflush(stdout);
+		// The selection lives in its owner: stay while the other side reads.
+		snooze(3000000);
+	}
+	fflush(stdout);
+	headless::Quit(window);
+	server->Disconnect();
+}
+
+// Starts this binary as the helper and returns the rest of the line that
+// starts with prefix; the helper's stream stays open in *keepOpen when asked.
+std::string
+RunHelper(const std::string& role, const char* prefix, FILE** keepOpen = nullptr)
+{
+	char self[PATH_MAX] = {};
+	if (readlink("/proc/self/exe", self, sizeof(self) - 1) <= 0)
+		return "";
+	std::string command = std::string(kHelperRole) + "='" + role + "' timeout 30 '" + self
+	    + "' --gtest_filter=PrimarySelectionHelper.Run 2>/dev/null";
+	FILE* pipe = popen(command.c_str(), "r");
+	if (pipe == nullptr)
+		return "";
+	char line[512];
+	std::string found;
+	while (fgets(line, sizeof(line), pipe) != nullptr) {
+		std::string text = line;
+		if (text.rfind(prefix, 0) == 0) {
+			found = text.substr(strlen(prefix));
+			while (!found.empty() && found.back() == '\n')
+				found.pop_back();
+			break;
+		}
+	}
+	if (keepOpen != nullptr)
+		*keepOpen = pipe;
+	else
+		pclose(pipe);
+	return found;
+}
+
+TEST_F(SdlDesktopTest, ThePrimarySelectionCrossesToAnotherProgramAndBack)
+{
+	ShowWindow();
+	DisplayServer* server = DisplayServer::Default();
+	ASSERT_EQ(server->SetClipboardText("the clipboard"), B_OK);
+	server->SetPrimarySelectionText("selected in People.zem \xC3\xA9");
+	server->Sync();
+	EXPECT_EQ(RunHelper("print", "PRIMARY:"), "selected in People.zem \xC3\xA9");
+
+	FILE* helper = nullptr;
+	ASSERT_EQ(RunHelper("set:selected elsewhere", "READY", &helper), "");
+	ASSERT_NE(helper, nullptr);
+	std::string text;
+	EXPECT_EQ(server->GetPrimarySelectionText(&text), B_OK);
+	EXPECT_EQ(text, "selected elsewhere");
+	pclose(helper);
+	// The clipboard is another thing.
+	std::string clipboard;
+	EXPECT_EQ(server->GetClipboardText(&clipboard), B_OK);
+	EXPECT_EQ(clipboard, "the clipboard");
+}
+
+// The SDL window of the kit window, found by its title.
+uint32
+SdlWindowId(const char* title)
+{
+	for (uint32 id = 1; id < 64; id++) {
+		SDL_Window* window = SDL_GetWindowFromID(id);
+		if (window != nullptr && strcmp(SDL_GetWindowTitle(window), title) == 0)
+			return id;
+	}
+	return 0;
+}
+
+// SDL hands composition to the program as SDL_TEXTEDITING, or, for text
+// longer than its event buffer, as SDL_TEXTEDITING_EXT with text the
+// program frees.
+TEST_F(SdlDesktopTest, CompositionFromSdlReachesTheFocusView)
+{
+	ShowWindow();
+	// The server thread sits idle in SDL_WaitEvent once Sync returned.
+	uint32 id = SdlWindowId(kTitle);
+	ASSERT_NE(id, 0u);
+	SDL_Event editing;
+	SDL_zero(editing);
+	editing.type = SDL_TEXTEDITING;
+	editing.edit.windowID = id;
+	strcpy(editing.edit.text, "\xE3\x81\x8B");
+	editing.edit.start = 0;
+	editing.edit.length = 1;
+	ASSERT_EQ(SDL_PushEvent(&editing), 1) << SDL_GetError();
+	const std::string longText = "\xE3\x81\x8B\xE3\x81\xAA\xE3\x81\x8B\xE3\x81\xAA"
+	                             "\xE3\x81\x8B\xE3\x81\xAA\xE3\x81\x8B\xE3\x81\xAA"
+	                             "\xE3\x81\x8B\xE3\x81\xAA\xE3\x81\x8B\xE3\x81\xAA";
+	SDL_Event extended;
+	SDL_zero(extended);
+	extended.type = SDL_TEXTEDITING_EXT;
+	extended.editExt.windowID = id;
+	extended.editExt.text = SDL_strdup(longText.c_str());
+	extended.editExt.start = 0;
+	extended.editExt.length = 12;
+	ASSERT_EQ(SDL_PushEvent(&extended), 1) << SDL_GetError();
+	EXPECT_EQ(fView->WaitForComposed(2), (std::vector<std::string> { "\xE3\x81\x8B", longText }));
+}
+
+} // namespace
