@@ -303,8 +303,10 @@ DisplayServer::Disconnect()
 		if (!fConnected)
 			return;
 		fQuit = true;
+		// Under the lock: once the server thread has seen fQuit it closes
+		// the back end, and nobody may wake it any more.
+		fBackend->Wake();
 	}
-	fBackend->Wake();
 	fThread.join();
 	std::lock_guard<std::mutex> lock(fLock);
 	fBackend.reset();
@@ -331,14 +333,15 @@ DisplayServer::_Run()
 	}
 }
 
-void
+bool
 DisplayServer::_Submit(Request request)
 {
 	std::lock_guard<std::mutex> lock(fLock);
-	if (!fConnected)
-		return;
+	if (!fConnected || fQuit)
+		return false;
 	fRequests.push_back(std::move(request));
 	fBackend->Wake();
+	return true;
 }
 
 void
@@ -498,12 +501,11 @@ DisplayServer::GetPointer(int32 surface, BPoint* where, uint32* buttons) const
 status_t
 DisplayServer::_CallAndWait(std::function<status_t(DisplayBackend&)> call)
 {
-	if (!IsConnected())
-		return B_NO_DISPLAY;
 	auto done = std::make_shared<std::promise<status_t>>();
 	std::future<status_t> result = done->get_future();
-	_Submit([call = std::move(call), done](
-	            DisplayBackend& backend) { done->set_value(call(backend)); });
+	if (!_Submit([call = std::move(call), done](
+	        DisplayBackend& backend) { done->set_value(call(backend)); }))
+		return B_NO_DISPLAY;
 	// A server that stopped answering must not hang the window asking.
 	if (result.wait_for(std::chrono::seconds(5)) != std::future_status::ready)
 		return B_TIMED_OUT;

@@ -109,7 +109,8 @@ private:
 
 	status_t _Start(std::unique_ptr<DisplayBackend> backend);
 	void _Run();
-	void _Submit(Request request);
+	// False when no screen takes requests (none, or closing).
+	bool _Submit(Request request);
 	void _RunRequests();
 	status_t _CallAndWait(std::function<status_t(DisplayBackend&)> call);
 	status_t _ReadText(status_t (DisplayBackend::*read)(std::string*), std::string* text);

@@ -26,6 +26,17 @@ struct SweepCount {
 	int32 allOld = 0;
 	int32 allNew = 0;
 	int32 mixed = 0;
+
+	void Add(bool isOld, bool isNew, int32 k)
+	{
+		cases++;
+		allOld += isOld ? 1 : 0;
+		allNew += isNew ? 1 : 0;
+		if (!isOld && !isNew) {
+			mixed++;
+			ADD_FAILURE() << "a crash before call " << k << " left neither the old nor the new";
+		}
+	}
 };
 
 std::vector<std::string>
@@ -85,15 +96,7 @@ TEST_P(CrashSweepTest, EveryCrashPointOfAContactSaveLeavesAllOldOrAllNew)
 	for (int32 k = 1; k <= kMaxCalls; k++) {
 		bool finished = CrashAt(k, [&] { return SaveContact(path, newTexts, 0x30, 0x40); });
 		ContactState now = ReadContact(path);
-		count.cases++;
-		if (now == oldState)
-			count.allOld++;
-		else if (now == newState)
-			count.allNew++;
-		else {
-			count.mixed++;
-			ADD_FAILURE() << "a crash before call " << k << " mixed old and new";
-		}
+		count.Add(now == oldState, now == newState, k);
 		EXPECT_EQ(RawXattr(path, "user.other:tag"), foreign) << "call " << k;
 		BFile file(path.c_str(), B_READ_ONLY);
 		char contents[32] = {};
@@ -145,15 +148,7 @@ TEST(SettingsCrashSweepTest, EveryCrashPointOfASettingsSaveLeavesAllOldOrAllNew)
 			= CrashAt(k, [&] { return WriteFileAtomically(folder.Path(), name, newBytes); });
 		std::string now;
 		ASSERT_EQ(ReadRegularFile(path.c_str(), 1 << 20, &now), B_OK) << "call " << k;
-		count.cases++;
-		if (now == oldBytes)
-			count.allOld++;
-		else if (now == newBytes)
-			count.allNew++;
-		else {
-			count.mixed++;
-			ADD_FAILURE() << "a crash before call " << k << " left " << now.size() << " bytes";
-		}
+		count.Add(now == oldBytes, now == newBytes, k);
 		struct stat st;
 		ASSERT_EQ(stat(path.c_str(), &st), 0);
 		EXPECT_EQ(st.st_mode & 07777, 0640u) << "call " << k;

@@ -1,15 +1,9 @@
 // Contacts for the fault tests: full-size field texts, icons, the whole
-// stored state of a Person file read back through the kit, and a child
-// process with a reaper.
+// stored state of a Person file read back through the kit.
 #pragma once
 
 #include <cstring>
-#include <functional>
-#include <optional>
-#include <signal.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "Bitmap.h"
 #include "File.h"
@@ -98,24 +92,6 @@ SaveContact(const std::string& path, const PersonFieldTexts& texts, uint8 largeF
 	BBitmap large = Icon(32, largeFill);
 	BBitmap mini = Icon(16, miniFill);
 	return PersonFile::SaveAtomically(&file, texts, &large, &mini);
-}
-
-// Runs body in a child process and gives its exit code (-1 when it was
-// killed); the child is killed after timeout seconds so nothing hangs.
-inline int
-RunInChild(const std::function<int()>& body, unsigned timeout = 20)
-{
-	pid_t child = fork();
-	if (child < 0)
-		return -1;
-	if (child == 0) {
-		alarm(timeout);
-		_exit(body());
-	}
-	int status = 0;
-	if (waitpid(child, &status, 0) != child || !WIFEXITED(status))
-		return -1;
-	return WEXITSTATUS(status);
 }
 
 } // namespace harden

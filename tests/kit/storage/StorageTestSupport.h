@@ -121,26 +121,36 @@ HaveCommand(const char* name)
 	return RunCommand(std::string("command -v ") + name + " >/dev/null 2>&1").has_value();
 }
 
-// Runs check in a child process as the user nobody and returns its exit
-// code (-1 when it could not run or was killed). The child is killed
-// after a few seconds so a hanging check fails instead of blocking.
+// Runs body in a child process and gives its exit code (-1 when it could
+// not run or was killed). The child is killed after timeout seconds, so a
+// hanging body fails instead of blocking.
 inline int
-RunAsNobody(const std::function<int()>& check)
+RunInChild(const std::function<int()>& body, unsigned timeout = 10)
 {
-	constexpr uid_t kNobody = 65534;
 	pid_t child = fork();
 	if (child < 0)
 		return -1;
 	if (child == 0) {
-		alarm(10);
-		if (setgid(kNobody) != 0 || setuid(kNobody) != 0)
-			_exit(99);
-		_exit(check());
+		alarm(timeout);
+		_exit(body());
 	}
 	int status = 0;
 	if (waitpid(child, &status, 0) != child || !WIFEXITED(status))
 		return -1;
 	return WEXITSTATUS(status);
+}
+
+// Runs check in a child process as the user nobody, as RunInChild does
+// (exit code 99: the child could not become nobody).
+inline int
+RunAsNobody(const std::function<int()>& check)
+{
+	constexpr uid_t kNobody = 65534;
+	return RunInChild([&] {
+		if (setgid(kNobody) != 0 || setuid(kNobody) != 0)
+			return 99;
+		return check();
+	});
 }
 
 } // namespace storage_test
