@@ -15,6 +15,7 @@
 #include "Rect.h"
 #include "Region.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -175,7 +176,8 @@ public:
 	void _CaptureMouse(BView* view);
 	// The view being drawn, so nested drawing calls can be refused.
 	bool _IsDrawing() const { return fDrawing; }
-	// The server's token for this window's surface (0 without one).
+	// The server's token for this window's surface (0 without one); safe
+	// from any thread.
 	int32 _SurfaceToken() const { return fSurface; }
 	BView* _TopView() const { return fTopView; }
 	bool _HasSurface() const { return fSurface != 0; }
@@ -227,7 +229,8 @@ private:
 	int32 fShowLevel = 1;
 	bool fActive = false;
 	bool fStarted = false;
-	int32 fSurface = 0;
+	// Atomic: other threads (tests, the application) ask for the token.
+	std::atomic<int32> fSurface { 0 };
 
 	BView* fTopView = nullptr;
 	BView* fFocus = nullptr;

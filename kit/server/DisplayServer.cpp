@@ -552,10 +552,8 @@ DisplayServer::_ReadText(status_t (DisplayBackend::*read)(std::string*), std::st
 void
 DisplayServer::Sync()
 {
-	if (!IsConnected())
-		return;
 	auto done = std::make_shared<std::promise<void>>();
 	std::future<void> result = done->get_future();
-	_Submit([done](DisplayBackend&) { done->set_value(); });
-	result.wait_for(std::chrono::seconds(5));
+	if (_Submit([done](DisplayBackend&) { done->set_value(); }))
+		result.wait_for(std::chrono::seconds(5));
 }

@@ -133,32 +133,40 @@ HeadlessBackend::Present(const PresentRequest& request)
 status_t
 HeadlessBackend::SetClipboardText(const std::string& text)
 {
-	std::lock_guard<std::mutex> lock(fLock);
-	fClipboard = text;
-	return B_OK;
+	return _Store(&fClipboard, text);
 }
 
 status_t
 HeadlessBackend::GetClipboardText(std::string* text)
 {
-	std::lock_guard<std::mutex> lock(fLock);
-	*text = fClipboard;
-	return B_OK;
+	return _Load(fClipboard, text);
 }
 
 status_t
 HeadlessBackend::SetPrimarySelectionText(const std::string& text)
 {
-	std::lock_guard<std::mutex> lock(fLock);
-	fPrimarySelection = text;
-	return B_OK;
+	return _Store(&fPrimarySelection, text);
 }
 
 status_t
 HeadlessBackend::GetPrimarySelectionText(std::string* text)
 {
+	return _Load(fPrimarySelection, text);
+}
+
+status_t
+HeadlessBackend::_Store(std::string* slot, const std::string& text)
+{
 	std::lock_guard<std::mutex> lock(fLock);
-	*text = fPrimarySelection;
+	*slot = text;
+	return B_OK;
+}
+
+status_t
+HeadlessBackend::_Load(const std::string& slot, std::string* text) const
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	*text = slot;
 	return B_OK;
 }
 

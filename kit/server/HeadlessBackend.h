@@ -96,6 +96,9 @@ private:
 		BRect textInputRect;
 	};
 
+	// The clipboard and the primary selection, under the lock.
+	status_t _Store(std::string* slot, const std::string& text);
+	status_t _Load(const std::string& slot, std::string* text) const;
 	void _Send(DisplayEvent event);
 	void _SendKey(DisplayEventType type, int32 surface, const std::string& bytes, uint32 modifiers,
 	    int32 key);

@@ -98,6 +98,17 @@ KeyByte(SDL_Keycode key)
 	return 0;
 }
 
+// Copies text SDL handed over and frees it; null means SDL failed.
+status_t
+TakeText(char* sdlText, std::string* text)
+{
+	if (sdlText == nullptr)
+		return B_ERROR;
+	*text = sdlText;
+	SDL_free(sdlText);
+	return B_OK;
+}
+
 int32
 FunctionKey(SDL_Keycode key)
 {
@@ -303,12 +314,7 @@ SdlBackend::SetClipboardText(const std::string& text)
 status_t
 SdlBackend::GetClipboardText(std::string* text)
 {
-	char* clipboard = SDL_GetClipboardText();
-	if (clipboard == nullptr)
-		return B_ERROR;
-	*text = clipboard;
-	SDL_free(clipboard);
-	return B_OK;
+	return TakeText(SDL_GetClipboardText(), text);
 }
 
 status_t
@@ -320,12 +326,7 @@ SdlBackend::SetPrimarySelectionText(const std::string& text)
 status_t
 SdlBackend::GetPrimarySelectionText(std::string* text)
 {
-	char* selection = SDL_GetPrimarySelectionText();
-	if (selection == nullptr)
-		return B_ERROR;
-	*text = selection;
-	SDL_free(selection);
-	return B_OK;
+	return TakeText(SDL_GetPrimarySelectionText(), text);
 }
 
 void

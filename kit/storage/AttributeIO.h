@@ -1,7 +1,8 @@
 // Attributes as Linux extended attributes of an open descriptor: the mapping
 // of attribute names to xattr names, whole-value reads and writes, the type
 // table, and the translation of system errors into status codes a caller can
-// act on. BNode is a thin shell over these functions.
+// act on. AttributeStore builds on these, adding the sidecar for what the
+// filesystem refuses; BNode reads and writes through AttributeStore.
 #pragma once
 
 #include <string>

@@ -1,7 +1,8 @@
 // Answers a query by walking the folders below its root, one at a time, in
 // the calling thread. It stays on the root's filesystem, never follows a
 // symbolic link, enters each folder once and passes over folders it cannot
-// read.
+// read. A file carries the attribute as an extended attribute or in its
+// sidecar (AttributeStore); sidecars themselves are never answers.
 #pragma once
 
 #include "QueryBackend.h"

@@ -2,6 +2,7 @@
 // and the X resource Xft.dpi.
 #include "DisplayScale.h"
 #include "HeadlessBackend.h"
+#include "desktop/ScopedVariable.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -9,35 +10,6 @@
 
 namespace
 {
-
-// Sets (or, with null, unsets) a variable for the scope and puts it back.
-class ScopedVariable
-{
-public:
-	ScopedVariable(const char* name, const char* value)
-	    : fName(name)
-	{
-		const char* old = getenv(name);
-		fHad = old != nullptr;
-		fOld = fHad ? old : "";
-		if (value != nullptr)
-			setenv(name, value, 1);
-		else
-			unsetenv(name);
-	}
-	~ScopedVariable()
-	{
-		if (fHad)
-			setenv(fName, fOld.c_str(), 1);
-		else
-			unsetenv(fName);
-	}
-
-private:
-	const char* fName;
-	bool fHad;
-	std::string fOld;
-};
 
 TEST(DisplayScaleTest, FactorsRoundUpFromThreeQuarters)
 {

@@ -93,6 +93,11 @@ protected:
 		std::vector<std::string> environment = {"HOME=" + Home(), "XDG_CONFIG_HOME=" + fRoot + "/config",
 			"XDG_CACHE_HOME=" + fRoot + "/cache", "XDG_RUNTIME_DIR=" + fRoot + "/run",
 			"DISPLAY=" + fXvfb.Display(), "PATH=/usr/bin:/bin"};
+		// A sanitizer build's program must report by the same rules as the test.
+		for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"}) {
+			if (const char* value = getenv(name))
+				environment.push_back(std::string(name) + "=" + value);
+		}
 		std::vector<char*> envp;
 		for (std::string& each : environment)
 			envp.push_back(each.data());

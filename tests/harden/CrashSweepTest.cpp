@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "AttributeSidecar.h"
 #include "StorageIO.h"
@@ -131,6 +132,42 @@ INSTANTIATE_TEST_SUITE_P(Contacts, CrashSweepTest,
 	::testing::Values(ContactCase { "short fields", 12 },
 		ContactCase { "fields at 255 bytes", kFieldLimit }),
 	[](const auto& info) { return info.index == 0 ? "Short" : "Full"; });
+
+// A failure at any call (a full disk, an I/O error) is reported and leaves
+// the old contact, or the save succeeded: never an error with new values or
+// success with old ones, and no temporary file is left.
+TEST(FailureSweepTest, EveryFailedCallOfAContactSaveKeepsTheOldContact)
+{
+	TempFolder folder;
+	std::string path = folder.MakeFile("Person");
+	const PersonFieldTexts oldTexts = Texts('o');
+	const PersonFieldTexts newTexts = Texts('n');
+	const ContactState oldState = ExpectedContact(oldTexts, 1, 2);
+	const ContactState newState = ExpectedContact(newTexts, 3, 4);
+	for (int error : {ENOSPC, EIO, EDQUOT}) {
+		SweepCount count;
+		for (int32 k = 1; k <= kMaxCalls; k++) {
+			ASSERT_EQ(SaveContact(path, oldTexts, 1, 2), B_OK);
+			status_t status;
+			int32 failed;
+			{
+				StorageFault fault(kCallAny, k, error);
+				status = SaveContact(path, newTexts, 3, 4);
+				failed = fault.Failed();
+			}
+			ContactState now = ReadContact(path);
+			count.Add(status != B_OK && now == oldState, status == B_OK && now == newState, k);
+			EXPECT_FALSE(HasTemporaries(folder.Path())) << strerror(error) << " at call " << k;
+			if (failed == 0)
+				break;
+		}
+		std::printf("failure sweep, contact save, %s: %d cases, %d kept old with an error, %d "
+					"saved\n",
+			strerror(error), count.cases, count.allOld, count.allNew);
+		EXPECT_EQ(count.mixed, 0);
+		EXPECT_GT(count.allOld, 0);
+	}
+}
 
 TEST(SettingsCrashSweepTest, EveryCrashPointOfASettingsSaveLeavesAllOldOrAllNew)
 {

@@ -241,4 +241,45 @@ TEST(PersonFileNameTest, DefaultFileNames)
 		EXPECT_EQ(PersonFile::DefaultFileName(row.name), row.expected) << row.what;
 }
 
+// The all-or-nothing save: the stored form is the same as Save's, the open
+// file follows it, and what it must not save over is refused untouched.
+TEST_F(PersonFileTest, AnAtomicSaveStoresTheSameBytesAndTheFileFollows)
+{
+	BFile file(fPath.c_str(), B_READ_WRITE);
+	PersonFieldTexts texts = SampleTexts();
+	texts[kFieldNickname] = std::string("cut\0here", 8);
+	ASSERT_EQ(PersonFile::SaveAtomically(&file, texts, &fLarge, &fMini), B_OK);
+	EXPECT_EQ(RawXattr(fPath, "user.META:name"), std::string("value 0\0", 8));
+	EXPECT_EQ(RawXattr(fPath, "user.META:nickname"), std::string("cut\0", 4));
+	EXPECT_EQ(RawXattr(fPath, "user.META:company"), std::string("\0", 1));
+	EXPECT_EQ(RawXattr(fPath, "user.BEOS:L:STD_ICON"), std::string(1024, '\x11'));
+	EXPECT_EQ(RawXattr(fPath, "user.BEOS:M:STD_ICON"), std::string(256, '\x22'));
+	EXPECT_FALSE(RawXattr(fPath, "user.zem.sidecar").has_value());
+	struct stat own;
+	struct stat named;
+	ASSERT_EQ(file.GetStat(&own), B_OK);
+	ASSERT_EQ(stat(fPath.c_str(), &named), 0);
+	EXPECT_EQ(own.st_ino, named.st_ino);
+	EXPECT_TRUE(file.IsWritable());
+}
+
+TEST_F(PersonFileTest, AnAtomicSaveRefusesWhatItMustNotSaveOver)
+{
+	ASSERT_EQ(PersonFile(&fNode).Save(SampleTexts(), &fLarge, &fMini), B_OK);
+	BFile file(fPath.c_str(), B_READ_WRITE);
+	PersonFieldTexts other;
+	other.fill("other");
+	BBitmap wrong = Icon(16, 0);
+	EXPECT_EQ(PersonFile::SaveAtomically(&file, other, nullptr, &fMini), B_BAD_VALUE);
+	EXPECT_EQ(PersonFile::SaveAtomically(&file, other, &wrong, &fMini), B_BAD_VALUE);
+	EXPECT_EQ(PersonFile::SaveAtomically(nullptr, other, &fLarge, &fMini), B_BAD_VALUE);
+	// Replaced by another program meanwhile: its file is not ours to overwrite.
+	std::string replacement = fFolder.MakeFile("Replacement");
+	ASSERT_EQ(rename(replacement.c_str(), fPath.c_str()), 0);
+	EXPECT_EQ(PersonFile::SaveAtomically(&file, other, &fLarge, &fMini), B_ENTRY_NOT_FOUND);
+	EXPECT_FALSE(RawXattr(fPath, "user.META:name").has_value());
+	BFile unset;
+	EXPECT_EQ(PersonFile::SaveAtomically(&unset, other, &fLarge, &fMini), B_NO_INIT);
+}
+
 } // namespace

@@ -36,6 +36,8 @@ TEST_F(WindowThreadTest, OtherThreadsChangeViewsUnderTheLock)
 	CountingView* view = new CountingView;
 	window->AddChild(view);
 	window->Show();
+	// The first draw is done, so the invalidations below must draw again.
+	ASSERT_EQ(headless::Flush(window), B_OK);
 
 	constexpr int kThreads = 4;
 	constexpr int kRounds = 50;

@@ -127,6 +127,8 @@ HaveCommand(const char* name)
 inline int
 RunInChild(const std::function<int()>& body, unsigned timeout = 10)
 {
+	// Output still buffered would otherwise be written twice.
+	std::fflush(nullptr);
 	pid_t child = fork();
 	if (child < 0)
 		return -1;

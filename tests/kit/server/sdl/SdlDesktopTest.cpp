@@ -10,6 +10,8 @@
 #include "Window.h"
 #include "common/Headless.h"
 #include "common/Xvfb.h"
+#include "desktop/ScopedVariable.h"
+#include "kit/server/sdl/SdlTestSupport.h"
 
 #include <SDL.h>
 #include <chrono>
@@ -34,37 +36,12 @@ extern char** environ;
 namespace
 {
 
+using sdl_test::CommandOutput;
+using sdl_test::ShowAndFindXWindow;
+
 constexpr const char* kTitle = "zem desktop test";
 constexpr const char* kHelperRole = "ZEM_PRIMARY_HELPER";
 
-// Sets (or, with null, unsets) a variable for the scope and puts it back.
-class ScopedVariable
-{
-public:
-	ScopedVariable(const char* name, const char* value)
-	    : fName(name)
-	{
-		const char* old = getenv(name);
-		fHad = old != nullptr;
-		fOld = fHad ? old : "";
-		if (value != nullptr)
-			setenv(name, value, 1);
-		else
-			unsetenv(name);
-	}
-	~ScopedVariable()
-	{
-		if (fHad)
-			setenv(fName, fOld.c_str(), 1);
-		else
-			unsetenv(fName);
-	}
-
-private:
-	const char* fName;
-	bool fHad;
-	std::string fOld;
-};
 
 // Remembers clicks and composition messages, and waits for them.
 class RecordingView : public BView
@@ -118,23 +95,6 @@ private:
 	std::vector<BPoint> fClicks;
 	std::vector<std::string> fComposed;
 };
-
-// Runs a command and returns its output, lines joined with '\n'.
-std::string
-Output(const std::string& command)
-{
-	FILE* pipe = popen(command.c_str(), "r");
-	if (pipe == nullptr)
-		return "";
-	std::string text;
-	char line[512];
-	while (fgets(line, sizeof(line), pipe) != nullptr)
-		text += line;
-	pclose(pipe);
-	while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-		text.pop_back();
-	return text;
-}
 
 std::string
 StartupWMClass()
@@ -190,7 +150,7 @@ SetXResources(const std::string& resources)
 	// drops the property again.
 	for (int attempt = 0; attempt < 50; attempt++) {
 		ASSERT_EQ(system(command.c_str()), 0) << command;
-		if (Output("xprop -root RESOURCE_MANAGER").find("STRING") != std::string::npos)
+		if (CommandOutput("xprop -root RESOURCE_MANAGER").find("STRING") != std::string::npos)
 			return;
 		snooze(100000);
 	}
@@ -219,11 +179,7 @@ protected:
 		fView = new RecordingView(fWindow->Bounds());
 		fWindow->AddChild(fView);
 		fView->MakeFocus(true);
-		fWindow->Show();
-		ASSERT_EQ(fWindow->Sync(), B_OK);
-		DisplayServer::Default()->Sync();
-		fWindowId = Output(
-		    std::string("timeout 10 xdotool search --sync --name '") + kTitle + "' 2>/dev/null");
+		fWindowId = ShowAndFindXWindow(fWindow, kTitle);
 		ASSERT_FALSE(fWindowId.empty()) << "the SDL window never appeared on " << fXvfb.Display();
 	}
 
@@ -250,7 +206,7 @@ TEST_F(SdlDesktopTest, TheWindowClassIsTheDesktopEntrysStartupWMClass)
 	ShowWindow();
 	std::string expected = StartupWMClass();
 	ASSERT_EQ(expected, kDisplayAppName) << "the desktop entry names another class";
-	std::string wmClass = Output("xprop -id " + fWindowId + " WM_CLASS");
+	std::string wmClass = CommandOutput("xprop -id " + fWindowId + " WM_CLASS");
 	// Both the instance name and the class.
 	EXPECT_EQ(wmClass, "WM_CLASS(STRING) = \"" + expected + "\", \"" + expected + "\"");
 }
@@ -262,7 +218,7 @@ TEST_F(SdlDesktopTest, XftDpi192DoublesTheWindowAndHalvesTheClicks)
 	ShowWindow();
 	EXPECT_EQ(DisplayServer::Default()->Scale(), 2);
 	EXPECT_EQ(fWindow->Scale(), 2);
-	std::string geometry = Output("xwininfo -id " + fWindowId + " | grep -E 'Width|Height'");
+	std::string geometry = CommandOutput("xwininfo -id " + fWindowId + " | grep -E 'Width|Height'");
 	EXPECT_NE(geometry.find("Width: 400"), std::string::npos) << geometry;
 	EXPECT_NE(geometry.find("Height: 200"), std::string::npos) << geometry;
 	std::string command = "xdotool mousemove --window " + fWindowId + " 75 47 click 1";
@@ -278,7 +234,7 @@ TEST_F(SdlDesktopTest, WithoutXftDpiTheFactorIsOne)
 	SetXResources("Xft.antialias:\t1\n");
 	ShowWindow();
 	EXPECT_EQ(DisplayServer::Default()->Scale(), 1);
-	std::string geometry = Output("xwininfo -id " + fWindowId + " | grep -E 'Width|Height'");
+	std::string geometry = CommandOutput("xwininfo -id " + fWindowId + " | grep -E 'Width|Height'");
 	EXPECT_NE(geometry.find("Width: 200"), std::string::npos) << geometry;
 }
 

@@ -5,6 +5,7 @@
 #include "Window.h"
 #include "common/Headless.h"
 #include "common/Xvfb.h"
+#include "kit/server/sdl/SdlTestSupport.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -62,23 +63,6 @@ private:
 	std::string fTyped;
 };
 
-// Runs a command and returns its first output line.
-std::string
-Output(const std::string& command)
-{
-	FILE* pipe = popen(command.c_str(), "r");
-	if (pipe == nullptr)
-		return "";
-	char line[256] = {};
-	if (fgets(line, sizeof(line), pipe) == nullptr)
-		line[0] = '\0';
-	pclose(pipe);
-	std::string text = line;
-	while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-		text.pop_back();
-	return text;
-}
-
 class SdlWindowTest : public testing::Test
 {
 protected:
@@ -91,11 +75,7 @@ protected:
 		fWindow = new BWindow(BRect(100, 120, 299, 219), kTitle, B_TITLED_WINDOW, 0);
 		fView = new ClickView(fWindow->Bounds());
 		fWindow->AddChild(fView);
-		fWindow->Show();
-		ASSERT_EQ(fWindow->Sync(), B_OK);
-		DisplayServer::Default()->Sync();
-		fWindowId = Output(
-		    std::string("timeout 10 xdotool search --sync --name '") + kTitle + "' 2>/dev/null");
+		fWindowId = sdl_test::ShowAndFindXWindow(fWindow, kTitle);
 		ASSERT_FALSE(fWindowId.empty()) << "the SDL window never appeared on " << fXvfb.Display();
 	}
 
