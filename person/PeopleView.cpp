@@ -497,25 +497,16 @@ PeopleView::_WriteFile()
 		return B_NO_INIT;
 	if (fWriteStatus != B_OK)
 		return fWriteStatus;
-	// Attributes written through a file that has since been deleted or
-	// replaced would vanish with it.
-	struct stat own;
-	struct stat named;
-	status_t status = fFile->GetStat(&own);
-	if (status == B_OK && BEntry(fFile->PathName().c_str(), true).GetStat(&named) != B_OK)
-		status = B_ENTRY_NOT_FOUND;
-	if (status == B_OK && (own.st_dev != named.st_dev || own.st_ino != named.st_ino))
-		status = B_ENTRY_NOT_FOUND;
-	if (status != B_OK)
-		return status;
-
 	PersonFieldTexts texts;
 	for (int32 index = 0; index < kPersonFieldCount; index++)
 		texts[index] = fFields[index]->Text();
 	PeopleBitmapCreator* model = fIconPanel->Model();
 	std::unique_ptr<BBitmap> large(model->CreateBitmap(PeopleBitmapCreator::kLargeIcon));
 	std::unique_ptr<BBitmap> mini(model->CreateBitmap(PeopleBitmapCreator::kSmallIcon));
-	return PersonFile(fFile.get()).Save(texts, large.get(), mini.get());
+	// All or nothing: the new attributes are built beside the file and take
+	// its place in one step; the open file then follows the saved one. A
+	// file deleted or replaced since it was opened is refused.
+	return PersonFile::SaveAtomically(fFile.get(), texts, large.get(), mini.get());
 }
 
 void

@@ -52,7 +52,8 @@ DisplayScaleForResources(const char* resources)
 	for (const char* line = resources; *line != '\0';) {
 		const char* next = strchr(line, '\n');
 		if (strncmp(line, kName, sizeof(kName) - 1) == 0) {
-			std::string value(line + sizeof(kName) - 1, next != nullptr ? next : line + strlen(line));
+			std::string value(
+			    line + sizeof(kName) - 1, next != nullptr ? next : line + strlen(line));
 			double dpi;
 			// Leading blanks are part of the resource syntax; strtod skips them.
 			if (ParseNumber(value.c_str(), &dpi))

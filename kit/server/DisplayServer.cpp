@@ -249,7 +249,25 @@ DisplayServer::_ScaleOf(int32 surface) const
 {
 	std::lock_guard<std::mutex> lock(fLock);
 	auto found = fSurfaceScales.find(surface);
-	return found != fSurfaceScales.end() ? found->second : 1;
+	return found != fSurfaceScales.end() ? found->second.scale : 1;
+}
+
+BRect
+DisplayServer::_ScreenFrame(int32 surface, BRect frame)
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	auto found = fSurfaceScales.find(surface);
+	if (found == fSurfaceScales.end())
+		return frame;
+	SurfaceScale& state = found->second;
+	BRect screenFrame = ScaledRect(frame, state.scale);
+	// A window the user left at an odd screen position stays there when
+	// the program resizes it.
+	if (LogicalCoordinate(state.screenOrigin.x, state.scale) == frame.left
+	    && LogicalCoordinate(state.screenOrigin.y, state.scale) == frame.top)
+		screenFrame.OffsetTo(state.screenOrigin);
+	state.screenOrigin = screenFrame.LeftTop();
+	return screenFrame;
 }
 
 status_t
@@ -367,14 +385,23 @@ DisplayServer::HandleEvent(const DisplayEvent& screenEvent)
 }
 
 DisplayEvent
-DisplayServer::_ToLogical(const DisplayEvent& screenEvent) const
+DisplayServer::_ToLogical(const DisplayEvent& screenEvent)
 {
-	int32 scale = _ScaleOf(screenEvent.surface);
+	int32 scale;
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		auto found = fSurfaceScales.find(screenEvent.surface);
+		if (found == fSurfaceScales.end())
+			return screenEvent;
+		if (screenEvent.type == DisplayEventType::Moved)
+			found->second.screenOrigin = screenEvent.where;
+		scale = found->second.scale;
+	}
 	DisplayEvent event = screenEvent;
 	if (scale == 1)
 		return event;
-	event.where = BPoint(LogicalCoordinate(event.where.x, scale),
-	    LogicalCoordinate(event.where.y, scale));
+	event.where
+	    = BPoint(LogicalCoordinate(event.where.x, scale), LogicalCoordinate(event.where.y, scale));
 	if (event.type == DisplayEventType::Resized) {
 		event.width = LogicalExtent(event.width, scale);
 		event.height = LogicalExtent(event.height, scale);
@@ -404,14 +431,14 @@ int32
 DisplayServer::CreateSurface(const SurfaceLayout& layout)
 {
 	int32 scale = Scale();
+	SurfaceLayout screenLayout = layout;
+	screenLayout.frame = ScaledRect(layout.frame, scale);
 	{
 		std::lock_guard<std::mutex> lock(fLock);
 		if (!fConnected)
 			return 1;
-		fSurfaceScales[layout.token] = scale;
+		fSurfaceScales[layout.token] = SurfaceScale { scale, screenLayout.frame.LeftTop() };
 	}
-	SurfaceLayout screenLayout = layout;
-	screenLayout.frame = ScaledRect(layout.frame, scale);
 	_Submit([screenLayout](DisplayBackend& backend) { backend.CreateSurface(screenLayout); });
 	return scale;
 }
@@ -436,8 +463,7 @@ DisplayServer::SetSurfaceVisible(int32 surface, bool visible)
 void
 DisplayServer::SetSurfaceFrame(int32 surface, BRect frame)
 {
-	int32 scale = _ScaleOf(surface);
-	BRect screenFrame = ScaledRect(frame, scale);
+	BRect screenFrame = _ScreenFrame(surface, frame);
 	_Submit([=](DisplayBackend& backend) { backend.SetSurfaceFrame(surface, screenFrame); });
 }
 
@@ -504,7 +530,7 @@ DisplayServer::_CallAndWait(std::function<status_t(DisplayBackend&)> call)
 	auto done = std::make_shared<std::promise<status_t>>();
 	std::future<status_t> result = done->get_future();
 	if (!_Submit([call = std::move(call), done](
-	        DisplayBackend& backend) { done->set_value(call(backend)); }))
+	                 DisplayBackend& backend) { done->set_value(call(backend)); }))
 		return B_NO_DISPLAY;
 	// A server that stopped answering must not hang the window asking.
 	if (result.wait_for(std::chrono::seconds(5)) != std::future_status::ready)
@@ -515,8 +541,7 @@ DisplayServer::_CallAndWait(std::function<status_t(DisplayBackend&)> call)
 status_t
 DisplayServer::SetClipboardText(const std::string& text)
 {
-	return _CallAndWait(
-	    [text](DisplayBackend& backend) { return backend.SetClipboardText(text); });
+	return _CallAndWait([text](DisplayBackend& backend) { return backend.SetClipboardText(text); });
 }
 
 status_t
@@ -542,8 +567,8 @@ DisplayServer::_ReadText(status_t (DisplayBackend::*read)(std::string*), std::st
 {
 	// The copy outlives a call that timed out.
 	auto copy = std::make_shared<std::string>();
-	status_t status
-	    = _CallAndWait([copy, read](DisplayBackend& backend) { return (backend.*read)(copy.get()); });
+	status_t status = _CallAndWait(
+	    [copy, read](DisplayBackend& backend) { return (backend.*read)(copy.get()); });
 	if (status == B_OK)
 		*text = *copy;
 	return status;

@@ -106,6 +106,12 @@ private:
 		BPoint where;
 		uint32 buttons = 0;
 	};
+	// A surface's factor, and where its top left corner is on the screen,
+	// which a logical position names only to within the factor.
+	struct SurfaceScale {
+		int32 scale = 1;
+		BPoint screenOrigin;
+	};
 
 	status_t _Start(std::unique_ptr<DisplayBackend> backend);
 	void _Run();
@@ -117,7 +123,8 @@ private:
 	void HandleEvent(const DisplayEvent& event) override;
 	void _UpdatePointer(const DisplayEvent& event);
 	int32 _ScaleOf(int32 surface) const;
-	DisplayEvent _ToLogical(const DisplayEvent& event) const;
+	BRect _ScreenFrame(int32 surface, BRect frame);
+	DisplayEvent _ToLogical(const DisplayEvent& event);
 
 	mutable std::mutex fLock;
 	std::condition_variable fCondition;
@@ -132,7 +139,7 @@ private:
 	BRect fScreenFrame;
 	int32 fScreenScale = 1;
 	int32 fForcedScale = 0;
-	std::map<int32, int32> fSurfaceScales;
+	std::map<int32, SurfaceScale> fSurfaceScales;
 	std::vector<Request> fRequests;
 	std::map<int32, Pointer> fPointers;
 };

@@ -335,8 +335,8 @@ SdlBackend::SetTextInputRect(int32 surface, BRect rect)
 	// SDL keeps one rectangle, for the window with the keyboard focus.
 	if (_Find(surface) == nullptr)
 		return;
-	SDL_Rect area = { int(rect.left), int(rect.top), rect.IntegerWidth() + 1,
-		rect.IntegerHeight() + 1 };
+	SDL_Rect area
+	    = { int(rect.left), int(rect.top), rect.IntegerWidth() + 1, rect.IntegerHeight() + 1 };
 	SDL_SetTextInputRect(&area);
 }
 
@@ -412,8 +412,8 @@ SdlBackend::_Handle(const SDL_Event& event)
 		_SendEditing(event.edit.windowID, event.edit.text, event.edit.start, event.edit.length);
 		return;
 	case SDL_TEXTEDITING_EXT:
-		_SendEditing(event.editExt.windowID, event.editExt.text, event.editExt.start,
-		    event.editExt.length);
+		_SendEditing(
+		    event.editExt.windowID, event.editExt.text, event.editExt.start, event.editExt.length);
 		// The long text is the receiver's to free.
 		SDL_free(event.editExt.text);
 		return;

@@ -1,6 +1,9 @@
 #include "IndexWalker.h"
 
 #include "AttributeIO.h"
+#include "AttributeSidecar.h"
+#include "AttributeStore.h"
+#include "TemporaryFile.h"
 
 #include <cerrno>
 #include <condition_variable>
@@ -79,6 +82,7 @@ IndexWalker::IndexWalker(std::vector<std::string> attributes, int32 threads)
     : fThreads(threads > 0 ? threads : 1)
 {
 	for (const std::string& attribute : attributes) {
+		fAttributeNames.push_back(attribute);
 		std::string name;
 		if (AttributeIO::XattrName(attribute.c_str(), &name) != B_OK)
 			name = "user." + attribute;
@@ -155,7 +159,8 @@ IndexWalker::ReadFolder(const std::string& path, const MountIdentity& mount,
 			type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISREG(info.st_mode) ? DT_REG : DT_UNKNOWN;
 		if (type == DT_DIR)
 			folders->push_back(Join(path, name));
-		else if (type == DT_REG)
+		else if (type == DT_REG && !AttributeSidecar::IsSidecarName(name)
+			&& !TemporaryFile::IsTemporaryName(name))
 			ConsiderFile(Join(path, name), files);
 	}
 	closedir(dir);
@@ -171,6 +176,16 @@ IndexWalker::ConsiderFile(const std::string& path, std::vector<IndexedFile>* fil
 		if (lgetxattr(path.c_str(), name.c_str(), nullptr, 0) >= 0) {
 			carries = true;
 			break;
+		}
+	}
+	// Values the filesystem had no room for live in the file's sidecar,
+	// which only files carrying a sidecar token can have.
+	if (!carries && lgetxattr(path.c_str(), AttributeIO::kSidecarLinkXattr, nullptr, 0) >= 0) {
+		for (const std::string& name : fAttributeNames) {
+			if (AttributeStore::Has(path, name.c_str())) {
+				carries = true;
+				break;
+			}
 		}
 	}
 	IndexRecord record;
@@ -195,7 +210,10 @@ IndexWalker::ReadFile(const std::string& path, IndexRecord* record) const
 	record->values.assign(fXattrNames.size(), std::nullopt);
 	for (size_t i = 0; i < fXattrNames.size(); i++) {
 		std::string value;
-		if (ReadAttribute(path.c_str(), fXattrNames[i].c_str(), &value) == B_OK)
+		status_t status = ReadAttribute(path.c_str(), fXattrNames[i].c_str(), &value);
+		if (status == B_ENTRY_NOT_FOUND)
+			status = AttributeStore::ReadValue(path, fAttributeNames[i].c_str(), &value);
+		if (status == B_OK)
 			record->values[i] = std::move(value);
 	}
 	return record->HasAny() ? B_OK : B_ENTRY_NOT_FOUND;

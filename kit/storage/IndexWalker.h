@@ -68,6 +68,7 @@ private:
 	}
 
 	std::vector<std::string> fXattrNames;
+	std::vector<std::string> fAttributeNames;
 	int32 fThreads;
 	FolderHook fFolderHook;
 	const std::atomic<bool>* fCancel = nullptr;

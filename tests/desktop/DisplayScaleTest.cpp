@@ -1,6 +1,7 @@
 // The factor a high-density screen asks for, from the desktop's variables
 // and the X resource Xft.dpi.
 #include "DisplayScale.h"
+
 #include "HeadlessBackend.h"
 #include "desktop/ScopedVariable.h"
 
@@ -14,11 +15,27 @@ namespace
 TEST(DisplayScaleTest, FactorsRoundUpFromThreeQuarters)
 {
 	const std::pair<const char*, int32> cases[] = {
-		{ "1", 1 }, { "2", 2 }, { "3", 3 }, { " 2", 2 }, { "2\n", 2 },
+		{ "1", 1 },
+		{ "2", 2 },
+		{ "3", 3 },
+		{ " 2", 2 },
+		{ "2\n", 2 },
 		// 1.5 stays 1, so a window laid out for 1 still fits the screen.
-		{ "1.25", 1 }, { "1.5", 1 }, { "1.74", 1 }, { "1.75", 2 }, { "2.5", 2 }, { "2.75", 3 },
-		{ "0.5", 1 }, { "4", kMaxDisplayScale }, { "1e9", kMaxDisplayScale },
-		{ "0", 0 }, { "-2", 0 }, { "", 0 }, { "two", 0 }, { "2x", 0 }, { "nan", 0 },
+		{ "1.25", 1 },
+		{ "1.5", 1 },
+		{ "1.74", 1 },
+		{ "1.75", 2 },
+		{ "2.5", 2 },
+		{ "2.75", 3 },
+		{ "0.5", 1 },
+		{ "4", kMaxDisplayScale },
+		{ "1e9", kMaxDisplayScale },
+		{ "0", 0 },
+		{ "-2", 0 },
+		{ "", 0 },
+		{ "two", 0 },
+		{ "2x", 0 },
+		{ "nan", 0 },
 		{ "inf", 0 },
 	};
 	for (auto [text, expected] : cases)
@@ -84,8 +101,8 @@ TEST(DisplayScaleTest, WithNothingToSayTheFactorIsOne)
 
 TEST(DisplayScaleTest, TheInMemoryScreenTakesItsFactorFromTheTestRun)
 {
-	const std::pair<const char*, int32> cases[] = {
-		{ nullptr, 1 }, { "2", 2 }, { "3", 3 }, { "bad", 1 }, { "9", kMaxDisplayScale } };
+	const std::pair<const char*, int32> cases[]
+	    = { { nullptr, 1 }, { "2", 2 }, { "3", 3 }, { "bad", 1 }, { "9", kMaxDisplayScale } };
 	for (auto [value, expected] : cases) {
 		ScopedVariable scale("ZEM_HEADLESS_SCALE", value);
 		EXPECT_EQ(HeadlessBackend(100, 100).Scale(), expected) << (value ? value : "unset");

@@ -47,8 +47,7 @@ protected:
 	{
 		fBackend = headless::Start();
 		ASSERT_NE(fBackend, nullptr);
-		std::string pattern
-		    = std::filesystem::temp_directory_path().string() + "/person-2x-XXXXXX";
+		std::string pattern = std::filesystem::temp_directory_path().string() + "/person-2x-XXXXXX";
 		ASSERT_NE(mkdtemp(pattern.data()), nullptr);
 		fRoot = pattern;
 		for (const char* name : kFolderVariables) {
@@ -59,7 +58,8 @@ protected:
 			chmod(folder.c_str(), 0700);
 			setenv(name, folder.c_str(), 1);
 		}
-		fApp = std::make_unique<BApplication>("application/x-vnd.zem-desktoptest", B_MULTIPLE_LAUNCH);
+		fApp = std::make_unique<BApplication>(
+		    "application/x-vnd.zem-desktoptest", B_MULTIPLE_LAUNCH);
 		gPrefs = new Preferences;
 	}
 

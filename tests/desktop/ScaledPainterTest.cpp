@@ -31,8 +31,8 @@ struct Picture {
 // Draws on a logical canvas at the scale, clipped to the logical
 // rectangles given (the whole canvas when none).
 Picture
-Render(int32 scale, const Drawing& draw, const std::vector<BRect>& clip = {},
-    int32 width = kWidth, int32 height = kHeight)
+Render(int32 scale, const Drawing& draw, const std::vector<BRect>& clip = {}, int32 width = kWidth,
+    int32 height = kHeight)
 {
 	Picture picture { width * scale, height * scale, {} };
 	picture.pixels.assign(size_t(picture.width) * size_t(picture.height), kBackground);
@@ -94,91 +94,91 @@ DrawingCases()
 		{ "stroked rectangle, pen 1", [](Painter& p) { p.StrokeRect(BRect(1, 1, 12, 9)); }, {} },
 		{ "stroked rectangle, pen 3",
 		    [](Painter& p) {
-			    p.SetPenSize(3);
-			    p.StrokeRect(BRect(2, 2, 20, 15));
+		        p.SetPenSize(3);
+		        p.StrokeRect(BRect(2, 2, 20, 15));
 		    },
 		    {} },
 		{ "shallow and steep lines",
 		    [](Painter& p) {
-			    p.StrokeLine(BPoint(0, 0), BPoint(23, 7));
-			    p.StrokeLine(BPoint(3, 17), BPoint(8, 0));
+		        p.StrokeLine(BPoint(0, 0), BPoint(23, 7));
+		        p.StrokeLine(BPoint(3, 17), BPoint(8, 0));
 		    },
 		    {} },
 		{ "line with a wide pen",
 		    [](Painter& p) {
-			    p.SetPenSize(2);
-			    p.StrokeLine(BPoint(2, 15), BPoint(20, 3));
+		        p.SetPenSize(2);
+		        p.StrokeLine(BPoint(2, 15), BPoint(20, 3));
 		    },
 		    {} },
-		{ "line far off the canvas", [](Painter& p) { p.StrokeLine(BPoint(-5000, 9), BPoint(5000, 11)); },
-		    {} },
+		{ "line far off the canvas",
+		    [](Painter& p) { p.StrokeLine(BPoint(-5000, 9), BPoint(5000, 11)); }, {} },
 		{ "pattern, aligned to logical pixels",
 		    [](Painter& p) { p.FillRect(BRect(1, 1, 17, 11), B_MIXED_COLORS); }, {} },
 		{ "polygon",
 		    [](Painter& p) {
-			    const BPoint points[] = { BPoint(2, 16), BPoint(11, 1), BPoint(21, 14) };
-			    p.FillPolygon(points, 3);
+		        const BPoint points[] = { BPoint(2, 16), BPoint(11, 1), BPoint(21, 14) };
+		        p.FillPolygon(points, 3);
 		    },
 		    {} },
 		{ "ellipses",
 		    [](Painter& p) {
-			    p.FillEllipse(BRect(1, 1, 10, 8));
-			    p.SetPenSize(2);
-			    p.StrokeEllipse(BRect(9, 4, 22, 16));
+		        p.FillEllipse(BRect(1, 1, 10, 8));
+		        p.SetPenSize(2);
+		        p.StrokeEllipse(BRect(9, 4, 22, 16));
 		    },
 		    {} },
 		{ "shape",
 		    [](Painter& p) {
-			    BShape shape;
-			    shape.MoveTo(BPoint(3, 3));
-			    shape.LineTo(BPoint(18, 5));
-			    shape.LineTo(BPoint(9, 15));
-			    shape.Close();
-			    p.StrokeShape(shape);
+		        BShape shape;
+		        shape.MoveTo(BPoint(3, 3));
+		        shape.LineTo(BPoint(18, 5));
+		        shape.LineTo(BPoint(9, 15));
+		        shape.Close();
+		        p.StrokeShape(shape);
 		    },
 		    {} },
 		{ "inverting over drawing",
 		    [](Painter& p) {
-			    p.FillRect(BRect(0, 0, 11, 17));
-			    p.InvertRect(BRect(6, 4, 19, 12));
+		        p.FillRect(BRect(0, 0, 11, 17));
+		        p.InvertRect(BRect(6, 4, 19, 12));
 		    },
 		    {} },
 		{ "blending",
 		    [](Painter& p) {
-			    p.FillRect(BRect(0, 0, 11, 17));
-			    p.SetDrawingMode(B_OP_BLEND);
-			    p.SetHighColor(make_color(0, 255, 0));
-			    p.FillRect(BRect(6, 4, 19, 12));
+		        p.FillRect(BRect(0, 0, 11, 17));
+		        p.SetDrawingMode(B_OP_BLEND);
+		        p.SetHighColor(make_color(0, 255, 0));
+		        p.FillRect(BRect(6, 4, 19, 12));
 		    },
 		    {} },
 		{ "origin and a pushed clip",
 		    [](Painter& p) {
-			    p.SetOrigin(BPoint(5, 4));
-			    p.PushClip(BRect(0, 0, 8, 6));
-			    p.FillRect(BRect(-3, -3, 30, 30));
-			    p.PopClip();
-			    p.StrokeLine(BPoint(0, 10), BPoint(15, 10));
+		        p.SetOrigin(BPoint(5, 4));
+		        p.PushClip(BRect(0, 0, 8, 6));
+		        p.FillRect(BRect(-3, -3, 30, 30));
+		        p.PopClip();
+		        p.StrokeLine(BPoint(0, 10), BPoint(15, 10));
 		    },
 		    {} },
 		{ "clip rectangles",
 		    [](Painter& p) {
-			    p.FillRect(BRect(0, 0, 23, 17));
-			    p.SetPenSize(3);
-			    p.StrokeLine(BPoint(0, 17), BPoint(23, 0));
+		        p.FillRect(BRect(0, 0, 23, 17));
+		        p.SetPenSize(3);
+		        p.StrokeLine(BPoint(0, 17), BPoint(23, 0));
 		    },
 		    { BRect(2, 2, 7, 5), BRect(10, 8, 20, 16) } },
 		{ "palette bitmap over drawing",
 		    [](Painter& p) {
-			    BBitmap bitmap = CheckerBitmap();
-			    p.FillRect(BRect(0, 0, 23, 17), B_MIXED_COLORS);
-			    p.SetDrawingMode(B_OP_OVER);
-			    p.DrawBitmap(&bitmap, BPoint(3, 2));
+		        BBitmap bitmap = CheckerBitmap();
+		        p.FillRect(BRect(0, 0, 23, 17), B_MIXED_COLORS);
+		        p.SetDrawingMode(B_OP_OVER);
+		        p.DrawBitmap(&bitmap, BPoint(3, 2));
 		    },
 		    {} },
 		{ "palette bitmap enlarged",
 		    [](Painter& p) {
-			    BBitmap bitmap = CheckerBitmap();
-			    p.DrawBitmap(&bitmap, bitmap.Bounds(), BRect(1, 1, 16, 12));
+		        BBitmap bitmap = CheckerBitmap();
+		        p.DrawBitmap(&bitmap, bitmap.Bounds(), BRect(1, 1, 16, 12));
 		    },
 		    {} },
 	};
@@ -207,8 +207,14 @@ TEST(ScaledPainterTest, ARectangleCoversItsBlocksInclusively)
 		bool painted;
 	};
 	const Probe probes[] = {
-		{ 6, 4, true }, { 11, 9, true }, { 6, 9, true }, { 11, 4, true },
-		{ 5, 4, false }, { 12, 4, false }, { 6, 3, false }, { 6, 10, false },
+		{ 6, 4, true },
+		{ 11, 9, true },
+		{ 6, 9, true },
+		{ 11, 4, true },
+		{ 5, 4, false },
+		{ 12, 4, false },
+		{ 6, 3, false },
+		{ 6, 10, false },
 	};
 	for (const Probe& probe : probes) {
 		EXPECT_EQ(picture.At(probe.x, probe.y) == high, probe.painted)

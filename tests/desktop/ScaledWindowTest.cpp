@@ -62,8 +62,14 @@ TEST_F(ScaledWindowTest, AViewCoversItsBlocksAndNothingNextToThem)
 		bool red;
 	};
 	const Probe probes[] = {
-		{ 20, 20, true }, { 59, 39, true }, { 20, 39, true }, { 59, 20, true },
-		{ 19, 20, false }, { 60, 20, false }, { 20, 19, false }, { 20, 40, false },
+		{ 20, 20, true },
+		{ 59, 39, true },
+		{ 20, 39, true },
+		{ 59, 20, true },
+		{ 19, 20, false },
+		{ 60, 20, false },
+		{ 20, 19, false },
+		{ 20, 40, false },
 	};
 	for (const Probe& probe : probes) {
 		EXPECT_EQ(fBackend->PixelAt(surface, probe.x, probe.y) == red, probe.red)
@@ -152,6 +158,27 @@ TEST_F(ScaledWindowTest, ResizingFollowsTheScreenInBothDirections)
 	fWindow->Unlock();
 	ASSERT_EQ(headless::Flush(fWindow), B_OK);
 	EXPECT_EQ(fBackend->SurfaceFrame(surface), BRect(100, 80, 259, 159));
+}
+
+// The user may leave the window at an odd screen position; the program
+// resizing it afterwards must not move it by a pixel.
+TEST_F(ScaledWindowTest, AnOddScreenPositionSurvivesAResize)
+{
+	int32 surface = Surface(fWindow);
+	fBackend->InjectMove(surface, BPoint(101, 83));
+	ASSERT_EQ(headless::Flush(fWindow), B_OK);
+	ASSERT_TRUE(fWindow->Lock());
+	EXPECT_EQ(fWindow->Frame().LeftTop(), BPoint(50, 41));
+	fWindow->ResizeTo(59, 29);
+	fWindow->Unlock();
+	ASSERT_EQ(headless::Flush(fWindow), B_OK);
+	EXPECT_EQ(fBackend->SurfaceFrame(surface), BRect(101, 83, 220, 142));
+	// A move by the program goes where it says.
+	ASSERT_TRUE(fWindow->Lock());
+	fWindow->MoveTo(60, 50);
+	fWindow->Unlock();
+	ASSERT_EQ(headless::Flush(fWindow), B_OK);
+	EXPECT_EQ(fBackend->SurfaceFrame(surface), BRect(120, 100, 239, 159));
 }
 
 TEST_F(ScaledWindowTest, TheScreenFrameIsInWindowPixels)

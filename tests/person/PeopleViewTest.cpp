@@ -219,8 +219,10 @@ struct FailureCase {
 TEST_F(PeopleViewTest, AFailedSaveSaysWhyAndKeepsThePersonChanged)
 {
 	const FailureCase cases[] = {
-		{"attribute space full at the first write", 0, ENOSPC, B_ATTRIBUTE_TOO_BIG},
-		{"attribute space full halfway", 1, ENOSPC, B_ATTRIBUTE_TOO_BIG},
+		// A full attribute space alone is absorbed by the companion store, so
+		// these are faults nothing can absorb.
+		{"disk error at the first write", 0, EIO, B_IO_ERROR},
+		{"disk error halfway", 1, EIO, B_IO_ERROR},
 		{"quota reached at the last write", 2, EDQUOT, BStatusFromErrno(EDQUOT)},
 		{"no permission", 0, EACCES, B_PERMISSION_DENIED},
 	};

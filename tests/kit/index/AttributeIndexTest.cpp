@@ -1,5 +1,7 @@
 #include "IndexSandbox.h"
 #include "IndexStore.h"
+#include "Node.h"
+#include "StorageIO.h"
 
 #include <cstdlib>
 #include <fcntl.h>
@@ -371,4 +373,24 @@ TEST(AttributeIndexDefaultsTest, CacheFileFollowsXdgCacheHome)
 	AttributeIndexConfig config = AttributeIndex::DefaultConfig();
 	EXPECT_EQ(config.root, sandbox.Home());
 	EXPECT_EQ(config.attributes, (std::vector<std::string> { "META:group" }));
+}
+
+// A group the filesystem had no room for lives in the file's sidecar; the
+// index must see it there, and never list the sidecar itself.
+TEST_F(AttributeIndexTest, GroupsKeptInTheSidecarAreFound)
+{
+	fSandbox.MakeFile("people/Ann", "Friends");
+	fSandbox.MakeFile("people/Eve");
+	{
+		BNode node(fSandbox.Path("people/Eve").c_str());
+		ASSERT_EQ(node.InitCheck(), B_OK);
+		std::string value = Stored("Overflow");
+		StorageFault refused(kCallSetXattr, 1, E2BIG);
+		ASSERT_EQ(node.WriteAttr("META:group", B_STRING_TYPE, 0, value.data(), value.size()),
+			ssize_t(value.size()));
+	}
+	auto index = Started(fSandbox.Config());
+	std::map<std::string, std::string> expected
+		= {{"people/Ann", Stored("Friends")}, {"people/Eve", Stored("Overflow")}};
+	EXPECT_EQ(fSandbox.Answer(*index), expected);
 }

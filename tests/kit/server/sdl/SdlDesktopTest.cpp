@@ -2,11 +2,8 @@
 // window class the desktop entry promises, the interface doubled when the X
 // resources say Xft.dpi 192, the primary selection shared with another
 // program, and composition text from SDL reaching the focus view.
-#include "AppDefs.h"
 #include "DisplayServer.h"
-#include "Message.h"
 #include "OS.h"
-#include "View.h"
 #include "Window.h"
 #include "common/Headless.h"
 #include "common/Xvfb.h"
@@ -14,16 +11,13 @@
 #include "kit/server/sdl/SdlTestSupport.h"
 
 #include <SDL.h>
-#include <chrono>
 #include <climits>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <mutex>
 #include <signal.h>
 #include <spawn.h>
 #include <string>
@@ -37,64 +31,11 @@ namespace
 {
 
 using sdl_test::CommandOutput;
+using sdl_test::RecordingView;
 using sdl_test::ShowAndFindXWindow;
 
 constexpr const char* kTitle = "zem desktop test";
 constexpr const char* kHelperRole = "ZEM_PRIMARY_HELPER";
-
-
-// Remembers clicks and composition messages, and waits for them.
-class RecordingView : public BView
-{
-public:
-	explicit RecordingView(BRect frame)
-	    : BView(frame, "recording", B_FOLLOW_ALL, B_WILL_DRAW | B_NAVIGABLE)
-	{
-		SetViewColor(30, 120, 200);
-	}
-
-	void MouseDown(BPoint where) override
-	{
-		std::lock_guard<std::mutex> lock(fLock);
-		fClicks.push_back(where);
-		fCondition.notify_all();
-	}
-
-	void MessageReceived(BMessage* message) override
-	{
-		if (message->what != B_INPUT_METHOD_EVENT) {
-			BView::MessageReceived(message);
-			return;
-		}
-		std::lock_guard<std::mutex> lock(fLock);
-		fComposed.push_back(message->GetString("be:string", ""));
-		fCondition.notify_all();
-	}
-
-	bool WaitForClick(BPoint* where)
-	{
-		std::unique_lock<std::mutex> lock(fLock);
-		if (!fCondition.wait_for(
-		        lock, std::chrono::seconds(10), [this] { return !fClicks.empty(); }))
-			return false;
-		*where = fClicks[0];
-		return true;
-	}
-
-	std::vector<std::string> WaitForComposed(size_t count)
-	{
-		std::unique_lock<std::mutex> lock(fLock);
-		fCondition.wait_for(
-		    lock, std::chrono::seconds(10), [&] { return fComposed.size() >= count; });
-		return fComposed;
-	}
-
-private:
-	std::mutex fLock;
-	std::condition_variable fCondition;
-	std::vector<BPoint> fClicks;
-	std::vector<std::string> fComposed;
-};
 
 std::string
 StartupWMClass()
@@ -120,6 +61,7 @@ public:
 		posix_spawn_file_actions_t actions;
 		posix_spawn_file_actions_init(&actions);
 		posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+		posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
 		if (posix_spawnp(&fPid, "xprop", &actions, nullptr, argv, environ) != 0)
 			fPid = -1;
 		posix_spawn_file_actions_destroy(&actions);

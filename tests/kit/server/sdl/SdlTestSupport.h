@@ -1,15 +1,94 @@
-// Helpers of the tests on a real X server: the output of a command, and a
-// kit window shown through SDL and found again on the X server by its title.
+// Helpers of the tests on a real X server: a view that records what
+// reaches it, the output of a command, and a kit window shown through SDL
+// and found again on the X server by its title.
 #pragma once
 
+#include "AppDefs.h"
 #include "DisplayServer.h"
+#include "Message.h"
+#include "View.h"
 #include "Window.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace sdl_test
 {
+
+// Remembers clicks, typed text and composition messages, which arrive in
+// the window's thread, and lets the test wait for them.
+class RecordingView : public BView
+{
+public:
+	explicit RecordingView(BRect frame)
+	    : BView(frame, "recording", B_FOLLOW_ALL, B_WILL_DRAW | B_NAVIGABLE)
+	{
+		SetViewColor(200, 30, 30);
+	}
+
+	void MouseDown(BPoint where) override
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		fClicks.push_back(where);
+		fCondition.notify_all();
+	}
+
+	void KeyDown(const char* bytes, int32 numBytes) override
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		fTyped.append(bytes, size_t(numBytes));
+		fCondition.notify_all();
+	}
+
+	void MessageReceived(BMessage* message) override
+	{
+		if (message->what != B_INPUT_METHOD_EVENT) {
+			BView::MessageReceived(message);
+			return;
+		}
+		std::lock_guard<std::mutex> lock(fLock);
+		fComposed.push_back(message->GetString("be:string", ""));
+		fCondition.notify_all();
+	}
+
+	// The first click; false when none came within ten seconds.
+	bool WaitForClick(BPoint* where)
+	{
+		std::unique_lock<std::mutex> lock(fLock);
+		if (!fCondition.wait_for(
+		        lock, std::chrono::seconds(10), [this] { return !fClicks.empty(); }))
+			return false;
+		*where = fClicks[0];
+		return true;
+	}
+
+	std::string WaitForText(size_t length)
+	{
+		std::unique_lock<std::mutex> lock(fLock);
+		fCondition.wait_for(
+		    lock, std::chrono::seconds(10), [&] { return fTyped.size() >= length; });
+		return fTyped;
+	}
+
+	std::vector<std::string> WaitForComposed(size_t count)
+	{
+		std::unique_lock<std::mutex> lock(fLock);
+		fCondition.wait_for(
+		    lock, std::chrono::seconds(10), [&] { return fComposed.size() >= count; });
+		return fComposed;
+	}
+
+private:
+	std::mutex fLock;
+	std::condition_variable fCondition;
+	std::vector<BPoint> fClicks;
+	std::string fTyped;
+	std::vector<std::string> fComposed;
+};
 
 // What the command wrote to standard output, without the last line break.
 inline std::string
