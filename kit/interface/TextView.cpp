@@ -1,5 +1,8 @@
 #include "TextView.h"
 
+#include "DisplayServer.h"
+#include "Window.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -262,10 +265,16 @@ void
 BTextView::Changed(bool modified)
 {
 	// A field without the focus shows its start.
-	if (IsFocus())
+	if (IsFocus()) {
 		ScrollToCaret();
-	else if (fScrollX != 0)
+		// An input method places its candidate window at the caret.
+		if (Window() != nullptr) {
+			float x = TextX(fBuffer.Caret());
+			Window()->SetTextInputRect(this, BRect(x, 0, x + 1, Bounds().bottom));
+		}
+	} else if (fScrollX != 0) {
 		fScrollX = 0;
+	}
 	RestartBlink();
 	Invalidate();
 	if (modified)
@@ -366,6 +375,10 @@ BTextView::MouseDown(BPoint where)
 {
 	if (!IsFocus())
 		MakeFocus(true);
+	if (IsMiddleClick()) {
+		PastePrimarySelection(where);
+		return;
+	}
 	int32 clicks = CountClicks(where);
 	if (!fSelectable)
 		return;
@@ -413,8 +426,40 @@ BTextView::MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage)
 void
 BTextView::MouseUp(BPoint where)
 {
+	bool selecting = fTracking;
 	fTracking = false;
 	fWordTracking = false;
+	// What the mouse selected becomes the primary selection, as everywhere
+	// on the X desktop, so a middle click elsewhere pastes it.
+	if (selecting && fBuffer.HasSelection())
+		DisplayServer::Default()->SetPrimarySelectionText(fBuffer.SelectedText());
+}
+
+bool
+BTextView::IsMiddleClick() const
+{
+	BMessage* message = Window() != nullptr ? Window()->CurrentMessage() : nullptr;
+	int32 buttons = 0;
+	if (message == nullptr || message->FindInt32("buttons", &buttons) != B_OK)
+		return false;
+	return (buttons & B_TERTIARY_MOUSE_BUTTON) != 0 && (buttons & B_PRIMARY_MOUSE_BUTTON) == 0;
+}
+
+void
+BTextView::PastePrimarySelection(BPoint where)
+{
+	if (!fEditable)
+		return;
+	std::string text;
+	if (DisplayServer::Default()->GetPrimarySelectionText(&text) != B_OK)
+		return;
+	text = OneLine(text);
+	if (text.empty())
+		return;
+	int32 offset = OffsetAt(where);
+	fBuffer.Select(offset, offset);
+	if (fBuffer.ReplaceSelection(text.data(), int32(text.size())))
+		Changed(true);
 }
 
 bool

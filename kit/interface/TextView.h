@@ -85,6 +85,8 @@ private:
 	uint32 CurrentModifiers() const;
 	bool ArrivedByTab() const;
 	int32 CountClicks(BPoint where);
+	bool IsMiddleClick() const;
+	void PastePrimarySelection(BPoint where);
 	bool HandleMoveKey(char key, uint32 modifiers);
 	bool HandleCommandKey(char key);
 	void TypeText(const char* bytes, int32 numBytes);

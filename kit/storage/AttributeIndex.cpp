@@ -19,6 +19,11 @@ namespace
 // them again whatever their change time says.
 constexpr int64 kChangeClockSlack = 2000000000;
 
+// How often a walk folds in the notices that arrived while it ran before it
+// publishes anyway; bounds the delay under a steady stream of changes,
+// whose rest the event loop then handles.
+constexpr int32 kCatchUpRounds = 16;
+
 int64
 WallClockNanoseconds()
 {
@@ -246,7 +251,7 @@ AttributeIndex::Run()
 {
 	LoadCache();
 	if (fConfig.walkAtStart)
-		WalkTree(fRoot);
+		WalkTrees({ fRoot });
 	if (!fQuit)
 		SaveCache();
 	fNextRevalidation = system_time() + fConfig.revalidateInterval;
@@ -256,7 +261,7 @@ AttributeIndex::Run()
 			break;
 		bool due = !fWatching && system_time() >= fNextRevalidation;
 		if (fRewalk.exchange(false) || due) {
-			WalkTree(fRoot);
+			WalkTrees({ fRoot });
 			fNextRevalidation = system_time() + fConfig.revalidateInterval;
 		}
 		bool saveDue;
@@ -293,15 +298,34 @@ AttributeIndex::RunEvents(bigtime_t timeout)
 		// Without a working wake-up there is nothing to block on.
 		snooze(std::min<bigtime_t>(timeout, 100000));
 	}
-	HandleEvents(events);
 	std::vector<std::string> folders;
+	HandleEvents(events, &folders);
+	TakePendingFolders(&folders);
+	if (!folders.empty())
+		WalkTrees(std::move(folders));
+}
+
+void
+AttributeIndex::TakePendingFolders(std::vector<std::string>* folders)
+{
 	{
 		std::lock_guard<std::mutex> lock(fLock);
-		folders.swap(fPendingFolders);
+		for (std::string& folder : fPendingFolders)
+			folders->push_back(std::move(folder));
+		fPendingFolders.clear();
 	}
-	SortUnique(folders);
-	for (const std::string& folder : folders)
-		WalkTree(folder);
+	SortUnique(*folders);
+}
+
+std::vector<std::string>
+AttributeIndex::TakeNotices()
+{
+	std::vector<IndexEvent> events;
+	fWatcher.Poll(&events);
+	std::vector<std::string> folders;
+	HandleEvents(events, &folders);
+	TakePendingFolders(&folders);
+	return folders;
 }
 
 void
@@ -397,56 +421,96 @@ AttributeIndex::InstallCached(std::vector<IndexedFile>&& files)
 }
 
 void
-AttributeIndex::WalkTree(const std::string& top)
+AttributeIndex::WalkTrees(std::vector<std::string> tops)
 {
-	bool whole = top == fRoot;
-	if (!whole) {
-		MountIdentity mount;
-		if (IndexWalker::IdentifyMount(top, &mount) != B_OK || mount != fMount) {
-			ForgetTree(top);
-			return;
-		}
-	}
 	{
 		// Files noted before the walk reads them need no second look.
 		std::lock_guard<std::mutex> lock(fLock);
 		fTracking = true;
 		fDirty.clear();
 	}
-	std::vector<IndexedFile> files;
-	fWalker.Walk(top, fMount, &files);
-	if (fQuit)
-		return;
-
-	IndexTable fresh;
-	if (whole)
-		fresh.Assign(std::move(files));
+	// Whatever was noticed while a tree was walked (a folder made after its
+	// parent was read, a file written after its folder was read) is folded
+	// in before the result is published, so the result never lacks it.
+	std::vector<WalkedTree> walked;
+	for (int32 round = 0; round < kCatchUpRounds && !tops.empty(); round++) {
+		WalkEach(tops, &walked);
+		if (fQuit)
+			return;
+		tops = TakeNotices();
+	}
+	if (!tops.empty()) {
+		std::lock_guard<std::mutex> lock(fLock);
+		for (std::string& top : tops)
+			fPendingFolders.push_back(std::move(top));
+	}
 	Publish(
 	    [&] {
-		    if (whole) {
-			    std::swap(fTable, fresh);
-			    fState = IndexState::kComplete;
-			    fWalks++;
-		    } else
-			    fTable.ReplaceTree(top, std::move(files));
+		    for (WalkedTree& tree : walked) {
+			    if (tree.whole) {
+				    std::swap(fTable, tree.table);
+				    fState = IndexState::kComplete;
+				    fWalks++;
+			    } else
+				    fTable.ReplaceTree(tree.top, std::move(tree.files));
+		    }
 	    },
-	    Tracking::kEnds);
+	    Tracking::kEnds, [&] { WalkEach(TakeNotices(), &walked); });
+}
+
+// Walks each folder in turn; one that is no folder any more, or lies on
+// another mount, is forgotten instead.
+void
+AttributeIndex::WalkEach(const std::vector<std::string>& tops, std::vector<WalkedTree>* walked)
+{
+	for (const std::string& top : tops) {
+		if (fQuit)
+			return;
+		bool whole = top == fRoot;
+		if (!whole) {
+			struct stat info;
+			if (lstat(top.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+				ExamineFile(top);
+				continue;
+			}
+			MountIdentity mount;
+			if (IndexWalker::IdentifyMount(top, &mount) != B_OK || mount != fMount) {
+				ForgetTree(top);
+				continue;
+			}
+		}
+		WalkedTree tree;
+		tree.top = top;
+		tree.whole = whole;
+		fWalker.Walk(top, fMount, &tree.files);
+		// Built here, so the lock is held only for a swap.
+		if (whole)
+			tree.table.Assign(std::move(tree.files));
+		walked->push_back(std::move(tree));
+	}
 }
 
 void
-AttributeIndex::Publish(const std::function<void()>& merge, Tracking tracking)
+AttributeIndex::Publish(
+    const std::function<void()>& merge, Tracking tracking, const std::function<void()>& catchUp)
 {
 	// Files noted while the new content was gathered are read again first,
 	// and applied in the same step as the content, so no reader ever sees
-	// their older values come back.
+	// their older values come back. Notices that are waiting are taken in
+	// first as well: the check and the merge share one hold of the lock, so
+	// a change made before a reader saw the index busy is never missing once
+	// it sees the index ready.
 	std::vector<Reading> readings;
 	std::vector<int32> lostWatches;
 	bool newFolders = false;
-	for (;;) {
+	for (int32 round = 0;; round++) {
 		std::vector<std::string> dirty;
+		bool noticed = false;
 		{
 			std::lock_guard<std::mutex> lock(fLock);
-			if (fDirty.empty()) {
+			noticed = catchUp && round < kCatchUpRounds
+			    && (!fPendingFolders.empty() || fWatcher.HasEvents());
+			if (fDirty.empty() && !noticed) {
 				merge();
 				for (Reading& reading : readings)
 					newFolders |= ApplyLocked(reading, &lostWatches);
@@ -461,6 +525,8 @@ AttributeIndex::Publish(const std::function<void()>& merge, Tracking tracking)
 		SortUnique(dirty);
 		for (const std::string& path : dirty)
 			readings.push_back(Read(path));
+		if (noticed)
+			catchUp();
 	}
 	fStateChanged.notify_all();
 	for (int32 watch : lostWatches)
@@ -497,7 +563,8 @@ AttributeIndex::ApplyLocked(Reading& reading, std::vector<int32>* lostWatches)
 }
 
 void
-AttributeIndex::HandleEvents(const std::vector<IndexEvent>& events)
+AttributeIndex::HandleEvents(
+    const std::vector<IndexEvent>& events, std::vector<std::string>* folders)
 {
 	std::string previous;
 	for (const IndexEvent& event : events) {
@@ -523,7 +590,7 @@ AttributeIndex::HandleEvents(const std::vector<IndexEvent>& events)
 			// that came, went or moved is looked at as it is now, so a
 			// late event never undoes a newer walk.
 			if ((event.mask & IN_ATTRIB) == 0)
-				ExaminePath(path);
+				folders->push_back(path);
 			previous.clear();
 		} else if (path != previous) {
 			// A save sets many attributes in a row; one read covers them.
@@ -531,16 +598,6 @@ AttributeIndex::HandleEvents(const std::vector<IndexEvent>& events)
 			previous = path;
 		}
 	}
-}
-
-void
-AttributeIndex::ExaminePath(const std::string& path)
-{
-	struct stat info;
-	if (lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-		WalkTree(path);
-	else
-		ExamineFile(path);
 }
 
 void

@@ -111,10 +111,24 @@ private:
 	void CheckCachedRange(
 	    IndexSnapshot& snapshot, size_t first, size_t last, std::vector<IndexedFile>* valid) const;
 	void InstallCached(std::vector<IndexedFile>&& files);
-	void WalkTree(const std::string& top);
+	// One tree a walk gathered, not yet published.
+	struct WalkedTree {
+		std::string top;
+		bool whole = false;
+		std::vector<IndexedFile> files;
+		// The whole tree's table, built before the lock is taken.
+		IndexTable table;
+	};
+
+	void WalkTrees(std::vector<std::string> tops);
+	void WalkEach(const std::vector<std::string>& tops, std::vector<WalkedTree>* walked);
 	void RunEvents(bigtime_t timeout);
-	void HandleEvents(const std::vector<IndexEvent>& events);
-	void ExaminePath(const std::string& path);
+	// Files named by the events are read at once; folders that came, went
+	// or moved are appended to folders, to be walked or forgotten.
+	void HandleEvents(const std::vector<IndexEvent>& events, std::vector<std::string>* folders);
+	// The notices waiting now: files read at once, folders to walk returned.
+	std::vector<std::string> TakeNotices();
+	void TakePendingFolders(std::vector<std::string>* folders);
 	struct Reading {
 		std::string path;
 		status_t status = B_NO_INIT;
@@ -122,7 +136,9 @@ private:
 	};
 	enum class Tracking { kGoesOn, kEnds };
 
-	void Publish(const std::function<void()>& merge, Tracking tracking);
+	// catchUp, when given, takes in the notices waiting before the merge.
+	void Publish(const std::function<void()>& merge, Tracking tracking,
+	    const std::function<void()>& catchUp = nullptr);
 	Reading Read(const std::string& path) const;
 	bool ApplyLocked(Reading& reading, std::vector<int32>* lostWatches);
 	void ExamineFile(const std::string& path);

@@ -356,7 +356,12 @@ IndexStore::Save(const std::string& path, const IndexSnapshot& snapshot)
 		return status;
 
 	std::string temporary = path + ".tmp." + std::to_string(getpid());
-	int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+	const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW;
+	int fd = open(temporary.c_str(), flags, 0600);
+	// The folder can vanish between making it and writing into it (a
+	// cleaner at work); make it once more before giving up.
+	if (fd < 0 && errno == ENOENT && MakeFolders(path) == B_OK)
+		fd = open(temporary.c_str(), flags, 0600);
 	if (fd < 0)
 		return BStatusFromErrno(errno);
 	FileCloser closer(fd);

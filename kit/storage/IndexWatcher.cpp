@@ -75,6 +75,21 @@ IndexWatcher::Wait(bigtime_t timeout, std::vector<IndexEvent>* events)
 	return ReadEvents(events);
 }
 
+status_t
+IndexWatcher::Poll(std::vector<IndexEvent>* events)
+{
+	return fStatus == B_OK ? ReadEvents(events) : fStatus;
+}
+
+bool
+IndexWatcher::HasEvents() const
+{
+	if (fStatus != B_OK)
+		return false;
+	struct pollfd watched = { fNotify, POLLIN, 0 };
+	return poll(&watched, 1, 0) > 0 && (watched.revents & POLLIN) != 0;
+}
+
 void
 IndexWatcher::Wake()
 {

@@ -40,6 +40,11 @@ public:
 	// appends what arrived. B_TIMED_OUT when nothing came, B_INTERRUPTED
 	// after Wake().
 	status_t Wait(bigtime_t timeout, std::vector<IndexEvent>* events);
+	// Appends the events that have arrived, without waiting and without
+	// taking a pending wake-up.
+	status_t Poll(std::vector<IndexEvent>* events);
+	// True when events wait to be read; any thread.
+	bool HasEvents() const;
 	// Makes a waiting or the next Wait return at once; any thread.
 	void Wake();
 

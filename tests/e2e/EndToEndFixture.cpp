@@ -150,6 +150,11 @@ EndToEndFixture::Start(const std::vector<std::string>& words)
 	std::vector<std::string> environment = {"HOME=" + Home(), "XDG_CONFIG_HOME=" + ConfigFolder(),
 		"XDG_CACHE_HOME=" + fRoot + "/cache", "XDG_RUNTIME_DIR=" + fRoot + "/run",
 		"DISPLAY=" + fXvfb.Display(), "PATH=/usr/bin:/bin"};
+	// A sanitizer build's program must report by the same rules as the test.
+	for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"}) {
+		if (const char* value = getenv(name))
+			environment.push_back(std::string(name) + "=" + value);
+	}
 	std::vector<char*> envp;
 	for (std::string& each : environment)
 		envp.push_back(each.data());
@@ -201,9 +206,9 @@ EndToEndFixture::ProgramLog() const
 // #pragma mark - Windows and input
 
 std::string
-EndToEndFixture::FindWindow(const std::string& title)
+EndToEndFixture::FindWindow(const std::string& title, int seconds)
 {
-	return Output("timeout 10 xdotool search --sync --onlyvisible --name '^" + title
+	return Output("timeout " + std::to_string(seconds) + " xdotool search --sync --onlyvisible --name '^" + title
 		+ "$' 2>/dev/null | head -1");
 }
 
@@ -291,14 +296,34 @@ EndToEndFixture::Xdo(const std::string& arguments)
 	ASSERT_EQ(std::system(command.c_str()), 0) << command;
 }
 
+std::string
+EndToEndFixture::OpenMenu(const std::string& window, BPoint where, const std::string& menu)
+{
+	Click(window, where);
+	std::string opened = FindWindow(menu, 2);
+	if (!opened.empty())
+		return opened;
+	// FIXME: A window that has the input focus loses it to the menu it
+	// opens and closes the menu at once; the second click, from a window
+	// without the focus, keeps it open. MenuOpensAtTheFirstClick shows it.
+	Click(window, where);
+	return FindWindow(menu, 5);
+}
+
 void
 EndToEndFixture::ChooseMenuItem(const std::string& window, const MenuLabels& titles, int title,
 	const MenuLabels& items, int item)
 {
 	// The bar is the window's first row; it starts at the window's corner.
-	Click(window, Centre(MenuBarItemFrame(titles, title)));
-	std::string menu = FindWindow(titles[size_t(title)]);
-	ASSERT_FALSE(menu.empty()) << "the menu " << titles[size_t(title)] << " did not open";
+	const char* name = titles[size_t(title)];
+	std::string menu = OpenMenu(window, Centre(MenuBarItemFrame(titles, title)), name);
+	ASSERT_FALSE(menu.empty()) << "the menu " << name << " did not open";
+	ClickMenuItem(menu, items, item);
+}
+
+void
+EndToEndFixture::ClickMenuItem(const std::string& menu, const MenuLabels& items, int item)
+{
 	BRect frame = MenuItemFrame(items, item);
 	// Left of the label, in the room kept for a mark: inside any item.
 	Click(menu, BPoint(frame.left + 6, Centre(frame).y));
@@ -332,6 +357,9 @@ EndToEndFixture::TypeIntoRow(const std::string& window, int row, const std::stri
 	WindowGeometry geometry = Geometry(window);
 	int x = geometry.width - kBoxRightMargin;
 	int y = PersonViewTop(window) + kFirstRowTop + kRowPitch * row + 8;
+	// Typed keys go to the window with the input focus, which is the last
+	// one shown when no window manager hands it over.
+	Xdo("windowfocus --sync " + window);
 	Click(window, BPoint(float(x), float(y)));
 	Xdo("type --delay 30 '" + text + "'");
 	snooze(kInputPause);

@@ -61,8 +61,9 @@ protected:
 	void Stop();
 	std::string ProgramLog() const;
 
-	// The X id of the shown window with exactly this title (waited for).
-	std::string FindWindow(const std::string& title);
+	// The X id of the shown window with exactly this title (a regular
+	// expression), waited for up to the timeout.
+	std::string FindWindow(const std::string& title, int seconds = 10);
 	// Every shown window with exactly this title, at this moment.
 	std::vector<std::string> FindWindows(const std::string& title);
 	bool WaitForTitle(const std::string& window, const std::string& title);
@@ -79,10 +80,15 @@ protected:
 	void Key(const std::string& window, const std::string& keys);
 	void Xdo(const std::string& arguments);
 
+	// Clicks where a menu opens (a title of a menu bar, a pop-up field) and
+	// returns the window of the menu, whose title is the menu's name.
+	std::string OpenMenu(const std::string& window, BPoint where, const std::string& menu);
 	// Opens a menu of a person window's menu bar by a click on its title
-	// and clicks one of its items; the menu's window carries its title.
+	// and clicks one of its items.
 	void ChooseMenuItem(const std::string& window, const MenuLabels& titles, int title,
 		const MenuLabels& items, int item);
+	// Clicks an item of an open menu.
+	void ClickMenuItem(const std::string& menu, const MenuLabels& items, int item);
 	XWindowImage Capture(const std::string& window);
 
 	// Person windows: the content below the menu bar is kViewHeight high

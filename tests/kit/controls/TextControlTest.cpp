@@ -6,6 +6,7 @@
 
 #include "AppDefs.h"
 #include "Clipboard.h"
+#include "DisplayServer.h"
 #include "ControlsTestSupport.h"
 #include "TextControl.h"
 #include "TextView.h"
@@ -201,6 +202,30 @@ TEST_F(TextControlTest, DragSelectsFromThePressToThePointer)
 	backend->InjectMouseUp(surface, PointAt(6));
 	headless::Flush(fWindow);
 	EXPECT_EQ(Selection(), std::make_pair(2, 6));
+}
+
+// The X desktop's second clipboard: a mouse selection becomes the primary
+// selection, and a middle click pastes it where it lands.
+TEST_F(TextControlTest, MouseSelectionIsThePrimarySelectionAndAMiddleClickPastesIt)
+{
+	SetText("abcdefgh");
+	HeadlessBackend* backend = headless::Start();
+	int32 surface = headless::Surface(fWindow);
+	backend->InjectMouseDown(surface, PointAt(2));
+	backend->InjectMouseMoved(surface, PointAt(5));
+	backend->InjectMouseUp(surface, PointAt(5));
+	headless::Flush(fWindow);
+	std::string primary;
+	ASSERT_EQ(DisplayServer::Default()->GetPrimarySelectionText(&primary), B_OK);
+	EXPECT_EQ(primary, "cde");
+
+	DisplayServer::Default()->SetPrimarySelectionText("XY");
+	backend->InjectMouseDown(surface, PointAt(8), B_TERTIARY_MOUSE_BUTTON);
+	backend->InjectMouseUp(surface, PointAt(8));
+	headless::Flush(fWindow);
+	EXPECT_EQ(Text(), "abcdefghXY");
+	// The paste is an edit by the user.
+	EXPECT_EQ(fWindow->log.Count(kMsgModified, 1), 1);
 }
 
 TEST_F(TextControlTest, ModificationOnUserEditsButNotOnSetText)

@@ -60,6 +60,9 @@ protected:
 		ClearLog(fWindow);
 		fBackend->InjectKey(Surface(fWindow), bytes, modifiers);
 		EXPECT_EQ(headless::Flush(fWindow), B_OK);
+		// A shortcut posts its message while the key is handled, possibly
+		// after the first flush was queued; the second one comes after it.
+		EXPECT_EQ(headless::Flush(fWindow), B_OK);
 		return Log(fWindow);
 	}
 
