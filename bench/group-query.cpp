@@ -1,10 +1,19 @@
-// How fast the group menu gets its names: from the attribute index, against
-// a walk that reads "META:group" from every file, on a synthetic home folder
-// of 200,000 files (1,000,000 with --large) of which 5% are Person files.
-// Prints "name: value" lines; needs no arguments.
+// How fast the group menu opens: a person window's own MenusBeginning,
+// which fills the group menu from the attribute index, on the in-memory
+// screen, against a walk that reads "META:group" from every file, on a
+// synthetic home folder of 200,000 files (1,000,000 with --large) of which
+// 5% are Person files. Prints "name: value" lines; needs no arguments.
+#include "AppDefs.h"
+#include "Application.h"
 #include "AttributeIndex.h"
+#include "DisplayServer.h"
 #include "IndexStore.h"
+#include "MenuItem.h"
 #include "OS.h"
+#include "PopUpMenu.h"
+#include "person/PeopleView.h"
+#include "person/PeopleWindow.h"
+#include "prefs/Preferences.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -14,6 +23,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <malloc.h>
+#include <memory>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -116,10 +126,9 @@ AddGroupNames(const std::string& value, std::set<std::string>* names)
 	}
 }
 
-// The timed part: what opening the group menu costs. Replace it with the
-// person window's own MenusBeginning once that exists.
+// What the index alone costs the menu: its values, split into names.
 std::set<std::string>
-MenusBeginning()
+IndexValues()
 {
 	std::vector<std::string> values;
 	AttributeIndex::Default().Values(kGroupAttribute, &values);
@@ -128,6 +137,93 @@ MenusBeginning()
 		AddGroupNames(value, &names);
 	return names;
 }
+
+// Sends standard output to /dev/null while it lives, so that what the
+// program's objects print does not mix with the figures.
+class QuietOutput
+{
+public:
+	QuietOutput()
+	{
+		fflush(stdout);
+		fSaved = dup(STDOUT_FILENO);
+		int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+		if (null >= 0) {
+			dup2(null, STDOUT_FILENO);
+			close(null);
+		}
+	}
+	~QuietOutput()
+	{
+		fflush(stdout);
+		if (fSaved >= 0) {
+			dup2(fSaved, STDOUT_FILENO);
+			close(fSaved);
+		}
+	}
+	QuietOutput(const QuietOutput&) = delete;
+	QuietOutput& operator=(const QuietOutput&) = delete;
+
+private:
+	int fSaved = -1;
+};
+
+// A shown person window on the in-memory screen, with the application
+// object and the preferences it needs; gone again with the object.
+class PersonMenuWindow
+{
+public:
+	PersonMenuWindow()
+	{
+		QuietOutput quiet;
+		DisplayServer::Default()->ConnectHeadless();
+		fApplication = std::make_unique<BApplication>(
+		    "application/x-vnd.zem-group-query", B_MULTIPLE_LAUNCH);
+		gPrefs = new Preferences;
+		fWindow = new PeopleWindow(BRect(19, 19, 400, 100), "New Person", nullptr);
+		fWindow->Show();
+		fWindow->Sync();
+	}
+	~PersonMenuWindow()
+	{
+		QuietOutput quiet;
+		BMessenger window(fWindow);
+		if (fWindow->Lock())
+			fWindow->Quit();
+		while (window.IsValid())
+			snooze(1000);
+		delete gPrefs;
+		gPrefs = nullptr;
+	}
+	PersonMenuWindow(const PersonMenuWindow&) = delete;
+	PersonMenuWindow& operator=(const PersonMenuWindow&) = delete;
+
+	// The timed part: what the window does before its menu opens.
+	void MenusBeginning()
+	{
+		fWindow->Lock();
+		fWindow->MenusBeginning();
+		fWindow->Unlock();
+	}
+
+	// The names the group menu holds now.
+	std::set<std::string> GroupNames()
+	{
+		std::set<std::string> names;
+		fWindow->Lock();
+		BPopUpMenu* menu = fWindow->View()->GroupPopUpMenu();
+		for (int32 index = 0; index < menu->CountItems(); index++) {
+			if (menu->ItemAt(index)->IsEnabled())
+				names.insert(menu->ItemAt(index)->Label());
+		}
+		fWindow->Unlock();
+		return names;
+	}
+
+private:
+	std::unique_ptr<BApplication> fApplication;
+	PeopleWindow* fWindow = nullptr;
+};
 
 void
 NaiveWalk(const std::string& folder, std::set<std::string>* names)
@@ -201,6 +297,12 @@ main(int argc, char** argv)
 	const std::string home = base + "/home";
 	setenv("HOME", home.c_str(), 1);
 	setenv("XDG_CACHE_HOME", (base + "/cache").c_str(), 1);
+	// The window's settings and single-launch socket stay in the scratch.
+	setenv("XDG_CONFIG_HOME", (base + "/config").c_str(), 1);
+	setenv("XDG_RUNTIME_DIR", (base + "/run").c_str(), 1);
+	std::filesystem::create_directories(base + "/config");
+	std::filesystem::create_directories(base + "/run");
+	chmod((base + "/run").c_str(), 0700);
 	bigtime_t start = system_time();
 	std::filesystem::create_directories(home);
 	if (!BuildTree(home, options.files)) {
@@ -239,17 +341,28 @@ main(int argc, char** argv)
 	index.WaitForState(IndexState::kComplete, kWalkTimeout);
 	double memoryMib = double(HeapInUse() - heapBefore) / (1024.0 * 1024.0);
 
-	std::vector<double> menus;
-	std::set<std::string> names;
+	std::vector<double> values;
 	for (int run = 0; run < 101; run++) {
 		start = system_time();
-		names = MenusBeginning();
-		menus.push_back(Milliseconds(system_time() - start));
+		IndexValues();
+		values.push_back(Milliseconds(system_time() - start));
+	}
+	std::vector<double> menus;
+	std::set<std::string> names;
+	{
+		PersonMenuWindow window;
+		for (int run = 0; run < 101; run++) {
+			start = system_time();
+			window.MenusBeginning();
+			menus.push_back(Milliseconds(system_time() - start));
+		}
+		names = window.GroupNames();
 	}
 	double menusMs = Median(menus);
 
 	printf("menus-beginning-ms: %.3f\n", menusMs);
 	printf("naive-walk-ms: %.1f\n", naiveMs);
+	printf("index-values-ms: %.3f\n", Median(values));
 	printf("speed-up: %.0f\n", naiveMs / menusMs);
 	printf("index-memory-mib: %.2f\n", memoryMib);
 	printf("index-load-ms: %.1f\n", loadMs);

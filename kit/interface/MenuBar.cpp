@@ -176,8 +176,8 @@ BMenuBar::KeyDown(const char* bytes, int32 numBytes)
 void
 BMenuBar::WindowActivated(bool active)
 {
-	if (!active)
-		CloseMenu();
+	if (!active && fOpener->IsOpen())
+		fOpener->OwnerDeactivated();
 }
 
 bool

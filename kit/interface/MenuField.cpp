@@ -233,7 +233,7 @@ void
 BMenuField::WindowActivated(bool active)
 {
 	if (!active)
-		fOpener->Close();
+		fOpener->OwnerDeactivated();
 }
 
 void

@@ -27,6 +27,7 @@ MenuOpener::Open(BMenu* menu, BPoint where, int32 tag)
 	fMenu = menu;
 	fTag = tag;
 	fSession++;
+	fOpenedAt = system_time();
 	BView* focus = window->CurrentFocus();
 	fPreviousFocus = focus != nullptr ? focus->Token() : -1;
 	// Keys reach the owner while the menu is open; clicks anywhere in the
@@ -47,6 +48,16 @@ MenuOpener::OpenWindow() const
 	if (!IsOpen())
 		return nullptr;
 	return dynamic_cast<BWindow*>(BLooper::LooperForToken(fWindow.LooperToken()));
+}
+
+void
+MenuOpener::OwnerDeactivated()
+{
+	// Long enough for the system to hand the focus to the new pop-up.
+	constexpr bigtime_t kFocusHandOver = 500000;
+	if (IsOpen() && system_time() - fOpenedAt < kFocusHandOver)
+		return;
+	Close();
 }
 
 void

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Messenger.h"
+#include "OS.h"
 #include "Point.h"
 #include "SupportDefs.h"
 
@@ -33,6 +34,9 @@ public:
 	// coordinates.
 	void Open(BMenu* menu, BPoint where, int32 tag);
 	void Close();
+	// The owner's window lost the focus: closes the menu, unless the menu's
+	// own window took the focus as it appeared (pop-ups do on X).
+	void OwnerDeactivated();
 	// A point in the owner's coordinates.
 	void ForwardPointer(BPoint where, bool released);
 	void ForwardKey(const char* bytes, int32 numBytes);
@@ -48,6 +52,7 @@ private:
 	BMessenger fWindow;
 	int32 fSession = 0;
 	int32 fTag = -1;
+	bigtime_t fOpenedAt = 0;
 	int32 fPreviousFocus = -1;
 	uint32 fPreviousMask = 0;
 };

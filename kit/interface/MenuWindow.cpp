@@ -194,3 +194,14 @@ MenuWindow::QuitRequested()
 	Report(-1);
 	return true;
 }
+
+void
+MenuWindow::WindowActivated(bool active)
+{
+	// A menu that took the focus closes when the focus moves on, as when the
+	// user turns to another program.
+	if (active)
+		fHadFocus = true;
+	else if (fHadFocus)
+		Cancel();
+}

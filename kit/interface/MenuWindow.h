@@ -50,6 +50,7 @@ public:
 
 	void MessageReceived(BMessage* message) override;
 	bool QuitRequested() override;
+	void WindowActivated(bool active) override;
 
 private:
 	void Finish(int32 index);
@@ -63,5 +64,6 @@ private:
 	int32 fSession;
 	std::shared_ptr<Result> fResult;
 	bool fFinished = false;
+	bool fHadFocus = false;
 	float fScroll = 0;
 };

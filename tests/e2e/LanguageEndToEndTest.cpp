@@ -13,6 +13,7 @@
 #include "EndToEndFixture.h"
 #include "Font.h"
 #include "Message.h"
+#include "TestLanguage.h"
 #include "prefs/BuiltInLanguage.h"
 
 namespace {
@@ -22,7 +23,7 @@ using namespace e2e;
 const char* const kLanguage = "Deutsch";
 
 // The built-in texts with these changed; the file name names the language.
-const std::pair<const char*, const char*> kChangedTexts[] = {{"FileMenu", "Datei"},
+const test_language::Texts kChangedTexts = {{"FileMenu", "Datei"},
 	{"EditMenu", "Bearbeiten"}, {"MiscMenu", "Verschiedenes"}, {"New Person", "Neue Person"},
 	{"Preferences", "Einstellungen..."}, {"META:name", "Vollständiger Name des Menschen"}};
 
@@ -37,29 +38,6 @@ const MenuLabels kMiscItems = {"Preferences...", "About..."};
 constexpr float kPopUpRightOfLabels = 35;
 constexpr float kPopUpY = 35;
 const BPoint kPrefOK(28, 118);
-
-std::string
-LanguageFileText()
-{
-	BMessage table;
-	AddBuiltInTexts(&table);
-	std::ostringstream text;
-	text << "# A test language\n";
-	const char* name = nullptr;
-	type_code type = 0;
-	for (int32 index = 0; table.GetInfo(B_STRING_TYPE, index, &name, &type) == B_OK; index++) {
-		std::string key = name;
-		if (key == kLanguageNameKey)
-			continue;
-		std::string value = table.GetString(name, "");
-		for (const auto& [changed, by] : kChangedTexts) {
-			if (key == changed)
-				value = by;
-		}
-		text << '"' << key << "\" \"" << value << "\"\n";
-	}
-	return text.str();
-}
 
 std::string
 ReadFile(const std::string& path)
@@ -93,7 +71,7 @@ protected:
 
 TEST_F(LanguageEndToEnd, ALanguageFileChosenInThePreferencesRelabelsTheWindow)
 {
-	std::string languageFile = LanguageFileText();
+	std::string languageFile = test_language::LanguageFileWith(kChangedTexts);
 	ASSERT_NE(languageFile.find("\"Save As\""), std::string::npos) << "no built-in texts";
 
 	Start({});

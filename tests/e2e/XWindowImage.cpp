@@ -4,16 +4,14 @@
 #include <X11/Xutil.h>
 #include <cstdlib>
 #include <dlfcn.h>
+#include <algorithm>
 #include <memory>
 
 #include "PNGWriter.h"
+#include "e2e/TestLanguage.h"
 
 namespace
 {
-
-// Darker than this (the sum of red, green and blue) counts as ink: text is
-// black on the grey panel and the white boxes.
-constexpr uint32 kInkBrightness = 3 * 96;
 
 struct LibraryCloser {
 	void operator()(void* library) const { dlclose(library); }
@@ -113,17 +111,11 @@ XWindowImage::Pixel(int32 x, int32 y) const
 int32
 XWindowImage::InkIn(BRect rect) const
 {
-	int32 ink = 0;
-	for (int32 y = int32(rect.top); y <= int32(rect.bottom); y++) {
-		for (int32 x = int32(rect.left); x <= int32(rect.right); x++) {
-			if (x < 0 || y < 0 || x >= fWidth || y >= fHeight)
-				continue;
-			uint32 pixel = Pixel(x, y);
-			uint32 brightness = ((pixel >> 16) & 0xff) + ((pixel >> 8) & 0xff) + (pixel & 0xff);
-			ink += brightness < kInkBrightness ? 1 : 0;
-		}
-	}
-	return ink;
+	// Pixel() gives 0, which is dark, outside the image.
+	rect = rect & BRect(0, 0, float(fWidth - 1), float(fHeight - 1));
+	if (!rect.IsValid())
+		return 0;
+	return test_language::InkIn(rect, [this](int32 x, int32 y) { return Pixel(x, y); });
 }
 
 bool
