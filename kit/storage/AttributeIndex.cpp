@@ -224,6 +224,9 @@ AttributeIndex::SaveCache()
 {
 	if (fConfig.cacheFile.empty())
 		return B_OK;
+	// One save at a time: they share the temporary file, and the later one
+	// holds the newer table.
+	std::lock_guard<std::mutex> saving(fSaveLock);
 	IndexSnapshot snapshot;
 	snapshot.takenAt = WallClockNanoseconds();
 	{
@@ -237,8 +240,12 @@ AttributeIndex::SaveCache()
 	snapshot.rootDevice = fMount.device;
 	snapshot.rootNode = fRootNode;
 	snapshot.attributes = fConfig.attributes;
+	// A home folder that is gone (a test's, at exit) leaves nothing worth
+	// caching, and making the cache folder again would only leave litter.
+	if (access(fRoot.c_str(), F_OK) != 0)
+		return B_ENTRY_NOT_FOUND;
 	status_t status = IndexStore::Save(fConfig.cacheFile, snapshot);
-	if (status != B_OK) {
+	if (status != B_OK && access(fRoot.c_str(), F_OK) == 0) {
 		printf("attribute index: cannot write %s: %s\n", fConfig.cacheFile.c_str(),
 		    BStatusString(status));
 		fflush(stdout);

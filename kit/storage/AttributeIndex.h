@@ -165,6 +165,8 @@ private:
 	// Orders the writers of single files, so that a read and its entry in
 	// the table are never overtaken by an older read. Readers never take it.
 	std::mutex fExamineLock;
+	// Orders cache writes; taken before fLock.
+	std::mutex fSaveLock;
 
 	// Everything below is guarded by fLock.
 	mutable std::mutex fLock;

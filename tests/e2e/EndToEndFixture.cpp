@@ -300,13 +300,6 @@ std::string
 EndToEndFixture::OpenMenu(const std::string& window, BPoint where, const std::string& menu)
 {
 	Click(window, where);
-	std::string opened = FindWindow(menu, 2);
-	if (!opened.empty())
-		return opened;
-	// FIXME: A window that has the input focus loses it to the menu it
-	// opens and closes the menu at once; the second click, from a window
-	// without the focus, keeps it open. MenuOpensAtTheFirstClick shows it.
-	Click(window, where);
 	return FindWindow(menu, 5);
 }
 

@@ -225,3 +225,42 @@ TEST_F(IndexCacheTest, ChangesAreSavedSoonAfterTheyHappen)
 		    && snapshot.files.size() == 6u;
 	}));
 }
+
+TEST_F(IndexCacheTest, AMissingCacheFolderIsMadeQuietly)
+{
+	std::filesystem::path folder = std::filesystem::path(fSandbox.CacheFile()).parent_path();
+	AttributeIndexConfig config = fSandbox.Config();
+	config.cacheFile = (folder / "deeper/still/attribute-index").string();
+	testing::internal::CaptureStdout();
+	{
+		AttributeIndex index(config);
+		ASSERT_EQ(index.Start(), B_OK);
+		// The save after the first walk is done once its file is there.
+		ASSERT_TRUE(Eventually([&] { return std::filesystem::exists(config.cacheFile); }));
+		std::filesystem::remove_all(folder.parent_path());
+		EXPECT_EQ(index.SaveCache(), B_OK);
+	}
+	EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+	IndexSnapshot snapshot;
+	EXPECT_EQ(IndexStore::Load(config.cacheFile, &snapshot), B_OK);
+	EXPECT_EQ(snapshot.files.size(), 5u);
+}
+
+TEST_F(IndexCacheTest, NoCacheIsWrittenForAHomeThatIsGone)
+{
+	// As when a test's home is removed before the process ends: making the
+	// cache folder again would only leave litter behind.
+	std::filesystem::path cacheRoot
+	    = std::filesystem::path(fSandbox.CacheFile()).parent_path().parent_path();
+	testing::internal::CaptureStdout();
+	{
+		AttributeIndex index(fSandbox.Config());
+		ASSERT_EQ(index.Start(), B_OK);
+		ASSERT_TRUE(
+		    Eventually([&] { return std::filesystem::exists(fSandbox.CacheFile()); }));
+		std::filesystem::remove_all(fSandbox.Home());
+		std::filesystem::remove_all(cacheRoot);
+	}
+	EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+	EXPECT_FALSE(std::filesystem::exists(cacheRoot));
+}
