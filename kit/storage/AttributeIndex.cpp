@@ -450,6 +450,7 @@ AttributeIndex::WalkTrees(std::vector<std::string> tops)
 		std::lock_guard<std::mutex> lock(fLock);
 		for (std::string& top : tops)
 			fPendingFolders.push_back(std::move(top));
+		fWatcher.Wake();
 	}
 	Publish(
 	    [&] {
@@ -521,6 +522,8 @@ AttributeIndex::Publish(
 				merge();
 				for (Reading& reading : readings)
 					newFolders |= ApplyLocked(reading, &lostWatches);
+				// Folders left over once the rounds ran out wait for the loop.
+				newFolders |= !fPendingFolders.empty();
 				if (tracking == Tracking::kEnds)
 					fTracking = false;
 				fUnsaved = true;

@@ -256,8 +256,7 @@ TEST_F(IndexCacheTest, NoCacheIsWrittenForAHomeThatIsGone)
 	{
 		AttributeIndex index(fSandbox.Config());
 		ASSERT_EQ(index.Start(), B_OK);
-		ASSERT_TRUE(
-		    Eventually([&] { return std::filesystem::exists(fSandbox.CacheFile()); }));
+		ASSERT_TRUE(Eventually([&] { return std::filesystem::exists(fSandbox.CacheFile()); }));
 		std::filesystem::remove_all(fSandbox.Home());
 		std::filesystem::remove_all(cacheRoot);
 	}

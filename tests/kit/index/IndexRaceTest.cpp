@@ -33,8 +33,8 @@ MatchesOnceReady(const IndexSandbox& sandbox, const AttributeIndex& index)
 	std::map<std::string, std::string> disk = sandbox.OnDisk();
 	if (answer == disk)
 		return testing::AssertionSuccess();
-	return testing::AssertionFailure() << "index " << testing::PrintToString(answer) << "\ndisk "
-	                                   << testing::PrintToString(disk);
+	return testing::AssertionFailure()
+	    << "index " << testing::PrintToString(answer) << "\ndisk " << testing::PrintToString(disk);
 }
 
 // Started on a home where the files appear right away. A change made while
