@@ -186,6 +186,9 @@ TEST_F(ColouringEndToEnd, PickedColoursAreSavedAndReachTheOtherWindow)
 	SaveNewPerson(first);
 	std::string path = Home() + "/people/Jane";
 	ASSERT_TRUE(WaitForTitle(first, "Jane")) << ProgramLog();
+	// The title shows the file's name as soon as the file exists, a moment
+	// before the save into it has finished.
+	EXPECT_TRUE(WaitUntil([&] { return StoredIndices(path) == expected; }));
 	EXPECT_EQ(StoredIndices(path), expected);
 
 	// The save put the set at the front of the previous list.
@@ -202,6 +205,7 @@ TEST_F(ColouringEndToEnd, PickedColoursAreSavedAndReachTheOtherWindow)
 	SaveNewPerson(second);
 	ASSERT_TRUE(WaitForTitle(second, "Bob"))
 		<< Output("xdotool getwindowname " + second) << "\n" << ProgramLog();
+	EXPECT_TRUE(WaitUntil([&] { return StoredIndices(Home() + "/people/Bob") == expected; }));
 	EXPECT_EQ(StoredIndices(Home() + "/people/Bob"), expected);
 }
 
