@@ -3,6 +3,8 @@
 // messages it sends.
 #include <gtest/gtest.h>
 
+#include "OS.h"
+
 #include <cmath>
 #include <string>
 
@@ -106,6 +108,10 @@ TEST_F(TTextControlTest, ChangedFollowsTheTextAgainstTheSavedText)
 		EXPECT_EQ(Locked([&] { return fWindow->fControl->Changed(); }), step.changed)
 			<< "after typing '" << step.keys << "'";
 	}
+	// The last edit's message is posted while its key is handled, so it may
+	// still be on its way.
+	for (int waited = 0; fWindow->fEdited.load() < 3 && waited < 200; waited++)
+		snooze(10000);
 	EXPECT_EQ(fWindow->fEdited.load(), 3);
 }
 
