@@ -184,8 +184,10 @@ public:
 	static FontEngine& Default()
 	{
 		// Built on first use, so starting the program enumerates no fonts.
-		static FontEngine sEngine;
-		return sEngine;
+		// Never destroyed: window threads may still be drawing while the
+		// process runs its exit handlers.
+		static FontEngine* sEngine = new FontEngine;
+		return *sEngine;
 	}
 
 	float Layout(
@@ -196,8 +198,8 @@ public:
 	void FamilyAndStyle(const BFont& font, font_family* family, font_style* style);
 
 private:
+	// No destructor: the one engine lives as long as the process.
 	FontEngine();
-	~FontEngine();
 
 	Resolution* Resolve(const BFont& font);
 	FaceEntry* OpenFace(const char* path, int index);
@@ -219,16 +221,6 @@ FontEngine::FontEngine()
 	if (FT_Init_FreeType(&fLibrary) != 0)
 		fLibrary = nullptr;
 	fConfig = FcInitLoadConfigAndFonts();
-}
-
-FontEngine::~FontEngine()
-{
-	fResolutions.clear();
-	fFaces.clear();
-	if (fLibrary != nullptr)
-		FT_Done_FreeType(fLibrary);
-	if (fConfig != nullptr)
-		FcConfigDestroy(fConfig);
 }
 
 FaceEntry*
