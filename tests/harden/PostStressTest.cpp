@@ -3,7 +3,9 @@
 // post a live looper accepted must be delivered, counted at the looper.
 // "Live" is settled per post: a poster announces itself before it looks at
 // the closing flag, and the closer waits for announced posts and their
-// deliveries before it quits the looper.
+// deliveries before it quits the looper. The run ends on what it has seen
+// (enough closes, a refused post to a closed looper), not on a post count,
+// so a busy machine makes it longer, never weaker.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -25,6 +27,7 @@ constexpr uint32 kPing = FourCC("ping");
 constexpr int32 kThreads = 8;
 constexpr int32 kPostsPerThread = 10000;
 constexpr int32 kSlots = 6;
+constexpr int32 kMinClosed = 12;
 constexpr bigtime_t kDrainTimeout = 10000000;
 
 // One looper's life, kept after the looper is gone.
@@ -142,7 +145,7 @@ private:
 };
 
 void
-PostOnce(Life* life, int64* refusedAfterClose)
+PostOnce(Life* life, std::atomic<int64>* refusedAfterClose)
 {
 	life->posting++;
 	bool wasClosed = life->closed.load();
@@ -178,14 +181,18 @@ TEST(PostStressTest, PostsToClosedLoopersFailAndNoneToALiveOneIsLost)
 			snooze(bigtime_t(random() % 500));
 		}
 	});
+	auto seenEnough = [&] {
+		return lives.ClosedCount() >= kMinClosed && refusedAfterClose.load() > 0;
+	};
+	std::atomic<int64> posts { 0 };
 	std::vector<std::thread> posters;
 	for (int32 t = 0; t < kThreads; t++) {
 		posters.emplace_back([&, t] {
 			std::mt19937 random(100 + t);
-			int64 refused = 0;
-			for (int32 i = 0; i < kPostsPerThread; i++)
-				PostOnce(lives.Pick(random).get(), &refused);
-			refusedAfterClose += refused;
+			for (int32 i = 0; i < kPostsPerThread || !seenEnough(); i++) {
+				PostOnce(lives.Pick(random).get(), &refusedAfterClose);
+				posts++;
+			}
 		});
 	}
 	for (std::thread& poster : posters)
@@ -206,13 +213,13 @@ TEST(PostStressTest, PostsToClosedLoopersFailAndNoneToALiveOneIsLost)
 	}
 	std::printf("post stress: %d posts, %lld delivered to live loopers, %lld refused after "
 				"close, %d loopers closed\n",
-		kThreads * kPostsPerThread, (long long)accepted, (long long)refusedAfterClose.load(),
+		int32(posts.load()), (long long)accepted, (long long)refusedAfterClose.load(),
 		lives.ClosedCount());
 	EXPECT_EQ(undrained.load(), 0) << "accepted posts were never delivered";
 	EXPECT_EQ(afterClose, 0) << "posts to closed loopers were accepted";
 	EXPECT_EQ(refusedLive, 0) << "posts to live loopers were refused";
 	EXPECT_GT(refusedAfterClose.load(), 0);
-	EXPECT_GT(lives.ClosedCount(), 10);
+	EXPECT_GE(lives.ClosedCount(), kMinClosed);
 }
 
 } // namespace
