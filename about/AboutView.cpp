@@ -1,7 +1,7 @@
 #include "about/AboutView.h"
 
-#include "Bitmap.h"
-#include "InterfaceDefs.h"
+#include <interface/Bitmap.h>
+#include <interface/InterfaceDefs.h>
 #include "icon/PeopleBitmapCreator.h"
 #include "prefs/Preferences.h"
 

@@ -3,7 +3,7 @@
 // not size or close its window.
 #pragma once
 
-#include "View.h"
+#include <interface/View.h>
 
 #include <memory>
 

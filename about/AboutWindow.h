@@ -3,7 +3,7 @@
 // handles no messages of its own.
 #pragma once
 
-#include "Window.h"
+#include <interface/Window.h>
 
 class AboutWindow : public BWindow
 {

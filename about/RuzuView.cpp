@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "Bitmap.h"
-#include "InterfaceDefs.h"
+#include <interface/Bitmap.h>
+#include <interface/InterfaceDefs.h>
 #include "prefs/Preferences.h"
 
 RuzuView::RuzuView()

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "View.h"
+#include <interface/View.h>
 
 class BBitmap;
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "person/PersonFields.h"
+#include "base/PersonFields.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "SupportDefs.h"
+#include <support/SupportDefs.h>
 
 struct FieldAssignment {
 	int32 index = -1;

@@ -1,10 +1,10 @@
 #include "app/PeopleZemApp.h"
 
-#include "File.h"
-#include "Window.h"
+#include <storage/File.h>
+#include <interface/Window.h>
 #include "app/CommandLine.h"
 #include "about/AboutWindow.h"
-#include "app/MessageCodes.h"
+#include "base/MessageCodes.h"
 #include "person/PeopleWindow.h"
 #include "prefs/PrefWindow.h"
 #include "prefs/Preferences.h"
@@ -53,6 +53,9 @@ PeopleZemApp::MessageReceived(BMessage* message)
 			break;
 		case kMsgUpdatePreviousIcons:
 			UpdatePreviousIcons();
+			break;
+		case kMsgShowPreferences:
+			ShowPreferences();
 			break;
 		default:
 			BApplication::MessageReceived(message);
@@ -144,7 +147,6 @@ PeopleZemApp::UpdatePreviousIcons()
 void
 PeopleZemApp::_ShowOnce(BMessenger* window, BWindow* (*create)())
 {
-	std::lock_guard<std::mutex> lock(fSingleWindowsLock);
 	if (window->IsValid())
 		return;
 	BWindow* created = create();

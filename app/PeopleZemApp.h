@@ -5,10 +5,8 @@
 // The preferences and about windows exist at most once each.
 #pragma once
 
-#include <mutex>
-
-#include "Application.h"
-#include "Rect.h"
+#include <app/Application.h>
+#include <support/Rect.h>
 
 class PeopleWindow;
 struct entry_ref;
@@ -25,7 +23,6 @@ public:
 	void ReadyToRun() override;
 	void ArgvReceived(int32 argc, char** argv) override;
 	void RefsReceived(BMessage* message) override;
-	// Both also run in the thread of the person window that calls them.
 	void AboutRequested() override;
 	void ShowPreferences();
 
@@ -43,12 +40,11 @@ public:
 private:
 	void _Broadcast(uint32 what);
 	// Creates the window unless the one the messenger points at still
-	// exists; creating runs under a lock, as two windows may ask at once.
+	// exists. Runs in the application's thread only, so needs no lock.
 	void _ShowOnce(BMessenger* window, BWindow* (*create)());
 
 	bool fWindowOpened = false;
 	BRect fNextFrame;
-	std::mutex fSingleWindowsLock;
 	BMessenger fPreferencesWindow;
 	BMessenger fAboutWindow;
 };

@@ -2,8 +2,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "DisplayServer.h"
+#include <server/DisplayServer.h>
 #include "app/PeopleZemApp.h"
+#include "resources/ApplicationResources.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ HasWord(int argc, char** argv, const char* word)
 int
 main(int argc, char** argv)
 {
+	BResources::SetApplication(ApplicationResources());
 	if (HasWord(argc, argv, "--help")) {
 		std::fputs(kUsage, stdout);
 		return 0;

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "Bitmap.h"
-#include "Screen.h"
+#include <interface/Bitmap.h>
+#include <interface/Screen.h>
 #include "icon/PeopleBitmapCreator.h"
 
 static void

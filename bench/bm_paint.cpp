@@ -1,9 +1,9 @@
 // Costs of the painter's primitives and of text measuring, on a window-sized
 // buffer.
-#include "Bitmap.h"
-#include "Font.h"
-#include "Painter.h"
-#include "Shape.h"
+#include <interface/Bitmap.h>
+#include <interface/Font.h>
+#include <interface/Painter.h>
+#include <interface/Shape.h>
 
 #include <benchmark/benchmark.h>
 #include <vector>

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "DisplayServer.h"
-#include "HeadlessBackend.h"
-#include "Messenger.h"
-#include "OS.h"
-#include "Window.h"
+#include <server/DisplayServer.h>
+#include <server/HeadlessBackend.h>
+#include <app/Messenger.h>
+#include <support/OS.h>
+#include <interface/Window.h>
 #include "icon/PaletteView.h"
 #include "icon/PeopleBitmapCreator.h"
 #include "icon/PeopleZemWindow.h"

@@ -3,14 +3,14 @@
 // screen, against a walk that reads "META:group" from every file, on a
 // synthetic home folder of 200,000 files (1,000,000 with --large) of which
 // 5% are Person files. Prints "name: value" lines; needs no arguments.
-#include "AppDefs.h"
-#include "Application.h"
-#include "AttributeIndex.h"
-#include "DisplayServer.h"
-#include "IndexStore.h"
-#include "MenuItem.h"
-#include "OS.h"
-#include "PopUpMenu.h"
+#include <app/AppDefs.h>
+#include <app/Application.h>
+#include <storage/AttributeIndex.h>
+#include <server/DisplayServer.h>
+#include <storage/IndexStore.h>
+#include <interface/MenuItem.h>
+#include <support/OS.h>
+#include <interface/PopUpMenu.h>
 #include "person/PeopleView.h"
 #include "person/PeopleWindow.h"
 #include "prefs/Preferences.h"

@@ -12,8 +12,8 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-#include "OS.h"
-#include "Screen.h"
+#include <support/OS.h>
+#include <interface/Screen.h>
 
 #include <algorithm>
 #include <cstdio>

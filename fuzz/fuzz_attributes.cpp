@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "AttributeTypeTable.h"
-#include "Message.h"
+#include <storage/AttributeTypeTable.h>
+#include <app/Message.h>
 #include "icon/PeopleBitmapCreator.h"
 
 extern "C" int

@@ -1,7 +1,7 @@
 // Bytes in as an attribute index cache file, once as they come and once with
 // the header's size and checksum made to fit, so the fuzzer reaches the
 // payload's structure; a decoded snapshot must round-trip.
-#include "IndexStore.h"
+#include <storage/IndexStore.h>
 
 #include <cstdlib>
 #include <cstring>

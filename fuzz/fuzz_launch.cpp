@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "LaunchChannel.h"
+#include <app/LaunchChannel.h>
 
 extern "C" int
 LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

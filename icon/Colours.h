@@ -1,7 +1,7 @@
 // The colours of the person icon and of the bevels around the icon views.
 #pragma once
 
-#include "GraphicsDefs.h"
+#include <support/GraphicsDefs.h>
 
 // The three colours a person starts with; the second shade is a colour of
 // its own, not derived from the first.

@@ -1,6 +1,6 @@
 #include "icon/LargePersonView.h"
 
-#include "InterfaceDefs.h"
+#include <interface/InterfaceDefs.h>
 #include "icon/Colours.h"
 #include "icon/PaletteView.h"
 

@@ -7,9 +7,9 @@
 
 #include <vector>
 
-#include "Picture.h"
-#include "Screen.h"
-#include "View.h"
+#include <interface/Picture.h>
+#include <interface/Screen.h>
+#include <interface/View.h>
 
 class LargePersonView : public BView {
 public:

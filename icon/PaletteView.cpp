@@ -1,9 +1,9 @@
 #include "icon/PaletteView.h"
 
-#include "InterfaceDefs.h"
-#include "Message.h"
-#include "Window.h"
-#include "app/MessageCodes.h"
+#include <interface/InterfaceDefs.h>
+#include <app/Message.h>
+#include <interface/Window.h>
+#include "base/MessageCodes.h"
 #include "icon/Colours.h"
 
 namespace {

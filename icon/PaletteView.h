@@ -5,9 +5,9 @@
 // the pick means is the window's business.
 #pragma once
 
-#include "Picture.h"
-#include "Screen.h"
-#include "View.h"
+#include <interface/Picture.h>
+#include <interface/Screen.h>
+#include <interface/View.h>
 
 // The sunken bevel of the colouring window's wells: grey top and left
 // lines, one pixel inside them darker ones, white bottom and right lines.

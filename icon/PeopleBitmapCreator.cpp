@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <memory>
 
-#include "Bitmap.h"
-#include "File.h"
-#include "Message.h"
+#include <interface/Bitmap.h>
+#include <storage/File.h>
+#include <app/Message.h>
 #include "icon/Colours.h"
 #include "resources/ResourceLoaders.h"
 

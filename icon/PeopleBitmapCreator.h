@@ -4,9 +4,9 @@
 // Person file's large icon. It draws nothing on screen and knows no windows.
 #pragma once
 
-#include "Archivable.h"
-#include "GraphicsDefs.h"
-#include "Screen.h"
+#include <support/Archivable.h>
+#include <support/GraphicsDefs.h>
+#include <interface/Screen.h>
 
 class BBitmap;
 class BFile;

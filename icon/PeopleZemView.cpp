@@ -2,14 +2,14 @@
 
 #include <cstring>
 
-#include "Bitmap.h"
-#include "InterfaceDefs.h"
-#include "Message.h"
-#include "Messenger.h"
-#include "Picture.h"
-#include "PictureButton.h"
-#include "Window.h"
-#include "app/MessageCodes.h"
+#include <interface/Bitmap.h>
+#include <interface/InterfaceDefs.h>
+#include <app/Message.h>
+#include <app/Messenger.h>
+#include <interface/Picture.h>
+#include <interface/PictureButton.h>
+#include <interface/Window.h>
+#include "base/MessageCodes.h"
 #include "icon/Colours.h"
 #include "icon/CurrentIconView.h"
 #include "icon/PeopleBitmapCreator.h"

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "View.h"
+#include <interface/View.h>
 #include "prefs/SettingsRecord.h"
 
 class BBitmap;

@@ -1,10 +1,10 @@
 #include "icon/PeopleZemWindow.h"
 
-#include "InterfaceDefs.h"
-#include "Message.h"
-#include "Picture.h"
-#include "PictureButton.h"
-#include "app/MessageCodes.h"
+#include <interface/InterfaceDefs.h>
+#include <app/Message.h>
+#include <interface/Picture.h>
+#include <interface/PictureButton.h>
+#include "base/MessageCodes.h"
 #include "icon/LargePersonView.h"
 #include "icon/PaletteView.h"
 #include "icon/PeopleBitmapCreator.h"

@@ -8,8 +8,8 @@
 
 #include <memory>
 
-#include "Messenger.h"
-#include "Window.h"
+#include <app/Messenger.h>
+#include <interface/Window.h>
 
 class LargePersonView;
 class PaletteView;

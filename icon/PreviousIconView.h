@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "Bitmap.h"
-#include "View.h"
+#include <interface/Bitmap.h>
+#include <interface/View.h>
 
 class PeopleBitmapCreator;
 

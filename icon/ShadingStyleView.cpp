@@ -1,8 +1,8 @@
 #include "icon/ShadingStyleView.h"
 
-#include "InterfaceDefs.h"
-#include "Window.h"
-#include "app/MessageCodes.h"
+#include <interface/InterfaceDefs.h>
+#include <interface/Window.h>
+#include "base/MessageCodes.h"
 #include "icon/Colours.h"
 
 ShadingStyleView::ShadingStyleView(BRect frame)

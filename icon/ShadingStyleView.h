@@ -5,8 +5,8 @@
 // know what the window does with the switch.
 #pragma once
 
-#include "Shape.h"
-#include "View.h"
+#include <interface/Shape.h>
+#include <interface/View.h>
 
 class ShadingStyleView : public BView {
 public:

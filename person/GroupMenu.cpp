@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "AttributeIndex.h"
-#include "Entry.h"
-#include "File.h"
-#include "Query.h"
-#include "Volume.h"
-#include "VolumeRoster.h"
+#include <storage/AttributeIndex.h>
+#include <storage/Entry.h>
+#include <storage/File.h>
+#include <storage/Query.h>
+#include <storage/Volume.h>
+#include <storage/VolumeRoster.h>
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "SupportDefs.h"
+#include <support/SupportDefs.h>
 
 class AttributeIndex;
 

@@ -2,21 +2,21 @@
 
 #include <algorithm>
 
-#include "Alert.h"
-#include "AttributeIndex.h"
-#include "Bitmap.h"
-#include "Entry.h"
-#include "File.h"
-#include "Font.h"
-#include "InterfaceDefs.h"
-#include "MenuField.h"
-#include "MenuItem.h"
-#include "PopUpMenu.h"
-#include "StringView.h"
-#include "TextView.h"
-#include "Window.h"
+#include <interface/Alert.h>
+#include <storage/AttributeIndex.h>
+#include <interface/Bitmap.h>
+#include <storage/Entry.h>
+#include <storage/File.h>
+#include <interface/Font.h>
+#include <interface/InterfaceDefs.h>
+#include <interface/MenuField.h>
+#include <interface/MenuItem.h>
+#include <interface/PopUpMenu.h>
+#include <interface/StringView.h>
+#include <interface/TextView.h>
+#include <interface/Window.h>
 #include "about/RuzuView.h"
-#include "app/MessageCodes.h"
+#include "base/MessageCodes.h"
 #include "icon/PeopleBitmapCreator.h"
 #include "icon/PeopleZemView.h"
 #include "person/GroupMenu.h"

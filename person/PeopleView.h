@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
-#include "EntryRef.h"
-#include "View.h"
-#include "person/PersonFields.h"
+#include <storage/EntryRef.h>
+#include <interface/View.h>
+#include "base/PersonFields.h"
 
 class BFile;
 class BFont;

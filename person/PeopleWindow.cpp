@@ -5,20 +5,19 @@
 #include <iterator>
 #include <string>
 
-#include "Alert.h"
-#include "AppDefs.h"
-#include "Application.h"
-#include "Clipboard.h"
-#include "Directory.h"
-#include "Entry.h"
-#include "File.h"
-#include "FilePanel.h"
-#include "FindDirectory.h"
-#include "MenuBar.h"
-#include "MenuItem.h"
-#include "Path.h"
-#include "app/MessageCodes.h"
-#include "app/PeopleZemApp.h"
+#include <interface/Alert.h>
+#include <app/AppDefs.h>
+#include <app/Application.h>
+#include <app/Clipboard.h>
+#include <storage/Directory.h>
+#include <storage/Entry.h>
+#include <storage/File.h>
+#include <interface/FilePanel.h>
+#include <storage/FindDirectory.h>
+#include <interface/MenuBar.h>
+#include <interface/MenuItem.h>
+#include <storage/Path.h>
+#include "base/MessageCodes.h"
 #include "icon/PeopleZemView.h"
 #include "person/PeopleView.h"
 #include "person/PersonFile.h"
@@ -219,12 +218,9 @@ PeopleWindow::MessageReceived(BMessage* message)
 			_CreateChosenFile(message);
 			break;
 		case B_ABOUT_REQUESTED:
-			if (be_app != nullptr)
-				be_app->AboutRequested();
-			break;
 		case kMsgShowPreferences:
-			if (PeopleZemApp* app = dynamic_cast<PeopleZemApp*>(be_app))
-				app->ShowPreferences();
+			// The application owns the single preferences and about windows.
+			be_app_messenger.SendMessage(message->what);
 			break;
 		case kMsgTranslate:
 			TranslateGUI();

@@ -9,8 +9,8 @@
 #include <memory>
 #include <mutex>
 
-#include "EntryRef.h"
-#include "Window.h"
+#include <storage/EntryRef.h>
+#include <interface/Window.h>
 
 class BFilePanel;
 class BMenuBar;

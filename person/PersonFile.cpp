@@ -1,13 +1,14 @@
 #include "person/PersonFile.h"
 
 #include <cstring>
+#include <vector>
 
-#include "AttributeTransaction.h"
-#include "Bitmap.h"
-#include "File.h"
-#include "Node.h"
-#include "NodeInfo.h"
-#include "StorageIO.h"
+#include <storage/AttributeTransaction.h>
+#include <interface/Bitmap.h>
+#include <storage/File.h>
+#include <storage/Node.h>
+#include <storage/NodeInfo.h>
+#include <storage/StorageIO.h>
 
 namespace {
 
@@ -42,6 +43,23 @@ StillNamesFile(const BFile& file)
 	struct stat named;
 	return file.GetStat(&own) == B_OK && StorageIO::Stat(file.PathName().c_str(), &named) == 0
 		&& own.st_dev == named.st_dev && own.st_ino == named.st_ino;
+}
+
+// The bitmap's pixels as stored: B_CMAP8, which x which, rows unpadded.
+bool
+IconPixels(const BBitmap* icon, icon_size which, std::vector<uint8>* pixels)
+{
+	int32 side = int32(which);
+	BRect bounds = icon->Bounds();
+	if (icon->InitCheck() != B_OK || icon->ColorSpace() != B_CMAP8
+		|| bounds.IntegerWidth() + 1 != side || bounds.IntegerHeight() + 1 != side)
+		return false;
+	pixels->resize(size_t(side) * size_t(side));
+	const uint8* bits = static_cast<const uint8*>(icon->Bits());
+	for (int32 row = 0; row < side; row++)
+		std::memcpy(pixels->data() + size_t(row * side), bits + size_t(row * icon->BytesPerRow()),
+			size_t(side));
+	return true;
 }
 
 } // namespace
@@ -144,10 +162,14 @@ PersonFile::WriteIcons(const BBitmap* largeIcon, const BBitmap* miniIcon)
 	// A missing bitmap would remove the icon; a failed rendering must not.
 	if (largeIcon == nullptr || miniIcon == nullptr)
 		return B_BAD_VALUE;
+	std::vector<uint8> large;
+	std::vector<uint8> mini;
+	if (!IconPixels(largeIcon, B_LARGE_ICON, &large) || !IconPixels(miniIcon, B_MINI_ICON, &mini))
+		return B_BAD_VALUE;
 	BNodeInfo info(fNode);
-	status_t status = info.SetIcon(largeIcon, B_LARGE_ICON);
+	status_t status = info.SetIcon(large.data(), large.size(), B_LARGE_ICON);
 	if (status == B_OK)
-		status = info.SetIcon(miniIcon, B_MINI_ICON);
+		status = info.SetIcon(mini.data(), mini.size(), B_MINI_ICON);
 	return status;
 }
 

@@ -10,7 +10,7 @@
 #include <array>
 #include <string>
 
-#include "person/PersonFields.h"
+#include "base/PersonFields.h"
 
 class BBitmap;
 class BFile;

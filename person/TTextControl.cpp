@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "Message.h"
-#include "TextView.h"
+#include <app/Message.h>
+#include <interface/TextView.h>
 
 namespace {
 

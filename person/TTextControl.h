@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "TextControl.h"
+#include <interface/TextControl.h>
 
 class TTextControl : public BTextControl {
 public:

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <unistd.h>
 
-#include "Message.h"
+#include <app/Message.h>
 #include "prefs/FileAccess.h"
 
 const char* const kAttributeRecordName = "application-x-person.attributes";

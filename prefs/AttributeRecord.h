@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "SupportDefs.h"
+#include <support/SupportDefs.h>
 
 class BMessage;
 

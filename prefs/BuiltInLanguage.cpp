@@ -1,10 +1,11 @@
 #include "prefs/BuiltInLanguage.h"
+#include "resources/ApplicationResources.h"
 
 #include <cstring>
 #include <string>
 
-#include "Message.h"
-#include "Resources.h"
+#include <app/Message.h>
+#include <storage/Resources.h>
 
 const char* const kLanguageNameKey = "GUI Language";
 
@@ -32,7 +33,7 @@ LoadText(const BResources& resources, const char* name, std::string* text)
 const char*
 BuiltInLanguageName()
 {
-	const BResources* resources = BResources::Application();
+	const BResources* resources = ApplicationResources();
 	size_t length = 0;
 	const void* data = resources != nullptr
 		? resources->LoadResource(B_STRING_TYPE, kLanguageNameKey, &length)
@@ -46,7 +47,7 @@ BuiltInLanguageName()
 void
 AddBuiltInTexts(BMessage* table)
 {
-	const BResources* resources = BResources::Application();
+	const BResources* resources = ApplicationResources();
 	if (resources != nullptr) {
 		std::string text;
 		for (int32 id = kFirstTextId; id <= kLastTextId; id++) {

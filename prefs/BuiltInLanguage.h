@@ -2,7 +2,7 @@
 // table. Choosing and switching languages belongs to Preferences.
 #pragma once
 
-#include "SupportDefs.h"
+#include <support/SupportDefs.h>
 
 class BMessage;
 

@@ -5,8 +5,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "StorageIO.h"
-#include "TemporaryFile.h"
+#include <storage/StorageIO.h>
+#include <storage/TemporaryFile.h>
 #include "prefs/LanguageFolder.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "SupportDefs.h"
+#include <support/SupportDefs.h>
 
 struct FileCloser {
 	void operator()(FILE* file) const

@@ -2,7 +2,7 @@
 // title: both must cover the CJK Compatibility block, U+3300 to U+33FF.
 #pragma once
 
-#include "Font.h"
+#include <interface/Font.h>
 
 bool CoversKanji(const unicode_block& plain, const unicode_block& bold);
 

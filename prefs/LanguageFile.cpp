@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "Message.h"
+#include <app/Message.h>
 #include "prefs/FileAccess.h"
 
 namespace {

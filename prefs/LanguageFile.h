@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "SupportDefs.h"
+#include <support/SupportDefs.h>
 
 class BMessage;
 

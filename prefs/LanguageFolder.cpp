@@ -4,7 +4,7 @@
 #include <cstring>
 #include <memory>
 
-#include "StorageIO.h"
+#include <storage/StorageIO.h>
 
 namespace {
 

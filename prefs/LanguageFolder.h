@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "SupportDefs.h"
+#include <support/SupportDefs.h>
 
 // True when name can be joined to a folder path without leaving it: not
 // empty, not "." or "..", and without "/".

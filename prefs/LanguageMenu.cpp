@@ -1,10 +1,10 @@
 #include <memory>
 
-#include "Menu.h"
-#include "MenuItem.h"
-#include "Message.h"
-#include "PopUpMenu.h"
-#include "app/MessageCodes.h"
+#include <interface/Menu.h>
+#include <interface/MenuItem.h>
+#include <app/Message.h>
+#include <interface/PopUpMenu.h>
+#include "base/MessageCodes.h"
 #include "prefs/Preferences.h"
 
 namespace {

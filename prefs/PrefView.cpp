@@ -1,21 +1,21 @@
 #include "prefs/PrefView.h"
 
-#include "Application.h"
-#include "Box.h"
-#include "CheckBox.h"
-#include "InterfaceDefs.h"
-#include "MenuField.h"
-#include "MenuItem.h"
-#include "Message.h"
-#include "Picture.h"
-#include "PictureButton.h"
-#include "PopUpMenu.h"
-#include "ScrollBar.h"
-#include "ScrollView.h"
-#include "Window.h"
-#include "app/MessageCodes.h"
+#include <app/Application.h>
+#include <interface/Box.h>
+#include <interface/CheckBox.h>
+#include <interface/InterfaceDefs.h>
+#include <interface/MenuField.h>
+#include <interface/MenuItem.h>
+#include <app/Message.h>
+#include <interface/Picture.h>
+#include <interface/PictureButton.h>
+#include <interface/PopUpMenu.h>
+#include <interface/ScrollBar.h>
+#include <interface/ScrollView.h>
+#include <interface/Window.h>
+#include "base/MessageCodes.h"
 #include "icon/PeopleZemView.h"
-#include "person/PersonFields.h"
+#include "base/PersonFields.h"
 #include "prefs/Preferences.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 // nor applies them (PrefWindow does, on OK).
 #pragma once
 
-#include "View.h"
+#include <interface/View.h>
 
 class BBox;
 class BMenuField;

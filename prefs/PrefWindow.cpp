@@ -1,13 +1,13 @@
 #include "prefs/PrefWindow.h"
 
-#include "Application.h"
-#include "Control.h"
-#include "Menu.h"
-#include "MenuField.h"
-#include "MenuItem.h"
-#include "Message.h"
-#include "app/MessageCodes.h"
-#include "person/PersonFields.h"
+#include <app/Application.h>
+#include <interface/Control.h>
+#include <interface/Menu.h>
+#include <interface/MenuField.h>
+#include <interface/MenuItem.h>
+#include <app/Message.h>
+#include "base/MessageCodes.h"
+#include "base/PersonFields.h"
 #include "prefs/PrefView.h"
 #include "prefs/Preferences.h"
 

@@ -5,7 +5,7 @@
 // itself, and saving the settings is left to the windows that apply them.
 #pragma once
 
-#include "Window.h"
+#include <interface/Window.h>
 
 class PrefWindow : public BWindow
 {

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <iterator>
 
-#include "Application.h"
-#include "Font.h"
-#include "app/MessageCodes.h"
+#include <app/Application.h>
+#include <interface/Font.h>
+#include "base/MessageCodes.h"
 #include "icon/PeopleBitmapCreator.h"
 #include "prefs/AttributeRecord.h"
 #include "prefs/BuiltInLanguage.h"

@@ -25,8 +25,8 @@
 #include <string>
 #include <vector>
 
-#include "Message.h"
-#include "Messenger.h"
+#include <app/Message.h>
+#include <app/Messenger.h>
 #include "prefs/SettingsRecord.h"
 
 class BBitmap;

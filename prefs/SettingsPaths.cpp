@@ -2,8 +2,8 @@
 
 #include <initializer_list>
 
-#include "FindDirectory.h"
-#include "Path.h"
+#include <storage/FindDirectory.h>
+#include <storage/Path.h>
 
 const char* const kSettingsFolderName = "People.zem";
 const char* const kSettingsFileName = "People.zem_settings";

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "SupportDefs.h"
+#include <support/SupportDefs.h>
 
 extern const char* const kSettingsFolderName;
 extern const char* const kSettingsFileName;

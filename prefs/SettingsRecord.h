@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Message.h"
+#include <app/Message.h>
 
 constexpr int32 kFieldCount = 14;
 constexpr int32 kPreviousCount = 10;

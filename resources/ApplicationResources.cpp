@@ -1,12 +1,14 @@
 // The executable's built-in resource table: the compiled art, the English
 // texts and the records through which the system knows the program.
+#include "resources/ApplicationResources.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "Bitmap.h"
-#include "Message.h"
-#include "Resources.h"
+#include <interface/Bitmap.h>
+#include <app/Message.h>
+#include <storage/Resources.h>
 #include "resources/ArtData.h"
 
 namespace {
@@ -150,7 +152,7 @@ public:
 } // namespace
 
 BResources*
-BResources::Application()
+ApplicationResources()
 {
 	// Complete before any caller sees it: the initialisation of a local
 	// static runs once, and racing threads wait for it.

@@ -2,7 +2,7 @@
 // data: one palette index per pixel, rows top to bottom without padding.
 #pragma once
 
-#include "SupportDefs.h"
+#include <support/SupportDefs.h>
 
 struct ArtBitmap {
 	type_code type;

@@ -1,14 +1,15 @@
 #include "resources/ArtSheets.h"
+#include "resources/ApplicationResources.h"
 
 #include <algorithm>
 #include <cctype>
 #include <memory>
 #include <vector>
 
-#include "Bitmap.h"
-#include "PNGWriter.h"
-#include "Resources.h"
-#include "Screen.h"
+#include <interface/Bitmap.h>
+#include <server/PNGWriter.h>
+#include <storage/Resources.h>
+#include <interface/Screen.h>
 #include "resources/ResourceLoaders.h"
 
 namespace {
@@ -74,7 +75,7 @@ WriteResource(const std::string& folder, type_code type, const char* name, std::
 		bitmap.reset(LoadResourceBitmap(name));
 	} else {
 		size_t length = 0;
-		const void* data = BResources::Application()->LoadResource(type, name, &length);
+		const void* data = ApplicationResources()->LoadResource(type, name, &length);
 		if (data != nullptr && (length == 1024 || length == 256))
 			bitmap = RawIcon(data, length);
 	}
@@ -90,7 +91,7 @@ WriteResource(const std::string& folder, type_code type, const char* name, std::
 status_t
 WriteBuiltInArt(const std::string& folder, std::string* error)
 {
-	const BResources* table = BResources::Application();
+	const BResources* table = ApplicationResources();
 	type_code type;
 	const char* name;
 	for (int32 i = 0; table->GetResourceInfo(i, &type, nullptr, &name, nullptr); i++) {

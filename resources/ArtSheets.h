@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "GraphicsDefs.h"
-#include "SupportDefs.h"
+#include <support/GraphicsDefs.h>
+#include <support/SupportDefs.h>
 
 class BBitmap;
 

@@ -1,11 +1,12 @@
 #include "resources/ResourceLoaders.h"
+#include "resources/ApplicationResources.h"
 
 #include <cstdio>
 #include <memory>
 
-#include "Bitmap.h"
-#include "Message.h"
-#include "Resources.h"
+#include <interface/Bitmap.h>
+#include <app/Message.h>
+#include <storage/Resources.h>
 
 namespace {
 
@@ -41,7 +42,7 @@ BBitmap*
 LoadResourceBitmap(const char* name)
 {
 	size_t length = 0;
-	const void* data = BResources::Application()->LoadResource(kBitmapType, name, &length);
+	const void* data = ApplicationResources()->LoadResource(kBitmapType, name, &length);
 	return DecodeBitmap(data, length, name);
 }
 
@@ -52,7 +53,7 @@ LoadRuzuResourceBitmap(int32 mood)
 		return nullptr;
 	size_t length = 0;
 	const void* data
-		= BResources::Application()->LoadResource(kBitmapType, kFirstMoodBitmapID + mood, &length);
+		= ApplicationResources()->LoadResource(kBitmapType, kFirstMoodBitmapID + mood, &length);
 	return DecodeBitmap(data, length, LoadRuzuResourceString(mood));
 }
 
@@ -60,7 +61,7 @@ const char*
 LoadResourceString(const char* name)
 {
 	size_t length = 0;
-	const void* data = BResources::Application()->LoadResource(B_STRING_TYPE, name, &length);
+	const void* data = ApplicationResources()->LoadResource(B_STRING_TYPE, name, &length);
 	return static_cast<const char*>(data);
 }
 
@@ -69,7 +70,7 @@ LoadRuzuResourceString(int32 mood)
 {
 	const char* name = nullptr;
 	if (!IsMood(mood)
-		|| !BResources::Application()->GetResourceInfo(kBitmapType, kFirstMoodBitmapID + mood,
+		|| !ApplicationResources()->GetResourceInfo(kBitmapType, kFirstMoodBitmapID + mood,
 			&name, nullptr))
 		return nullptr;
 	return name;

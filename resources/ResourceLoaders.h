@@ -2,7 +2,7 @@
 // preferences object offers these to the rest of the program.
 #pragma once
 
-#include "SupportDefs.h"
+#include <support/SupportDefs.h>
 
 class BBitmap;
 

@@ -2,13 +2,14 @@
 // (16x16/apps/NAME.png, 32x32/..., 48x48/...), scaled by whole factors with
 // nearest neighbour so the pixel art stays crisp. Used by the install step.
 #include <cstdio>
+#include "resources/ApplicationResources.h"
 #include <string>
 #include <vector>
 
-#include "GraphicsDefs.h"
-#include "PNGWriter.h"
-#include "Resources.h"
-#include "Screen.h"
+#include <support/GraphicsDefs.h>
+#include <server/PNGWriter.h>
+#include <storage/Resources.h>
+#include <interface/Screen.h>
 
 namespace {
 
@@ -52,7 +53,7 @@ main(int argc, char** argv)
 		std::fprintf(stderr, "usage: export-icons HICOLOR-FOLDER ICON-NAME\n");
 		return 2;
 	}
-	BResources* resources = BResources::Application();
+	BResources* resources = ApplicationResources();
 	for (const IconSize& size : kSizes) {
 		size_t length = 0;
 		const void* data = resources->LoadResource(size.type, 101, &length);

@@ -9,17 +9,17 @@
 //                              prints "painted <monotonic microseconds> <cpu
 //                              microseconds>" once it is on the screen,
 //                              stays idle IDLE seconds, exits
-#include "Bitmap.h"
-#include "DisplayServer.h"
-#include "HeadlessBackend.h"
-#include "InterfaceDefs.h"
-#include "OS.h"
-#include "Painter.h"
-#include "Picture.h"
-#include "Screen.h"
-#include "Shape.h"
-#include "View.h"
-#include "Window.h"
+#include <interface/Bitmap.h>
+#include <server/DisplayServer.h>
+#include <server/HeadlessBackend.h>
+#include <interface/InterfaceDefs.h>
+#include <support/OS.h>
+#include <interface/Painter.h>
+#include <interface/Picture.h>
+#include <interface/Screen.h>
+#include <interface/Shape.h>
+#include <interface/View.h>
+#include <interface/Window.h>
 
 #include <condition_variable>
 #include <cstdio>

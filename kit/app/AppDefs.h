@@ -1,7 +1,7 @@
 // The platform's own message codes.
 #pragma once
 
-#include "SupportDefs.h"
+#include <support/SupportDefs.h>
 
 enum : uint32 {
 	B_QUIT_REQUESTED = FourCC("_QRQ"),

@@ -1,5 +1,5 @@
-#include "Application.h"
-#include "Resources.h"
+#include <app/Application.h>
+#include <storage/Resources.h>
 
 BResources*
 BApplication::AppResources()

@@ -1,4 +1,4 @@
-#include "Application.h"
+#include <app/Application.h>
 
 #include <algorithm>
 #include <climits>
@@ -9,11 +9,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "AppDefs.h"
-#include "EntryRef.h"
-#include "LaunchChannel.h"
-#include "LooperPort.h"
-#include "Message.h"
+#include <app/AppDefs.h>
+#include <storage/EntryRef.h>
+#include <app/LaunchChannel.h>
+#include <app/LooperPort.h>
+#include <app/Message.h>
 
 BApplication* be_app = nullptr;
 BMessenger be_app_messenger;

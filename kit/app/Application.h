@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "Looper.h"
-#include "Messenger.h"
+#include <app/Looper.h>
+#include <app/Messenger.h>
 
 class BResources;
 class BWindow;

@@ -1,6 +1,6 @@
-#include "Clipboard.h"
+#include <app/Clipboard.h>
 
-#include "DisplayServer.h"
+#include <atomic>
 
 namespace {
 
@@ -9,13 +9,14 @@ constexpr const char* kTextField = "text/plain";
 // Stands in for the system clipboard while no display is connected.
 std::mutex sSystemLock;
 std::string sSystemText;
+std::atomic<BClipboardSystem*> sSystem { nullptr };
 
 std::string
 SystemText()
 {
-	DisplayServer* server = DisplayServer::Default();
+	BClipboardSystem* system = sSystem.load();
 	std::string text;
-	if (server->IsConnected() && server->GetClipboardText(&text) == B_OK)
+	if (system != nullptr && system->GetText(&text) == B_OK)
 		return text;
 	std::lock_guard<std::mutex> guard(sSystemLock);
 	return sSystemText;
@@ -24,8 +25,8 @@ SystemText()
 void
 SetSystemText(const std::string& text)
 {
-	DisplayServer* server = DisplayServer::Default();
-	if (server->IsConnected() && server->SetClipboardText(text) == B_OK)
+	BClipboardSystem* system = sSystem.load();
+	if (system != nullptr && system->SetText(text) == B_OK)
 		return;
 	std::lock_guard<std::mutex> guard(sSystemLock);
 	sSystemText = text;
@@ -36,6 +37,12 @@ BClipboard sSystemClipboard("system");
 } // namespace
 
 BClipboard* be_clipboard = &sSystemClipboard;
+
+void
+BClipboard::SetSystem(BClipboardSystem* system)
+{
+	sSystem.store(system);
+}
 
 BClipboard::BClipboard(const char* name)
 	: fName(name != nullptr ? name : ""), fData(std::make_unique<BMessage>())

@@ -10,12 +10,25 @@
 #include <mutex>
 #include <string>
 
-#include "Message.h"
-#include "OS.h"
-#include "SupportDefs.h"
+#include <app/Message.h>
+#include <support/OS.h>
+#include <support/SupportDefs.h>
+
+// Where the system's clipboard text lives. The display server installs one
+// when it starts; without one the text stays in this process.
+class BClipboardSystem {
+public:
+	virtual ~BClipboardSystem() = default;
+	// B_OK with the text, or an error when the system cannot be reached now.
+	virtual status_t GetText(std::string* text) = 0;
+	virtual status_t SetText(const std::string& text) = 0;
+};
 
 class BClipboard {
 public:
+	// The system must outlive every clipboard use; null removes it.
+	static void SetSystem(BClipboardSystem* system);
+
 	explicit BClipboard(const char* name);
 	~BClipboard();
 

@@ -1,9 +1,9 @@
-#include "Handler.h"
+#include <app/Handler.h>
 
 #include <mutex>
 #include <unordered_map>
 
-#include "Looper.h"
+#include <app/Looper.h>
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <string>
 
-#include "SupportDefs.h"
+#include <support/SupportDefs.h>
 
 class BLooper;
 class BMessage;

@@ -1,4 +1,4 @@
-#include "LaunchChannel.h"
+#include <app/LaunchChannel.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -11,8 +11,8 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 
-#include "Message.h"
-#include "OS.h"
+#include <app/Message.h>
+#include <support/OS.h>
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "FileDescriptor.h"
-#include "Messenger.h"
+#include <support/FileDescriptor.h>
+#include <app/Messenger.h>
 
 class LaunchChannel {
 public:

@@ -1,12 +1,12 @@
-#include "Looper.h"
+#include <app/Looper.h>
 
 #include <algorithm>
 #include <pthread.h>
 #include <unordered_map>
 
-#include "AppDefs.h"
-#include "LooperPort.h"
-#include "Message.h"
+#include <app/AppDefs.h>
+#include <app/LooperPort.h>
+#include <app/Message.h>
 
 namespace {
 

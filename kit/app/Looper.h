@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "Handler.h"
-#include "OS.h"
+#include <app/Handler.h>
+#include <support/OS.h>
 
 class BMessage;
 class BMessenger;

@@ -1,4 +1,4 @@
-#include "LooperPort.h"
+#include <app/LooperPort.h>
 
 #include <chrono>
 

@@ -8,8 +8,8 @@
 #include <mutex>
 #include <vector>
 
-#include "Message.h"
-#include "OS.h"
+#include <app/Message.h>
+#include <support/OS.h>
 
 class LooperPort {
 public:

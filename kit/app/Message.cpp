@@ -1,11 +1,11 @@
-#include "Message.h"
+#include <app/Message.h>
 
 #include <bit>
 #include <cstring>
 
-#include "MessageField.h"
-#include "MessageValues.h"
-#include "Messenger.h"
+#include <app/MessageField.h>
+#include <app/MessageValues.h>
+#include <app/Messenger.h>
 
 // Values are kept in the host's byte order and flattened as they are, so
 // the flat form is little-endian only while the host is.

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "EntryRef.h"
-#include "Point.h"
-#include "Rect.h"
-#include "SupportDefs.h"
+#include <storage/EntryRef.h>
+#include <support/Point.h>
+#include <support/Rect.h>
+#include <support/SupportDefs.h>
 
 class BMessenger;
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <type_traits>
 
-#include "SupportDefs.h"
+#include <support/SupportDefs.h>
 
 class MessageWriter {
 public:

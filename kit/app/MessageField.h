@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Message.h"
+#include <app/Message.h>
 
 struct BMessage::Field {
 	std::string name;

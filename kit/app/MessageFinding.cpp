@@ -1,10 +1,10 @@
 // Finding the values of a message's fields.
 #include <cstring>
 
-#include "Message.h"
-#include "MessageField.h"
-#include "MessageValues.h"
-#include "Messenger.h"
+#include <app/Message.h>
+#include <app/MessageField.h>
+#include <app/MessageValues.h>
+#include <app/Messenger.h>
 
 namespace {
 

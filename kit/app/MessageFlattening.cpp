@@ -8,10 +8,10 @@
 #include <unistd.h>
 #include <unordered_set>
 
-#include "Message.h"
-#include "MessageCoding.h"
-#include "MessageField.h"
-#include "MessageValues.h"
+#include <app/Message.h>
+#include <app/MessageCoding.h>
+#include <app/MessageField.h>
+#include <app/MessageValues.h>
 
 namespace {
 

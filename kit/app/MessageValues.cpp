@@ -1,8 +1,8 @@
-#include "MessageValues.h"
+#include <app/MessageValues.h>
 
 #include <cstring>
 
-#include "MessageCoding.h"
+#include <app/MessageCoding.h>
 
 namespace MessageValues {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "EntryRef.h"
-#include "SupportDefs.h"
+#include <storage/EntryRef.h>
+#include <support/SupportDefs.h>
 
 namespace MessageValues {
 

@@ -1,9 +1,9 @@
-#include "Messenger.h"
+#include <app/Messenger.h>
 
-#include "Handler.h"
-#include "Looper.h"
-#include "LooperPort.h"
-#include "Message.h"
+#include <app/Handler.h>
+#include <app/Looper.h>
+#include <app/LooperPort.h>
+#include <app/Message.h>
 
 BMessenger::BMessenger(const BHandler* handler, const BLooper* looper, status_t* result)
 {

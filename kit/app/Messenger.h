@@ -2,7 +2,7 @@
 // messenger to a looper that has gone answers B_BAD_PORT_ID.
 #pragma once
 
-#include "SupportDefs.h"
+#include <support/SupportDefs.h>
 
 class BHandler;
 class BLooper;

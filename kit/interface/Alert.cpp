@@ -1,17 +1,17 @@
-#include "Alert.h"
+#include <interface/Alert.h>
 
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
 
-#include "DisplayServer.h"
-#include "InterfaceDefs.h"
-#include "Invoker.h"
-#include "Message.h"
-#include "PushButton.h"
-#include "TextMetrics.h"
-#include "View.h"
+#include <server/DisplayServer.h>
+#include <interface/InterfaceDefs.h>
+#include <interface/Invoker.h>
+#include <app/Message.h>
+#include <interface/PushButton.h>
+#include <interface/TextMetrics.h>
+#include <interface/View.h>
 
 namespace {
 

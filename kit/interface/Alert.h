@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Window.h"
+#include <interface/Window.h>
 
 class BInvoker;
 class PushButton;

@@ -1,8 +1,8 @@
-#include "Bitmap.h"
+#include <interface/Bitmap.h>
 
 #include <cstring>
 
-#include "Message.h"
+#include <app/Message.h>
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "GraphicsDefs.h"
-#include "Rect.h"
+#include <support/GraphicsDefs.h>
+#include <support/Rect.h>
 
 class BMessage;
 

@@ -1,11 +1,11 @@
-#include "Box.h"
+#include <interface/Box.h>
 
 #include <cmath>
 
-#include "ControlLook.h"
-#include "InterfaceDefs.h"
-#include "LookCanvas.h"
-#include "TextMetrics.h"
+#include <interface/ControlLook.h>
+#include <interface/InterfaceDefs.h>
+#include <interface/LookCanvas.h>
+#include <interface/TextMetrics.h>
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "View.h"
+#include <interface/View.h>
 
 enum border_style {
 	B_PLAIN_BORDER,

@@ -1,12 +1,12 @@
-#include "CheckBox.h"
+#include <interface/CheckBox.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include "ControlLook.h"
-#include "InterfaceDefs.h"
-#include "LookCanvas.h"
-#include "TextMetrics.h"
+#include <interface/ControlLook.h>
+#include <interface/InterfaceDefs.h>
+#include <interface/LookCanvas.h>
+#include <interface/TextMetrics.h>
 
 namespace {
 

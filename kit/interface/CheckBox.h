@@ -2,7 +2,7 @@
 // while it has the focus, toggles the value and invokes.
 #pragma once
 
-#include "Control.h"
+#include <interface/Control.h>
 
 class BCheckBox : public BControl {
 public:

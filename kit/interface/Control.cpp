@@ -1,8 +1,8 @@
-#include "Control.h"
+#include <interface/Control.h>
 
-#include "InterfaceDefs.h"
-#include "Looper.h"
-#include "Message.h"
+#include <interface/InterfaceDefs.h>
+#include <app/Looper.h>
+#include <app/Message.h>
 
 BControl::BControl(BRect frame, const char* name, const char* label, BMessage* message,
 	uint32 resizingMode, uint32 flags)

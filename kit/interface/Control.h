@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "Invoker.h"
-#include "View.h"
+#include <interface/Invoker.h>
+#include <interface/View.h>
 
 enum { B_CONTROL_OFF = 0, B_CONTROL_ON = 1 };
 

@@ -1,7 +1,7 @@
-#include "ControlLook.h"
+#include <interface/ControlLook.h>
 
-#include "InterfaceDefs.h"
-#include "Painter.h"
+#include <interface/InterfaceDefs.h>
+#include <interface/Painter.h>
 
 #include <algorithm>
 #include <cmath>

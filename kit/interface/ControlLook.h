@@ -5,8 +5,8 @@
 // painter's colours, pen and mode as it found them.
 #pragma once
 
-#include "GraphicsDefs.h"
-#include "Rect.h"
+#include <support/GraphicsDefs.h>
+#include <support/Rect.h>
 
 class Painter;
 

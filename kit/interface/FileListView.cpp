@@ -1,4 +1,4 @@
-#include "FileListView.h"
+#include <interface/FileListView.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -7,11 +7,11 @@
 #include <strings.h>
 #include <sys/stat.h>
 
-#include "InterfaceDefs.h"
-#include "Looper.h"
-#include "Message.h"
-#include "ScrollBar.h"
-#include "TextMetrics.h"
+#include <interface/InterfaceDefs.h>
+#include <app/Looper.h>
+#include <app/Message.h>
+#include <interface/ScrollBar.h>
+#include <interface/TextMetrics.h>
 
 namespace {
 

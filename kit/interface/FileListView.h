@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "View.h"
+#include <interface/View.h>
 
 class BScrollBar;
 

@@ -1,12 +1,12 @@
-#include "FilePanel.h"
+#include <interface/FilePanel.h>
 
 #include <cstdlib>
 
-#include "Application.h"
-#include "Directory.h"
-#include "Entry.h"
-#include "FilePanelWindow.h"
-#include "Message.h"
+#include <app/Application.h>
+#include <storage/Directory.h>
+#include <storage/Entry.h>
+#include <interface/FilePanelWindow.h>
+#include <app/Message.h>
 
 namespace {
 

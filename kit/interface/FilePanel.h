@@ -7,9 +7,9 @@
 // thread; every call here locks it.
 #pragma once
 
-#include "EntryRef.h"
-#include "Messenger.h"
-#include "StorageDefs.h"
+#include <storage/EntryRef.h>
+#include <app/Messenger.h>
+#include <storage/StorageDefs.h>
 
 class BDirectory;
 class BMessage;

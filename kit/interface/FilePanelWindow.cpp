@@ -1,4 +1,4 @@
-#include "FilePanelWindow.h"
+#include <interface/FilePanelWindow.h>
 
 #include <cerrno>
 #include <climits>
@@ -6,18 +6,18 @@
 #include <cstdlib>
 #include <sys/stat.h>
 
-#include "Alert.h"
-#include "AppDefs.h"
-#include "EntryRef.h"
-#include "FileListView.h"
-#include "InterfaceDefs.h"
-#include "Invoker.h"
-#include "Message.h"
-#include "PushButton.h"
-#include "ScrollView.h"
-#include "StringView.h"
-#include "TextControl.h"
-#include "TextView.h"
+#include <interface/Alert.h>
+#include <app/AppDefs.h>
+#include <storage/EntryRef.h>
+#include <interface/FileListView.h>
+#include <interface/InterfaceDefs.h>
+#include <interface/Invoker.h>
+#include <app/Message.h>
+#include <interface/PushButton.h>
+#include <interface/ScrollView.h>
+#include <interface/StringView.h>
+#include <interface/TextControl.h>
+#include <interface/TextView.h>
 
 namespace {
 

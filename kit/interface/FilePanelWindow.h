@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "Messenger.h"
-#include "Window.h"
+#include <app/Messenger.h>
+#include <interface/Window.h>
 
 class BStringView;
 class BTextControl;

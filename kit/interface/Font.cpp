@@ -1,4 +1,4 @@
-#include "Font.h"
+#include <interface/Font.h>
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>

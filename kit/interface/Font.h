@@ -9,7 +9,7 @@
 // All members are safe to call from any thread.
 #pragma once
 
-#include "SupportDefs.h"
+#include <support/SupportDefs.h>
 
 #include <functional>
 

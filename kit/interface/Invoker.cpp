@@ -1,8 +1,8 @@
-#include "Invoker.h"
+#include <interface/Invoker.h>
 
-#include "Handler.h"
-#include "Looper.h"
-#include "Message.h"
+#include <app/Handler.h>
+#include <app/Looper.h>
+#include <app/Message.h>
 
 BInvoker::BInvoker() = default;
 

@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "Messenger.h"
-#include "SupportDefs.h"
+#include <app/Messenger.h>
+#include <support/SupportDefs.h>
 
 class BHandler;
 class BLooper;

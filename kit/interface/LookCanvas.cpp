@@ -1,8 +1,8 @@
-#include "LookCanvas.h"
+#include <interface/LookCanvas.h>
 
 #include <cmath>
 
-#include "View.h"
+#include <interface/View.h>
 
 namespace {
 

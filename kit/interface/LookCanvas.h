@@ -5,8 +5,8 @@
 // the view's own calls on top.
 #pragma once
 
-#include "Bitmap.h"
-#include "Painter.h"
+#include <interface/Bitmap.h>
+#include <interface/Painter.h>
 
 class BView;
 

@@ -1,14 +1,14 @@
-#include "Menu.h"
+#include <interface/Menu.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 
-#include "ControlLook.h"
-#include "InterfaceDefs.h"
-#include "MenuItem.h"
-#include "MenuWindow.h"
-#include "Message.h"
+#include <interface/ControlLook.h>
+#include <interface/InterfaceDefs.h>
+#include <interface/MenuItem.h>
+#include <interface/MenuWindow.h>
+#include <app/Message.h>
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include <vector>
 
-#include "Messenger.h"
-#include "View.h"
+#include <app/Messenger.h>
+#include <interface/View.h>
 
 class BMenuItem;
 class MenuWindow;

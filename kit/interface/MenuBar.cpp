@@ -1,12 +1,12 @@
-#include "MenuBar.h"
+#include <interface/MenuBar.h>
 
 #include <algorithm>
 
-#include "InterfaceDefs.h"
-#include "MenuItem.h"
-#include "MenuOpener.h"
-#include "Message.h"
-#include "Window.h"
+#include <interface/InterfaceDefs.h>
+#include <interface/MenuItem.h>
+#include <interface/MenuOpener.h>
+#include <app/Message.h>
+#include <interface/Window.h>
 
 BMenuBar::BMenuBar(BRect frame, const char* name, uint32 resizingMode, menu_layout layout,
 	bool resizeToFit)

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "Menu.h"
+#include <interface/Menu.h>
 
 class MenuOpener;
 

@@ -1,16 +1,16 @@
-#include "MenuField.h"
+#include <interface/MenuField.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include "ControlLook.h"
-#include "InterfaceDefs.h"
-#include "LookCanvas.h"
-#include "Menu.h"
-#include "MenuItem.h"
-#include "MenuOpener.h"
-#include "Message.h"
-#include "TextMetrics.h"
+#include <interface/ControlLook.h>
+#include <interface/InterfaceDefs.h>
+#include <interface/LookCanvas.h>
+#include <interface/Menu.h>
+#include <interface/MenuItem.h>
+#include <interface/MenuOpener.h>
+#include <app/Message.h>
+#include <interface/TextMetrics.h>
 
 namespace {
 

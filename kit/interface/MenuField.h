@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "View.h"
+#include <interface/View.h>
 
 class BMenu;
 class BMenuBar;

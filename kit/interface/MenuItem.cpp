@@ -1,15 +1,15 @@
-#include "MenuItem.h"
+#include <interface/MenuItem.h>
 
 #include <cctype>
 #include <cmath>
 
-#include "ControlLook.h"
-#include "InterfaceDefs.h"
-#include "LookCanvas.h"
-#include "Looper.h"
-#include "Menu.h"
-#include "Message.h"
-#include "TextMetrics.h"
+#include <interface/ControlLook.h>
+#include <interface/InterfaceDefs.h>
+#include <interface/LookCanvas.h>
+#include <app/Looper.h>
+#include <interface/Menu.h>
+#include <app/Message.h>
+#include <interface/TextMetrics.h>
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "Invoker.h"
-#include "Rect.h"
+#include <interface/Invoker.h>
+#include <support/Rect.h>
 
 class BMenu;
 

@@ -1,12 +1,12 @@
-#include "MenuOpener.h"
+#include <interface/MenuOpener.h>
 
-#include "Looper.h"
-#include "Menu.h"
-#include "MenuItem.h"
-#include "MenuWindow.h"
-#include "Message.h"
-#include "View.h"
-#include "Window.h"
+#include <app/Looper.h>
+#include <interface/Menu.h>
+#include <interface/MenuItem.h>
+#include <interface/MenuWindow.h>
+#include <app/Message.h>
+#include <interface/View.h>
+#include <interface/Window.h>
 
 MenuOpener::~MenuOpener()
 {

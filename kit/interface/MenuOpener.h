@@ -5,10 +5,10 @@
 // the chosen item in the opener's own thread and calls MenusEnded.
 #pragma once
 
-#include "Messenger.h"
-#include "OS.h"
-#include "Point.h"
-#include "SupportDefs.h"
+#include <app/Messenger.h>
+#include <support/OS.h>
+#include <support/Point.h>
+#include <support/SupportDefs.h>
 
 class BMenu;
 class BMessage;

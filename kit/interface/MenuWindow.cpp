@@ -1,13 +1,13 @@
-#include "MenuWindow.h"
+#include <interface/MenuWindow.h>
 
 #include <algorithm>
 #include <cstring>
 
-#include "AppDefs.h"
-#include "Menu.h"
-#include "MenuItem.h"
-#include "Message.h"
-#include "DisplayServer.h"
+#include <app/AppDefs.h>
+#include <interface/Menu.h>
+#include <interface/MenuItem.h>
+#include <app/Message.h>
+#include <server/DisplayServer.h>
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <memory>
 #include <mutex>
 
-#include "Messenger.h"
-#include "Window.h"
+#include <app/Messenger.h>
+#include <interface/Window.h>
 
 class BMenu;
 

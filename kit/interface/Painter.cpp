@@ -1,8 +1,8 @@
-#include "Painter.h"
+#include <interface/Painter.h>
 
-#include "Bitmap.h"
-#include "Screen.h"
-#include "Shape.h"
+#include <interface/Bitmap.h>
+#include <interface/Screen.h>
+#include <interface/Shape.h>
 
 #include <algorithm>
 #include <cmath>

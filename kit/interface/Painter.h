@@ -16,9 +16,9 @@
 // pixels; only the clip rectangles and PixelAt are in buffer pixels.
 #pragma once
 
-#include "Font.h"
-#include "GraphicsDefs.h"
-#include "Rect.h"
+#include <interface/Font.h>
+#include <support/GraphicsDefs.h>
+#include <support/Rect.h>
 
 #include <vector>
 

@@ -1,6 +1,6 @@
-#include "Picture.h"
+#include <interface/Picture.h>
 
-#include "Bitmap.h"
+#include <interface/Bitmap.h>
 
 #include <type_traits>
 #include <variant>

@@ -9,10 +9,10 @@
 // Bitmaps are copied when recorded; the caller keeps its own.
 #pragma once
 
-#include "Font.h"
-#include "GraphicsDefs.h"
-#include "Rect.h"
-#include "Shape.h"
+#include <interface/Font.h>
+#include <support/GraphicsDefs.h>
+#include <support/Rect.h>
+#include <interface/Shape.h>
 
 #include <memory>
 #include <string>

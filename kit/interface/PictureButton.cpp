@@ -1,6 +1,6 @@
-#include "PictureButton.h"
+#include <interface/PictureButton.h>
 
-#include "InterfaceDefs.h"
+#include <interface/InterfaceDefs.h>
 
 namespace {
 

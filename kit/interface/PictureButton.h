@@ -5,8 +5,8 @@
 // it has the focus.
 #pragma once
 
-#include "Control.h"
-#include "Picture.h"
+#include <interface/Control.h>
+#include <interface/Picture.h>
 
 enum {
 	B_ONE_STATE_BUTTON,

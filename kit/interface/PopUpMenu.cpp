@@ -1,7 +1,7 @@
-#include "PopUpMenu.h"
+#include <interface/PopUpMenu.h>
 
-#include "MenuItem.h"
-#include "MenuWindow.h"
+#include <interface/MenuItem.h>
+#include <interface/MenuWindow.h>
 
 BPopUpMenu::BPopUpMenu(const char* name, bool radioMode, bool labelFromMarked, menu_layout layout)
 	: BMenu(name, layout)

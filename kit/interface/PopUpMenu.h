@@ -2,7 +2,7 @@
 // by Go, which waits for the choice.
 #pragma once
 
-#include "Menu.h"
+#include <interface/Menu.h>
 
 class BPopUpMenu : public BMenu {
 public:

@@ -1,12 +1,12 @@
-#include "PushButton.h"
+#include <interface/PushButton.h>
 
 #include <cmath>
 
-#include "ControlLook.h"
-#include "InterfaceDefs.h"
-#include "LookCanvas.h"
-#include "TextMetrics.h"
-#include "Window.h"
+#include <interface/ControlLook.h>
+#include <interface/InterfaceDefs.h>
+#include <interface/LookCanvas.h>
+#include <interface/TextMetrics.h>
+#include <interface/Window.h>
 
 namespace {
 

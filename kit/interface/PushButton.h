@@ -3,7 +3,7 @@
 // Enter as the window's default button.
 #pragma once
 
-#include "Control.h"
+#include <interface/Control.h>
 
 class PushButton : public BControl {
 public:

@@ -5,8 +5,8 @@
 // little more but keeps every operation cheap.
 #pragma once
 
-#include "Rect.h"
-#include "SupportDefs.h"
+#include <support/Rect.h>
+#include <support/SupportDefs.h>
 
 #include <vector>
 

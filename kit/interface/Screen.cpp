@@ -1,4 +1,4 @@
-#include "Screen.h"
+#include <interface/Screen.h>
 
 #include <algorithm>
 #include <array>

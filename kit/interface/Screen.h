@@ -3,7 +3,7 @@
 // displays or their sizes.
 #pragma once
 
-#include "GraphicsDefs.h"
+#include <support/GraphicsDefs.h>
 
 class BScreen {
 public:

@@ -1,12 +1,12 @@
-#include "ScrollBar.h"
+#include <interface/ScrollBar.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include "AppDefs.h"
-#include "ControlLook.h"
-#include "LookCanvas.h"
-#include "Message.h"
+#include <app/AppDefs.h>
+#include <interface/ControlLook.h>
+#include <interface/LookCanvas.h>
+#include <app/Message.h>
 
 namespace {
 

@@ -5,7 +5,7 @@
 // target itself.
 #pragma once
 
-#include "View.h"
+#include <interface/View.h>
 
 enum orientation {
 	B_HORIZONTAL,

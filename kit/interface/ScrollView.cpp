@@ -1,9 +1,9 @@
-#include "ScrollView.h"
+#include <interface/ScrollView.h>
 
-#include "AppDefs.h"
-#include "ControlLook.h"
-#include "LookCanvas.h"
-#include "Message.h"
+#include <app/AppDefs.h>
+#include <interface/ControlLook.h>
+#include <interface/LookCanvas.h>
+#include <app/Message.h>
 
 float
 BScrollView::BorderSize(border_style border)

@@ -4,9 +4,9 @@
 // the target scrolls it through the vertical bar.
 #pragma once
 
-#include "Box.h"
-#include "ScrollBar.h"
-#include "View.h"
+#include <interface/Box.h>
+#include <interface/ScrollBar.h>
+#include <interface/View.h>
 
 class BScrollView : public BView {
 public:

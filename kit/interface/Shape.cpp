@@ -1,4 +1,4 @@
-#include "Shape.h"
+#include <interface/Shape.h>
 
 void
 BShape::MoveTo(BPoint point)

@@ -3,7 +3,7 @@
 // Painter fills and strokes them.
 #pragma once
 
-#include "Rect.h"
+#include <support/Rect.h>
 
 #include <vector>
 

@@ -1,9 +1,9 @@
-#include "StringView.h"
+#include <interface/StringView.h>
 
 #include <cmath>
 
-#include "InterfaceDefs.h"
-#include "TextMetrics.h"
+#include <interface/InterfaceDefs.h>
+#include <interface/TextMetrics.h>
 
 BStringView::BStringView(BRect frame, const char* name, const char* text, uint32 resizingMode,
 	uint32 flags)

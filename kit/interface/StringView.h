@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "View.h"
+#include <interface/View.h>
 
 class BStringView : public BView {
 public:

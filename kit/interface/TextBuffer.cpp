@@ -1,4 +1,4 @@
-#include "TextBuffer.h"
+#include <interface/TextBuffer.h>
 
 #include <algorithm>
 #include <cctype>

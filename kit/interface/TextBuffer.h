@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "SupportDefs.h"
+#include <support/SupportDefs.h>
 
 class TextBuffer {
 public:

@@ -1,13 +1,13 @@
-#include "TextControl.h"
+#include <interface/TextControl.h>
 
 #include <cmath>
 
-#include "ControlLook.h"
-#include "InterfaceDefs.h"
-#include "LookCanvas.h"
-#include "Message.h"
-#include "TextMetrics.h"
-#include "TextView.h"
+#include <interface/ControlLook.h>
+#include <interface/InterfaceDefs.h>
+#include <interface/LookCanvas.h>
+#include <app/Message.h>
+#include <interface/TextMetrics.h>
+#include <interface/TextView.h>
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "Control.h"
+#include <interface/Control.h>
 
 class BTextView;
 

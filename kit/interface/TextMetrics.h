@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "Font.h"
-#include "Rect.h"
+#include <interface/Font.h>
+#include <support/Rect.h>
 
 // The pixels a line of the font needs: ascent plus descent, rounded up.
 inline float

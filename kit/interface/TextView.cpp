@@ -1,20 +1,20 @@
-#include "TextView.h"
+#include <interface/TextView.h>
 
-#include "DisplayServer.h"
-#include "Window.h"
+#include <server/DisplayServer.h>
+#include <interface/Window.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
 
-#include "AppDefs.h"
-#include "Clipboard.h"
-#include "InterfaceDefs.h"
-#include "Looper.h"
-#include "Message.h"
-#include "OS.h"
-#include "TextMetrics.h"
+#include <app/AppDefs.h>
+#include <app/Clipboard.h>
+#include <interface/InterfaceDefs.h>
+#include <app/Looper.h>
+#include <app/Message.h>
+#include <support/OS.h>
+#include <interface/TextMetrics.h>
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "TextBuffer.h"
-#include "View.h"
+#include <interface/TextBuffer.h>
+#include <interface/View.h>
 
 class BClipboard;
 

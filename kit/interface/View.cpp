@@ -1,12 +1,12 @@
-#include "View.h"
+#include <interface/View.h>
 
-#include "Bitmap.h"
-#include "DisplayServer.h"
-#include "Message.h"
-#include "Painter.h"
-#include "Picture.h"
-#include "Shape.h"
-#include "Window.h"
+#include <interface/Bitmap.h>
+#include <server/DisplayServer.h>
+#include <app/Message.h>
+#include <interface/Painter.h>
+#include <interface/Picture.h>
+#include <interface/Shape.h>
+#include <interface/Window.h>
 
 #include <algorithm>
 #include <cstring>

@@ -6,10 +6,10 @@
 // recorded.
 #pragma once
 
-#include "Font.h"
-#include "GraphicsDefs.h"
-#include "Handler.h"
-#include "Rect.h"
+#include <interface/Font.h>
+#include <support/GraphicsDefs.h>
+#include <app/Handler.h>
+#include <support/Rect.h>
 
 #include <memory>
 #include <vector>

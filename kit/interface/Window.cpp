@@ -1,13 +1,13 @@
-#include "Window.h"
+#include <interface/Window.h>
 
-#include "AppDefs.h"
-#include "Application.h"
-#include "DisplayScale.h"
-#include "DisplayServer.h"
-#include "InterfaceDefs.h"
-#include "Message.h"
-#include "Painter.h"
-#include "View.h"
+#include <app/AppDefs.h>
+#include <app/Application.h>
+#include <server/DisplayScale.h>
+#include <server/DisplayServer.h>
+#include <interface/InterfaceDefs.h>
+#include <app/Message.h>
+#include <interface/Painter.h>
+#include <interface/View.h>
 
 #include <algorithm>
 #include <chrono>

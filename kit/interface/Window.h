@@ -11,9 +11,9 @@
 // stay in the window's own (logical) pixels.
 #pragma once
 
-#include "Looper.h"
-#include "Rect.h"
-#include "Region.h"
+#include <app/Looper.h>
+#include <support/Rect.h>
+#include <interface/Region.h>
 
 #include <atomic>
 #include <condition_variable>

@@ -9,9 +9,9 @@
 // Every call but Wake comes from the display server's thread.
 #pragma once
 
-#include "DisplayEvent.h"
-#include "Rect.h"
-#include "SupportDefs.h"
+#include <server/DisplayEvent.h>
+#include <support/Rect.h>
+#include <support/SupportDefs.h>
 
 #include <string>
 #include <vector>

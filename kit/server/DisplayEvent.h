@@ -3,8 +3,8 @@
 // modifier bits, button bits). The display server turns them into messages.
 #pragma once
 
-#include "Point.h"
-#include "SupportDefs.h"
+#include <support/Point.h>
+#include <support/SupportDefs.h>
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "DisplayScale.h"
+#include <server/DisplayScale.h>
 
 #include <algorithm>
 #include <cmath>

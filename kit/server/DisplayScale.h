@@ -6,8 +6,8 @@
 // windows; the display server applies the factor.
 #pragma once
 
-#include "Rect.h"
-#include "SupportDefs.h"
+#include <support/Rect.h>
+#include <support/SupportDefs.h>
 
 #include <string>
 

@@ -1,12 +1,13 @@
-#include "DisplayServer.h"
+#include <server/DisplayServer.h>
 
-#include "AppDefs.h"
-#include "DisplayScale.h"
-#include "HeadlessBackend.h"
-#include "Looper.h"
-#include "Message.h"
-#include "OS.h"
-#include "SdlBackend.h"
+#include <app/AppDefs.h>
+#include <app/Clipboard.h>
+#include <server/DisplayScale.h>
+#include <server/HeadlessBackend.h>
+#include <app/Looper.h>
+#include <app/Message.h>
+#include <support/OS.h>
+#include <server/SdlBackend.h>
 
 #include <algorithm>
 #include <cmath>
@@ -138,6 +139,22 @@ HasDisplayVariable()
 	return (x11 != nullptr && x11[0] != '\0') || (wayland != nullptr && wayland[0] != '\0');
 }
 
+// The system clipboard of whatever screen is connected.
+class ServerClipboard : public BClipboardSystem {
+public:
+	status_t GetText(std::string* text) override
+	{
+		DisplayServer* server = DisplayServer::Default();
+		return server->IsConnected() ? server->GetClipboardText(text) : B_NO_INIT;
+	}
+
+	status_t SetText(const std::string& text) override
+	{
+		DisplayServer* server = DisplayServer::Default();
+		return server->IsConnected() ? server->SetClipboardText(text) : B_NO_INIT;
+	}
+};
+
 } // namespace
 
 DisplayServer::DisplayServer() = default;
@@ -149,7 +166,10 @@ DisplayServer::Default()
 {
 	// Never destroyed: window threads may still talk to it while static
 	// objects are torn down at exit.
-	static DisplayServer* sServer = new DisplayServer;
+	static DisplayServer* sServer = [] {
+		BClipboard::SetSystem(new ServerClipboard);
+		return new DisplayServer;
+	}();
 	return sServer;
 }
 

@@ -16,7 +16,7 @@
 // in screen pixels already.
 #pragma once
 
-#include "DisplayBackend.h"
+#include <server/DisplayBackend.h>
 
 #include <condition_variable>
 #include <functional>

@@ -1,8 +1,8 @@
-#include "HeadlessBackend.h"
+#include <server/HeadlessBackend.h>
 
-#include "DisplayScale.h"
-#include "OS.h"
-#include "PNGWriter.h"
+#include <server/DisplayScale.h>
+#include <support/OS.h>
+#include <server/PNGWriter.h>
 
 #include <algorithm>
 #include <cstdlib>

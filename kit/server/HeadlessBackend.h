@@ -10,7 +10,7 @@
 // Its factor is 1, or what ZEM_HEADLESS_SCALE says (for test runs only).
 #pragma once
 
-#include "DisplayBackend.h"
+#include <server/DisplayBackend.h>
 
 #include <condition_variable>
 #include <map>

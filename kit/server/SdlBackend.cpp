@@ -1,9 +1,9 @@
-#include "SdlBackend.h"
+#include <server/SdlBackend.h>
 
-#include "DisplayScale.h"
-#include "DisplayServer.h"
-#include "InterfaceDefs.h"
-#include "OS.h"
+#include <server/DisplayScale.h>
+#include <server/DisplayServer.h>
+#include <support/KeyCodes.h>
+#include <support/OS.h>
 
 #include <SDL.h>
 #include <algorithm>

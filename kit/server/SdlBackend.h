@@ -4,7 +4,7 @@
 // thread, as SDL wants; only Wake may come from elsewhere.
 #pragma once
 
-#include "DisplayBackend.h"
+#include <server/DisplayBackend.h>
 
 #include <map>
 #include <string>

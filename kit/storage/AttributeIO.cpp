@@ -1,10 +1,10 @@
-#include "AttributeIO.h"
+#include <storage/AttributeIO.h>
 
 #include <algorithm>
 #include <cstring>
 
-#include "AttributeTypeTable.h"
-#include "StorageIO.h"
+#include <storage/AttributeTypeTable.h>
+#include <storage/StorageIO.h>
 
 namespace {
 

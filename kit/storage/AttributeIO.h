@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "StorageDefs.h"
+#include <storage/StorageDefs.h>
 
 class AttributeTypeTable;
 

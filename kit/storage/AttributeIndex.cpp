@@ -1,4 +1,4 @@
-#include "AttributeIndex.h"
+#include <storage/AttributeIndex.h>
 
 #include <algorithm>
 #include <cerrno>

@@ -10,14 +10,14 @@
 // bytes stored.
 #pragma once
 
-#include "IndexFolders.h"
-#include "IndexRecord.h"
-#include "IndexStore.h"
-#include "IndexTable.h"
-#include "IndexWalker.h"
-#include "IndexWatcher.h"
-#include "OS.h"
-#include "SupportDefs.h"
+#include <storage/IndexFolders.h>
+#include <storage/IndexRecord.h>
+#include <storage/IndexStore.h>
+#include <storage/IndexTable.h>
+#include <storage/IndexWalker.h>
+#include <storage/IndexWatcher.h>
+#include <support/OS.h>
+#include <support/SupportDefs.h>
 
 #include <atomic>
 #include <condition_variable>

@@ -1,4 +1,4 @@
-#include "AttributeSidecar.h"
+#include <storage/AttributeSidecar.h>
 
 #include <array>
 #include <cerrno>
@@ -7,8 +7,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "StorageIO.h"
-#include "TemporaryFile.h"
+#include <storage/StorageIO.h>
+#include <storage/TemporaryFile.h>
 
 namespace {
 

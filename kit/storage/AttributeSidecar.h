@@ -22,7 +22,7 @@
 #include <string>
 #include <sys/types.h>
 
-#include "SupportDefs.h"
+#include <support/SupportDefs.h>
 
 struct SidecarValue {
 	type_code type = 0;

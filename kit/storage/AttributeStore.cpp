@@ -1,4 +1,4 @@
-#include "AttributeStore.h"
+#include <storage/AttributeStore.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -9,10 +9,10 @@
 #include <sys/random.h>
 #include <unistd.h>
 
-#include "AttributeIO.h"
-#include "AttributeTypeTable.h"
-#include "OS.h"
-#include "StorageIO.h"
+#include <storage/AttributeIO.h>
+#include <storage/AttributeTypeTable.h>
+#include <support/OS.h>
+#include <storage/StorageIO.h>
 
 namespace {
 

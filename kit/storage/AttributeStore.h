@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "AttributeSidecar.h"
-#include "StorageDefs.h"
+#include <storage/AttributeSidecar.h>
+#include <storage/StorageDefs.h>
 
 namespace AttributeStore {
 

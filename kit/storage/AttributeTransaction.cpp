@@ -1,4 +1,4 @@
-#include "AttributeTransaction.h"
+#include <storage/AttributeTransaction.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -8,11 +8,11 @@
 #include <mutex>
 #include <unistd.h>
 
-#include "AttributeIO.h"
-#include "AttributeStore.h"
-#include "AttributeTypeTable.h"
-#include "StorageIO.h"
-#include "TemporaryFile.h"
+#include <storage/AttributeIO.h>
+#include <storage/AttributeStore.h>
+#include <storage/AttributeTypeTable.h>
+#include <storage/StorageIO.h>
+#include <storage/TemporaryFile.h>
 
 namespace {
 

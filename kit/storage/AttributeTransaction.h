@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "AttributeSidecar.h"
+#include <storage/AttributeSidecar.h>
 
 class AttributeTransaction {
 public:

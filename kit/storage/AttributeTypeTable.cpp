@@ -1,4 +1,4 @@
-#include "AttributeTypeTable.h"
+#include <storage/AttributeTypeTable.h>
 
 #include <algorithm>
 #include <cstring>

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "SupportDefs.h"
+#include <support/SupportDefs.h>
 
 class AttributeTypeTable {
 public:

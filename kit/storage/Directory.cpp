@@ -1,13 +1,13 @@
-#include "Directory.h"
+#include <storage/Directory.h>
 
 #include <cstring>
 
-#include "Entry.h"
-#include "EntryPath.h"
-#include "EntryRef.h"
-#include "File.h"
-#include "Path.h"
-#include "StorageIO.h"
+#include <storage/Entry.h>
+#include <storage/EntryPath.h>
+#include <storage/EntryRef.h>
+#include <storage/File.h>
+#include <storage/Path.h>
+#include <storage/StorageIO.h>
 
 namespace {
 

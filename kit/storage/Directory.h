@@ -5,7 +5,7 @@
 
 #include <dirent.h>
 
-#include "Node.h"
+#include <storage/Node.h>
 
 class BEntry;
 class BFile;

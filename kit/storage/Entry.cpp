@@ -1,15 +1,15 @@
-#include "Entry.h"
+#include <storage/Entry.h>
 
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 
-#include "AttributeStore.h"
-#include "Directory.h"
-#include "EntryPath.h"
-#include "Path.h"
-#include "StorageDefs.h"
-#include "StorageIO.h"
+#include <storage/AttributeStore.h>
+#include <storage/Directory.h>
+#include <storage/EntryPath.h>
+#include <storage/Path.h>
+#include <storage/StorageDefs.h>
+#include <storage/StorageIO.h>
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "EntryRef.h"
-#include "StorageDefs.h"
+#include <storage/EntryRef.h>
+#include <storage/StorageDefs.h>
 
 class BDirectory;
 class BPath;

@@ -1,7 +1,7 @@
-#include "EntryPath.h"
+#include <storage/EntryPath.h>
 
-#include "Entry.h"
-#include "EntryRef.h"
+#include <storage/Entry.h>
+#include <storage/EntryRef.h>
 
 namespace EntryPath {
 

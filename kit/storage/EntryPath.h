@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "SupportDefs.h"
+#include <support/SupportDefs.h>
 
 class BEntry;
 struct entry_ref;

@@ -1,4 +1,4 @@
-#include "EntryRef.h"
+#include <storage/EntryRef.h>
 
 #include <climits>
 #include <cstdlib>

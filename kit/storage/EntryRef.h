@@ -5,7 +5,7 @@
 #include <string>
 #include <sys/types.h>
 
-#include "SupportDefs.h"
+#include <support/SupportDefs.h>
 
 struct entry_ref {
 	dev_t device = 0;

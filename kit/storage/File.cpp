@@ -1,11 +1,11 @@
-#include "File.h"
+#include <storage/File.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "Directory.h"
-#include "EntryPath.h"
-#include "StorageIO.h"
+#include <storage/Directory.h>
+#include <storage/EntryPath.h>
+#include <storage/StorageIO.h>
 
 namespace {
 

@@ -4,7 +4,7 @@
 // A folder is refused with B_IS_A_DIRECTORY.
 #pragma once
 
-#include "Node.h"
+#include <storage/Node.h>
 
 class BDirectory;
 

@@ -1,4 +1,4 @@
-#include "FindDirectory.h"
+#include <storage/FindDirectory.h>
 
 #include <cstdlib>
 #include <pwd.h>
@@ -7,8 +7,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "Path.h"
-#include "StorageIO.h"
+#include <storage/Path.h>
+#include <storage/StorageIO.h>
 
 namespace {
 

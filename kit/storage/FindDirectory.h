@@ -7,7 +7,7 @@
 
 #include <sys/types.h>
 
-#include "SupportDefs.h"
+#include <support/SupportDefs.h>
 
 class BPath;
 class BVolume;

@@ -1,4 +1,4 @@
-#include "IndexFolders.h"
+#include <storage/IndexFolders.h>
 
 namespace
 {

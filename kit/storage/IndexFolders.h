@@ -3,7 +3,7 @@
 // index locks around it.
 #pragma once
 
-#include "SupportDefs.h"
+#include <support/SupportDefs.h>
 
 #include <map>
 #include <string>

@@ -1,8 +1,8 @@
-#include "IndexQueryBackend.h"
+#include <storage/IndexQueryBackend.h>
 
-#include "AttributeIndex.h"
-#include "IndexTable.h"
-#include "QueryWalk.h"
+#include <storage/AttributeIndex.h>
+#include <storage/IndexTable.h>
+#include <storage/QueryWalk.h>
 
 #include <climits>
 #include <cstdlib>

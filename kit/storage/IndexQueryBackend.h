@@ -3,7 +3,7 @@
 // hands the query to the walk, so the answer is never worse than a walk's.
 #pragma once
 
-#include "QueryBackend.h"
+#include <storage/QueryBackend.h>
 
 class AttributeIndex;
 

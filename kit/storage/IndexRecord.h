@@ -2,7 +2,7 @@
 // the bytes of each indexed attribute it carries.
 #pragma once
 
-#include "SupportDefs.h"
+#include <support/SupportDefs.h>
 
 #include <optional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "IndexStore.h"
+#include <storage/IndexStore.h>
 
 #include <array>
 #include <cerrno>

@@ -4,8 +4,8 @@
 // whether a decoded snapshot still matches the disk is the index's job.
 #pragma once
 
-#include "IndexRecord.h"
-#include "SupportDefs.h"
+#include <storage/IndexRecord.h>
+#include <support/SupportDefs.h>
 
 #include <string>
 #include <vector>

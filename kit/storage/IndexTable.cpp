@@ -1,4 +1,4 @@
-#include "IndexTable.h"
+#include <storage/IndexTable.h>
 
 namespace
 {

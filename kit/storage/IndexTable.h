@@ -2,7 +2,7 @@
 // folder's contents form one range. Plain data: the index locks around it.
 #pragma once
 
-#include "IndexRecord.h"
+#include <storage/IndexRecord.h>
 
 #include <map>
 #include <string>

@@ -1,9 +1,9 @@
-#include "IndexWalker.h"
+#include <storage/IndexWalker.h>
 
-#include "AttributeIO.h"
-#include "AttributeSidecar.h"
-#include "AttributeStore.h"
-#include "TemporaryFile.h"
+#include <storage/AttributeIO.h>
+#include <storage/AttributeSidecar.h>
+#include <storage/AttributeStore.h>
+#include <storage/TemporaryFile.h>
 
 #include <cerrno>
 #include <condition_variable>

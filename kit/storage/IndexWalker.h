@@ -4,8 +4,8 @@
 // reports what it finds; keeping the results is the index's job.
 #pragma once
 
-#include "IndexRecord.h"
-#include "SupportDefs.h"
+#include <storage/IndexRecord.h>
+#include <support/SupportDefs.h>
 
 #include <atomic>
 #include <functional>

@@ -1,6 +1,6 @@
-#include "IndexWatcher.h"
+#include <storage/IndexWatcher.h>
 
-#include "OS.h"
+#include <support/OS.h>
 
 #include <algorithm>
 #include <cerrno>

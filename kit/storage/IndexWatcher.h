@@ -3,7 +3,7 @@
 // hold; turning events into index changes is the index's job.
 #pragma once
 
-#include "SupportDefs.h"
+#include <support/SupportDefs.h>
 
 #include <atomic>
 #include <string>

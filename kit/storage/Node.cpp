@@ -1,11 +1,11 @@
-#include "Node.h"
+#include <storage/Node.h>
 
 #include <cstring>
 
-#include "AttributeStore.h"
-#include "EntryPath.h"
-#include "Path.h"
-#include "StorageIO.h"
+#include <storage/AttributeStore.h>
+#include <storage/EntryPath.h>
+#include <storage/Path.h>
+#include <storage/StorageIO.h>
 
 BNode::BNode(const char* path)
 {

@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "StorageDefs.h"
+#include <storage/StorageDefs.h>
 
 class BEntry;
 struct entry_ref;

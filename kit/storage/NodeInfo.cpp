@@ -1,22 +1,19 @@
-#include "NodeInfo.h"
+#include <storage/NodeInfo.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "Bitmap.h"
-#include "Node.h"
+#include <storage/Node.h>
 
 namespace {
 
 constexpr const char* kTypeAttribute = "BEOS:TYPE";
 
 bool
-FitsIcon(const BBitmap* icon, icon_size which)
+FitsIcon(size_t length, icon_size which)
 {
-	BRect bounds = icon->Bounds();
-	return icon->InitCheck() == B_OK && icon->ColorSpace() == B_CMAP8
-		&& bounds.IntegerWidth() + 1 == int32(which) && bounds.IntegerHeight() + 1 == int32(which);
+	return length == size_t(which) * size_t(which);
 }
 
 } // namespace
@@ -95,51 +92,39 @@ BNodeInfo::GetType(char* buffer) const
 }
 
 status_t
-BNodeInfo::SetIcon(const BBitmap* icon, icon_size which)
+BNodeInfo::SetIcon(const uint8* pixels, size_t length, icon_size which)
 {
 	if (fStatus != B_OK)
 		return fStatus;
 	const char* name = IconAttribute(which);
 	if (name == nullptr)
 		return B_BAD_VALUE;
-	if (icon == nullptr) {
+	if (pixels == nullptr) {
 		status_t status = fNode->RemoveAttr(name);
 		return status == B_ENTRY_NOT_FOUND ? B_OK : status;
 	}
-	if (!FitsIcon(icon, which))
+	if (!FitsIcon(length, which))
 		return B_BAD_VALUE;
-	size_t side = size_t(which);
-	std::vector<uint8> pixels(side * side);
-	const uint8* bits = static_cast<const uint8*>(icon->Bits());
-	for (size_t row = 0; row < side; row++)
-		std::memcpy(&pixels[row * side], bits + row * size_t(icon->BytesPerRow()), side);
-	ssize_t written = fNode->WriteAttr(name, IconType(which), 0, pixels.data(), pixels.size());
+	ssize_t written = fNode->WriteAttr(name, IconType(which), 0, pixels, length);
 	return written < 0 ? status_t(written) : B_OK;
 }
 
 status_t
-BNodeInfo::GetIcon(BBitmap* icon, icon_size which) const
+BNodeInfo::GetIcon(uint8* pixels, size_t length, icon_size which) const
 {
 	if (fStatus != B_OK)
 		return fStatus;
 	const char* name = IconAttribute(which);
-	if (name == nullptr || icon == nullptr || !FitsIcon(icon, which))
+	if (name == nullptr || pixels == nullptr || !FitsIcon(length, which))
 		return B_BAD_VALUE;
-	size_t side = size_t(which);
 	attr_info info;
 	status_t status = fNode->GetAttrInfo(name, &info);
 	if (status != B_OK)
 		return status;
-	if (info.size != off_t(side * side))
+	if (info.size != off_t(length))
 		return B_BAD_DATA;
-	std::vector<uint8> pixels(side * side);
-	ssize_t read = fNode->ReadAttr(name, info.type, 0, pixels.data(), pixels.size());
+	ssize_t read = fNode->ReadAttr(name, info.type, 0, pixels, length);
 	if (read < 0)
 		return status_t(read);
-	if (size_t(read) != pixels.size())
-		return B_BAD_DATA;
-	uint8* bits = static_cast<uint8*>(icon->Bits());
-	for (size_t row = 0; row < side; row++)
-		std::memcpy(bits + row * size_t(icon->BytesPerRow()), &pixels[row * side], side);
-	return B_OK;
+	return size_t(read) == length ? B_OK : B_BAD_DATA;
 }

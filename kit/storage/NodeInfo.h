@@ -5,10 +5,9 @@
 // 'MICN'). It does not own the node.
 #pragma once
 
-#include "GraphicsDefs.h"
-#include "StorageDefs.h"
+#include <support/GraphicsDefs.h>
+#include <storage/StorageDefs.h>
 
-class BBitmap;
 class BNode;
 
 class BNodeInfo {
@@ -24,12 +23,12 @@ public:
 	// buffer holds B_MIME_TYPE_LENGTH bytes. B_ENTRY_NOT_FOUND without a type.
 	status_t GetType(char* buffer) const;
 
-	// The bitmap must be B_CMAP8 and which x which pixels; null removes the
-	// icon.
-	status_t SetIcon(const BBitmap* icon, icon_size which = B_LARGE_ICON);
-	// Into a B_CMAP8 bitmap of which x which pixels. B_ENTRY_NOT_FOUND
-	// without the icon, B_BAD_DATA for a stored icon of the wrong size.
-	status_t GetIcon(BBitmap* icon, icon_size which = B_LARGE_ICON) const;
+	// The pixels are which x which B_CMAP8 bytes, rows without padding, so
+	// length must be which * which; null removes the icon.
+	status_t SetIcon(const uint8* pixels, size_t length, icon_size which = B_LARGE_ICON);
+	// Into which x which bytes. B_ENTRY_NOT_FOUND without the icon,
+	// B_BAD_DATA for a stored icon of the wrong size.
+	status_t GetIcon(uint8* pixels, size_t length, icon_size which = B_LARGE_ICON) const;
 
 	static const char* IconAttribute(icon_size which);
 	static type_code IconType(icon_size which);

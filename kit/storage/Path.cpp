@@ -1,13 +1,13 @@
-#include "Path.h"
+#include <storage/Path.h>
 
 #include <climits>
 #include <cstdlib>
 #include <unistd.h>
 #include <vector>
 
-#include "Directory.h"
-#include "EntryPath.h"
-#include "StorageDefs.h"
+#include <storage/Directory.h>
+#include <storage/EntryPath.h>
+#include <storage/StorageDefs.h>
 
 namespace {
 

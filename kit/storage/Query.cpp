@@ -1,7 +1,7 @@
-#include "Query.h"
+#include <storage/Query.h>
 
-#include "Entry.h"
-#include "EntryRef.h"
+#include <storage/Entry.h>
+#include <storage/EntryRef.h>
 
 namespace {
 

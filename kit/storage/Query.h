@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "QueryBackend.h"
-#include "SupportDefs.h"
-#include "Volume.h"
+#include <storage/QueryBackend.h>
+#include <support/SupportDefs.h>
+#include <storage/Volume.h>
 
 class BEntry;
 struct entry_ref;

@@ -1,6 +1,6 @@
-#include "QueryBackend.h"
+#include <storage/QueryBackend.h>
 
-#include "IndexQueryBackend.h"
+#include <storage/IndexQueryBackend.h>
 
 std::unique_ptr<QueryBackend>
 QueryBackend::CreateDefault()

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "SupportDefs.h"
+#include <support/SupportDefs.h>
 
 class QueryBackend {
 public:

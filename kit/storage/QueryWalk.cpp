@@ -1,4 +1,4 @@
-#include "QueryWalk.h"
+#include <storage/QueryWalk.h>
 
 #include <algorithm>
 #include <cstring>
@@ -6,10 +6,10 @@
 #include <sys/stat.h>
 #include <utility>
 
-#include "AttributeIO.h"
-#include "AttributeSidecar.h"
-#include "AttributeStore.h"
-#include "StorageIO.h"
+#include <storage/AttributeIO.h>
+#include <storage/AttributeSidecar.h>
+#include <storage/AttributeStore.h>
+#include <storage/StorageIO.h>
 
 namespace {
 

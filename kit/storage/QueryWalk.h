@@ -5,7 +5,7 @@
 // sidecar (AttributeStore); sidecars themselves are never answers.
 #pragma once
 
-#include "QueryBackend.h"
+#include <storage/QueryBackend.h>
 
 class QueryWalk : public QueryBackend {
 public:

@@ -1,6 +1,34 @@
-#include "Resources.h"
+#include <storage/Resources.h>
 
 #include <algorithm>
+#include <atomic>
+
+namespace {
+
+std::atomic<BResources*> sApplication { nullptr };
+
+} // namespace
+
+BResources*
+BResources::Application()
+{
+	if (BResources* table = sApplication.load())
+		return table;
+	// Never destroyed, like the registered table: threads may look up
+	// resources while static objects are torn down.
+	static BResources* sEmpty = [] {
+		BResources* empty = new BResources;
+		empty->SetReadOnly();
+		return empty;
+	}();
+	return sEmpty;
+}
+
+void
+BResources::SetApplication(BResources* table)
+{
+	sApplication.store(table);
+}
 
 status_t
 BResources::AddResource(type_code type, int32 id, const void* data, size_t length,

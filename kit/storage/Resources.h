@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "SupportDefs.h"
+#include <support/SupportDefs.h>
 
 class BResources {
 public:
@@ -14,10 +14,11 @@ public:
 	BResources(const BResources&) = delete;
 	BResources& operator=(const BResources&) = delete;
 
-	// The executable's built-in table. It is complete when first returned and
-	// read-only from then on, so lookups from any thread need no lock.
-	// Defined by the program's resources library.
+	// The table the program registered as its built-in one, or an empty
+	// read-only table before that. The program registers a complete,
+	// read-only table once at start, so lookups from any thread need no lock.
 	static BResources* Application();
+	static void SetApplication(BResources* table);
 
 	// Copies the bytes. Fails with B_FILE_EXISTS when the type already has the
 	// id or the name, with B_NOT_ALLOWED once the table is read-only.

@@ -3,7 +3,7 @@
 
 #include <fcntl.h>
 
-#include "SupportDefs.h"
+#include <support/SupportDefs.h>
 
 enum {
 	B_FILE_NAME_LENGTH = 256,

@@ -1,4 +1,4 @@
-#include "StorageIO.h"
+#include <storage/StorageIO.h>
 
 #include <atomic>
 #include <cerrno>

@@ -10,7 +10,7 @@
 #include <sys/statvfs.h>
 #include <sys/types.h>
 
-#include "SupportDefs.h"
+#include <support/SupportDefs.h>
 
 // The calls a fault can be aimed at; combine with |.
 enum storage_call : uint32 {

@@ -1,4 +1,4 @@
-#include "TemporaryFile.h"
+#include <storage/TemporaryFile.h>
 
 #include <atomic>
 #include <cerrno>
@@ -9,7 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "StorageIO.h"
+#include <storage/StorageIO.h>
 
 namespace {
 

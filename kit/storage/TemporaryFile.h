@@ -11,7 +11,7 @@
 #include <string>
 #include <sys/types.h>
 
-#include "SupportDefs.h"
+#include <support/SupportDefs.h>
 
 class TemporaryFile {
 public:

@@ -1,15 +1,15 @@
-#include "Volume.h"
+#include <storage/Volume.h>
 
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
-#include "Directory.h"
-#include "FindDirectory.h"
-#include "Path.h"
-#include "StorageIO.h"
-#include "VolumeRoster.h"
+#include <storage/Directory.h>
+#include <storage/FindDirectory.h>
+#include <storage/Path.h>
+#include <storage/StorageIO.h>
+#include <storage/VolumeRoster.h>
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <sys/types.h>
 
-#include "SupportDefs.h"
+#include <support/SupportDefs.h>
 
 class BDirectory;
 

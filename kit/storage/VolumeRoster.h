@@ -2,7 +2,7 @@
 // the user's home folder.
 #pragma once
 
-#include "SupportDefs.h"
+#include <support/SupportDefs.h>
 
 class BVolume;
 

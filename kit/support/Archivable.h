@@ -3,7 +3,7 @@
 // constructor.
 #pragma once
 
-#include "SupportDefs.h"
+#include <support/SupportDefs.h>
 
 class BMessage;
 

@@ -1,4 +1,4 @@
-#include "OS.h"
+#include <support/OS.h>
 
 #include <ctime>
 #include <sys/syscall.h>

@@ -1,7 +1,7 @@
 // Time and threads as the kits see them.
 #pragma once
 
-#include "SupportDefs.h"
+#include <support/SupportDefs.h>
 
 constexpr bigtime_t B_INFINITE_TIMEOUT = INT64_MAX;
 

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "Screen.h"
+#include <interface/Screen.h>
 
 namespace {
 

@@ -3,11 +3,11 @@
 // pulse without ever using the transparent index.
 #include "about/AboutView.h"
 
-#include "Bitmap.h"
-#include "Messenger.h"
-#include "Window.h"
+#include <interface/Bitmap.h>
+#include <app/Messenger.h>
+#include <interface/Window.h>
 #include "about/AboutWindow.h"
-#include "app/MessageCodes.h"
+#include "base/MessageCodes.h"
 #include "common/Headless.h"
 #include "icon/PeopleBitmapCreator.h"
 #include "prefs/Preferences.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "Bitmap.h"
+#include <interface/Bitmap.h>
 #include "about/RuzuView.h"
 
 using namespace colour_test;

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/CommandLine.h"
-#include "person/PersonFields.h"
+#include "base/PersonFields.h"
 
 namespace {
 

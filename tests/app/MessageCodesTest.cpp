@@ -2,7 +2,7 @@
 // Distinctness is checked where the codes are declared, at compile time.
 #include <gtest/gtest.h>
 
-#include "app/MessageCodes.h"
+#include "base/MessageCodes.h"
 
 namespace {
 

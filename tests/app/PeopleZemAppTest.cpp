@@ -11,11 +11,11 @@
 #include <map>
 #include <optional>
 
-#include "AppDefs.h"
-#include "EntryRef.h"
-#include "LaunchChannel.h"
-#include "Node.h"
-#include "app/MessageCodes.h"
+#include <app/AppDefs.h>
+#include <storage/EntryRef.h>
+#include <app/LaunchChannel.h>
+#include <storage/Node.h>
+#include "base/MessageCodes.h"
 #include "app/PeopleZemApp.h"
 #include "common/Headless.h"
 #include "person/PeopleView.h"

@@ -1,7 +1,7 @@
 #include "Headless.h"
 
-#include "DisplayServer.h"
-#include "Window.h"
+#include <server/DisplayServer.h>
+#include <interface/Window.h>
 
 #include <chrono>
 #include <cstdio>

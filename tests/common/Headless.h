@@ -4,8 +4,8 @@
 // test that hangs instead of letting it block the run.
 #pragma once
 
-#include "HeadlessBackend.h"
-#include "SupportDefs.h"
+#include <server/HeadlessBackend.h>
+#include <support/SupportDefs.h>
 
 #include <condition_variable>
 #include <mutex>

@@ -10,6 +10,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if ZEM_TEST_REGISTERS_RESOURCES
+#include "resources/ApplicationResources.h"
+#endif
+
 namespace {
 
 std::string
@@ -40,6 +44,9 @@ int
 main(int argc, char** argv)
 {
 	testing::InitGoogleTest(&argc, argv);
+#if ZEM_TEST_REGISTERS_RESOURCES
+	BResources::SetApplication(ApplicationResources());
+#endif
 	std::string scratch = MakeScratchHome();
 	pid_t owner = getpid();
 	int result = RUN_ALL_TESTS();

@@ -4,7 +4,7 @@
 // when Xvfb cannot start.
 #pragma once
 
-#include "SupportDefs.h"
+#include <support/SupportDefs.h>
 
 #include <string>
 #include <sys/types.h>

@@ -1,8 +1,8 @@
 // The factor a high-density screen asks for, from the desktop's variables
 // and the X resource Xft.dpi.
-#include "DisplayScale.h"
+#include <server/DisplayScale.h>
 
-#include "HeadlessBackend.h"
+#include <server/HeadlessBackend.h>
 #include "desktop/ScopedVariable.h"
 
 #include <cstdlib>

@@ -2,10 +2,10 @@
 // screenshots/person-window-2x.png: the same layout as at 1, every line,
 // bevel and icon pixel a sharp 2 x 2 block, and text drawn at twice the
 // size rather than enlarged.
-#include "AppDefs.h"
-#include "Application.h"
-#include "DisplayServer.h"
-#include "Node.h"
+#include <app/AppDefs.h>
+#include <app/Application.h>
+#include <server/DisplayServer.h>
+#include <storage/Node.h>
 #include "common/Headless.h"
 #include "person/PeopleWindow.h"
 #include "prefs/Preferences.h"

@@ -1,10 +1,10 @@
 // A painter at a scale of 2 or 3 draws exactly what it draws at 1, each
 // pixel as a block: shapes, patterns, drawing modes, bitmaps, clipping.
 // Text is the exception: it is rendered at the larger size.
-#include "Bitmap.h"
-#include "DisplayScale.h"
-#include "Painter.h"
-#include "Shape.h"
+#include <interface/Bitmap.h>
+#include <server/DisplayScale.h>
+#include <interface/Painter.h>
+#include <interface/Shape.h>
 
 #include <functional>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // A window on a screen with twice the pixel density: its surface and buffer
 // are twice as large while its frame, its views and the mouse stay in its
 // own pixels.
-#include "DisplayServer.h"
-#include "Painter.h"
+#include <server/DisplayServer.h>
+#include <interface/Painter.h>
 #include "kit/interface/WindowTestViews.h"
 
 namespace

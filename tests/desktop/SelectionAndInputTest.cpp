@@ -1,9 +1,9 @@
 // The primary selection and input-method composition on the in-memory
 // screen: the selection is kept apart from the clipboard, composition text
 // reaches the focus view, and the input method learns where the caret is.
-#include "AppDefs.h"
-#include "DisplayServer.h"
-#include "Message.h"
+#include <app/AppDefs.h>
+#include <server/DisplayServer.h>
+#include <app/Message.h>
 #include "kit/interface/WindowTestViews.h"
 
 #include <string>

@@ -10,10 +10,10 @@
 #include <memory>
 #include <string>
 
-#include "Bitmap.h"
+#include <interface/Bitmap.h>
 #include "EndToEndFixture.h"
-#include "Font.h"
-#include "Screen.h"
+#include <interface/Font.h>
+#include <interface/Screen.h>
 #include "icon/PaletteView.h"
 #include "icon/PeopleBitmapCreator.h"
 #include "icon/PeopleZemWindow.h"

@@ -12,8 +12,8 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include "Menu.h"
-#include "MenuItem.h"
+#include <interface/Menu.h>
+#include <interface/MenuItem.h>
 
 extern char** environ;
 

@@ -13,9 +13,9 @@
 #include <sys/types.h>
 #include <vector>
 
-#include "OS.h"
-#include "Point.h"
-#include "Rect.h"
+#include <support/OS.h>
+#include <support/Point.h>
+#include <support/Rect.h>
 #include "XWindowImage.h"
 #include "common/Headless.h"
 #include "common/Xvfb.h"

@@ -11,8 +11,8 @@
 #include <sstream>
 
 #include "EndToEndFixture.h"
-#include "Font.h"
-#include "Message.h"
+#include <interface/Font.h>
+#include <app/Message.h>
 #include "TestLanguage.h"
 #include "prefs/BuiltInLanguage.h"
 

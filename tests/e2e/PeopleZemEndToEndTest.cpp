@@ -7,7 +7,7 @@
 #include <string>
 
 #include "EndToEndFixture.h"
-#include "person/PersonFields.h"
+#include "base/PersonFields.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 // other folders may use it too.
 #pragma once
 
-#include "Message.h"
-#include "Rect.h"
+#include <app/Message.h>
+#include <support/Rect.h>
 #include "prefs/BuiltInLanguage.h"
 
 #include <string>

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "PNGWriter.h"
+#include <server/PNGWriter.h>
 #include "e2e/TestLanguage.h"
 
 namespace

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "Rect.h"
-#include "SupportDefs.h"
+#include <support/Rect.h>
+#include <support/SupportDefs.h>
 
 class XWindowImage
 {

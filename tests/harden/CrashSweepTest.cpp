@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "AttributeSidecar.h"
-#include "StorageIO.h"
-#include "TemporaryFile.h"
+#include <storage/AttributeSidecar.h>
+#include <storage/StorageIO.h>
+#include <storage/TemporaryFile.h>
 #include "HardenSupport.h"
 #include "kit/storage/StorageTestSupport.h"
 #include "prefs/FileAccess.h"

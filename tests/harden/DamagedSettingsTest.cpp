@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "AllocationCounter.h"
-#include "Message.h"
+#include <app/Message.h>
 #include "prefs/Preferences.h"
 #include "prefs/SettingsFolderFixture.h"
 #include "prefs/SettingsMessages.h"

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "Bitmap.h"
-#include "File.h"
-#include "NodeInfo.h"
+#include <interface/Bitmap.h>
+#include <storage/File.h>
+#include <storage/NodeInfo.h>
 #include "person/PersonFile.h"
 
 namespace harden {

@@ -15,10 +15,10 @@
 #include <thread>
 #include <vector>
 
-#include "Looper.h"
-#include "Message.h"
-#include "Messenger.h"
-#include "OS.h"
+#include <app/Looper.h>
+#include <app/Message.h>
+#include <app/Messenger.h>
+#include <support/OS.h>
 #include "common/Headless.h"
 
 namespace {

@@ -5,8 +5,8 @@
 
 #include <sys/stat.h>
 
-#include "AttributeTransaction.h"
-#include "Node.h"
+#include <storage/AttributeTransaction.h>
+#include <storage/Node.h>
 #include "HardenSupport.h"
 #include "kit/storage/StorageTestSupport.h"
 

@@ -7,7 +7,7 @@
 
 #include <sys/mount.h>
 
-#include "QueryWalk.h"
+#include <storage/QueryWalk.h>
 #include "HardenSupport.h"
 #include "kit/storage/StorageTestSupport.h"
 

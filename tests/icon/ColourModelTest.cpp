@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "Message.h"
-#include "Screen.h"
+#include <app/Message.h>
+#include <interface/Screen.h>
 #include "icon/Colours.h"
 #include "icon/PeopleBitmapCreator.h"
 

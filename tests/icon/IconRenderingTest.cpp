@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "Bitmap.h"
-#include "File.h"
-#include "NodeInfo.h"
-#include "Screen.h"
+#include <interface/Bitmap.h>
+#include <storage/File.h>
+#include <storage/NodeInfo.h>
+#include <interface/Screen.h>
 #include "icon/Colours.h"
 #include "icon/PeopleBitmapCreator.h"
 #include "resources/ResourceLoaders.h"
@@ -208,7 +208,9 @@ TEST_F(PersonFileTest, ColoursComeBackFromTheSavedIcon)
 		std::unique_ptr<BBitmap> large(saved.CreateBitmap(1));
 		ASSERT_NE(large, nullptr);
 		BNodeInfo info(fFile.get());
-		ASSERT_EQ(info.SetIcon(large.get(), B_LARGE_ICON), B_OK);
+		ASSERT_EQ(info.SetIcon(static_cast<const uint8*>(large->Bits()), size_t(large->BitsLength()),
+					  B_LARGE_ICON),
+			B_OK);
 
 		PeopleBitmapCreator read(fFile.get());
 		EXPECT_EQ(read.File(), fFile.get());

@@ -2,8 +2,8 @@
 // given, the fixed figure and bevel around it, one repaint per colour set.
 #include "PeopleZemViewTestSupport.h"
 
-#include "Bitmap.h"
-#include "InterfaceDefs.h"
+#include <interface/Bitmap.h>
+#include <interface/InterfaceDefs.h>
 #include "icon/Colours.h"
 #include "icon/LargePersonView.h"
 #include "icon/PeopleBitmapCreator.h"

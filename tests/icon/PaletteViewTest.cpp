@@ -2,8 +2,8 @@
 // when the pointer leaves the window), and the partial redraw of a pick.
 #include "PeopleZemViewTestSupport.h"
 
-#include "InterfaceDefs.h"
-#include "app/MessageCodes.h"
+#include <interface/InterfaceDefs.h>
+#include "base/MessageCodes.h"
 #include "icon/Colours.h"
 #include "icon/PaletteView.h"
 

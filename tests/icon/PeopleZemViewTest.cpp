@@ -5,9 +5,9 @@
 // first.
 #include "PeopleZemViewTestSupport.h"
 
-#include "Bitmap.h"
-#include "PictureButton.h"
-#include "app/MessageCodes.h"
+#include <interface/Bitmap.h>
+#include <interface/PictureButton.h>
+#include "base/MessageCodes.h"
 #include "icon/Colours.h"
 #include "icon/CurrentIconView.h"
 #include "icon/PeopleBitmapCreator.h"

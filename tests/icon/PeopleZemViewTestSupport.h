@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "Looper.h"
-#include "Message.h"
-#include "OS.h"
-#include "Screen.h"
-#include "View.h"
-#include "Window.h"
+#include <app/Looper.h>
+#include <app/Message.h>
+#include <support/OS.h>
+#include <interface/Screen.h>
+#include <interface/View.h>
+#include <interface/Window.h>
 #include "common/Headless.h"
 #include "prefs/Preferences.h"
 #include "prefs/SettingsFolderFixture.h"

@@ -3,8 +3,8 @@
 // knows only by messenger, which may have closed first.
 #include "PeopleZemViewTestSupport.h"
 
-#include "AppDefs.h"
-#include "app/MessageCodes.h"
+#include <app/AppDefs.h>
+#include "base/MessageCodes.h"
 #include "icon/LargePersonView.h"
 #include "icon/PaletteView.h"
 #include "icon/PeopleBitmapCreator.h"

@@ -1,7 +1,7 @@
 // The swatch: which clicks switch parts and post, and how the parts look.
 #include "PeopleZemViewTestSupport.h"
 
-#include "app/MessageCodes.h"
+#include "base/MessageCodes.h"
 #include "icon/Colours.h"
 #include "icon/ShadingStyleView.h"
 

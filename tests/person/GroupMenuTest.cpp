@@ -9,8 +9,8 @@
 #include <fstream>
 #include <ostream>
 
-#include "AttributeIndex.h"
-#include "Node.h"
+#include <storage/AttributeIndex.h>
+#include <storage/Node.h>
 #include "common/Headless.h"
 #include "person/GroupMenu.h"
 

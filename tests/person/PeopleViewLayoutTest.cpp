@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <bitset>
 
-#include "Font.h"
-#include "MenuBar.h"
-#include "MenuField.h"
-#include "StringView.h"
+#include <interface/Font.h>
+#include <interface/MenuBar.h>
+#include <interface/MenuField.h>
+#include <interface/StringView.h>
 #include "PeopleWindowTestSupport.h"
 #include "about/RuzuView.h"
 #include "icon/PeopleZemView.h"

@@ -11,16 +11,16 @@
 #include <thread>
 #include <unistd.h>
 
-#include "Alert.h"
-#include "Bitmap.h"
-#include "MenuItem.h"
-#include "Node.h"
-#include "NodeInfo.h"
-#include "PopUpMenu.h"
-#include "StorageIO.h"
-#include "TextView.h"
+#include <interface/Alert.h>
+#include <interface/Bitmap.h>
+#include <interface/MenuItem.h>
+#include <storage/Node.h>
+#include <storage/NodeInfo.h>
+#include <interface/PopUpMenu.h>
+#include <storage/StorageIO.h>
+#include <interface/TextView.h>
 #include "PeopleWindowTestSupport.h"
-#include "app/MessageCodes.h"
+#include "base/MessageCodes.h"
 #include "icon/PeopleZemView.h"
 #include "person/PeopleView.h"
 #include "person/PeopleWindow.h"

@@ -2,11 +2,11 @@
 // through the in-memory screen for the screenshots folder: the menu titles,
 // the field labels and the title come from the language file, and the
 // kanji and kana show as glyphs of a font that has them.
-#include "Font.h"
-#include "MenuBar.h"
-#include "MenuItem.h"
+#include <interface/Font.h>
+#include <interface/MenuBar.h>
+#include <interface/MenuItem.h>
 #include "PeopleWindowTestSupport.h"
-#include "StringView.h"
+#include <interface/StringView.h>
 #include "e2e/TestLanguage.h"
 #include "person/PeopleView.h"
 #include "person/PeopleWindow.h"

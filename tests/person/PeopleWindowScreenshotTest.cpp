@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "Alert.h"
-#include "AppDefs.h"
-#include "InterfaceDefs.h"
-#include "MenuField.h"
-#include "PNGWriter.h"
+#include <interface/Alert.h>
+#include <app/AppDefs.h>
+#include <interface/InterfaceDefs.h>
+#include <interface/MenuField.h>
+#include <server/PNGWriter.h>
 #include "PeopleWindowTestSupport.h"
 #include "person/PeopleView.h"
 #include "person/PeopleWindow.h"

@@ -8,11 +8,11 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
-#include "Alert.h"
-#include "AppDefs.h"
-#include "DisplayServer.h"
-#include "Node.h"
-#include "PushButton.h"
+#include <interface/Alert.h>
+#include <app/AppDefs.h>
+#include <server/DisplayServer.h>
+#include <storage/Node.h>
+#include <interface/PushButton.h>
 #include "person/PeopleWindow.h"
 #include "prefs/Preferences.h"
 

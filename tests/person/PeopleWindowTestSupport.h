@@ -12,9 +12,9 @@
 #include <memory>
 #include <string>
 
-#include "Application.h"
-#include "EntryRef.h"
-#include "Window.h"
+#include <app/Application.h>
+#include <storage/EntryRef.h>
+#include <interface/Window.h>
 #include "common/Headless.h"
 
 class BAlert;

@@ -5,11 +5,11 @@
 
 #include <cstring>
 
-#include "Bitmap.h"
-#include "File.h"
-#include "Node.h"
-#include "NodeInfo.h"
-#include "StorageIO.h"
+#include <interface/Bitmap.h>
+#include <storage/File.h>
+#include <storage/Node.h>
+#include <storage/NodeInfo.h>
+#include <storage/StorageIO.h>
 #include "kit/storage/StorageTestSupport.h"
 #include "person/PersonFile.h"
 

@@ -3,15 +3,15 @@
 // messages it sends.
 #include <gtest/gtest.h>
 
-#include "OS.h"
+#include <support/OS.h>
 
 #include <cmath>
 #include <string>
 
-#include "InterfaceDefs.h"
-#include "Message.h"
-#include "TextView.h"
-#include "Window.h"
+#include <interface/InterfaceDefs.h>
+#include <app/Message.h>
+#include <interface/TextView.h>
+#include <interface/Window.h>
 #include "common/Headless.h"
 #include "person/TTextControl.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Message.h"
+#include <app/Message.h>
 #include "prefs/AttributeRecord.h"
 #include "SettingsFolderFixture.h"
 

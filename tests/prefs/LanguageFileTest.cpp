@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "Message.h"
+#include <app/Message.h>
 #include "prefs/FileAccess.h"
 #include "prefs/LanguageFile.h"
 

@@ -4,24 +4,24 @@
 // nothing, and the layout follows the font.
 #include "prefs/PrefWindow.h"
 
-#include "Application.h"
-#include "Box.h"
-#include "CheckBox.h"
-#include "Font.h"
-#include "Menu.h"
-#include "MenuField.h"
-#include "MenuItem.h"
-#include "MenuWindow.h"
-#include "Message.h"
-#include "Messenger.h"
-#include "PictureButton.h"
-#include "ScrollBar.h"
-#include "ScrollView.h"
+#include <app/Application.h>
+#include <interface/Box.h>
+#include <interface/CheckBox.h>
+#include <interface/Font.h>
+#include <interface/Menu.h>
+#include <interface/MenuField.h>
+#include <interface/MenuItem.h>
+#include <interface/MenuWindow.h>
+#include <app/Message.h>
+#include <app/Messenger.h>
+#include <interface/PictureButton.h>
+#include <interface/ScrollBar.h>
+#include <interface/ScrollView.h>
 #include "SettingsFolderFixture.h"
-#include "Window.h"
-#include "app/MessageCodes.h"
+#include <interface/Window.h>
+#include "base/MessageCodes.h"
 #include "common/Headless.h"
-#include "person/PersonFields.h"
+#include "base/PersonFields.h"
 #include "prefs/PrefView.h"
 #include "prefs/Preferences.h"
 

@@ -8,10 +8,10 @@
 #include <sys/stat.h>
 #include <thread>
 
-#include "Bitmap.h"
-#include "MenuItem.h"
-#include "PopUpMenu.h"
-#include "app/MessageCodes.h"
+#include <interface/Bitmap.h>
+#include <interface/MenuItem.h>
+#include <interface/PopUpMenu.h>
+#include "base/MessageCodes.h"
 #include "prefs/Preferences.h"
 #include "SettingsFolderFixture.h"
 

@@ -3,8 +3,8 @@
 #include <functional>
 #include <sys/stat.h>
 
-#include "Message.h"
-#include "StorageIO.h"
+#include <app/Message.h>
+#include <storage/StorageIO.h>
 #include "icon/PeopleBitmapCreator.h"
 #include "prefs/Preferences.h"
 #include "prefs/SettingsRecord.h"

@@ -4,11 +4,11 @@
 #include <chrono>
 #include <thread>
 
-#include "Looper.h"
-#include "Message.h"
-#include "Messenger.h"
-#include "OS.h"
-#include "app/MessageCodes.h"
+#include <app/Looper.h>
+#include <app/Message.h>
+#include <app/Messenger.h>
+#include <support/OS.h>
+#include "base/MessageCodes.h"
 #include "icon/PeopleBitmapCreator.h"
 #include "prefs/Preferences.h"
 #include "SettingsFolderFixture.h"

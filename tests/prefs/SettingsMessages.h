@@ -2,7 +2,7 @@
 // break one reading rule at a time.
 #pragma once
 
-#include "Message.h"
+#include <app/Message.h>
 
 // The archive of a colour set whose skin, shaded and second shade are
 // (seed, 10, 20), (seed, 30, 40) and (seed, 50, 60), with an icon.

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "Bitmap.h"
-#include "PNGWriter.h"
-#include "Screen.h"
+#include <interface/Bitmap.h>
+#include <server/PNGWriter.h>
+#include <interface/Screen.h>
 #include "icon/PeopleBitmapCreator.h"
 #include "resources/ArtSheets.h"
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "resources/ApplicationResources.h"
 
 #include <chrono>
 #include <cstring>
@@ -8,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "Bitmap.h"
-#include "Message.h"
-#include "Resources.h"
+#include <interface/Bitmap.h>
+#include <app/Message.h>
+#include <storage/Resources.h>
 #include "resources/ResourceLoaders.h"
 
 namespace {
@@ -20,7 +21,7 @@ constexpr type_code kBitmapType = FourCC("BBMP");
 const BResources*
 Table()
 {
-	return BResources::Application();
+	return ApplicationResources();
 }
 
 struct TextCase {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "Resources.h"
+#include <storage/Resources.h>
 
 namespace {
 

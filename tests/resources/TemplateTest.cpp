@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "Bitmap.h"
+#include <interface/Bitmap.h>
 #include "resources/ResourceLoaders.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The application object: launch hooks in order, quitting with windows that
 // agree or refuse, and the window list across threads.
-#include "Application.h"
+#include <app/Application.h>
 
 #include <filesystem>
 #include <fstream>
@@ -8,9 +8,9 @@
 #include <map>
 #include <unistd.h>
 
-#include "AppDefs.h"
+#include <app/AppDefs.h>
 #include "LoopTestSupport.h"
-#include "Resources.h"
+#include <storage/Resources.h>
 
 namespace {
 
@@ -161,10 +161,22 @@ TEST(ApplicationTest, AboutRequestedReachesTheHook)
 	EXPECT_TRUE(be_app_messenger.IsValid());
 }
 
-TEST(ApplicationTest, AppResourcesIsTheBuiltInTable)
+TEST(ApplicationTest, AppResourcesIsTheTableTheProgramRegistered)
 {
-	EXPECT_NE(BApplication::AppResources(), nullptr);
-	EXPECT_EQ(BApplication::AppResources(), BResources::Application());
+	// Before the program registers one: an empty table that refuses changes.
+	BResources* unregistered = BApplication::AppResources();
+	ASSERT_NE(unregistered, nullptr);
+	EXPECT_EQ(unregistered->CountResources(), 0);
+	EXPECT_EQ(unregistered->AddResource(B_STRING_TYPE, 1, "x", 1), B_NOT_ALLOWED);
+
+	BResources table;
+	ASSERT_EQ(table.AddResource(B_STRING_TYPE, 7, "seven", 5, "Seven"), B_OK);
+	table.SetReadOnly();
+	BResources::SetApplication(&table);
+	EXPECT_EQ(BApplication::AppResources(), &table);
+	EXPECT_TRUE(BApplication::AppResources()->HasResource(B_STRING_TYPE, "Seven"));
+	BResources::SetApplication(nullptr);
+	EXPECT_EQ(BApplication::AppResources(), unregistered);
 }
 
 // What the windows did, kept outside them.

@@ -1,7 +1,7 @@
 // Single launch: a later start hands its words to the first, over a socket
 // in a private folder that only our user may use. Every test has its own
 // runtime folder.
-#include "LaunchChannel.h"
+#include <app/LaunchChannel.h>
 
 #include <climits>
 #include <cstring>
@@ -14,8 +14,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "AppDefs.h"
-#include "Application.h"
+#include <app/AppDefs.h>
+#include <app/Application.h>
 #include "LoopTestSupport.h"
 
 namespace {

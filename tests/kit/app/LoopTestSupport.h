@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "Handler.h"
-#include "Looper.h"
-#include "Message.h"
+#include <app/Handler.h>
+#include <app/Looper.h>
+#include <app/Message.h>
 
 // Aborts the whole test program if the test has not finished in time, so a
 // deadlock fails loudly instead of hanging the run.

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 #include <map>
 
-#include "AppDefs.h"
+#include <app/AppDefs.h>
 #include "LoopTestSupport.h"
-#include "Messenger.h"
+#include <app/Messenger.h>
 
 namespace {
 

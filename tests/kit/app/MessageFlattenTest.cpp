@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "Message.h"
-#include "Messenger.h"
+#include <app/Message.h>
+#include <app/Messenger.h>
 
 namespace {
 

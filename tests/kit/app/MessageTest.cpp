@@ -1,11 +1,11 @@
 // Fields of a message: adding, finding, replacing, removing and their errors.
-#include "Message.h"
+#include <app/Message.h>
 
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 
-#include "Messenger.h"
+#include <app/Messenger.h>
 
 namespace {
 

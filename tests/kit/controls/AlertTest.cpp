@@ -6,9 +6,9 @@
 #include <functional>
 #include <thread>
 
-#include "Alert.h"
+#include <interface/Alert.h>
 #include "ControlsTestSupport.h"
-#include "PushButton.h"
+#include <interface/PushButton.h>
 
 using namespace controls_test;
 

@@ -10,10 +10,10 @@
 #include <thread>
 #include <unistd.h>
 
-#include "Clipboard.h"
-#include "Window.h"
-#include "DisplayServer.h"
-#include "OS.h"
+#include <app/Clipboard.h>
+#include <interface/Window.h>
+#include <server/DisplayServer.h>
+#include <support/OS.h>
 #include "common/Headless.h"
 #include "common/Xvfb.h"
 

@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "common/Headless.h"
-#include "InterfaceDefs.h"
-#include "Looper.h"
-#include "Message.h"
-#include "OS.h"
-#include "View.h"
-#include "Window.h"
+#include <interface/InterfaceDefs.h>
+#include <app/Looper.h>
+#include <app/Message.h>
+#include <support/OS.h>
+#include <interface/View.h>
+#include <interface/Window.h>
 
 namespace controls_test {
 

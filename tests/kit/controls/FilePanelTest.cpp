@@ -9,14 +9,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "Alert.h"
-#include "AppDefs.h"
+#include <interface/Alert.h>
+#include <app/AppDefs.h>
 #include "ControlsTestSupport.h"
-#include "FileListView.h"
-#include "FilePanel.h"
-#include "FilePanelWindow.h"
-#include "TextControl.h"
-#include "TextView.h"
+#include <interface/FileListView.h>
+#include <interface/FilePanel.h>
+#include <interface/FilePanelWindow.h>
+#include <interface/TextControl.h>
+#include <interface/TextView.h>
 
 using namespace controls_test;
 

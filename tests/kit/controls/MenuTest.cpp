@@ -6,13 +6,13 @@
 #include <cstring>
 
 #include "ControlsTestSupport.h"
-#include "DisplayServer.h"
-#include "Menu.h"
-#include "MenuBar.h"
-#include "MenuField.h"
-#include "MenuItem.h"
-#include "MenuWindow.h"
-#include "PopUpMenu.h"
+#include <server/DisplayServer.h>
+#include <interface/Menu.h>
+#include <interface/MenuBar.h>
+#include <interface/MenuField.h>
+#include <interface/MenuItem.h>
+#include <interface/MenuWindow.h>
+#include <interface/PopUpMenu.h>
 
 using namespace controls_test;
 

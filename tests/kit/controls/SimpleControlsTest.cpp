@@ -2,14 +2,14 @@
 // picture of every control in one window.
 #include <gtest/gtest.h>
 
-#include "AppDefs.h"
-#include "Box.h"
-#include "CheckBox.h"
+#include <app/AppDefs.h>
+#include <interface/Box.h>
+#include <interface/CheckBox.h>
 #include "ControlsTestSupport.h"
-#include "PictureButton.h"
-#include "ScrollView.h"
-#include "StringView.h"
-#include "TextControl.h"
+#include <interface/PictureButton.h>
+#include <interface/ScrollView.h>
+#include <interface/StringView.h>
+#include <interface/TextControl.h>
 
 using namespace controls_test;
 

@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "TextBuffer.h"
+#include <interface/TextBuffer.h>
 
 namespace {
 

@@ -4,12 +4,12 @@
 
 #include <cstring>
 
-#include "AppDefs.h"
-#include "Clipboard.h"
-#include "DisplayServer.h"
+#include <app/AppDefs.h>
+#include <app/Clipboard.h>
+#include <server/DisplayServer.h>
 #include "ControlsTestSupport.h"
-#include "TextControl.h"
-#include "TextView.h"
+#include <interface/TextControl.h>
+#include <interface/TextView.h>
 
 using namespace controls_test;
 

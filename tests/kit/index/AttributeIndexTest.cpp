@@ -1,7 +1,7 @@
 #include "IndexSandbox.h"
-#include "IndexStore.h"
-#include "Node.h"
-#include "StorageIO.h"
+#include <storage/IndexStore.h>
+#include <storage/Node.h>
+#include <storage/StorageIO.h>
 
 #include <cstdlib>
 #include <fcntl.h>

@@ -1,5 +1,5 @@
 #include "IndexSandbox.h"
-#include "IndexStore.h"
+#include <storage/IndexStore.h>
 
 #include <filesystem>
 #include <fstream>

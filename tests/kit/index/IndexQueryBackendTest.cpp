@@ -1,8 +1,8 @@
-#include "IndexQueryBackend.h"
+#include <storage/IndexQueryBackend.h>
 
-#include "AttributeIndex.h"
+#include <storage/AttributeIndex.h>
 #include "IndexSandbox.h"
-#include "QueryWalk.h"
+#include <storage/QueryWalk.h>
 
 #include <algorithm>
 #include <filesystem>

@@ -1,6 +1,6 @@
 #include "IndexSandbox.h"
 
-#include "OS.h"
+#include <support/OS.h>
 
 #include <cstdlib>
 #include <filesystem>

@@ -2,7 +2,7 @@
 // files, give them groups and wait (boundedly) for the index to catch up.
 #pragma once
 
-#include "AttributeIndex.h"
+#include <storage/AttributeIndex.h>
 
 #include <condition_variable>
 #include <functional>

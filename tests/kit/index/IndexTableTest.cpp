@@ -1,6 +1,6 @@
-#include "IndexTable.h"
+#include <storage/IndexTable.h>
 
-#include "IndexFolders.h"
+#include <storage/IndexFolders.h>
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "IndexWalker.h"
+#include <storage/IndexWalker.h>
 
 #include "IndexSandbox.h"
 

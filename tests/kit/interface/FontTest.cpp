@@ -1,6 +1,6 @@
-#include "Font.h"
+#include <interface/Font.h>
 
-#include "Painter.h"
+#include <interface/Painter.h>
 #include "PainterTestSupport.h"
 
 #include <chrono>

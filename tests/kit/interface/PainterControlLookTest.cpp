@@ -1,5 +1,5 @@
-#include "ControlLook.h"
-#include "InterfaceDefs.h"
+#include <interface/ControlLook.h>
+#include <interface/InterfaceDefs.h>
 #include "PainterTestSupport.h"
 
 #include <cmath>

@@ -1,9 +1,9 @@
-#include "Painter.h"
+#include <interface/Painter.h>
 
-#include "Bitmap.h"
+#include <interface/Bitmap.h>
 #include "PainterTestSupport.h"
-#include "Screen.h"
-#include "Shape.h"
+#include <interface/Screen.h>
+#include <interface/Shape.h>
 
 #include <gtest/gtest.h>
 #include <limits>

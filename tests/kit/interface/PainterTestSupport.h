@@ -1,7 +1,7 @@
 // A small pixel buffer with a painter over it, for drawing tests.
 #pragma once
 
-#include "Painter.h"
+#include <interface/Painter.h>
 
 #include <gtest/gtest.h>
 #include <string>

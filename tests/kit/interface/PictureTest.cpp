@@ -1,9 +1,9 @@
-#include "Picture.h"
+#include <interface/Picture.h>
 
-#include "Bitmap.h"
-#include "Painter.h"
+#include <interface/Bitmap.h>
+#include <interface/Painter.h>
 #include "PainterTestSupport.h"
-#include "Shape.h"
+#include <interface/Shape.h>
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "Screen.h"
+#include <interface/Screen.h>
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "Shape.h"
+#include <interface/Shape.h>
 
 #include <functional>
 #include <gtest/gtest.h>

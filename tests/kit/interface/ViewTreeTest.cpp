@@ -1,8 +1,8 @@
 // The view tree: attaching and detaching, finding views, coordinates,
 // drawing calls outside Draw, and pictures recorded and played back.
-#include "Painter.h"
-#include "Picture.h"
-#include "Shape.h"
+#include <interface/Painter.h>
+#include <interface/Picture.h>
+#include <interface/Shape.h>
 #include "WindowTestViews.h"
 
 namespace

@@ -1,6 +1,6 @@
 // The dirty region a window keeps: disjoint rectangles, nothing counted
 // twice, covered rectangles dropped.
-#include "Region.h"
+#include <interface/Region.h>
 
 #include <gtest/gtest.h>
 

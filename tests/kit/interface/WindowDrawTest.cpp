@@ -1,7 +1,7 @@
 // Drawing through a headless window: invalidation coalescing, only the
 // dirty part drawn and presented, hidden views, view colours, pixel edges.
-#include "Painter.h"
-#include "Region.h"
+#include <interface/Painter.h>
+#include <interface/Region.h>
 #include "WindowTestViews.h"
 
 namespace

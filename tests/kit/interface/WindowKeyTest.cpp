@@ -1,8 +1,8 @@
 // Keys: Tab and Shift+Tab among navigable views in tree order, keys to the
 // focus view, command-key shortcuts before the focus view, the key menu
 // bar first, and messages climbing the handler chain.
-#include "AppDefs.h"
-#include "InterfaceDefs.h"
+#include <app/AppDefs.h>
+#include <interface/InterfaceDefs.h>
 #include "WindowTestViews.h"
 
 namespace

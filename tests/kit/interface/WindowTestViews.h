@@ -3,9 +3,9 @@
 // test with a reaper and quits the windows it made.
 #pragma once
 
-#include "Message.h"
-#include "View.h"
-#include "Window.h"
+#include <app/Message.h>
+#include <interface/View.h>
+#include <interface/Window.h>
 #include "common/Headless.h"
 
 #include <cstdio>

@@ -1,8 +1,8 @@
 // A window's thread against others: the lock taken from other threads
 // while the loop runs, Quit from another thread, messages to views that
 // have gone, and the close box.
-#include "DisplayServer.h"
-#include "Messenger.h"
+#include <server/DisplayServer.h>
+#include <app/Messenger.h>
 #include "WindowTestViews.h"
 
 #include <atomic>

@@ -1,9 +1,9 @@
 // The display server on the in-memory screen: surfaces follow their
 // windows, the clipboard goes through, and a missing display is reported
 // instead of crashing.
-#include "DisplayServer.h"
+#include <server/DisplayServer.h>
 
-#include "Window.h"
+#include <interface/Window.h>
 #include "common/Headless.h"
 
 #include <cstdlib>

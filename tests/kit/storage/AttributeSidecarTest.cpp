@@ -5,12 +5,12 @@
 
 #include <algorithm>
 
-#include "AttributeSidecar.h"
-#include "AttributeStore.h"
-#include "Entry.h"
-#include "Node.h"
-#include "QueryWalk.h"
-#include "StorageIO.h"
+#include <storage/AttributeSidecar.h>
+#include <storage/AttributeStore.h>
+#include <storage/Entry.h>
+#include <storage/Node.h>
+#include <storage/QueryWalk.h>
+#include <storage/StorageIO.h>
 #include "StorageTestSupport.h"
 
 using namespace storage_test;

@@ -6,9 +6,9 @@
 #include <set>
 #include <vector>
 
-#include "AttributeIO.h"
-#include "Node.h"
-#include "StorageIO.h"
+#include <storage/AttributeIO.h>
+#include <storage/Node.h>
+#include <storage/StorageIO.h>
 #include "StorageTestSupport.h"
 
 using namespace storage_test;

@@ -1,7 +1,7 @@
 // The table of recorded type codes: its byte form and the types names imply.
 #include <gtest/gtest.h>
 
-#include "AttributeTypeTable.h"
+#include <storage/AttributeTypeTable.h>
 
 namespace {
 

@@ -3,9 +3,9 @@
 
 #include <set>
 
-#include "Directory.h"
-#include "Entry.h"
-#include "File.h"
+#include <storage/Directory.h>
+#include <storage/Entry.h>
+#include <storage/File.h>
 #include "StorageTestSupport.h"
 
 using namespace storage_test;

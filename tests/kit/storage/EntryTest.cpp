@@ -1,9 +1,9 @@
 // Entries: existence, names, parents, renaming and removal.
 #include <gtest/gtest.h>
 
-#include "Directory.h"
-#include "Entry.h"
-#include "Path.h"
+#include <storage/Directory.h>
+#include <storage/Entry.h>
+#include <storage/Path.h>
 #include "StorageTestSupport.h"
 
 using namespace storage_test;

@@ -1,9 +1,9 @@
 // Files by open mode: what may be read, written and created.
 #include <gtest/gtest.h>
 
-#include "Directory.h"
-#include "Entry.h"
-#include "File.h"
+#include <storage/Directory.h>
+#include <storage/Entry.h>
+#include <storage/File.h>
 #include "StorageTestSupport.h"
 
 using namespace storage_test;

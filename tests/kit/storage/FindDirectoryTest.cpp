@@ -4,8 +4,8 @@
 #include <optional>
 #include <pwd.h>
 
-#include "FindDirectory.h"
-#include "Path.h"
+#include <storage/FindDirectory.h>
+#include <storage/Path.h>
 #include "StorageTestSupport.h"
 
 using namespace storage_test;

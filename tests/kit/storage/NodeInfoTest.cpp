@@ -1,31 +1,32 @@
 // A node's file type and icons, as stored and as read back.
 #include <gtest/gtest.h>
 
-#include "Bitmap.h"
-#include "Node.h"
-#include "NodeInfo.h"
+#include <vector>
+
+#include <storage/Node.h>
+#include <storage/NodeInfo.h>
 #include "StorageTestSupport.h"
 
 using namespace storage_test;
 
 namespace {
 
-BBitmap
+// Rows of side bytes without padding, as icons are stored.
+std::vector<uint8>
 Pattern(int32 side, uint8 seed)
 {
-	BBitmap bitmap(BRect(0, 0, side - 1, side - 1), B_CMAP8);
-	uint8* bits = static_cast<uint8*>(bitmap.Bits());
+	std::vector<uint8> pixels(size_t(side) * size_t(side));
 	for (int32 y = 0; y < side; y++) {
 		for (int32 x = 0; x < side; x++)
-			bits[y * bitmap.BytesPerRow() + x] = uint8(seed + x * 7 + y * 13);
+			pixels[size_t(y * side + x)] = uint8(seed + x * 7 + y * 13);
 	}
-	return bitmap;
+	return pixels;
 }
 
 std::string
-PixelBytes(const BBitmap& bitmap)
+PixelBytes(const std::vector<uint8>& pixels)
 {
-	return std::string(static_cast<const char*>(bitmap.Bits()), size_t(bitmap.BitsLength()));
+	return std::string(reinterpret_cast<const char*>(pixels.data()), pixels.size());
 }
 
 class NodeInfoTest : public ::testing::Test {
@@ -89,41 +90,39 @@ TEST_F(NodeInfoTest, IconsRoundTripUnderTheirNames)
 	};
 	for (const auto& row : cases) {
 		int32 side = int32(row.which);
-		BBitmap icon = Pattern(side, uint8(side));
-		ASSERT_EQ(fInfo.SetIcon(&icon, row.which), B_OK) << row.attribute;
+		std::vector<uint8> icon = Pattern(side, uint8(side));
+		ASSERT_EQ(fInfo.SetIcon(icon.data(), icon.size(), row.which), B_OK) << row.attribute;
 		attr_info info;
 		ASSERT_EQ(fNode.GetAttrInfo(row.attribute, &info), B_OK) << row.attribute;
 		EXPECT_EQ(info.type, row.type) << row.attribute;
 		EXPECT_EQ(info.size, side * side) << row.attribute;
 		EXPECT_EQ(RawXattr(fPath, std::string("user.") + row.attribute), PixelBytes(icon));
 
-		BBitmap back(BRect(0, 0, side - 1, side - 1), B_CMAP8);
-		ASSERT_EQ(fInfo.GetIcon(&back, row.which), B_OK) << row.attribute;
+		std::vector<uint8> back(icon.size());
+		ASSERT_EQ(fInfo.GetIcon(back.data(), back.size(), row.which), B_OK) << row.attribute;
 		EXPECT_EQ(PixelBytes(back), PixelBytes(icon)) << row.attribute;
 	}
 	// Two icons, and no type table: both have their implied type.
 	EXPECT_FALSE(RawXattr(fPath, "user.zem.types").has_value());
 
-	ASSERT_EQ(fInfo.SetIcon(nullptr, B_MINI_ICON), B_OK);
-	BBitmap mini(BRect(0, 0, 15, 15), B_CMAP8);
-	EXPECT_EQ(fInfo.GetIcon(&mini, B_MINI_ICON), B_ENTRY_NOT_FOUND);
+	ASSERT_EQ(fInfo.SetIcon(nullptr, 0, B_MINI_ICON), B_OK);
+	std::vector<uint8> mini(16 * 16);
+	EXPECT_EQ(fInfo.GetIcon(mini.data(), mini.size(), B_MINI_ICON), B_ENTRY_NOT_FOUND);
 }
 
-TEST_F(NodeInfoTest, UnfitBitmapsAndDamagedIconsAreRefused)
+TEST_F(NodeInfoTest, UnfitPixelsAndDamagedIconsAreRefused)
 {
-	BBitmap wrongSize = Pattern(16, 0);
-	BBitmap wrongSpace(BRect(0, 0, 31, 31), B_RGB32);
-	EXPECT_EQ(fInfo.SetIcon(&wrongSize, B_LARGE_ICON), B_BAD_VALUE);
-	EXPECT_EQ(fInfo.SetIcon(&wrongSpace, B_LARGE_ICON), B_BAD_VALUE);
-	EXPECT_EQ(fInfo.SetIcon(&wrongSize, icon_size(20)), B_BAD_VALUE);
+	std::vector<uint8> wrongSize = Pattern(16, 0);
+	EXPECT_EQ(fInfo.SetIcon(wrongSize.data(), wrongSize.size(), B_LARGE_ICON), B_BAD_VALUE);
+	EXPECT_EQ(fInfo.SetIcon(wrongSize.data(), wrongSize.size(), icon_size(20)), B_BAD_VALUE);
 	EXPECT_FALSE(RawXattr(fPath, "user.BEOS:L:STD_ICON").has_value());
 
 	ASSERT_TRUE(SetRawXattr(fPath, "user.BEOS:L:STD_ICON", std::string(1000, '\1')));
-	BBitmap large = Pattern(32, 9);
+	std::vector<uint8> large = Pattern(32, 9);
 	std::string before = PixelBytes(large);
-	EXPECT_EQ(fInfo.GetIcon(&large, B_LARGE_ICON), B_BAD_DATA);
+	EXPECT_EQ(fInfo.GetIcon(large.data(), large.size(), B_LARGE_ICON), B_BAD_DATA);
 	EXPECT_EQ(PixelBytes(large), before);
-	EXPECT_EQ(fInfo.GetIcon(&wrongSpace, B_LARGE_ICON), B_BAD_VALUE);
+	EXPECT_EQ(fInfo.GetIcon(large.data(), 16 * 16, B_LARGE_ICON), B_BAD_VALUE);
 }
 
 TEST(NodeInfoSetupTest, NeedsAnOpenNode)

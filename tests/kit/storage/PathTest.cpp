@@ -4,7 +4,7 @@
 #include <climits>
 #include <unistd.h>
 
-#include "Path.h"
+#include <storage/Path.h>
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <sys/mount.h>
 
-#include "Entry.h"
-#include "Path.h"
-#include "Query.h"
-#include "QueryWalk.h"
-#include "Volume.h"
-#include "VolumeRoster.h"
+#include <storage/Entry.h>
+#include <storage/Path.h>
+#include <storage/Query.h>
+#include <storage/QueryWalk.h>
+#include <storage/Volume.h>
+#include <storage/VolumeRoster.h>
 #include "StorageTestSupport.h"
 
 using namespace storage_test;

@@ -7,9 +7,9 @@
 #include <sys/mount.h>
 #include <thread>
 
-#include "File.h"
-#include "Node.h"
-#include "StorageIO.h"
+#include <storage/File.h>
+#include <storage/Node.h>
+#include <storage/StorageIO.h>
 #include "StorageTestSupport.h"
 
 using namespace storage_test;

@@ -1,5 +1,5 @@
 // The descriptor owner closes exactly once, also after moves.
-#include "FileDescriptor.h"
+#include <support/FileDescriptor.h>
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "SupportDefs.h"
+#include <support/SupportDefs.h>
 
 TEST(SupportDefs, FourCCIsBigEndian)
 {

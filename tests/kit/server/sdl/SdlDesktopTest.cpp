@@ -2,9 +2,9 @@
 // window class the desktop entry promises, the interface doubled when the X
 // resources say Xft.dpi 192, the primary selection shared with another
 // program, and composition text from SDL reaching the focus view.
-#include "DisplayServer.h"
-#include "OS.h"
-#include "Window.h"
+#include <server/DisplayServer.h>
+#include <support/OS.h>
+#include <interface/Window.h>
 #include "common/Headless.h"
 #include "common/Xvfb.h"
 #include "desktop/ScopedVariable.h"

@@ -3,11 +3,11 @@
 // and found again on the X server by its title.
 #pragma once
 
-#include "AppDefs.h"
-#include "DisplayServer.h"
-#include "Message.h"
-#include "View.h"
-#include "Window.h"
+#include <app/AppDefs.h>
+#include <server/DisplayServer.h>
+#include <app/Message.h>
+#include <interface/View.h>
+#include <interface/Window.h>
 
 #include <chrono>
 #include <condition_variable>

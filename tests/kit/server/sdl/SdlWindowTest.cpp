@@ -1,7 +1,7 @@
 // The real screen under a private Xvfb: a window opened through SDL gets a
 // click sent by the X server (xdotool) at the right point.
-#include "DisplayServer.h"
-#include "Window.h"
+#include <server/DisplayServer.h>
+#include <interface/Window.h>
 #include "common/Headless.h"
 #include "common/Xvfb.h"
 #include "kit/server/sdl/SdlTestSupport.h"

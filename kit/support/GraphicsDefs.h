@@ -1,7 +1,7 @@
 // Colours, colour spaces, drawing modes and patterns.
 #pragma once
 
-#include "SupportDefs.h"
+#include <support/SupportDefs.h>
 
 struct rgb_color {
 	uint8 red = 0;

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "Point.h"
+#include <support/Point.h>
 
 class BRect {
 public:

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "SupportDefs.h"
+#include <support/SupportDefs.h>
 
 enum person_field : int32 {
 	kFieldName = 0,

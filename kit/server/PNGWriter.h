@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "SupportDefs.h"
+#include <support/SupportDefs.h>
 
 // The pixels are B_RGB32 (bytes blue, green, red, alpha in memory), rows
 // bytesPerRow apart. The file keeps the alpha channel. Missing folders on the

@@ -4,8 +4,8 @@
 
 #include <iterator>
 
-#include "AppDefs.h"
-#include "SupportDefs.h"
+#include <app/AppDefs.h>
+#include <support/SupportDefs.h>
 
 enum : uint32 {
 	kMsgNewPerson = FourCC("mNEW"),

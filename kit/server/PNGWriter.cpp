@@ -1,4 +1,4 @@
-#include "PNGWriter.h"
+#include <server/PNGWriter.h>
 
 #include <png.h>
 

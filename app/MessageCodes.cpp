@@ -1,1 +1,0 @@
-// Placeholder until the application's own sources land.
