@@ -1,15 +1,15 @@
 #include "about/AboutView.h"
 
-#include <interface/Bitmap.h>
-#include <interface/InterfaceDefs.h>
-#include "icon/PeopleBitmapCreator.h"
-#include "prefs/Preferences.h"
-
 #include <algorithm>
 #include <cmath>
 
-namespace
-{
+#include <interface/Bitmap.h>
+#include <interface/InterfaceDefs.h>
+
+#include "icon/PeopleBitmapCreator.h"
+#include "prefs/Preferences.h"
+
+namespace {
 
 const BPoint kIconOrigin(10, 10);
 const BPoint kTextOrigin(40, 28);

@@ -3,14 +3,13 @@
 // not size or close its window.
 #pragma once
 
-#include <interface/View.h>
-
 #include <memory>
+
+#include <interface/View.h>
 
 class BBitmap;
 
-class AboutView : public BView
-{
+class AboutView : public BView {
 public:
 	// Pulses are needed from the start: the icon changes while the box is
 	// open.

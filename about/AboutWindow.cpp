@@ -3,8 +3,7 @@
 #include "about/AboutView.h"
 #include "prefs/Preferences.h"
 
-namespace
-{
+namespace {
 
 constexpr uint32 kAboutWindowFlags = B_NOT_RESIZABLE | B_NOT_ZOOMABLE | B_ASYNCHRONOUS_CONTROLS;
 

@@ -5,8 +5,7 @@
 
 #include <interface/Window.h>
 
-class AboutWindow : public BWindow
-{
+class AboutWindow : public BWindow {
 public:
 	AboutWindow();
 	~AboutWindow() override;

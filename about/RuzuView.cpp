@@ -5,11 +5,11 @@
 
 #include <interface/Bitmap.h>
 #include <interface/InterfaceDefs.h>
+
 #include "prefs/Preferences.h"
 
 RuzuView::RuzuView()
-	:
-	BView(BRect(10, 10, 182, 42), "RuzuView", B_FOLLOW_NONE, B_WILL_DRAW)
+    : BView(BRect(10, 10, 182, 42), "RuzuView", B_FOLLOW_NONE, B_WILL_DRAW)
 {
 	SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
 	// The picture's transparent pixels show the view colour.

@@ -60,8 +60,10 @@ CommandLine::Assignments(int32 argc, const char* const* argv)
 		FieldAssignment assignment;
 		if (!ParseWord(argv[at], &assignment))
 			continue;
-		auto same = std::find_if(assignments.begin(), assignments.end(),
-			[&assignment](const FieldAssignment& earlier) { return earlier.index == assignment.index; });
+		auto same = std::find_if(
+		    assignments.begin(), assignments.end(), [&assignment](const FieldAssignment& earlier) {
+			    return earlier.index == assignment.index;
+		    });
 		if (same != assignments.end())
 			same->value = assignment.value;
 		else

@@ -1,9 +1,10 @@
 #include "app/PeopleZemApp.h"
 
-#include <storage/File.h>
 #include <interface/Window.h>
-#include "app/CommandLine.h"
+#include <storage/File.h>
+
 #include "about/AboutWindow.h"
+#include "app/CommandLine.h"
 #include "base/MessageCodes.h"
 #include "person/PeopleWindow.h"
 #include "prefs/PrefWindow.h"
@@ -29,8 +30,8 @@ CreateAboutWindow()
 } // namespace
 
 PeopleZemApp::PeopleZemApp()
-	: BApplication(kSignature),
-	  fNextFrame(kFirstFrame)
+    : BApplication(kSignature)
+    , fNextFrame(kFirstFrame)
 {
 	gPrefs = new Preferences;
 }
@@ -45,20 +46,20 @@ void
 PeopleZemApp::MessageReceived(BMessage* message)
 {
 	switch (message->what) {
-		case kMsgNewPerson:
-			NewWindow(nullptr);
-			break;
-		case kMsgTranslate:
-			TranslateWindows();
-			break;
-		case kMsgUpdatePreviousIcons:
-			UpdatePreviousIcons();
-			break;
-		case kMsgShowPreferences:
-			ShowPreferences();
-			break;
-		default:
-			BApplication::MessageReceived(message);
+	case kMsgNewPerson:
+		NewWindow(nullptr);
+		break;
+	case kMsgTranslate:
+		TranslateWindows();
+		break;
+	case kMsgUpdatePreviousIcons:
+		UpdatePreviousIcons();
+		break;
+	case kMsgShowPreferences:
+		ShowPreferences();
+		break;
+	default:
+		BApplication::MessageReceived(message);
 	}
 }
 

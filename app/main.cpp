@@ -3,15 +3,15 @@
 #include <cstring>
 
 #include <server/DisplayServer.h>
+
 #include "app/PeopleZemApp.h"
 #include "resources/ApplicationResources.h"
 
 namespace {
 
-const char* const kUsage
-	= "Usage: people-zem [FILE...] [\"META:attribute value\"...]\n"
-	  "Opens each Person FILE in a window of its own; words such as\n"
-	  "\"META:name Jane Doe\" fill the fields of one new person.\n";
+const char* const kUsage = "Usage: people-zem [FILE...] [\"META:attribute value\"...]\n"
+                           "Opens each Person FILE in a window of its own; words such as\n"
+                           "\"META:name Jane Doe\" fill the fields of one new person.\n";
 
 bool
 HasWord(int argc, char** argv, const char* word)
@@ -39,7 +39,7 @@ main(int argc, char** argv)
 	}
 	if (DisplayServer::Default()->Connect() != B_OK) {
 		std::fprintf(stderr, "people-zem: cannot open the display: %s\n",
-			DisplayServer::Default()->ErrorText().c_str());
+		    DisplayServer::Default()->ErrorText().c_str());
 		return 1;
 	}
 	PeopleZemApp app;

@@ -1,11 +1,11 @@
 // The palette look-up that every snapped colour and rendered pixel costs,
 // and rendering one large person icon.
 #include <benchmark/benchmark.h>
-
 #include <memory>
 
 #include <interface/Bitmap.h>
 #include <interface/Screen.h>
+
 #include "icon/PeopleBitmapCreator.h"
 
 static void
@@ -16,7 +16,7 @@ BM_IndexForColor(benchmark::State& state)
 	for (auto _ : state) {
 		colour = colour * 1664525u + 1013904223u;
 		benchmark::DoNotOptimize(
-			screen.IndexForColor(uint8(colour >> 24), uint8(colour >> 16), uint8(colour >> 8)));
+		    screen.IndexForColor(uint8(colour >> 24), uint8(colour >> 16), uint8(colour >> 8)));
 	}
 }
 BENCHMARK(BM_IndexForColor);

@@ -1,15 +1,14 @@
 // Costs of the painter's primitives and of text measuring, on a window-sized
 // buffer.
+#include <benchmark/benchmark.h>
+#include <vector>
+
 #include <interface/Bitmap.h>
 #include <interface/Font.h>
 #include <interface/Painter.h>
 #include <interface/Shape.h>
 
-#include <benchmark/benchmark.h>
-#include <vector>
-
-namespace
-{
+namespace {
 
 constexpr int32 kWidth = 640;
 constexpr int32 kHeight = 480;

@@ -10,11 +10,12 @@
 #include <string>
 #include <vector>
 
+#include <app/Messenger.h>
+#include <interface/Window.h>
 #include <server/DisplayServer.h>
 #include <server/HeadlessBackend.h>
-#include <app/Messenger.h>
 #include <support/OS.h>
-#include <interface/Window.h>
+
 #include "icon/PaletteView.h"
 #include "icon/PeopleBitmapCreator.h"
 #include "icon/PeopleZemWindow.h"
@@ -30,7 +31,8 @@ class ScratchSettings {
 public:
 	ScratchSettings()
 	{
-		std::string pattern = std::filesystem::temp_directory_path().string() + "/colour-drag-XXXXXX";
+		std::string pattern
+		    = std::filesystem::temp_directory_path().string() + "/colour-drag-XXXXXX";
 		if (mkdtemp(pattern.data()) != nullptr)
 			fRoot = pattern;
 		setenv("XDG_CONFIG_HOME", fRoot.c_str(), 1);
@@ -77,7 +79,7 @@ DragPath()
 	return path;
 }
 
-}	// namespace
+} // namespace
 
 int
 main()

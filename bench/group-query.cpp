@@ -3,18 +3,6 @@
 // screen, against a walk that reads "META:group" from every file, on a
 // synthetic home folder of 200,000 files (1,000,000 with --large) of which
 // 5% are Person files. Prints "name: value" lines; needs no arguments.
-#include <app/AppDefs.h>
-#include <app/Application.h>
-#include <storage/AttributeIndex.h>
-#include <server/DisplayServer.h>
-#include <storage/IndexStore.h>
-#include <interface/MenuItem.h>
-#include <support/OS.h>
-#include <interface/PopUpMenu.h>
-#include "person/PeopleView.h"
-#include "person/PeopleWindow.h"
-#include "prefs/Preferences.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -31,8 +19,20 @@
 #include <unistd.h>
 #include <vector>
 
-namespace
-{
+#include <app/AppDefs.h>
+#include <app/Application.h>
+#include <interface/MenuItem.h>
+#include <interface/PopUpMenu.h>
+#include <server/DisplayServer.h>
+#include <storage/AttributeIndex.h>
+#include <storage/IndexStore.h>
+#include <support/OS.h>
+
+#include "person/PeopleView.h"
+#include "person/PeopleWindow.h"
+#include "prefs/Preferences.h"
+
+namespace {
 
 constexpr const char* kGroupAttribute = "META:group";
 constexpr const char* kGroupXattr = "user.META:group";
@@ -140,8 +140,7 @@ IndexValues()
 
 // Sends standard output to /dev/null while it lives, so that what the
 // program's objects print does not mix with the figures.
-class QuietOutput
-{
+class QuietOutput {
 public:
 	QuietOutput()
 	{
@@ -170,8 +169,7 @@ private:
 
 // A shown person window on the in-memory screen, with the application
 // object and the preferences it needs; gone again with the object.
-class PersonMenuWindow
-{
+class PersonMenuWindow {
 public:
 	PersonMenuWindow()
 	{

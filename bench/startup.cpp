@@ -12,9 +12,6 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-#include <support/OS.h>
-#include <interface/Screen.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -26,10 +23,12 @@
 #include <unistd.h>
 #include <vector>
 
+#include <interface/Screen.h>
+#include <support/OS.h>
+
 extern char** environ;
 
-namespace
-{
+namespace {
 
 constexpr int kRuns = 7;
 constexpr int kIdleSeconds = 10;

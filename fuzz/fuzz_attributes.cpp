@@ -4,8 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <storage/AttributeTypeTable.h>
 #include <app/Message.h>
+#include <storage/AttributeTypeTable.h>
+
 #include "icon/PeopleBitmapCreator.h"
 
 extern "C" int

@@ -1,14 +1,13 @@
 // Bytes in as an attribute index cache file, once as they come and once with
 // the header's size and checksum made to fit, so the fuzzer reaches the
 // payload's structure; a decoded snapshot must round-trip.
-#include <storage/IndexStore.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-namespace
-{
+#include <storage/IndexStore.h>
+
+namespace {
 
 void
 Check(const std::string& input)

@@ -3,6 +3,7 @@
 #include <string>
 
 #include <app/Message.h>
+
 #include "prefs/FileAccess.h"
 #include "prefs/LanguageFile.h"
 

@@ -14,7 +14,7 @@ LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 		return 0;
 	std::string bytes;
 	if (message.Flatten(&bytes) != B_OK || bytes.size() > size
-		|| memcmp(bytes.data(), data, bytes.size()) != 0)
+	    || memcmp(bytes.data(), data, bytes.size()) != 0)
 		abort();
 	BMessage copy;
 	if (copy.Unflatten(bytes) != B_OK)

@@ -3,9 +3,8 @@
 #include "icon/Colours.h"
 
 CurrentIconView::CurrentIconView(BRect frame, BBitmap* icon)
-	:
-	BView(frame, "CurrentIconView", B_FOLLOW_NONE, B_WILL_DRAW),
-	fIcon(icon)
+    : BView(frame, "CurrentIconView", B_FOLLOW_NONE, B_WILL_DRAW)
+    , fIcon(icon)
 {
 	SetViewColor(kWhite);
 	SetDrawingMode(B_OP_OVER);

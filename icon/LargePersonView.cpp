@@ -1,6 +1,7 @@
 #include "icon/LargePersonView.h"
 
 #include <interface/InterfaceDefs.h>
+
 #include "icon/Colours.h"
 #include "icon/PaletteView.h"
 
@@ -57,9 +58,25 @@ PaletteIndex(char pixel)
 		char pixel;
 		uint8 index;
 	} kLegend[] = {
-		{'S', kSkin}, {'H', kShaded}, {'D', kDBShaded}, {'K', 0}, {'W', 63}, {'a', 2},
-		{'b', 4}, {'c', 8}, {'e', 9}, {'f', 10}, {'g', 11}, {'h', 17}, {'i', 21}, {'j', 22},
-		{'k', 24}, {'l', 27}, {'m', 28}, {'n', 29}, {'o', 30},
+		{ 'S', kSkin },
+		{ 'H', kShaded },
+		{ 'D', kDBShaded },
+		{ 'K', 0 },
+		{ 'W', 63 },
+		{ 'a', 2 },
+		{ 'b', 4 },
+		{ 'c', 8 },
+		{ 'e', 9 },
+		{ 'f', 10 },
+		{ 'g', 11 },
+		{ 'h', 17 },
+		{ 'i', 21 },
+		{ 'j', 22 },
+		{ 'k', 24 },
+		{ 'l', 27 },
+		{ 'm', 28 },
+		{ 'n', 29 },
+		{ 'o', 30 },
 	};
 	for (const auto& entry : kLegend) {
 		if (entry.pixel == pixel)
@@ -92,7 +109,7 @@ IsInnerBlack(int32 column, int32 row)
 		return true;
 	if (row == 10 && column >= 10 && column <= 13)
 		return true;
-	return IsOneOf(column, row, {{12, 3}, {9, 9}, {14, 9}});
+	return IsOneOf(column, row, { { 12, 3 }, { 9, 9 }, { 14, 9 } });
 }
 
 // Pixels the white field shows through: the highlights inside the body and
@@ -101,7 +118,8 @@ bool
 IsLeftOut(int32 column, int32 row)
 {
 	return IsOneOf(column, row,
-		{{25, 26}, {25, 27}, {7, 10}, {8, 11}, {9, 11}, {10, 12}, {11, 12}, {12, 13}, {13, 13}});
+	    { { 25, 26 }, { 25, 27 }, { 7, 10 }, { 8, 11 }, { 9, 11 }, { 10, 12 }, { 11, 12 },
+	        { 12, 13 }, { 13, 13 } });
 }
 
 // The colour a fixed pixel is drawn in; false for pixels not drawn.
@@ -132,7 +150,8 @@ BodyRuns(uint8 wanted)
 			if (PaletteIndex(kFigure[row][column]) != wanted)
 				continue;
 			BRect block = LargePersonView::BlockRect(column, row);
-			if (!runs.empty() && runs.back().top == block.top && runs.back().right + 1 == block.left)
+			if (!runs.empty() && runs.back().top == block.top
+			    && runs.back().right + 1 == block.left)
 				runs.back().right = block.right;
 			else
 				runs.push_back(block);
@@ -141,19 +160,18 @@ BodyRuns(uint8 wanted)
 	return runs;
 }
 
-}	// namespace
+} // namespace
 
 LargePersonView::LargePersonView(BRect frame)
-	:
-	BView(frame, "LargePersonView", B_FOLLOW_ALL_SIDES, B_WILL_DRAW),
-	fBounds(frame.OffsetToCopy(0, 0)),
-	fSkinColour(kWhite),
-	fShadedColour(kWhite),
-	fDBShadedColour(kWhite),
-	fColourMap(fScreen.ColorMap()),
-	fSkinRuns(BodyRuns(kSkin)),
-	fShadedRuns(BodyRuns(kShaded)),
-	fDBShadedRuns(BodyRuns(kDBShaded))
+    : BView(frame, "LargePersonView", B_FOLLOW_ALL_SIDES, B_WILL_DRAW)
+    , fBounds(frame.OffsetToCopy(0, 0))
+    , fSkinColour(kWhite)
+    , fShadedColour(kWhite)
+    , fDBShadedColour(kWhite)
+    , fColourMap(fScreen.ColorMap())
+    , fSkinRuns(BodyRuns(kSkin))
+    , fShadedRuns(BodyRuns(kShaded))
+    , fDBShadedRuns(BodyRuns(kDBShaded))
 {
 	// The recorded field covers the whole view.
 	SetViewColor(B_TRANSPARENT_COLOR);
@@ -226,9 +244,9 @@ LargePersonView::_DrawBevel()
 	// The inner bottom and right line is drawn in the panel colour.
 	SetHighColor(ui_color(B_PANEL_BACKGROUND_COLOR));
 	StrokeLine(BPoint(fBounds.left + 1, fBounds.bottom - 1),
-		BPoint(fBounds.right - 1, fBounds.bottom - 1));
-	StrokeLine(BPoint(fBounds.right - 1, fBounds.top + 1),
-		BPoint(fBounds.right - 1, fBounds.bottom - 1));
+	    BPoint(fBounds.right - 1, fBounds.bottom - 1));
+	StrokeLine(
+	    BPoint(fBounds.right - 1, fBounds.top + 1), BPoint(fBounds.right - 1, fBounds.bottom - 1));
 }
 
 void

@@ -35,7 +35,7 @@ private:
 	rgb_color fShadedColour;
 	rgb_color fDBShadedColour;
 	BPicture fPicture;
-	BScreen fScreen{B_MAIN_SCREEN_ID};
+	BScreen fScreen { B_MAIN_SCREEN_ID };
 	const color_map* fColourMap = nullptr;
 	// The body's blocks, adjacent ones of a row joined.
 	std::vector<BRect> fSkinRuns;

@@ -1,8 +1,9 @@
 #include "icon/PaletteView.h"
 
-#include <interface/InterfaceDefs.h>
 #include <app/Message.h>
+#include <interface/InterfaceDefs.h>
 #include <interface/Window.h>
+
 #include "base/MessageCodes.h"
 #include "icon/Colours.h"
 
@@ -12,7 +13,7 @@ constexpr float kGridOrigin = 3;
 constexpr float kPitch = 7;
 constexpr float kCellSize = 5;
 
-}	// namespace
+} // namespace
 
 void
 StrokeWellBevel(BView* view, BRect bounds)
@@ -33,10 +34,9 @@ StrokeWellBevel(BView* view, BRect bounds)
 }
 
 PaletteView::PaletteView(BRect frame, const char* name)
-	:
-	BView(frame, name, B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW),
-	fBounds(frame.OffsetToCopy(0, 0)),
-	fColourMap(fScreen.ColorMap())
+    : BView(frame, name, B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW)
+    , fBounds(frame.OffsetToCopy(0, 0))
+    , fColourMap(fScreen.ColorMap())
 {
 	// The recorded grid covers the whole view.
 	SetViewColor(B_TRANSPARENT_COLOR);

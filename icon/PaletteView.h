@@ -49,12 +49,12 @@ private:
 	bool _ButtonsHeld() const;
 
 	BRect fBounds;
-	BRect fSelection{0, 0, -1, -1};
-	BRect fPreviousSelection{0, 0, -1, -1};
+	BRect fSelection { 0, 0, -1, -1 };
+	BRect fPreviousSelection { 0, 0, -1, -1 };
 	BPicture fGrid;
 	int32 fSelected = kFirstIndex;
 	int32 fPrevious = kFirstIndex;
-	BScreen fScreen{B_MAIN_SCREEN_ID};
+	BScreen fScreen { B_MAIN_SCREEN_ID };
 	const color_map* fColourMap = nullptr;
 	bool fTracking = false;
 };

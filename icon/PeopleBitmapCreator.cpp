@@ -6,9 +6,10 @@
 #include <cstdlib>
 #include <memory>
 
+#include <app/Message.h>
 #include <interface/Bitmap.h>
 #include <storage/File.h>
-#include <app/Message.h>
+
 #include "icon/Colours.h"
 #include "resources/ResourceLoaders.h"
 
@@ -62,13 +63,13 @@ ReadLargeIcon(BFile* file, std::array<uint8, kLargeIconBytes>& icon)
 		return false;
 	if (info.size != off_t(kLargeIconBytes)) {
 		printf("ReadColourDetails(): the large icon has %lld bytes, not %zu\n",
-			(long long)info.size, kLargeIconBytes);
+		    (long long)info.size, kLargeIconBytes);
 		return false;
 	}
 	ssize_t read = file->ReadAttr(kLargeIconAttribute, info.type, 0, icon.data(), icon.size());
 	if (read != ssize_t(kLargeIconBytes)) {
 		printf("ReadColourDetails(): the large icon could not be read: %s\n",
-			BStatusString(read < 0 ? status_t(read) : B_IO_ERROR));
+		    BStatusString(read < 0 ? status_t(read) : B_IO_ERROR));
 		return false;
 	}
 	return true;
@@ -76,12 +77,10 @@ ReadLargeIcon(BFile* file, std::array<uint8, kLargeIconBytes>& icon)
 
 } // namespace
 
-PeopleBitmapCreator::PeopleBitmapCreator()
-{
-	UseDefaultColours();
-}
+PeopleBitmapCreator::PeopleBitmapCreator() { UseDefaultColours(); }
 
-PeopleBitmapCreator::PeopleBitmapCreator(BFile* file) : fFile(file)
+PeopleBitmapCreator::PeopleBitmapCreator(BFile* file)
+    : fFile(file)
 {
 	if (file != nullptr)
 		ReadColourDetails();
@@ -94,7 +93,7 @@ PeopleBitmapCreator::PeopleBitmapCreator(const BMessage* archive)
 	UseDefaultColours();
 	if (archive == nullptr)
 		return;
-	rgb_color* colours[3] = {&fSkinColour, &fShadedColour, &fDBShadedColour};
+	rgb_color* colours[3] = { &fSkinColour, &fShadedColour, &fDBShadedColour };
 	for (int32 i = 0; i < 3; i++) {
 		int32 value;
 		if (archive->FindInt32("red", i, &value) == B_OK)
@@ -113,7 +112,7 @@ PeopleBitmapCreator::Archive(BMessage* into, bool) const
 {
 	if (into == nullptr)
 		return B_BAD_VALUE;
-	const rgb_color* colours[3] = {&fSkinColour, &fShadedColour, &fDBShadedColour};
+	const rgb_color* colours[3] = { &fSkinColour, &fShadedColour, &fDBShadedColour };
 	status_t status = into->AddString("class", "PeopleBitmapCreator");
 	for (int32 i = 0; i < 3 && status == B_OK; i++)
 		status = into->AddInt32("red", colours[i]->red);
@@ -134,7 +133,6 @@ PeopleBitmapCreator::UseDefaultColours()
 	fDBShadedColour = kDefaultDBShadedColour;
 	fHaveIcon = false;
 }
-
 
 void
 PeopleBitmapCreator::GetColours(rgb_color* skin, rgb_color* shaded, rgb_color* dbShaded) const
@@ -192,7 +190,7 @@ PeopleBitmapCreator::SetColour(rgb_color colour, bool isSkin)
 		green = Less(green, 50);
 	if (red == 0)
 		green = Less(green, 100);
-	rgb_color shade = {Less(red, 42), Less(green, 42), Less(colour.blue, 42), colour.alpha};
+	rgb_color shade = { Less(red, 42), Less(green, 42), Less(colour.blue, 42), colour.alpha };
 	fShadedColour = _Snapped(shade);
 	_DeriveDBShade();
 }
@@ -201,8 +199,8 @@ bool
 PeopleBitmapCreator::equals(const PeopleBitmapCreator* other) const
 {
 	return other != nullptr && SameRGB(fSkinColour, other->fSkinColour)
-		&& SameRGB(fShadedColour, other->fShadedColour)
-		&& SameRGB(fDBShadedColour, other->fDBShadedColour);
+	    && SameRGB(fShadedColour, other->fShadedColour)
+	    && SameRGB(fDBShadedColour, other->fDBShadedColour);
 }
 
 rgb_color
@@ -214,8 +212,8 @@ PeopleBitmapCreator::_Snapped(rgb_color colour) const
 void
 PeopleBitmapCreator::_DeriveDBShade()
 {
-	rgb_color shade = {Less(fShadedColour.red, 42), Less(fShadedColour.green, 42),
-		Less(fShadedColour.blue, 42), fDBShadedColour.alpha};
+	rgb_color shade = { Less(fShadedColour.red, 42), Less(fShadedColour.green, 42),
+		Less(fShadedColour.blue, 42), fDBShadedColour.alpha };
 	fDBShadedColour = _Snapped(shade);
 }
 
@@ -234,7 +232,7 @@ PeopleBitmapCreator::CreateBitmap(int size) const
 		dbShaded = fScreen.IndexForColor(fDBShadedColour);
 	}
 	std::unique_ptr<BBitmap> bitmap(
-		LoadResourceBitmap(size == kSmallIcon ? "Person Small" : "Person Large"));
+	    LoadResourceBitmap(size == kSmallIcon ? "Person Small" : "Person Large"));
 	if (!bitmap || bitmap->ColorSpace() != B_CMAP8)
 		return nullptr;
 

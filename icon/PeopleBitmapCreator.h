@@ -4,9 +4,9 @@
 // Person file's large icon. It draws nothing on screen and knows no windows.
 #pragma once
 
+#include <interface/Screen.h>
 #include <support/Archivable.h>
 #include <support/GraphicsDefs.h>
-#include <interface/Screen.h>
 
 class BBitmap;
 class BFile;
@@ -68,6 +68,6 @@ private:
 	rgb_color fShadedColour;
 	rgb_color fDBShadedColour;
 	BFile* fFile = nullptr;
-	BScreen fScreen{B_MAIN_SCREEN_ID};
+	BScreen fScreen { B_MAIN_SCREEN_ID };
 	bool fHaveIcon = false;
 };

@@ -2,13 +2,14 @@
 
 #include <cstring>
 
-#include <interface/Bitmap.h>
-#include <interface/InterfaceDefs.h>
 #include <app/Message.h>
 #include <app/Messenger.h>
+#include <interface/Bitmap.h>
+#include <interface/InterfaceDefs.h>
 #include <interface/Picture.h>
 #include <interface/PictureButton.h>
 #include <interface/Window.h>
+
 #include "base/MessageCodes.h"
 #include "icon/Colours.h"
 #include "icon/CurrentIconView.h"
@@ -34,7 +35,7 @@ constexpr float kButtonPitch = 19;
 constexpr float kButtonSize = 17;
 constexpr float kWellLeft = 30;
 
-}	// namespace
+} // namespace
 
 BRect
 RecordButtonFace(BView* view, const char* bitmapName, BPicture* face)
@@ -52,9 +53,8 @@ RecordButtonFace(BView* view, const char* bitmapName, BPicture* face)
 }
 
 PeopleZemView::PeopleZemView(BRect frame, BFile* file)
-	:
-	BView(frame, "PeopleZemView", B_FOLLOW_NONE, B_WILL_DRAW),
-	fModel(std::make_unique<PeopleBitmapCreator>(file))
+    : BView(frame, "PeopleZemView", B_FOLLOW_NONE, B_WILL_DRAW)
+    , fModel(std::make_unique<PeopleBitmapCreator>(file))
 {
 	SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
 }
@@ -72,8 +72,8 @@ PeopleZemView::AttachedToWindow()
 {
 	if (fCurrentIcon != nullptr)
 		return;
-	fCurrentIcon = new CurrentIconView(BRect(2, 1, 21, 20),
-		fModel->CreateBitmap(PeopleBitmapCreator::kSmallIcon));
+	fCurrentIcon = new CurrentIconView(
+	    BRect(2, 1, 21, 20), fModel->CreateBitmap(PeopleBitmapCreator::kSmallIcon));
 	AddChild(fCurrentIcon);
 	_AddPreviousViews();
 	_AddColourButton();
@@ -103,9 +103,8 @@ PeopleZemView::_AddColourButton()
 
 	float left = fPrevious[kPreviousCount - 1]->Frame().left + kButtonSize + 25;
 	BRect frame(left, 5, left + faceBounds.right + 2, 5 + faceBounds.bottom);
-	fColourButton = new BPictureButton(frame, "PeopleZempb", &off, &on,
-		new BMessage(kMsgColourMe), B_ONE_STATE_BUTTON, B_FOLLOW_LEFT | B_FOLLOW_TOP,
-		B_WILL_DRAW | B_NAVIGABLE);
+	fColourButton = new BPictureButton(frame, "PeopleZempb", &off, &on, new BMessage(kMsgColourMe),
+	    B_ONE_STATE_BUTTON, B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
 	fColourButton->SetTarget(this);
 	// While its colouring window is open the button looks held down.
 	fColourButton->SetDisabledOff(&on);

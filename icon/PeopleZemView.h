@@ -8,6 +8,7 @@
 #include <memory>
 
 #include <interface/View.h>
+
 #include "prefs/SettingsRecord.h"
 
 class BBitmap;

@@ -1,9 +1,10 @@
 #include "icon/PeopleZemWindow.h"
 
-#include <interface/InterfaceDefs.h>
 #include <app/Message.h>
+#include <interface/InterfaceDefs.h>
 #include <interface/Picture.h>
 #include <interface/PictureButton.h>
+
 #include "base/MessageCodes.h"
 #include "icon/LargePersonView.h"
 #include "icon/PaletteView.h"
@@ -27,12 +28,12 @@ struct ButtonSpec {
 };
 
 constexpr ButtonSpec kButtons[] = {
-	{"okpb", BRect(83, 63, 99, 79), "OK Button (off)", "OK Button (on)", kMsgColourOK},
-	{"cancelpb", BRect(110, 63, 126, 79), "Cancel Button (off)", "Cancel Button (on)",
-		kMsgColourCancel},
+	{ "okpb", BRect(83, 63, 99, 79), "OK Button (off)", "OK Button (on)", kMsgColourOK },
+	{ "cancelpb", BRect(110, 63, 126, 79), "Cancel Button (off)", "Cancel Button (on)",
+	    kMsgColourCancel },
 };
 
-}	// namespace
+} // namespace
 
 const char*
 PeopleZemWindow::TitleText(bool kanji)
@@ -41,17 +42,16 @@ PeopleZemWindow::TitleText(bool kanji)
 }
 
 PeopleZemWindow::PeopleZemWindow(const PeopleBitmapCreator* model, BMessenger owner)
-	:
-	BWindow(BRect(200, 200, 336, 424), "", B_TITLED_WINDOW,
-		B_NOT_RESIZABLE | B_NOT_ZOOMABLE | B_ASYNCHRONOUS_CONTROLS, B_CURRENT_WORKSPACE),
-	fWorkingModel(std::make_unique<PeopleBitmapCreator>(static_cast<BFile*>(nullptr))),
-	fOwner(owner)
+    : BWindow(BRect(200, 200, 336, 424), "", B_TITLED_WINDOW,
+        B_NOT_RESIZABLE | B_NOT_ZOOMABLE | B_ASYNCHRONOUS_CONTROLS, B_CURRENT_WORKSPACE)
+    , fWorkingModel(std::make_unique<PeopleBitmapCreator>(static_cast<BFile*>(nullptr)))
+    , fOwner(owner)
 {
 	SetTitle(TitleText(gPrefs != nullptr && gPrefs->fKanjiAvailable));
 	_BuildViews();
 	fEditSkin = true;
 
-	rgb_color skin = {0, 0, 0, 255};
+	rgb_color skin = { 0, 0, 0, 255 };
 	rgb_color shaded = skin;
 	rgb_color dbShaded = skin;
 	if (model != nullptr)
@@ -89,16 +89,16 @@ PeopleZemWindow::_AddButtons()
 		BPicture on;
 		RecordButtonFace(fBackground, button.offBitmap, &off);
 		RecordButtonFace(fBackground, button.onBitmap, &on);
-		fBackground->AddChild(new BPictureButton(button.frame, button.name, &off, &on,
-			new BMessage(button.what), B_ONE_STATE_BUTTON, B_FOLLOW_LEFT | B_FOLLOW_TOP,
-			B_WILL_DRAW | B_NAVIGABLE));
+		fBackground->AddChild(
+		    new BPictureButton(button.frame, button.name, &off, &on, new BMessage(button.what),
+		        B_ONE_STATE_BUTTON, B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE));
 	}
 }
 
 void
 PeopleZemWindow::_ShowColours()
 {
-	rgb_color skin = {0, 0, 0, 255};
+	rgb_color skin = { 0, 0, 0, 255 };
 	rgb_color shaded = skin;
 	rgb_color dbShaded = skin;
 	fWorkingModel->GetColours(&skin, &shaded, &dbShaded);
@@ -110,23 +110,23 @@ void
 PeopleZemWindow::MessageReceived(BMessage* message)
 {
 	switch (message->what) {
-		case kMsgPaletteChanged:
-			_Picked();
-			break;
-		case kMsgShadingToggled:
-			fEditSkin = !fEditSkin;
-			break;
-		case kMsgColourOK:
-			_ReportColours();
-			Quit();
-			break;
-		case kMsgColourCancel:
-			_ReportClosed();
-			Quit();
-			break;
-		default:
-			BWindow::MessageReceived(message);
-			break;
+	case kMsgPaletteChanged:
+		_Picked();
+		break;
+	case kMsgShadingToggled:
+		fEditSkin = !fEditSkin;
+		break;
+	case kMsgColourOK:
+		_ReportColours();
+		Quit();
+		break;
+	case kMsgColourCancel:
+		_ReportClosed();
+		Quit();
+		break;
+	default:
+		BWindow::MessageReceived(message);
+		break;
 	}
 }
 

@@ -5,9 +5,8 @@
 #include "icon/PeopleZemView.h"
 
 PreviousIconView::PreviousIconView(BRect frame, const PeopleBitmapCreator* entry, int32 index)
-	:
-	BView(frame, "PreviousIconView", B_FOLLOW_NONE, B_WILL_DRAW),
-	fIndex(index)
+    : BView(frame, "PreviousIconView", B_FOLLOW_NONE, B_WILL_DRAW)
+    , fIndex(index)
 {
 	SetViewColor(kWhite);
 	_TakeEntry(entry);
@@ -21,7 +20,8 @@ PreviousIconView::_TakeEntry(const PeopleBitmapCreator* entry)
 	fEnabled = entry != nullptr && entry->HaveIcon();
 	// A set that was never stored fades into the white well.
 	SetDrawingMode(fEnabled ? B_OP_OVER : B_OP_BLEND);
-	fBitmap.reset(entry != nullptr ? entry->CreateBitmap(PeopleBitmapCreator::kSmallIcon) : nullptr);
+	fBitmap.reset(
+	    entry != nullptr ? entry->CreateBitmap(PeopleBitmapCreator::kSmallIcon) : nullptr);
 }
 
 void
@@ -33,8 +33,7 @@ PreviousIconView::UpdateImage(const PeopleBitmapCreator* entry)
 
 void
 PreviousIconView::MessageReceived(BMessage*)
-{
-}
+{ }
 
 void
 PreviousIconView::Draw(BRect)

@@ -2,14 +2,14 @@
 
 #include <interface/InterfaceDefs.h>
 #include <interface/Window.h>
+
 #include "base/MessageCodes.h"
 #include "icon/Colours.h"
 
 ShadingStyleView::ShadingStyleView(BRect frame)
-	:
-	BView(frame, "ShadingStyleView", B_FOLLOW_ALL_SIDES, B_WILL_DRAW),
-	fSkinColour(kWhite),
-	fShadedColour(kWhite)
+    : BView(frame, "ShadingStyleView", B_FOLLOW_ALL_SIDES, B_WILL_DRAW)
+    , fSkinColour(kWhite)
+    , fShadedColour(kWhite)
 {
 	SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
 	fBand.MoveTo(BPoint(1, 26));

@@ -21,9 +21,9 @@ public:
 	// True while the square (the skin colour) is the part being set.
 	bool IsSkinSelected() const { return fSkinSelected; }
 
-	static constexpr BRect kSquare{1, 1, 20, 20};
-	static constexpr BRect kBottomArm{1, 26, 41, 41};
-	static constexpr BRect kRightArm{26, 1, 41, 41};
+	static constexpr BRect kSquare { 1, 1, 20, 20 };
+	static constexpr BRect kBottomArm { 1, 26, 41, 41 };
+	static constexpr BRect kRightArm { 26, 1, 41, 41 };
 
 private:
 	void _Select(bool skin);

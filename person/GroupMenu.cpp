@@ -21,8 +21,8 @@ ReadStoredValue(const BNode& node, std::string* stored)
 	if (node.GetAttrInfo(GroupMenu::kAttribute, &info) != B_OK || info.size < 0)
 		return false;
 	stored->assign(size_t(info.size), '\0');
-	ssize_t read = node.ReadAttr(GroupMenu::kAttribute, B_STRING_TYPE, 0, stored->data(),
-		stored->size());
+	ssize_t read
+	    = node.ReadAttr(GroupMenu::kAttribute, B_STRING_TYPE, 0, stored->data(), stored->size());
 	if (read < 0)
 		return false;
 	stored->resize(size_t(read));
@@ -113,7 +113,7 @@ GroupMenu::Collect()
 	AttributeIndex& index = AttributeIndex::Default();
 	GroupMenu fromIndex;
 	if (BVolumeRoster().GetBootVolume(&volume) == B_OK && volume.SearchRoot() == index.Root()
-		&& fromIndex.CollectFromIndex(index) == B_OK) {
+	    && fromIndex.CollectFromIndex(index) == B_OK) {
 		for (const std::string& name : fromIndex.fNames)
 			AddName(name);
 		return B_OK;

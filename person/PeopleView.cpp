@@ -3,10 +3,7 @@
 #include <algorithm>
 
 #include <interface/Alert.h>
-#include <storage/AttributeIndex.h>
 #include <interface/Bitmap.h>
-#include <storage/Entry.h>
-#include <storage/File.h>
 #include <interface/Font.h>
 #include <interface/InterfaceDefs.h>
 #include <interface/MenuField.h>
@@ -15,6 +12,10 @@
 #include <interface/StringView.h>
 #include <interface/TextView.h>
 #include <interface/Window.h>
+#include <storage/AttributeIndex.h>
+#include <storage/Entry.h>
+#include <storage/File.h>
+
 #include "about/RuzuView.h"
 #include "base/MessageCodes.h"
 #include "icon/PeopleBitmapCreator.h"
@@ -74,7 +75,7 @@ struct PeopleView::Layout {
 };
 
 PeopleView::PeopleView(BRect frame, const char* name, const entry_ref* ref)
-	: BView(frame, name, B_FOLLOW_NONE, B_WILL_DRAW | B_FRAME_EVENTS)
+    : BView(frame, name, B_FOLLOW_NONE, B_WILL_DRAW | B_FRAME_EVENTS)
 {
 	SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
 	_OpenFile(ref);
@@ -122,7 +123,8 @@ PeopleView::_PlanLabelColumn(const BFont& font, Layout* layout) const
 	layout->iconShown = gPrefs->fIconVisible;
 	if (layout->iconShown)
 		W = std::max(W, kLeastIconColumn);
-	layout->groupButtonWidth = font.StringWidth(gPrefs->GetText(kGroupKey, true)) + kGroupButtonRoom;
+	layout->groupButtonWidth
+	    = font.StringWidth(gPrefs->GetText(kGroupKey, true)) + kGroupButtonRoom;
 	if (gPrefs->fFieldVisibility[kFieldGroup])
 		W = std::max(W, layout->groupButtonWidth);
 }
@@ -188,8 +190,8 @@ PeopleView::_PlanLayout() const
 	Layout::Row& group = layout.rows[kFieldGroup];
 	group.shown = visible(kFieldGroup);
 	layout.groupButton = BRect(W - G + 8, top, W + 23, bottom);
-	group.control = BRect(W + kLabelEdge, top + kGroupOffset, W + kLabelEdge + kBoxWidth,
-		bottom + kGroupOffset);
+	group.control = BRect(
+	    W + kLabelEdge, top + kGroupOffset, W + kLabelEdge + kBoxWidth, bottom + kGroupOffset);
 	bottom += kGroupOffset;
 	if (!group.shown)
 		bottom -= kRowPitch;
@@ -240,20 +242,20 @@ PeopleView::_CreateChildren(const Layout& layout)
 		BView* label = nullptr;
 		if (index == kFieldGroup) {
 			fGroupField = new BMenuField(layout.groupButton, "groupMF", ":", fGroupMenu,
-				B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
+			    B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
 			fGroupField->SetDivider(0);
 			AddChild(fGroupField);
 			label = fGroupField;
 		} else {
 			fLabels[index] = new BStringView(row.label, attribute, gPrefs->GetText(attribute, true),
-				B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW);
+			    B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW);
 			AddChild(fLabels[index]);
 			fLabels[index]->MoveBy(0, 1);
 			label = fLabels[index];
 		}
 		std::string value = _ReadField(index);
 		fFields[index] = new TTextControl(row.control, index == kFieldGroup ? "" : ":",
-			kFieldMaxBytes, value.c_str(), kMsgFieldChanged, kMsgFieldBase + index);
+		    kFieldMaxBytes, value.c_str(), kMsgFieldChanged, kMsgFieldBase + index);
 		fFields[index]->SetTarget(this);
 		AddChild(fFields[index]);
 		if (!row.shown) {
@@ -341,20 +343,20 @@ PeopleView::MessageReceived(BMessage* message)
 {
 	// Codes of no concern here are dropped, not handed on.
 	switch (message->what) {
-		case kMsgSave:
-			Save();
-			break;
-		case kMsgRevert:
-			_Revert();
-			break;
-		case kMsgSelectAll:
-			_SelectAll();
-			break;
-		case kMsgFieldChanged:
-			UpdateChangedIfNeeded();
-			break;
-		default:
-			break;
+	case kMsgSave:
+		Save();
+		break;
+	case kMsgRevert:
+		_Revert();
+		break;
+	case kMsgSelectAll:
+		_SelectAll();
+		break;
+	case kMsgFieldChanged:
+		UpdateChangedIfNeeded();
+		break;
+	default:
+		break;
 	}
 }
 
@@ -514,10 +516,10 @@ PeopleView::_ReportSaveFailure(status_t status) const
 {
 	std::string name = fFileName.empty() ? std::string(GetField(kFieldName)) : fFileName;
 	std::string text
-		= "Could not save the Person file '" + name + "': " + BStatusString(status) + ".";
+	    = "Could not save the Person file '" + name + "': " + BStatusString(status) + ".";
 	// Not waited for: the window stays usable while the notice is up.
-	BAlert* alert = new BAlert("", text.c_str(), "Sorry", nullptr, nullptr, B_WIDTH_AS_USUAL,
-		B_WARNING_ALERT);
+	BAlert* alert = new BAlert(
+	    "", text.c_str(), "Sorry", nullptr, nullptr, B_WIDTH_AS_USUAL, B_WARNING_ALERT);
 	alert->Go(nullptr);
 }
 

@@ -9,8 +9,9 @@
 #include <memory>
 #include <string>
 
-#include <storage/EntryRef.h>
 #include <interface/View.h>
+#include <storage/EntryRef.h>
+
 #include "base/PersonFields.h"
 
 class BFile;

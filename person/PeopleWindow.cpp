@@ -5,18 +5,19 @@
 #include <iterator>
 #include <string>
 
-#include <interface/Alert.h>
 #include <app/AppDefs.h>
 #include <app/Application.h>
 #include <app/Clipboard.h>
+#include <interface/Alert.h>
+#include <interface/FilePanel.h>
+#include <interface/MenuBar.h>
+#include <interface/MenuItem.h>
 #include <storage/Directory.h>
 #include <storage/Entry.h>
 #include <storage/File.h>
-#include <interface/FilePanel.h>
 #include <storage/FindDirectory.h>
-#include <interface/MenuBar.h>
-#include <interface/MenuItem.h>
 #include <storage/Path.h>
+
 #include "base/MessageCodes.h"
 #include "icon/PeopleZemView.h"
 #include "person/PeopleView.h"
@@ -31,10 +32,10 @@ const char* const kLanguageFolderLabel = "Create Language Folder";
 constexpr int32 kLanguageFolderPosition = 2;
 
 // The label keys by position; null marks a separator.
-const char* const kFileKeys[] = {"New Person", "Close", nullptr, "Save", "Save As", "Revert",
-	nullptr, "Quit"};
-const char* const kEditKeys[] = {"Undo", nullptr, "Cut", "Copy", "Paste", "Select All"};
-const char* const kMiscKeys[] = {"Preferences", "About"};
+const char* const kFileKeys[]
+    = { "New Person", "Close", nullptr, "Save", "Save As", "Revert", nullptr, "Quit" };
+const char* const kEditKeys[] = { "Undo", nullptr, "Cut", "Copy", "Paste", "Select All" };
+const char* const kMiscKeys[] = { "Preferences", "About" };
 
 const char*
 Text(const char* key)
@@ -53,7 +54,7 @@ AddItem(BMenu* menu, const char* key, uint32 what, char shortcut = 0)
 } // namespace
 
 PeopleWindow::PeopleWindow(BRect frame, const char* title, const entry_ref* ref)
-	: BWindow(frame, title, B_TITLED_WINDOW, kWindowFlags)
+    : BWindow(frame, title, B_TITLED_WINDOW, kWindowFlags)
 {
 	_SetRef(ref);
 	SetTitle(fRef != nullptr ? fRef->name.c_str() : Text("New Person"));
@@ -83,8 +84,8 @@ PeopleWindow::ShowsFile(const entry_ref& ref) const
 void
 PeopleWindow::_MakeMenus()
 {
-	fMenuBar = new BMenuBar(Bounds(), "Main_MenuBar", B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP,
-		B_ITEMS_IN_ROW, true);
+	fMenuBar = new BMenuBar(
+	    Bounds(), "Main_MenuBar", B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP, B_ITEMS_IN_ROW, true);
 
 	BMenu* file = new BMenu(Text("FileMenu"), B_ITEMS_IN_COLUMN);
 	BMenuItem* newPerson = AddItem(file, "New Person", kMsgNewPerson);
@@ -182,7 +183,7 @@ PeopleWindow::_RemoveLanguageFolderItem()
 {
 	BMenu* misc = fMenuBar->SubmenuAt(2);
 	if (!gPrefs->fLanguageFolderExists || misc == nullptr
-		|| misc->FindItem(kLanguageFolderLabel) == nullptr)
+	    || misc->FindItem(kLanguageFolderLabel) == nullptr)
 		return;
 	// The separator, then the command that moved up into its place.
 	delete misc->RemoveItem(kLanguageFolderPosition);
@@ -195,54 +196,54 @@ void
 PeopleWindow::MessageReceived(BMessage* message)
 {
 	switch (message->what) {
-		case kMsgGroupChosen: {
-			const char* group = message->GetString("group");
-			if (group != nullptr)
-				fView->SetField(kFieldGroup, group, false);
-			break;
-		}
-		case kMsgSave:
-			if (fRef != nullptr)
-				fView->MessageReceived(message);
-			else
-				SaveAs();
-			break;
-		case kMsgSaveAs:
-			SaveAs();
-			break;
-		case kMsgRevert:
-		case kMsgSelectAll:
+	case kMsgGroupChosen: {
+		const char* group = message->GetString("group");
+		if (group != nullptr)
+			fView->SetField(kFieldGroup, group, false);
+		break;
+	}
+	case kMsgSave:
+		if (fRef != nullptr)
 			fView->MessageReceived(message);
-			break;
-		case B_SAVE_REQUESTED:
-			_CreateChosenFile(message);
-			break;
-		case B_ABOUT_REQUESTED:
-		case kMsgShowPreferences:
-			// The application owns the single preferences and about windows.
-			be_app_messenger.SendMessage(message->what);
-			break;
-		case kMsgTranslate:
-			TranslateGUI();
-			gPrefs->SaveSettings();
-			break;
-		case kMsgUpdatePreviousIcons:
-			if (auto* panel = dynamic_cast<PeopleZemView*>(fView->FindView("PeopleZemView")))
-				panel->UpdatePreviousIcons();
-			break;
-		case kMsgColourApplied:
-		case kMsgColourClosed:
-			if (auto* panel = dynamic_cast<PeopleZemView*>(fView->FindView("PeopleZemView")))
-				panel->PeopleZemUpdate(message->what == kMsgColourApplied ? message : nullptr);
-			break;
-		case kMsgCreateLanguageFolder:
-			gPrefs->CreateLanguageFolder();
-			break;
-		case kMsgActivate:
-			Activate(true);
-			break;
-		default:
-			BWindow::MessageReceived(message);
+		else
+			SaveAs();
+		break;
+	case kMsgSaveAs:
+		SaveAs();
+		break;
+	case kMsgRevert:
+	case kMsgSelectAll:
+		fView->MessageReceived(message);
+		break;
+	case B_SAVE_REQUESTED:
+		_CreateChosenFile(message);
+		break;
+	case B_ABOUT_REQUESTED:
+	case kMsgShowPreferences:
+		// The application owns the single preferences and about windows.
+		be_app_messenger.SendMessage(message->what);
+		break;
+	case kMsgTranslate:
+		TranslateGUI();
+		gPrefs->SaveSettings();
+		break;
+	case kMsgUpdatePreviousIcons:
+		if (auto* panel = dynamic_cast<PeopleZemView*>(fView->FindView("PeopleZemView")))
+			panel->UpdatePreviousIcons();
+		break;
+	case kMsgColourApplied:
+	case kMsgColourClosed:
+		if (auto* panel = dynamic_cast<PeopleZemView*>(fView->FindView("PeopleZemView")))
+			panel->PeopleZemUpdate(message->what == kMsgColourApplied ? message : nullptr);
+		break;
+	case kMsgCreateLanguageFolder:
+		gPrefs->CreateLanguageFolder();
+		break;
+	case kMsgActivate:
+		Activate(true);
+		break;
+	default:
+		BWindow::MessageReceived(message);
 	}
 }
 
@@ -289,8 +290,8 @@ PeopleWindow::_CreateChosenFile(BMessage* message)
 	// The panel refuses such names; a name that would lead into another
 	// folder is refused here too, whoever sent it.
 	status_t status = std::strchr(name, '/') != nullptr || name[0] == '\0'
-		? B_BAD_VALUE
-		: folder.CreateFile(name, &file, false);
+	    ? B_BAD_VALUE
+	    : folder.CreateFile(name, &file, false);
 	if (status == B_OK)
 		status = PersonFile(&file).SetFileType();
 	entry_ref ref;
@@ -300,7 +301,7 @@ PeopleWindow::_CreateChosenFile(BMessage* message)
 		std::string text = FormatTemplate("Could not create %s", name);
 		text += std::string(": ") + BStatusString(status) + ".";
 		(new BAlert("", text.c_str(), "Sorry", nullptr, nullptr, B_WIDTH_AS_USUAL, B_INFO_ALERT))
-			->Go();
+		    ->Go();
 		return;
 	}
 	_SetRef(&ref);
@@ -316,19 +317,19 @@ PeopleWindow::_AskToSave()
 	const char* name = fView->GetField(kFieldName);
 	std::string question = FormatTemplate(Text("Save Changes?"), name);
 	BAlert* alert = new BAlert("", question.c_str(), Text("Cancel"), Text("Don't Save"),
-		Text("Save"), B_WIDTH_AS_USUAL, B_INFO_ALERT);
+	    Text("Save"), B_WIDTH_AS_USUAL, B_INFO_ALERT);
 	switch (alert->Go()) {
-		case 1:
-			return true;
-		case 2:
-			if (fRef == nullptr) {
-				SaveAs();
-				return false;
-			}
-			// A failed save has said why; the window stays with the person.
-			return fView->Save() == B_OK;
-		default:
+	case 1:
+		return true;
+	case 2:
+		if (fRef == nullptr) {
+			SaveAs();
 			return false;
+		}
+		// A failed save has said why; the window stays with the person.
+		return fView->Save() == B_OK;
+	default:
+		return false;
 	}
 }
 
@@ -347,8 +348,8 @@ PeopleWindow::QuitRequested()
 // #pragma mark - Translation
 
 void
-PeopleWindow::_RelabelMenu(int32 index, const char* titleKey, const char* const* itemKeys,
-	int32 itemCount)
+PeopleWindow::_RelabelMenu(
+    int32 index, const char* titleKey, const char* const* itemKeys, int32 itemCount)
 {
 	BMenu* menu = fMenuBar->SubmenuAt(index);
 	if (menu == nullptr) {

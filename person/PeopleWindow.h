@@ -9,8 +9,8 @@
 #include <memory>
 #include <mutex>
 
-#include <storage/EntryRef.h>
 #include <interface/Window.h>
+#include <storage/EntryRef.h>
 
 class BFilePanel;
 class BMenuBar;
@@ -51,8 +51,8 @@ private:
 	// The close question: true when the window may close.
 	bool _AskToSave();
 	void _RemoveLanguageFolderItem();
-	void _RelabelMenu(int32 index, const char* titleKey, const char* const* itemKeys,
-		int32 itemCount);
+	void _RelabelMenu(
+	    int32 index, const char* titleKey, const char* const* itemKeys, int32 itemCount);
 
 	std::unique_ptr<entry_ref> fRef;
 	// A copy of fRef for threads that ask which file this window shows.

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include <storage/AttributeTransaction.h>
 #include <interface/Bitmap.h>
+#include <storage/AttributeTransaction.h>
 #include <storage/File.h>
 #include <storage/Node.h>
 #include <storage/NodeInfo.h>
@@ -26,7 +26,7 @@ IconBytes(const BBitmap* icon, icon_size which, std::string* bytes)
 {
 	int32 side = int32(which);
 	if (icon == nullptr || icon->InitCheck() != B_OK || icon->ColorSpace() != B_CMAP8
-		|| icon->Bounds().IntegerWidth() + 1 != side || icon->Bounds().IntegerHeight() + 1 != side)
+	    || icon->Bounds().IntegerWidth() + 1 != side || icon->Bounds().IntegerHeight() + 1 != side)
 		return false;
 	bytes->clear();
 	const char* bits = static_cast<const char*>(icon->Bits());
@@ -42,7 +42,7 @@ StillNamesFile(const BFile& file)
 	struct stat own;
 	struct stat named;
 	return file.GetStat(&own) == B_OK && StorageIO::Stat(file.PathName().c_str(), &named) == 0
-		&& own.st_dev == named.st_dev && own.st_ino == named.st_ino;
+	    && own.st_dev == named.st_dev && own.st_ino == named.st_ino;
 }
 
 // The bitmap's pixels as stored: B_CMAP8, which x which, rows unpadded.
@@ -52,13 +52,13 @@ IconPixels(const BBitmap* icon, icon_size which, std::vector<uint8>* pixels)
 	int32 side = int32(which);
 	BRect bounds = icon->Bounds();
 	if (icon->InitCheck() != B_OK || icon->ColorSpace() != B_CMAP8
-		|| bounds.IntegerWidth() + 1 != side || bounds.IntegerHeight() + 1 != side)
+	    || bounds.IntegerWidth() + 1 != side || bounds.IntegerHeight() + 1 != side)
 		return false;
 	pixels->resize(size_t(side) * size_t(side));
 	const uint8* bits = static_cast<const uint8*>(icon->Bits());
 	for (int32 row = 0; row < side; row++)
 		std::memcpy(pixels->data() + size_t(row * side), bits + size_t(row * icon->BytesPerRow()),
-			size_t(side));
+		    size_t(side));
 	return true;
 }
 
@@ -123,8 +123,8 @@ PersonFile::Save(const PersonFieldTexts& texts, const BBitmap* largeIcon, const 
 }
 
 status_t
-PersonFile::SaveAtomically(BFile* file, const PersonFieldTexts& texts, const BBitmap* largeIcon,
-	const BBitmap* miniIcon)
+PersonFile::SaveAtomically(
+    BFile* file, const PersonFieldTexts& texts, const BBitmap* largeIcon, const BBitmap* miniIcon)
 {
 	if (file == nullptr || file->InitCheck() != B_OK)
 		return file == nullptr ? B_BAD_VALUE : file->InitCheck();

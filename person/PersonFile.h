@@ -21,7 +21,9 @@ typedef std::array<std::string, kPersonFieldCount> PersonFieldTexts;
 class PersonFile {
 public:
 	// The node may be null: a new person, whose fields are all empty.
-	explicit PersonFile(BNode* node) : fNode(node) {}
+	explicit PersonFile(BNode* node)
+	    : fNode(node)
+	{ }
 
 	// Always sets text ("" on any failure). B_OK also for a missing
 	// attribute, the usual case; other failures are returned for a message.
@@ -30,8 +32,7 @@ public:
 
 	status_t WriteField(int32 index, const std::string& text);
 	// The fourteen fields in index order, then the large and the mini icon.
-	status_t Save(const PersonFieldTexts& texts, const BBitmap* largeIcon,
-		const BBitmap* miniIcon);
+	status_t Save(const PersonFieldTexts& texts, const BBitmap* largeIcon, const BBitmap* miniIcon);
 	status_t WriteIcons(const BBitmap* largeIcon, const BBitmap* miniIcon);
 
 	// Saves the fourteen fields and both icons to the file that file is
@@ -42,7 +43,7 @@ public:
 	// if that failed after a good save. B_ENTRY_NOT_FOUND when the path no
 	// longer leads to the open file (deleted or replaced meanwhile).
 	static status_t SaveAtomically(BFile* file, const PersonFieldTexts& texts,
-		const BBitmap* largeIcon, const BBitmap* miniIcon);
+	    const BBitmap* largeIcon, const BBitmap* miniIcon);
 	status_t SetFileType();
 
 	// The name cut to at most 255 bytes, never inside a UTF-8 character,

@@ -19,11 +19,11 @@ OrEmpty(const char* text)
 } // namespace
 
 TTextControl::TTextControl(BRect frame, const char* label, int32 maxBytes, const char* text,
-	uint32 modificationWhat, uint32 invocationWhat)
-	: BTextControl(frame, "", label, OrEmpty(text), new BMessage(invocationWhat),
-		  B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE),
-	  fOriginal(OrEmpty(text)),
-	  fMaxBytes(maxBytes)
+    uint32 modificationWhat, uint32 invocationWhat)
+    : BTextControl(frame, "", label, OrEmpty(text), new BMessage(invocationWhat),
+        B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE)
+    , fOriginal(OrEmpty(text))
+    , fMaxBytes(maxBytes)
 {
 	SetModificationMessage(new BMessage(modificationWhat));
 }

@@ -13,7 +13,7 @@ public:
 	// The control reports every user edit with modificationWhat and Enter
 	// with invocationWhat; both messages carry no fields.
 	TTextControl(BRect frame, const char* label, int32 maxBytes, const char* text,
-		uint32 modificationWhat, uint32 invocationWhat);
+	    uint32 modificationWhat, uint32 invocationWhat);
 	~TTextControl() override;
 
 	void AttachedToWindow() override;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <app/Message.h>
+
 #include "prefs/FileAccess.h"
 
 const char* const kAttributeRecordName = "application-x-person.attributes";

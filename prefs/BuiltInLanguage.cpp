@@ -1,11 +1,12 @@
 #include "prefs/BuiltInLanguage.h"
-#include "resources/ApplicationResources.h"
 
 #include <cstring>
 #include <string>
 
 #include <app/Message.h>
 #include <storage/Resources.h>
+
+#include "resources/ApplicationResources.h"
 
 const char* const kLanguageNameKey = "GUI Language";
 
@@ -36,8 +37,8 @@ BuiltInLanguageName()
 	const BResources* resources = ApplicationResources();
 	size_t length = 0;
 	const void* data = resources != nullptr
-		? resources->LoadResource(B_STRING_TYPE, kLanguageNameKey, &length)
-		: nullptr;
+	    ? resources->LoadResource(B_STRING_TYPE, kLanguageNameKey, &length)
+	    : nullptr;
 	const char* name = static_cast<const char*>(data);
 	if (name == nullptr || length == 0 || name[length - 1] != '\0')
 		return kFallbackName;

@@ -7,6 +7,7 @@
 
 #include <storage/StorageIO.h>
 #include <storage/TemporaryFile.h>
+
 #include "prefs/LanguageFolder.h"
 
 namespace {

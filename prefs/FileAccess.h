@@ -32,8 +32,8 @@ status_t ReadRegularFile(const char* path, size_t maxSize, std::string* bytes);
 // removed. Temporary files left by an earlier crash are removed first
 // (TemporaryFile::RemoveStrays). The mode of the old file is kept.
 // Callers must not replace the same file from two threads at once.
-status_t WriteFileAtomically(const std::string& folder, const std::string& name,
-	const std::string& bytes);
+status_t WriteFileAtomically(
+    const std::string& folder, const std::string& name, const std::string& bytes);
 
 // The prefix of the temporary files that WriteFileAtomically makes for name.
 std::string TemporaryPrefix(const std::string& name);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include <app/Message.h>
+
 #include "prefs/FileAccess.h"
 
 namespace {

@@ -1,9 +1,10 @@
 #include <memory>
 
+#include <app/Message.h>
 #include <interface/Menu.h>
 #include <interface/MenuItem.h>
-#include <app/Message.h>
 #include <interface/PopUpMenu.h>
+
 #include "base/MessageCodes.h"
 #include "prefs/Preferences.h"
 

@@ -1,29 +1,29 @@
 #include "prefs/PrefView.h"
 
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
 #include <app/Application.h>
+#include <app/Message.h>
 #include <interface/Box.h>
 #include <interface/CheckBox.h>
 #include <interface/InterfaceDefs.h>
 #include <interface/MenuField.h>
 #include <interface/MenuItem.h>
-#include <app/Message.h>
 #include <interface/Picture.h>
 #include <interface/PictureButton.h>
 #include <interface/PopUpMenu.h>
 #include <interface/ScrollBar.h>
 #include <interface/ScrollView.h>
 #include <interface/Window.h>
+
 #include "base/MessageCodes.h"
-#include "icon/PeopleZemView.h"
 #include "base/PersonFields.h"
+#include "icon/PeopleZemView.h"
 #include "prefs/Preferences.h"
 
-#include <algorithm>
-#include <cmath>
-#include <memory>
-
-namespace
-{
+namespace {
 
 // The Languages box spans 10 to 90; the Fields box has the same top.
 constexpr float kBoxTop = 10;

@@ -13,8 +13,7 @@ class BMenuField;
 class BPopUpMenu;
 class BScrollBar;
 
-class PrefView : public BView
-{
+class PrefView : public BView {
 public:
 	explicit PrefView(BRect frame);
 

@@ -1,20 +1,20 @@
 #include "prefs/PrefWindow.h"
 
+#include <string>
+
 #include <app/Application.h>
+#include <app/Message.h>
 #include <interface/Control.h>
 #include <interface/Menu.h>
 #include <interface/MenuField.h>
 #include <interface/MenuItem.h>
-#include <app/Message.h>
+
 #include "base/MessageCodes.h"
 #include "base/PersonFields.h"
 #include "prefs/PrefView.h"
 #include "prefs/Preferences.h"
 
-#include <string>
-
-namespace
-{
+namespace {
 
 constexpr uint32 kPrefWindowFlags = B_NOT_RESIZABLE | B_NOT_ZOOMABLE | B_ASYNCHRONOUS_CONTROLS;
 

@@ -7,8 +7,7 @@
 
 #include <interface/Window.h>
 
-class PrefWindow : public BWindow
-{
+class PrefWindow : public BWindow {
 public:
 	PrefWindow();
 

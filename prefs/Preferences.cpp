@@ -6,6 +6,7 @@
 
 #include <app/Application.h>
 #include <interface/Font.h>
+
 #include "base/MessageCodes.h"
 #include "icon/PeopleBitmapCreator.h"
 #include "prefs/AttributeRecord.h"
@@ -28,9 +29,9 @@ constexpr size_t kMaxSettingsSize = 1 << 20;
 
 // The fields GetFieldName serves, by field index; the group field (13)
 // gets its label through GetText.
-const char* const kLabelledAttributes[] = {"META:name", "META:nickname", "META:company",
+const char* const kLabelledAttributes[] = { "META:name", "META:nickname", "META:company",
 	"META:address", "META:city", "META:state", "META:zip", "META:country", "META:hphone",
-	"META:wphone", "META:fax", "META:email", "META:url"};
+	"META:wphone", "META:fax", "META:email", "META:url" };
 constexpr int32 kLabelledFieldCount = int32(std::size(kLabelledAttributes));
 
 } // namespace
@@ -48,10 +49,7 @@ Preferences::Preferences()
 	LoadSettings();
 }
 
-Preferences::~Preferences()
-{
-	SaveSettings();
-}
+Preferences::~Preferences() { SaveSettings(); }
 
 // #pragma mark - Settings file
 
@@ -134,7 +132,7 @@ Preferences::SaveSettings()
 	}
 	if (status != B_OK) {
 		std::printf("SaveSettings(): could not write %s/%s, the old settings are kept: %s\n",
-			peopleFolder.c_str(), kSettingsFileName, BStatusString(status));
+		    peopleFolder.c_str(), kSettingsFileName, BStatusString(status));
 	}
 }
 
@@ -198,8 +196,7 @@ Preferences::LoadLanguage(const char* name)
 	if (std::strcmp(language, BuiltInLanguageName()) == 0)
 		AddBuiltInTexts(table.get());
 	else if (!IsPlainFileName(language)) {
-		std::printf("\"%s\" is not a language file name; using the built-in language\n",
-			language);
+		std::printf("\"%s\" is not a language file name; using the built-in language\n", language);
 	} else {
 		std::string folder;
 		if (LanguageFolderPath(&folder) == B_OK)
@@ -239,7 +236,7 @@ Preferences::_SetCurrentTable(std::unique_ptr<BMessage> table)
 		}
 	}
 	fLanguageTable = table.get();
-	fTables.push_back(StoredTable{std::move(table), std::move(flattened)});
+	fTables.push_back(StoredTable { std::move(table), std::move(flattened) });
 }
 
 const char*
@@ -272,11 +269,11 @@ Preferences::CurrentLanguage() const
 std::vector<std::string>
 Preferences::LanguageNames() const
 {
-	std::vector<std::string> names{BuiltInLanguageName()};
+	std::vector<std::string> names { BuiltInLanguageName() };
 	std::string folder;
 	std::vector<std::string> entries;
 	if (LanguageFolderPath(&folder) != B_OK
-		|| ListFolderEntries(folder.c_str(), &entries) != B_OK) {
+	    || ListFolderEntries(folder.c_str(), &entries) != B_OK) {
 		std::printf("directory does not exist\n");
 		return names;
 	}
@@ -289,8 +286,7 @@ void
 Preferences::CheckLanguageFolder()
 {
 	std::string folder;
-	fLanguageFolderExists = LanguageFolderPath(&folder) == B_OK
-		&& IsReadableFolder(folder.c_str());
+	fLanguageFolderExists = LanguageFolderPath(&folder) == B_OK && IsReadableFolder(folder.c_str());
 }
 
 void

@@ -27,6 +27,7 @@
 
 #include <app/Message.h>
 #include <app/Messenger.h>
+
 #include "prefs/SettingsRecord.h"
 
 class BBitmap;
@@ -94,11 +95,11 @@ public:
 	BMessage* fLanguageTable = nullptr;
 	BMessage fMimeNames;
 	std::atomic<bool> fFieldVisibility[kFieldCount];
-	std::atomic<bool> fIconVisible{true};
-	std::atomic<bool> fSettingsLoaded{false};
-	std::atomic<bool> fAttributeNamesFromMime{false};
-	std::atomic<bool> fKanjiAvailable{false};
-	std::atomic<bool> fLanguageFolderExists{false};
+	std::atomic<bool> fIconVisible { true };
+	std::atomic<bool> fSettingsLoaded { false };
+	std::atomic<bool> fAttributeNamesFromMime { false };
+	std::atomic<bool> fKanjiAvailable { false };
+	std::atomic<bool> fLanguageFolderExists { false };
 	// Newest first. The entries live as long as the object; only their
 	// colours change.
 	std::unique_ptr<PeopleBitmapCreator> fPrevious[kPreviousCount];

@@ -39,19 +39,19 @@ BelowSettings(std::initializer_list<const char*> parts, std::string* path)
 status_t
 PeopleSettingsFolder(std::string* path)
 {
-	return BelowSettings({kSettingsFolderName}, path);
+	return BelowSettings({ kSettingsFolderName }, path);
 }
 
 status_t
 SettingsFilePath(std::string* path)
 {
-	return BelowSettings({kSettingsFolderName, kSettingsFileName}, path);
+	return BelowSettings({ kSettingsFolderName, kSettingsFileName }, path);
 }
 
 status_t
 LanguageFolderPath(std::string* path)
 {
-	return BelowSettings({kSettingsFolderName, kLanguageFolderName}, path);
+	return BelowSettings({ kSettingsFolderName, kLanguageFolderName }, path);
 }
 
 status_t

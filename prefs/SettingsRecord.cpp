@@ -14,7 +14,7 @@ HasExactly(const BMessage& message, const char* name, type_code type, int32 coun
 	type_code found = 0;
 	int32 foundCount = 0;
 	return message.GetInfo(name, &found, &foundCount) == B_OK && found == type
-		&& foundCount == count;
+	    && foundCount == count;
 }
 
 void
@@ -69,15 +69,15 @@ bool
 IsColourArchive(const BMessage& archive)
 {
 	return IsComponentField(archive, "red") && IsComponentField(archive, "green")
-		&& IsComponentField(archive, "blue");
+	    && IsComponentField(archive, "blue");
 }
 
 void
 ReadSettingsMessage(const BMessage& message, SettingsRecord* record)
 {
 	const char* language = nullptr;
-	record->hasLanguage = message.FindString(kLanguageField, &language) == B_OK
-		&& language != nullptr;
+	record->hasLanguage
+	    = message.FindString(kLanguageField, &language) == B_OK && language != nullptr;
 	record->language = record->hasLanguage ? language : "";
 	record->attributeNamesFromMime = message.GetBool(kMimeNamesField, false);
 	record->iconVisible = message.GetBool(kIconVisibleField, false);

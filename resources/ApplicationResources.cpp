@@ -6,9 +6,10 @@
 #include <cstring>
 #include <string>
 
-#include <interface/Bitmap.h>
 #include <app/Message.h>
+#include <interface/Bitmap.h>
 #include <storage/Resources.h>
+
 #include "resources/ArtData.h"
 
 namespace {
@@ -24,49 +25,49 @@ struct TextResource {
 // The built-in language: ids 101-142 are its entries in the order the
 // language module enumerates them, 143 its display name.
 constexpr TextResource kTexts[] = {
-	{101, "META:name", "Name"},
-	{102, "META:nickname", "Nickname"},
-	{103, "META:company", "Company"},
-	{104, "META:address", "Address"},
-	{105, "META:city", "City"},
-	{106, "META:state", "State"},
-	{107, "META:zip", "ZIP"},
-	{108, "META:country", "Country"},
-	{109, "META:hphone", "Home Phone"},
-	{110, "META:wphone", "Work Phone"},
-	{111, "META:fax", "Fax"},
-	{112, "META:email", "E-mail"},
-	{113, "META:url", "URL"},
-	{114, "META:group", "Group"},
-	{115, "icon", "Icon"},
-	{116, "FileMenu", "File"},
-	{117, "New Person", "New Person"},
-	{118, "Close", "Close"},
-	{119, "Save", "Save"},
-	{120, "Save As", "Save As..."},
-	{121, "Revert", "Revert"},
-	{122, "Quit", "Quit"},
-	{123, "EditMenu", "Edit"},
-	{124, "Undo", "Undo"},
-	{125, "Cut", "Cut"},
-	{126, "Copy", "Copy"},
-	{127, "Paste", "Paste"},
-	{128, "Select All", "Select All"},
-	{129, "MiscMenu", "Misc"},
-	{130, "Preferences", "Preferences..."},
-	{131, "About", "About..."},
-	{132, "PrefWindow", "Preferences"},
-	{133, "Languages", "Languages"},
-	{134, "UI Language", "User Interface:"},
-	{135, "Attribute Language", "Attribute Names:"},
-	{136, "Current Language", "Current language"},
-	{137, "MIME-type", "From MIME-type"},
-	{138, "Fields", "Fields"},
-	{139, "AboutWindow", "About"},
-	{140, "Save Changes?", "Do you want to save changes to the '%s' Person file?"},
-	{141, "Don't Save", "Don't Save"},
-	{142, "Cancel", "Cancel"},
-	{143, "GUI Language", "English"},
+	{ 101, "META:name", "Name" },
+	{ 102, "META:nickname", "Nickname" },
+	{ 103, "META:company", "Company" },
+	{ 104, "META:address", "Address" },
+	{ 105, "META:city", "City" },
+	{ 106, "META:state", "State" },
+	{ 107, "META:zip", "ZIP" },
+	{ 108, "META:country", "Country" },
+	{ 109, "META:hphone", "Home Phone" },
+	{ 110, "META:wphone", "Work Phone" },
+	{ 111, "META:fax", "Fax" },
+	{ 112, "META:email", "E-mail" },
+	{ 113, "META:url", "URL" },
+	{ 114, "META:group", "Group" },
+	{ 115, "icon", "Icon" },
+	{ 116, "FileMenu", "File" },
+	{ 117, "New Person", "New Person" },
+	{ 118, "Close", "Close" },
+	{ 119, "Save", "Save" },
+	{ 120, "Save As", "Save As..." },
+	{ 121, "Revert", "Revert" },
+	{ 122, "Quit", "Quit" },
+	{ 123, "EditMenu", "Edit" },
+	{ 124, "Undo", "Undo" },
+	{ 125, "Cut", "Cut" },
+	{ 126, "Copy", "Copy" },
+	{ 127, "Paste", "Paste" },
+	{ 128, "Select All", "Select All" },
+	{ 129, "MiscMenu", "Misc" },
+	{ 130, "Preferences", "Preferences..." },
+	{ 131, "About", "About..." },
+	{ 132, "PrefWindow", "Preferences" },
+	{ 133, "Languages", "Languages" },
+	{ 134, "UI Language", "User Interface:" },
+	{ 135, "Attribute Language", "Attribute Names:" },
+	{ 136, "Current Language", "Current language" },
+	{ 137, "MIME-type", "From MIME-type" },
+	{ 138, "Fields", "Fields" },
+	{ 139, "AboutWindow", "About" },
+	{ 140, "Save Changes?", "Do you want to save changes to the '%s' Person file?" },
+	{ 141, "Don't Save", "Don't Save" },
+	{ 142, "Cancel", "Cancel" },
+	{ 143, "GUI Language", "English" },
 };
 
 // One version record: five numbers, a short and a long information text.
@@ -88,12 +89,12 @@ AddString(BResources& table, type_code type, int32 id, const char* name, const c
 void
 AddBitmap(BResources& table, const ArtBitmap& art)
 {
-	BBitmap bitmap(BRect(0, 0, float(art.width - 1), float(art.height - 1)), B_CMAP8,
-		B_BITMAP_CLEAR_TO_WHITE);
+	BBitmap bitmap(
+	    BRect(0, 0, float(art.width - 1), float(art.height - 1)), B_CMAP8, B_BITMAP_CLEAR_TO_WHITE);
 	BMessage archive;
 	std::string flat;
 	if (bitmap.SetBits(art.pixels, art.width * art.height, 0, B_CMAP8) != B_OK
-		|| bitmap.Archive(&archive) != B_OK || archive.Flatten(&flat) != B_OK) {
+	    || bitmap.Archive(&archive) != B_OK || archive.Flatten(&flat) != B_OK) {
 		printf("built-in bitmap \"%s\" could not be archived\n", art.name);
 		return;
 	}
@@ -108,8 +109,8 @@ AddArt(BResources& table)
 		if (art.type == kBitmapType)
 			AddBitmap(table, art);
 		else
-			table.AddResource(art.type, art.id, art.pixels, size_t(art.width * art.height),
-				art.name);
+			table.AddResource(
+			    art.type, art.id, art.pixels, size_t(art.width * art.height), art.name);
 	}
 }
 
@@ -117,8 +118,8 @@ void
 AddVersion(BResources& table)
 {
 	VersionRecord records[2] = {};
-	records[0] = {0, 2, 0, 1, 5, "people.zem v0.2a",
-		"People.zem, a contact editor with coloured person icons, by its developers"};
+	records[0] = { 0, 2, 0, 1, 5, "people.zem v0.2a",
+		"People.zem, a contact editor with coloured person icons, by its developers" };
 	table.AddResource(B_VERSION_INFO_TYPE, 1, records, sizeof(records), "BEOS:APP_VERSION");
 }
 

@@ -1,5 +1,4 @@
 #include "resources/ArtSheets.h"
-#include "resources/ApplicationResources.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,20 +6,22 @@
 #include <vector>
 
 #include <interface/Bitmap.h>
+#include <interface/Screen.h>
 #include <server/PNGWriter.h>
 #include <storage/Resources.h>
-#include <interface/Screen.h>
+
+#include "resources/ApplicationResources.h"
 #include "resources/ResourceLoaders.h"
 
 namespace {
 
 constexpr SampleColourSet kSampleSets[] = {
-	{"default", true, {}},
-	{"red", false, {255, 0, 0, 255}},
-	{"blue", false, {51, 102, 255, 255}},
-	{"green", false, {0, 204, 0, 255}},
-	{"grey", false, {153, 153, 153, 255}},
-	{"black", false, {0, 0, 0, 255}},
+	{ "default", true, {} },
+	{ "red", false, { 255, 0, 0, 255 } },
+	{ "blue", false, { 51, 102, 255, 255 } },
+	{ "green", false, { 0, 204, 0, 255 } },
+	{ "grey", false, { 153, 153, 153, 255 } },
+	{ "black", false, { 0, 0, 0, 255 } },
 };
 
 rgb_color
@@ -28,7 +29,7 @@ Checker(int32 x, int32 y, int32 scale)
 {
 	int32 cell = std::max<int32>(1, scale / 2);
 	bool light = ((x / cell) + (y / cell)) % 2 == 0;
-	return light ? rgb_color{216, 216, 216, 255} : rgb_color{184, 184, 184, 255};
+	return light ? rgb_color { 216, 216, 216, 255 } : rgb_color { 184, 184, 184, 255 };
 }
 
 // Blue, green, red, alpha in memory.
@@ -110,8 +111,8 @@ WriteSampleIcons(const std::string& folder, SampleIconRenderer render, std::stri
 	for (const SampleColourSet& set : kSampleSets) {
 		for (int32 size = 0; size < 2; size++) {
 			std::unique_ptr<BBitmap> icon(render(set, size));
-			std::string path = folder + "/icons/" + set.name + (size == 0 ? "-small" : "-large")
-				+ ".png";
+			std::string path
+			    = folder + "/icons/" + set.name + (size == 0 ? "-small" : "-large") + ".png";
 			status_t status = WriteMagnifiedPNG(path.c_str(), icon.get(), kArtSheetScale, error);
 			if (status != B_OK)
 				return status;
@@ -139,8 +140,8 @@ WriteMagnifiedPNG(const char* path, const BBitmap* bitmap, int32 scale, std::str
 		for (int32 x = 0; x < width; x++) {
 			uint8 index = bits[(y / scale) * bitmap->BytesPerRow() + x / scale];
 			PutRGB32(&pixels[(size_t(y) * size_t(width) + size_t(x)) * 4],
-				index == B_TRANSPARENT_MAGIC_CMAP8 ? Checker(x, y, scale)
-												   : screen.ColorForIndex(index));
+			    index == B_TRANSPARENT_MAGIC_CMAP8 ? Checker(x, y, scale)
+			                                       : screen.ColorForIndex(index));
 		}
 	}
 	return WritePNG(path, pixels.data(), width, height, width * 4, error);

@@ -14,8 +14,8 @@ constexpr int32 kArtSheetScale = 8;
 
 // Writes one 8-bit bitmap magnified, each pixel a square of scale pixels,
 // the transparent index as a grey checker.
-status_t WriteMagnifiedPNG(const char* path, const BBitmap* bitmap, int32 scale,
-	std::string* error = nullptr);
+status_t WriteMagnifiedPNG(
+    const char* path, const BBitmap* bitmap, int32 scale, std::string* error = nullptr);
 
 // A colour set for sample icons: the defaults, or a colour picked as skin.
 struct SampleColourSet {
@@ -43,5 +43,5 @@ RenderSampleWith(const SampleColourSet& set, int32 size)
 // Writes folder/art/NAME.png for every built-in bitmap and application icon
 // and folder/icons/SET-small.png and SET-large.png for a few colour sets.
 // Missing folders are created. Stops at the first failure.
-status_t WriteArtSheets(const char* folder, SampleIconRenderer render,
-	std::string* error = nullptr);
+status_t WriteArtSheets(
+    const char* folder, SampleIconRenderer render, std::string* error = nullptr);

@@ -1,12 +1,13 @@
 #include "resources/ResourceLoaders.h"
-#include "resources/ApplicationResources.h"
 
 #include <cstdio>
 #include <memory>
 
-#include <interface/Bitmap.h>
 #include <app/Message.h>
+#include <interface/Bitmap.h>
 #include <storage/Resources.h>
+
+#include "resources/ApplicationResources.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ LoadRuzuResourceBitmap(int32 mood)
 		return nullptr;
 	size_t length = 0;
 	const void* data
-		= ApplicationResources()->LoadResource(kBitmapType, kFirstMoodBitmapID + mood, &length);
+	    = ApplicationResources()->LoadResource(kBitmapType, kFirstMoodBitmapID + mood, &length);
 	return DecodeBitmap(data, length, LoadRuzuResourceString(mood));
 }
 
@@ -70,8 +71,8 @@ LoadRuzuResourceString(int32 mood)
 {
 	const char* name = nullptr;
 	if (!IsMood(mood)
-		|| !ApplicationResources()->GetResourceInfo(kBitmapType, kFirstMoodBitmapID + mood,
-			&name, nullptr))
+	    || !ApplicationResources()->GetResourceInfo(
+	        kBitmapType, kFirstMoodBitmapID + mood, &name, nullptr))
 		return nullptr;
 	return name;
 }

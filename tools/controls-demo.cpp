@@ -10,27 +10,27 @@
 #include <mutex>
 #include <string>
 
-#include <interface/Alert.h>
 #include <app/AppDefs.h>
+#include <app/Message.h>
+#include <interface/Alert.h>
 #include <interface/Box.h>
 #include <interface/CheckBox.h>
-#include <server/DisplayServer.h>
 #include <interface/FilePanel.h>
-#include <server/HeadlessBackend.h>
 #include <interface/InterfaceDefs.h>
 #include <interface/Menu.h>
 #include <interface/MenuBar.h>
 #include <interface/MenuField.h>
 #include <interface/MenuItem.h>
-#include <app/Message.h>
-#include <interface/PictureButton.h>
 #include <interface/Picture.h>
+#include <interface/PictureButton.h>
 #include <interface/PopUpMenu.h>
 #include <interface/ScrollView.h>
 #include <interface/StringView.h>
 #include <interface/TextControl.h>
 #include <interface/TextView.h>
 #include <interface/Window.h>
+#include <server/DisplayServer.h>
+#include <server/HeadlessBackend.h>
 
 namespace {
 
@@ -43,7 +43,8 @@ bool gDone = false;
 
 class DemoWindow : public BWindow {
 public:
-	DemoWindow() : BWindow(BRect(100, 100, 499, 359), "Controls", B_TITLED_WINDOW, B_NOT_RESIZABLE)
+	DemoWindow()
+	    : BWindow(BRect(100, 100, 499, 359), "Controls", B_TITLED_WINDOW, B_NOT_RESIZABLE)
 	{
 		BMenuBar* bar = new BMenuBar(Bounds(), "Main_MenuBar");
 		BMenu* file = new BMenu("File");
@@ -57,10 +58,11 @@ public:
 		AddChild(bar);
 		float top = bar->Bounds().bottom + 1;
 
-		BView* panel = new BView(BRect(0, top, Bounds().right, Bounds().bottom), "panel", B_FOLLOW_ALL, B_WILL_DRAW);
+		BView* panel = new BView(
+		    BRect(0, top, Bounds().right, Bounds().bottom), "panel", B_FOLLOW_ALL, B_WILL_DRAW);
 		panel->SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
 		AddChild(panel);
-		const char* labels[] = {"Name", "Company", "E-mail"};
+		const char* labels[] = { "Name", "Company", "E-mail" };
 		for (int i = 0; i < 3; i++) {
 			float y = 10 + i * 26;
 			panel->AddChild(new BStringView(BRect(10, y + 1, 70, y + 17), labels[i], labels[i]));
@@ -70,7 +72,7 @@ public:
 			panel->AddChild(field);
 		}
 		BPopUpMenu* groups = new BPopUpMenu("Group");
-		for (const char* group : {"Family", "Friends", "Work"})
+		for (const char* group : { "Family", "Friends", "Work" })
 			groups->AddItem(new BMenuItem(group, new BMessage(FourCC("dGRP"))));
 		panel->AddChild(new BMenuField(BRect(10, 90, 240, 110), "groupMF", "Group", groups));
 
@@ -79,20 +81,22 @@ public:
 		panel->AddChild(box);
 		BView* column = new BView(BRect(10, 22, 95, 110), "targetview", B_FOLLOW_NONE, 0);
 		column->SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
-		const char* fields[] = {"Name", "Nickname", "Company", "Address", "City", "State", "ZIP"};
+		const char* fields[] = { "Name", "Nickname", "Company", "Address", "City", "State", "ZIP" };
 		for (int i = 0; i < 7; i++) {
-			BCheckBox* check = new BCheckBox(BRect(0, i * 19, 20, i * 19 + 18), "checkbox", fields[i], nullptr);
+			BCheckBox* check
+			    = new BCheckBox(BRect(0, i * 19, 20, i * 19 + 18), "checkbox", fields[i], nullptr);
 			check->SetValue(B_CONTROL_ON);
 			check->ResizeToPreferred();
 			column->AddChild(check);
 		}
-		BScrollView* scroll = new BScrollView("scrollview", column, B_FOLLOW_LEFT | B_FOLLOW_TOP, 0, false, true);
+		BScrollView* scroll
+		    = new BScrollView("scrollview", column, B_FOLLOW_LEFT | B_FOLLOW_TOP, 0, false, true);
 		box->AddChild(scroll);
 		scroll->ScrollBar(B_VERTICAL)->SetRange(0, 7 * 19 - 88);
 		scroll->ScrollBar(B_VERTICAL)->SetSteps(19, 76);
 
 		BPicture off, on;
-		for (auto [picture, shade] : {std::pair{&off, 232}, std::pair{&on, 170}}) {
+		for (auto [picture, shade] : { std::pair { &off, 232 }, std::pair { &on, 170 } }) {
 			panel->BeginPicture(picture);
 			panel->SetHighColor(make_color(uint8(shade), uint8(shade), uint8(shade)));
 			panel->FillRect(BRect(0, 0, 15, 15));
@@ -100,7 +104,8 @@ public:
 			panel->FillRect(BRect(4, 4, 11, 11));
 			panel->EndPicture();
 		}
-		panel->AddChild(new BPictureButton(BRect(10, 130, 25, 145), "okpb", &off, &on, new BMessage(kMsgSave)));
+		panel->AddChild(
+		    new BPictureButton(BRect(10, 130, 25, 145), "okpb", &off, &on, new BMessage(kMsgSave)));
 	}
 
 	~DemoWindow() override
@@ -114,25 +119,25 @@ public:
 	void MessageReceived(BMessage* message) override
 	{
 		switch (message->what) {
-			case kMsgSave:
-				if (fPanel == nullptr) {
-					BMessenger self(this);
-					fPanel = new BFilePanel(B_SAVE_PANEL, &self);
-					fPanel->SetSaveText("Jane Doe");
-				}
-				fPanel->Show();
-				break;
-			case B_SAVE_REQUESTED: {
-				std::string text = std::string("Save as \"") + message->GetString("name", "") + "\"?";
-				(new BAlert("", text.c_str(), "OK"))->Go(nullptr);
-				break;
+		case kMsgSave:
+			if (fPanel == nullptr) {
+				BMessenger self(this);
+				fPanel = new BFilePanel(B_SAVE_PANEL, &self);
+				fPanel->SetSaveText("Jane Doe");
 			}
-			case kMsgAbout:
-				(new BAlert("", "A demonstration of the kit's controls.", "Close"))->Go(nullptr);
-				break;
-			default:
-				BWindow::MessageReceived(message);
-				break;
+			fPanel->Show();
+			break;
+		case B_SAVE_REQUESTED: {
+			std::string text = std::string("Save as \"") + message->GetString("name", "") + "\"?";
+			(new BAlert("", text.c_str(), "OK"))->Go(nullptr);
+			break;
+		}
+		case kMsgAbout:
+			(new BAlert("", "A demonstration of the kit's controls.", "Close"))->Go(nullptr);
+			break;
+		default:
+			BWindow::MessageReceived(message);
+			break;
 		}
 	}
 

@@ -2,14 +2,15 @@
 // (16x16/apps/NAME.png, 32x32/..., 48x48/...), scaled by whole factors with
 // nearest neighbour so the pixel art stays crisp. Used by the install step.
 #include <cstdio>
-#include "resources/ApplicationResources.h"
 #include <string>
 #include <vector>
 
-#include <support/GraphicsDefs.h>
+#include <interface/Screen.h>
 #include <server/PNGWriter.h>
 #include <storage/Resources.h>
-#include <interface/Screen.h>
+#include <support/GraphicsDefs.h>
+
+#include "resources/ApplicationResources.h"
 
 namespace {
 
@@ -21,9 +22,9 @@ struct IconSize {
 
 // 48 px comes from the 16 px art tripled: a whole factor keeps every pixel square.
 constexpr IconSize kSizes[] = {
-	{16, B_MINI_ICON_TYPE, 16},
-	{32, B_LARGE_ICON_TYPE, 32},
-	{48, B_MINI_ICON_TYPE, 16},
+	{ 16, B_MINI_ICON_TYPE, 16 },
+	{ 32, B_LARGE_ICON_TYPE, 32 },
+	{ 48, B_MINI_ICON_TYPE, 16 },
 };
 
 std::vector<uint32>
@@ -38,7 +39,7 @@ Scale(const uint8* indices, int32 sourceSide, int32 side)
 			rgb_color c = map->color_list[index];
 			uint32 alpha = index == B_TRANSPARENT_MAGIC_CMAP8 ? 0 : 255;
 			pixels[size_t(y) * size_t(side) + size_t(x)]
-				= (alpha << 24) | (uint32(c.red) << 16) | (uint32(c.green) << 8) | c.blue;
+			    = (alpha << 24) | (uint32(c.red) << 16) | (uint32(c.green) << 8) | c.blue;
 		}
 	}
 	return pixels;
@@ -62,13 +63,13 @@ main(int argc, char** argv)
 			return 1;
 		}
 		std::vector<uint32> pixels
-			= Scale(static_cast<const uint8*>(data), size.sourceSide, size.size);
+		    = Scale(static_cast<const uint8*>(data), size.sourceSide, size.size);
 		std::string side = std::to_string(size.size);
-		std::string path = std::string(argv[1]) + "/" + side + "x" + side + "/apps/" + argv[2]
-			+ ".png";
+		std::string path
+		    = std::string(argv[1]) + "/" + side + "x" + side + "/apps/" + argv[2] + ".png";
 		std::string error;
 		if (WritePNG(path.c_str(), pixels.data(), size.size, size.size, size.size * 4, &error)
-			!= B_OK) {
+		    != B_OK) {
 			std::fprintf(stderr, "export-icons: %s: %s\n", path.c_str(), error.c_str());
 			return 1;
 		}

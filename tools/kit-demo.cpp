@@ -9,18 +9,6 @@
 //                              prints "painted <monotonic microseconds> <cpu
 //                              microseconds>" once it is on the screen,
 //                              stays idle IDLE seconds, exits
-#include <interface/Bitmap.h>
-#include <server/DisplayServer.h>
-#include <server/HeadlessBackend.h>
-#include <interface/InterfaceDefs.h>
-#include <support/OS.h>
-#include <interface/Painter.h>
-#include <interface/Picture.h>
-#include <interface/Screen.h>
-#include <interface/Shape.h>
-#include <interface/View.h>
-#include <interface/Window.h>
-
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -29,16 +17,26 @@
 #include <string>
 #include <sys/resource.h>
 
-namespace
-{
+#include <interface/Bitmap.h>
+#include <interface/InterfaceDefs.h>
+#include <interface/Painter.h>
+#include <interface/Picture.h>
+#include <interface/Screen.h>
+#include <interface/Shape.h>
+#include <interface/View.h>
+#include <interface/Window.h>
+#include <server/DisplayServer.h>
+#include <server/HeadlessBackend.h>
+#include <support/OS.h>
+
+namespace {
 
 constexpr rgb_color kInk = { 30, 30, 40, 255 };
 constexpr rgb_color kAccent = { 40, 110, 200, 255 };
 constexpr rgb_color kWarm = { 220, 90, 40, 255 };
 
 // Counts open windows so that main can wait for the last one.
-class WindowCount
-{
+class WindowCount {
 public:
 	void Add()
 	{
@@ -65,8 +63,7 @@ private:
 
 WindowCount gWindows;
 
-class DemoWindow : public BWindow
-{
+class DemoWindow : public BWindow {
 public:
 	DemoWindow(BRect frame, const char* title)
 	    : BWindow(frame, title, B_TITLED_WINDOW, 0)
@@ -105,8 +102,7 @@ MakePaletteStrip()
 }
 
 // Every drawing primitive once.
-class PrimitivesView : public BView
-{
+class PrimitivesView : public BView {
 public:
 	PrimitivesView(BRect frame)
 	    : BView(frame, "primitives", B_FOLLOW_ALL, B_WILL_DRAW | B_FULL_UPDATE_ON_RESIZE)
@@ -199,8 +195,7 @@ private:
 
 // Answers the pointer and keys: a cross where it was clicked, a trail while
 // dragging, the typed text with a blinking caret.
-class InputView : public BView
-{
+class InputView : public BView {
 public:
 	InputView(BRect frame)
 	    : BView(frame, "input", B_FOLLOW_ALL, B_WILL_DRAW | B_NAVIGABLE | B_PULSE_NEEDED)
@@ -287,8 +282,7 @@ private:
 };
 
 // A grid of palette cells; a click marks one and redraws only two cells.
-class GridView : public BView
-{
+class GridView : public BView {
 public:
 	GridView(BRect frame)
 	    : BView(frame, "grid", B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW)
@@ -334,13 +328,11 @@ private:
 };
 
 // Twenty-eight lines of text in two columns.
-class StringsView : public BView
-{
+class StringsView : public BView {
 public:
 	StringsView(BRect frame)
 	    : BView(frame, "strings", B_FOLLOW_ALL, B_WILL_DRAW)
-	{
-	}
+	{ }
 	void Draw(BRect) override
 	{
 		SetHighColor(0, 0, 0);

@@ -1,5 +1,3 @@
-#include <app/Application.h>
-
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -10,10 +8,11 @@
 #include <unistd.h>
 
 #include <app/AppDefs.h>
-#include <storage/EntryRef.h>
+#include <app/Application.h>
 #include <app/LaunchChannel.h>
 #include <app/LooperPort.h>
 #include <app/Message.h>
+#include <storage/EntryRef.h>
 
 BApplication* be_app = nullptr;
 BMessenger be_app_messenger;
@@ -60,12 +59,12 @@ RefForWord(const std::string& word, const std::string& folder, entry_ref* ref)
 } // namespace
 
 BApplication::BApplication(const char* signature)
-	: BApplication(signature, B_SINGLE_LAUNCH)
-{}
+    : BApplication(signature, B_SINGLE_LAUNCH)
+{ }
 
 BApplication::BApplication(const char* signature, uint32 launchFlags)
-	: BLooper("application")
-	, fSignature(signature != nullptr ? signature : "")
+    : BLooper("application")
+    , fSignature(signature != nullptr ? signature : "")
 {
 	be_app = this;
 	be_app_messenger = BMessenger(this);
@@ -89,7 +88,7 @@ BApplication::_StartSingleLaunch()
 	fLaunchChannel = std::make_unique<LaunchChannel>(fSignature.c_str());
 	bool handedOver = false;
 	status_t status
-		= fLaunchChannel->Start(_LaunchWords(), CurrentFolder(), be_app_messenger, &handedOver);
+	    = fLaunchChannel->Start(_LaunchWords(), CurrentFolder(), be_app_messenger, &handedOver);
 	if (handedOver)
 		exit(0);
 	if (status != B_OK) {
@@ -198,31 +197,31 @@ BApplication::DispatchMessage(BMessage* message, BHandler* handler)
 		return;
 	}
 	switch (message->what) {
-		case B_ARGV_RECEIVED:
-			_DeliverArgv(message);
-			return;
-		case B_REFS_RECEIVED:
-			RefsReceived(message);
-			return;
-		case B_READY_TO_RUN:
-			ReadyToRun();
-			return;
-		case B_ABOUT_REQUESTED:
-			AboutRequested();
-			return;
-		case B_PULSE:
-			Pulse();
-			return;
-		case LaunchChannel::kMsgHandOver: {
-			std::vector<std::string> words;
-			std::string word;
-			for (int32 i = 0; message->FindString("argv", i, &word) == B_OK; i++)
-				words.push_back(word);
-			_DeliverLaunch(words, message->GetString("cwd", "/"));
-			return;
-		}
-		default:
-			BLooper::DispatchMessage(message, handler);
+	case B_ARGV_RECEIVED:
+		_DeliverArgv(message);
+		return;
+	case B_REFS_RECEIVED:
+		RefsReceived(message);
+		return;
+	case B_READY_TO_RUN:
+		ReadyToRun();
+		return;
+	case B_ABOUT_REQUESTED:
+		AboutRequested();
+		return;
+	case B_PULSE:
+		Pulse();
+		return;
+	case LaunchChannel::kMsgHandOver: {
+		std::vector<std::string> words;
+		std::string word;
+		for (int32 i = 0; message->FindString("argv", i, &word) == B_OK; i++)
+			words.push_back(word);
+		_DeliverLaunch(words, message->GetString("cwd", "/"));
+		return;
+	}
+	default:
+		BLooper::DispatchMessage(message, handler);
 	}
 }
 
@@ -332,7 +331,7 @@ BApplication::_RegisterWindow(BWindow* window, BLooper* asLooper)
 		if (entry.window == window)
 			return;
 	}
-	fWindows.push_back(WindowEntry{window, asLooper, asLooper->Token()});
+	fWindows.push_back(WindowEntry { window, asLooper, asLooper->Token() });
 }
 
 void

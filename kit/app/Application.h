@@ -3,9 +3,9 @@
 // It does not create windows; BWindow registers itself here.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,11 +36,11 @@ public:
 	void MessageReceived(BMessage* message) override;
 	void DispatchMessage(BMessage* message, BHandler* handler) override;
 
-	virtual void ReadyToRun() {}
-	virtual void ArgvReceived(int32 argc, char** argv) {}
-	virtual void RefsReceived(BMessage* message) {}
-	virtual void AboutRequested() {}
-	virtual void Pulse() {}
+	virtual void ReadyToRun() { }
+	virtual void ArgvReceived(int32 argc, char** argv) { }
+	virtual void RefsReceived(BMessage* message) { }
+	virtual void AboutRequested() { }
+	virtual void Pulse() { }
 
 	const char* Signature() const { return fSignature.c_str(); }
 

@@ -1,6 +1,6 @@
-#include <app/Clipboard.h>
-
 #include <atomic>
+
+#include <app/Clipboard.h>
 
 namespace {
 
@@ -45,9 +45,9 @@ BClipboard::SetSystem(BClipboardSystem* system)
 }
 
 BClipboard::BClipboard(const char* name)
-	: fName(name != nullptr ? name : ""), fData(std::make_unique<BMessage>())
-{
-}
+    : fName(name != nullptr ? name : "")
+    , fData(std::make_unique<BMessage>())
+{ }
 
 BClipboard::~BClipboard() = default;
 

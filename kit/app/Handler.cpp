@@ -1,8 +1,7 @@
-#include <app/Handler.h>
-
 #include <mutex>
 #include <unordered_map>
 
+#include <app/Handler.h>
 #include <app/Looper.h>
 
 namespace {
@@ -27,7 +26,7 @@ Table()
 } // namespace
 
 BHandler::BHandler(const char* name)
-	: fName(name != nullptr ? name : "")
+    : fName(name != nullptr ? name : "")
 {
 	HandlerTable& table = Table();
 	std::lock_guard<std::mutex> lock(table.lock);

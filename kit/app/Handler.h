@@ -40,7 +40,7 @@ private:
 	void _SetLooper(BLooper* looper) { fLooper = looper; }
 
 	std::string fName;
-	std::atomic<BLooper*> fLooper{nullptr};
+	std::atomic<BLooper*> fLooper { nullptr };
 	BHandler* fNextHandler = nullptr;
 	int32 fToken;
 };

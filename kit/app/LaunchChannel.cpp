@@ -1,5 +1,3 @@
-#include <app/LaunchChannel.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +9,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 
+#include <app/LaunchChannel.h>
 #include <app/Message.h>
 #include <support/OS.h>
 
@@ -69,7 +68,7 @@ FolderName(const char* signature)
 	std::string name;
 	for (const char* c = signature; *c != '\0'; c++) {
 		bool plain = (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z')
-			|| (*c >= '0' && *c <= '9') || *c == '.' || *c == '-';
+		    || (*c >= '0' && *c <= '9') || *c == '.' || *c == '-';
 		name.push_back(plain ? *c : '_');
 	}
 	return name.empty() || name[0] == '.' ? "_" + name : name;
@@ -99,7 +98,7 @@ PeerIsOurUser(int socket)
 void
 SetTimeout(int socket, int option, int milliseconds)
 {
-	timeval tv{milliseconds / 1000, (milliseconds % 1000) * 1000};
+	timeval tv { milliseconds / 1000, (milliseconds % 1000) * 1000 };
 	setsockopt(socket, SOL_SOCKET, option, &tv, sizeof(tv));
 }
 
@@ -138,8 +137,8 @@ WriteExactly(int fd, const void* buffer, size_t size)
 } // namespace
 
 LaunchChannel::LaunchChannel(const char* signature)
-	: fName(FolderName(signature != nullptr ? signature : ""))
-{}
+    : fName(FolderName(signature != nullptr ? signature : ""))
+{ }
 
 LaunchChannel::~LaunchChannel()
 {
@@ -176,7 +175,7 @@ LaunchChannel::SocketPath() const
 
 status_t
 LaunchChannel::Start(const std::vector<std::string>& words, const std::string& folder,
-	const BMessenger& target, bool* handedOver)
+    const BMessenger& target, bool* handedOver)
 {
 	*handedOver = false;
 	std::string home;
@@ -184,7 +183,7 @@ LaunchChannel::Start(const std::vector<std::string>& words, const std::string& f
 	if (status != B_OK)
 		return status;
 	fLock.Reset(
-		open((home + "/" + kLockName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+	    open((home + "/" + kLockName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
 	if (!fLock.IsValid())
 		return BStatusFromErrno(errno);
 	std::string socketPath = home + "/" + kSocketName;
@@ -221,7 +220,7 @@ LaunchChannel::_Serve(const BMessenger& target)
 	if (!fListener.IsValid())
 		return BStatusFromErrno(errno);
 	if (bind(fListener.Get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0
-		|| listen(fListener.Get(), 8) != 0)
+	    || listen(fListener.Get(), 8) != 0)
 		return BStatusFromErrno(errno);
 	fSocketPath = socketPath;
 	int pipeFds[2];
@@ -237,7 +236,7 @@ void
 LaunchChannel::_ServeLoop(BMessenger target)
 {
 	while (true) {
-		pollfd fds[2] = {{fListener.Get(), POLLIN, 0}, {fWakeRead.Get(), POLLIN, 0}};
+		pollfd fds[2] = { { fListener.Get(), POLLIN, 0 }, { fWakeRead.Get(), POLLIN, 0 } };
 		if (poll(fds, 2, -1) < 0) {
 			if (errno == EINTR)
 				continue;
@@ -266,7 +265,7 @@ LaunchChannel::_Receive(int connection, const BMessenger& target)
 	if (ReadExactly(connection, prefix, sizeof(prefix)) != B_OK)
 		return;
 	uint32 length = uint32(prefix[0]) | uint32(prefix[1]) << 8 | uint32(prefix[2]) << 16
-		| uint32(prefix[3]) << 24;
+	    | uint32(prefix[3]) << 24;
 	if (length > kMaxHandOverSize)
 		return;
 	std::string bytes(length, '\0');
@@ -289,8 +288,8 @@ LaunchChannel::_Receive(int connection, const BMessenger& target)
 // #pragma mark - The wire
 
 status_t
-LaunchChannel::Encode(const std::vector<std::string>& words, const std::string& folder,
-	std::string* bytes)
+LaunchChannel::Encode(
+    const std::vector<std::string>& words, const std::string& folder, std::string* bytes)
 {
 	if (words.empty() || int32(words.size()) > kMaxWords || folder.empty() || folder[0] != '/')
 		return B_BAD_VALUE;
@@ -316,8 +315,8 @@ LaunchChannel::Encode(const std::vector<std::string>& words, const std::string& 
 }
 
 status_t
-LaunchChannel::Decode(const void* data, size_t size, std::vector<std::string>* words,
-	std::string* folder)
+LaunchChannel::Decode(
+    const void* data, size_t size, std::vector<std::string>* words, std::string* folder)
 {
 	if (data == nullptr || size > kMaxHandOverSize)
 		return B_BAD_VALUE;
@@ -328,7 +327,7 @@ LaunchChannel::Decode(const void* data, size_t size, std::vector<std::string>* w
 	type_code type;
 	int32 count = 0;
 	if (message.what != kMsgHandOver || message.GetInfo("argv", &type, &count) != B_OK
-		|| type != B_STRING_TYPE || count < 1 || count > kMaxWords)
+	    || type != B_STRING_TYPE || count < 1 || count > kMaxWords)
 		return B_BAD_DATA;
 	std::string cwd;
 	if (message.FindString("cwd", &cwd) != B_OK || cwd.empty() || cwd[0] != '/')
@@ -342,8 +341,8 @@ LaunchChannel::Decode(const void* data, size_t size, std::vector<std::string>* w
 }
 
 status_t
-LaunchChannel::HandOver(const std::string& socketPath, const std::vector<std::string>& words,
-	const std::string& folder)
+LaunchChannel::HandOver(
+    const std::string& socketPath, const std::vector<std::string>& words, const std::string& folder)
 {
 	std::string bytes;
 	status_t status = Encode(words, folder, &bytes);

@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include <support/FileDescriptor.h>
 #include <app/Messenger.h>
+#include <support/FileDescriptor.h>
 
 class LaunchChannel {
 public:
@@ -29,7 +29,7 @@ public:
 	// the socket and posts later starts' words to target. An error means
 	// neither: the caller runs on its own.
 	status_t Start(const std::vector<std::string>& words, const std::string& folder,
-		const BMessenger& target, bool* handedOver);
+	    const BMessenger& target, bool* handedOver);
 	bool IsServing() const { return fServer.joinable(); }
 
 	// The folder that holds the socket and its lock, made private if needed.
@@ -38,14 +38,14 @@ public:
 
 	// The bytes on the wire: a 32-bit little-endian length, then a flattened
 	// message. Decode takes the message part and checks its shape.
-	static status_t Encode(const std::vector<std::string>& words, const std::string& folder,
-		std::string* bytes);
-	static status_t Decode(const void* data, size_t size, std::vector<std::string>* words,
-		std::string* folder);
+	static status_t Encode(
+	    const std::vector<std::string>& words, const std::string& folder, std::string* bytes);
+	static status_t Decode(
+	    const void* data, size_t size, std::vector<std::string>* words, std::string* folder);
 
 	// One attempt to hand over to whoever serves the socket path.
 	static status_t HandOver(const std::string& socketPath, const std::vector<std::string>& words,
-		const std::string& folder);
+	    const std::string& folder);
 
 private:
 	status_t _Serve(const BMessenger& target);

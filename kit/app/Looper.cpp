@@ -1,10 +1,9 @@
-#include <app/Looper.h>
-
 #include <algorithm>
 #include <pthread.h>
 #include <unordered_map>
 
 #include <app/AppDefs.h>
+#include <app/Looper.h>
 #include <app/LooperPort.h>
 #include <app/Message.h>
 
@@ -35,21 +34,21 @@ Lookup(int32 token)
 	LooperTable& table = Table();
 	std::lock_guard<std::mutex> lock(table.lock);
 	auto found = table.loopers.find(token);
-	return found != table.loopers.end() ? found->second : LooperEntry{nullptr, nullptr};
+	return found != table.loopers.end() ? found->second : LooperEntry { nullptr, nullptr };
 }
 
 } // namespace
 
 BLooper::BLooper(const char* name)
-	: BHandler(name)
-	, fPort(std::make_shared<LooperPort>())
+    : BHandler(name)
+    , fPort(std::make_shared<LooperPort>())
 {
 	fPort->Lock();
 	_SetLooper(this);
 	fHandlers.push_back(this);
 	LooperTable& table = Table();
 	std::lock_guard<std::mutex> lock(table.lock);
-	table.loopers[Token()] = LooperEntry{this, fPort};
+	table.loopers[Token()] = LooperEntry { this, fPort };
 }
 
 BLooper::~BLooper()
@@ -241,8 +240,8 @@ BLooper::PostMessage(BMessage* message, BHandler* handler, BHandler* replyTo)
 		return B_BAD_VALUE;
 	if (handler != nullptr && handler->Looper() != this)
 		return B_MISMATCHED_VALUES;
-	LooperPort::Queued queued{*message, handler != nullptr ? handler->Token() : -1,
-		handler == nullptr};
+	LooperPort::Queued queued { *message, handler != nullptr ? handler->Token() : -1,
+		handler == nullptr };
 	return fPort->Post(std::move(queued));
 }
 
@@ -252,7 +251,7 @@ BLooper::PostToToken(int32 looperToken, int32 handlerToken, const BMessage& mess
 	std::shared_ptr<LooperPort> port = _PortForToken(looperToken);
 	if (port == nullptr)
 		return B_BAD_PORT_ID;
-	return port->Post(LooperPort::Queued{message, handlerToken, preferred});
+	return port->Post(LooperPort::Queued { message, handlerToken, preferred });
 }
 
 std::shared_ptr<LooperPort>

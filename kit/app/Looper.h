@@ -32,8 +32,8 @@ public:
 
 	status_t PostMessage(uint32 command);
 	// The message is copied; the caller keeps ownership of its object.
-	status_t PostMessage(BMessage* message, BHandler* handler = nullptr,
-		BHandler* replyTo = nullptr);
+	status_t PostMessage(
+	    BMessage* message, BHandler* handler = nullptr, BHandler* replyTo = nullptr);
 
 	virtual void DispatchMessage(BMessage* message, BHandler* handler);
 	void MessageReceived(BMessage* message) override;
@@ -62,18 +62,18 @@ public:
 	static BLooper* LooperForThread(thread_id thread);
 
 	// Posts to a looper known only by its token: B_BAD_PORT_ID once it is gone.
-	static status_t PostToToken(int32 looperToken, int32 handlerToken, const BMessage& message,
-		bool preferred);
+	static status_t PostToToken(
+	    int32 looperToken, int32 handlerToken, const BMessage& message, bool preferred);
 
 protected:
 	// Hooks for loops that also wait for time (a window's pulse): the next
 	// absolute wake-up on the system_time() clock, or B_INFINITE_TIMEOUT.
 	virtual bigtime_t NextTimedEvent() { return B_INFINITE_TIMEOUT; }
 	// Called in the loop's thread, locked, once NextTimedEvent() has passed.
-	virtual void DispatchTimedEvents(bigtime_t now) {}
+	virtual void DispatchTimedEvents(bigtime_t now) { }
 	// Called in the loop's thread, locked, after each batch of messages, so
 	// that a window draws once per turn of its loop.
-	virtual void QueueDrained() {}
+	virtual void QueueDrained() { }
 	// Wakes the loop so that it asks NextTimedEvent() again.
 	void WakeUp();
 
@@ -95,8 +95,8 @@ private:
 	BHandler* fPreferredHandler = nullptr;
 	BMessage* fCurrentMessage = nullptr;
 	std::thread fThread;
-	std::atomic<thread_id> fThreadId{0};
-	std::atomic<bool> fRunning{false};
+	std::atomic<thread_id> fThreadId { 0 };
+	std::atomic<bool> fRunning { false };
 	// Both guarded by the looper lock.
 	bool fQuitting = false;
 	bool fDeleteOnExit = false;

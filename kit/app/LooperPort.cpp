@@ -1,6 +1,6 @@
-#include <app/LooperPort.h>
-
 #include <chrono>
+
+#include <app/LooperPort.h>
 
 namespace {
 

@@ -1,8 +1,7 @@
-#include <app/Message.h>
-
 #include <bit>
 #include <cstring>
 
+#include <app/Message.h>
 #include <app/MessageField.h>
 #include <app/MessageValues.h>
 #include <app/Messenger.h>
@@ -27,14 +26,14 @@ Bytes(const T& value)
 std::string
 RectBytes(BRect rect)
 {
-	float values[4] = {rect.left, rect.top, rect.right, rect.bottom};
+	float values[4] = { rect.left, rect.top, rect.right, rect.bottom };
 	return Bytes(values);
 }
 
 std::string
 PointBytes(BPoint point)
 {
-	float values[2] = {point.x, point.y};
+	float values[2] = { point.x, point.y };
 	return Bytes(values);
 }
 
@@ -43,11 +42,11 @@ PointBytes(BPoint point)
 BMessage::BMessage() = default;
 
 BMessage::BMessage(uint32 what_)
-	: what(what_)
-{}
+    : what(what_)
+{ }
 
 BMessage::BMessage(const BMessage& other)
-	: what(other.what)
+    : what(other.what)
 {
 	fFields.reserve(other.fFields.size());
 	for (const auto& field : other.fFields)
@@ -116,7 +115,7 @@ BMessage::GetInfo(const char* name, type_code* type, int32* count) const
 
 status_t
 BMessage::GetInfo(type_code type, int32 index, const char** nameFound, type_code* typeFound,
-	int32* countFound) const
+    int32* countFound) const
 {
 	if (index < 0)
 		return B_BAD_INDEX;
@@ -205,8 +204,8 @@ BMessage::RemoveData(const char* name, int32 index)
 // #pragma mark - Adding
 
 status_t
-BMessage::_CheckValue(type_code type, const void* data, ssize_t numBytes, std::string* value,
-	int32* depth) const
+BMessage::_CheckValue(
+    type_code type, const void* data, ssize_t numBytes, std::string* value, int32* depth) const
 {
 	if (numBytes < 0 || (data == nullptr && numBytes > 0))
 		return B_BAD_VALUE;
@@ -217,7 +216,7 @@ BMessage::_CheckValue(type_code type, const void* data, ssize_t numBytes, std::s
 	if (type == B_MESSAGE_TYPE) {
 		BMessage nested;
 		if (nested.Unflatten(value->data(), numBytes) != B_OK
-			|| size_t(nested.FlattenedSize()) != value->size())
+		    || size_t(nested.FlattenedSize()) != value->size())
 			return B_BAD_VALUE;
 		*depth = nested._Depth();
 		return *depth < kMaxNesting ? B_OK : B_BAD_VALUE;
@@ -229,8 +228,8 @@ BMessage::_CheckValue(type_code type, const void* data, ssize_t numBytes, std::s
 }
 
 status_t
-BMessage::_AddValue(const char* name, type_code type, std::string value, bool fixedSize,
-	int32 depth)
+BMessage::_AddValue(
+    const char* name, type_code type, std::string value, bool fixedSize, int32 depth)
 {
 	if (name == nullptr)
 		return B_BAD_VALUE;
@@ -257,7 +256,7 @@ BMessage::_AddValue(const char* name, type_code type, std::string value, bool fi
 
 status_t
 BMessage::AddData(const char* name, type_code type, const void* data, ssize_t numBytes,
-	bool isFixedSize, int32 count)
+    bool isFixedSize, int32 count)
 {
 	if (name == nullptr)
 		return B_BAD_VALUE;
@@ -267,7 +266,7 @@ BMessage::AddData(const char* name, type_code type, const void* data, ssize_t nu
 	if (status != B_OK)
 		return status;
 	bool fixed
-		= isFixedSize && type != B_STRING_TYPE && type != B_MESSAGE_TYPE && type != B_REF_TYPE;
+	    = isFixedSize && type != B_STRING_TYPE && type != B_MESSAGE_TYPE && type != B_REF_TYPE;
 	return _AddValue(name, type, std::move(value), fixed, depth);
 }
 
@@ -356,7 +355,7 @@ BMessage::AddRef(const char* name, const entry_ref* ref)
 	if (ref == nullptr)
 		return B_BAD_VALUE;
 	if (ref->name.find('\0') != std::string::npos
-		|| ref->directoryPath.find('\0') != std::string::npos)
+	    || ref->directoryPath.find('\0') != std::string::npos)
 		return B_BAD_VALUE;
 	return _AddValue(name, B_REF_TYPE, MessageValues::EncodeRef(*ref), false, 0);
 }
@@ -387,16 +386,16 @@ status_t
 BMessage::AddMessenger(const char* name, const BMessenger& messenger)
 {
 	return _AddValue(name, B_MESSENGER_TYPE,
-		MessageValues::EncodeMessenger(messenger.LooperToken(), messenger.HandlerToken(),
-			messenger.UsesPreferredTarget()),
-		true, 0);
+	    MessageValues::EncodeMessenger(
+	        messenger.LooperToken(), messenger.HandlerToken(), messenger.UsesPreferredTarget()),
+	    true, 0);
 }
 
 // #pragma mark - Replacing
 
 status_t
-BMessage::_ReplaceValue(const char* name, type_code type, int32 index, std::string value,
-	int32 depth)
+BMessage::_ReplaceValue(
+    const char* name, type_code type, int32 index, std::string value, int32 depth)
 {
 	if (name == nullptr)
 		return B_BAD_VALUE;
@@ -416,8 +415,8 @@ BMessage::_ReplaceValue(const char* name, type_code type, int32 index, std::stri
 }
 
 status_t
-BMessage::ReplaceData(const char* name, type_code type, int32 index, const void* data,
-	ssize_t numBytes)
+BMessage::ReplaceData(
+    const char* name, type_code type, int32 index, const void* data, ssize_t numBytes)
 {
 	std::string value;
 	int32 depth;

@@ -31,7 +31,7 @@ public:
 	status_t GetInfo(const char* name, type_code* type, int32* count = nullptr) const;
 	// The index-th field (in the order fields were first added).
 	status_t GetInfo(type_code type, int32 index, const char** nameFound, type_code* typeFound,
-		int32* countFound = nullptr) const;
+	    int32* countFound = nullptr) const;
 	int32 CountNames(type_code type = B_ANY_TYPE) const;
 	bool IsEmpty() const;
 	bool HasField(const char* name, type_code type = B_ANY_TYPE) const;
@@ -42,7 +42,7 @@ public:
 	// Adding. A name keeps the type of its first value; adding a value of
 	// another type under it fails with B_BAD_TYPE.
 	status_t AddData(const char* name, type_code type, const void* data, ssize_t numBytes,
-		bool isFixedSize = true, int32 count = 1);
+	    bool isFixedSize = true, int32 count = 1);
 	status_t AddString(const char* name, const char* string);
 	status_t AddString(const char* name, const std::string& string);
 	status_t AddBool(const char* name, bool value);
@@ -62,8 +62,8 @@ public:
 
 	// Finding. The data pointer of FindData stays valid until the message
 	// changes.
-	status_t FindData(const char* name, type_code type, int32 index, const void** data,
-		ssize_t* numBytes) const;
+	status_t FindData(
+	    const char* name, type_code type, int32 index, const void** data, ssize_t* numBytes) const;
 	status_t FindData(const char* name, type_code type, const void** data, ssize_t* numBytes) const
 	{
 		return FindData(name, type, 0, data, numBytes);
@@ -107,8 +107,8 @@ public:
 	int32 GetInt32(const char* name, int32 defaultValue) const;
 
 	// Replacing the value at an index (0 by default).
-	status_t ReplaceData(const char* name, type_code type, int32 index, const void* data,
-		ssize_t numBytes);
+	status_t ReplaceData(
+	    const char* name, type_code type, int32 index, const void* data, ssize_t numBytes);
 	status_t ReplaceData(const char* name, type_code type, const void* data, ssize_t numBytes)
 	{
 		return ReplaceData(name, type, 0, data, numBytes);
@@ -159,13 +159,13 @@ private:
 	const Field* _Find(const char* name) const;
 	// Levels of messages nested below this one (0 for none).
 	int32 _Depth() const;
-	status_t _CheckValue(type_code type, const void* data, ssize_t numBytes, std::string* value,
-		int32* depth) const;
-	status_t _AddValue(const char* name, type_code type, std::string value, bool fixedSize,
-		int32 depth);
-	status_t _ReplaceValue(const char* name, type_code type, int32 index, std::string value,
-		int32 depth);
-	status_t _FindAt(const char* name, type_code type, int32 index, const void** data,
-		size_t* size) const;
+	status_t _CheckValue(
+	    type_code type, const void* data, ssize_t numBytes, std::string* value, int32* depth) const;
+	status_t _AddValue(
+	    const char* name, type_code type, std::string value, bool fixedSize, int32 depth);
+	status_t _ReplaceValue(
+	    const char* name, type_code type, int32 index, std::string value, int32 depth);
+	status_t _FindAt(
+	    const char* name, type_code type, int32 index, const void** data, size_t* size) const;
 	void _FlattenTo(std::string* out) const;
 };

@@ -11,8 +11,8 @@
 class MessageWriter {
 public:
 	explicit MessageWriter(std::string* out)
-		: fOut(out)
-	{}
+	    : fOut(out)
+	{ }
 
 	template <typename T> void Put(T value)
 	{
@@ -32,9 +32,9 @@ private:
 class MessageReader {
 public:
 	MessageReader(const uint8* data, size_t size)
-		: fData(data)
-		, fSize(size)
-	{}
+	    : fData(data)
+	    , fSize(size)
+	{ }
 
 	size_t Remaining() const { return fSize - fPosition; }
 	size_t Position() const { return fPosition; }

@@ -28,8 +28,8 @@ FindFixed(const BMessage& message, const char* name, type_code type, int32 index
 } // namespace
 
 status_t
-BMessage::_FindAt(const char* name, type_code type, int32 index, const void** data,
-	size_t* size) const
+BMessage::_FindAt(
+    const char* name, type_code type, int32 index, const void** data, size_t* size) const
 {
 	if (name == nullptr)
 		return B_BAD_VALUE;
@@ -46,8 +46,8 @@ BMessage::_FindAt(const char* name, type_code type, int32 index, const void** da
 }
 
 status_t
-BMessage::FindData(const char* name, type_code type, int32 index, const void** data,
-	ssize_t* numBytes) const
+BMessage::FindData(
+    const char* name, type_code type, int32 index, const void** data, ssize_t* numBytes) const
 {
 	if (data == nullptr)
 		return B_BAD_VALUE;

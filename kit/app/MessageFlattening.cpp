@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr char kMagic[4] = {'Z', 'M', 'S', 'G'};
+constexpr char kMagic[4] = { 'Z', 'M', 'S', 'G' };
 constexpr uint16 kVersion = 1;
 constexpr size_t kHeaderSize = 20;
 constexpr uint8 kFieldFixedSize = 0x01;
@@ -27,7 +27,7 @@ constexpr size_t kReadChunk = 64 * 1024;
 typedef std::vector<std::unique_ptr<BMessage::Field>> FieldList;
 
 status_t ParseMessage(const uint8* data, size_t size, int32 depth, uint32* what, FieldList* fields,
-	int32* nesting, size_t* used);
+    int32* nesting, size_t* used);
 
 status_t
 ParseHeader(MessageReader& reader, uint32* what, uint32* fieldCount, uint32* bodySize)
@@ -42,7 +42,7 @@ ParseHeader(MessageReader& reader, uint32* what, uint32* fieldCount, uint32* bod
 	if (version != kVersion)
 		return B_UNSUPPORTED_VERSION;
 	if (!reader.Get(&flags) || flags != 0 || !reader.Get(what) || !reader.Get(fieldCount)
-		|| !reader.Get(bodySize))
+	    || !reader.Get(bodySize))
 		return B_BAD_DATA;
 	return B_OK;
 }
@@ -62,7 +62,7 @@ CheckValue(type_code type, const uint8* bytes, size_t size, int32 depth, int32* 
 
 status_t
 ParseValues(MessageReader& reader, type_code type, uint8 flags, int32 depth, int32* nesting,
-	BMessage::Field* field)
+    BMessage::Field* field)
 {
 	uint32 count;
 	// Every value takes at least its size word, which bounds any reservation.
@@ -97,7 +97,7 @@ ParseValues(MessageReader& reader, type_code type, uint8 flags, int32 depth, int
 
 status_t
 ParseField(MessageReader& reader, int32 depth, std::unordered_set<std::string_view>& names,
-	int32* nesting, FieldList* fields)
+    int32* nesting, FieldList* fields)
 {
 	uint16 nameLength;
 	const uint8* nameBytes;
@@ -110,7 +110,7 @@ ParseField(MessageReader& reader, int32 depth, std::unordered_set<std::string_vi
 	type_code type;
 	uint8 flags;
 	if (!reader.Get(&type) || !reader.Get(&flags) || (flags & ~kFieldFixedSize) != 0
-		|| type == B_ANY_TYPE)
+	    || type == B_ANY_TYPE)
 		return B_BAD_DATA;
 	std::unique_ptr<BMessage::Field> field;
 	if (fields != nullptr) {
@@ -129,7 +129,7 @@ ParseField(MessageReader& reader, int32 depth, std::unordered_set<std::string_vi
 // checks them, so nested messages are not copied at every level.
 status_t
 ParseMessage(const uint8* data, size_t size, int32 depth, uint32* what, FieldList* fields,
-	int32* nesting, size_t* used)
+    int32* nesting, size_t* used)
 {
 	if (depth > BMessage::kMaxNesting)
 		return B_BAD_DATA;
@@ -326,7 +326,7 @@ BMessage::Unflatten(const char* buffer, ssize_t size)
 	int32 nesting = 0;
 	size_t used = 0;
 	status_t status = ParseMessage(reinterpret_cast<const uint8*>(buffer), size_t(size), 0,
-		&newWhat, &fields, &nesting, &used);
+	    &newWhat, &fields, &nesting, &used);
 	if (status != B_OK)
 		return status;
 	what = newWhat;
@@ -339,14 +339,14 @@ BMessage::Unflatten(int fd)
 {
 	std::string bytes;
 	status_t status = ReadFlattened(
-		[fd](void* buffer, size_t size) {
-			ssize_t got;
-			do
-				got = read(fd, buffer, size);
-			while (got < 0 && errno == EINTR);
-			return got;
-		},
-		&bytes);
+	    [fd](void* buffer, size_t size) {
+		    ssize_t got;
+		    do
+			    got = read(fd, buffer, size);
+		    while (got < 0 && errno == EINTR);
+		    return got;
+	    },
+	    &bytes);
 	if (status != B_OK) {
 		MakeEmpty();
 		return status;
@@ -361,11 +361,11 @@ BMessage::Unflatten(FILE* file)
 		return B_BAD_VALUE;
 	std::string bytes;
 	status_t status = ReadFlattened(
-		[file](void* buffer, size_t size) {
-			size_t got = fread(buffer, 1, size, file);
-			return got == 0 && ferror(file) ? ssize_t(-1) : ssize_t(got);
-		},
-		&bytes);
+	    [file](void* buffer, size_t size) {
+		    size_t got = fread(buffer, 1, size, file);
+		    return got == 0 && ferror(file) ? ssize_t(-1) : ssize_t(got);
+	    },
+	    &bytes);
 	if (status != B_OK) {
 		MakeEmpty();
 		return status;
@@ -396,30 +396,30 @@ PrintValue(type_code type, const std::string& value)
 	double d;
 	float f;
 	switch (type) {
-		case B_STRING_TYPE:
-			printf("\"%s\"", value.c_str());
-			return;
-		case B_BOOL_TYPE:
-			printf("%s", value[0] != 0 ? "true" : "false");
-			return;
-		case B_INT32_TYPE:
-			memcpy(&i32, value.data(), sizeof(i32));
-			printf("%" PRId32, i32);
-			return;
-		case B_INT64_TYPE:
-			memcpy(&i64, value.data(), sizeof(i64));
-			printf("%" PRId64, i64);
-			return;
-		case B_FLOAT_TYPE:
-			memcpy(&f, value.data(), sizeof(f));
-			printf("%g", double(f));
-			return;
-		case B_DOUBLE_TYPE:
-			memcpy(&d, value.data(), sizeof(d));
-			printf("%g", d);
-			return;
-		default:
-			printf("(%zu bytes)", value.size());
+	case B_STRING_TYPE:
+		printf("\"%s\"", value.c_str());
+		return;
+	case B_BOOL_TYPE:
+		printf("%s", value[0] != 0 ? "true" : "false");
+		return;
+	case B_INT32_TYPE:
+		memcpy(&i32, value.data(), sizeof(i32));
+		printf("%" PRId32, i32);
+		return;
+	case B_INT64_TYPE:
+		memcpy(&i64, value.data(), sizeof(i64));
+		printf("%" PRId64, i64);
+		return;
+	case B_FLOAT_TYPE:
+		memcpy(&f, value.data(), sizeof(f));
+		printf("%g", double(f));
+		return;
+	case B_DOUBLE_TYPE:
+		memcpy(&d, value.data(), sizeof(d));
+		printf("%g", d);
+		return;
+	default:
+		printf("(%zu bytes)", value.size());
 	}
 }
 

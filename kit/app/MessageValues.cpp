@@ -1,8 +1,7 @@
-#include <app/MessageValues.h>
-
 #include <cstring>
 
 #include <app/MessageCoding.h>
+#include <app/MessageValues.h>
 
 namespace MessageValues {
 
@@ -10,30 +9,30 @@ size_t
 FixedSize(type_code type)
 {
 	switch (type) {
-		case B_BOOL_TYPE:
-		case B_INT8_TYPE:
-		case B_UINT8_TYPE:
-		case B_CHAR_TYPE:
-			return 1;
-		case B_INT16_TYPE:
-		case B_UINT16_TYPE:
-			return 2;
-		case B_INT32_TYPE:
-		case B_UINT32_TYPE:
-		case B_FLOAT_TYPE:
-		case B_RGB_COLOR_TYPE:
-			return 4;
-		case B_INT64_TYPE:
-		case B_UINT64_TYPE:
-		case B_DOUBLE_TYPE:
-		case B_POINT_TYPE:
-			return 8;
-		case B_RECT_TYPE:
-			return 16;
-		case B_MESSENGER_TYPE:
-			return kMessengerSize;
-		default:
-			return 0;
+	case B_BOOL_TYPE:
+	case B_INT8_TYPE:
+	case B_UINT8_TYPE:
+	case B_CHAR_TYPE:
+		return 1;
+	case B_INT16_TYPE:
+	case B_UINT16_TYPE:
+		return 2;
+	case B_INT32_TYPE:
+	case B_UINT32_TYPE:
+	case B_FLOAT_TYPE:
+	case B_RGB_COLOR_TYPE:
+		return 4;
+	case B_INT64_TYPE:
+	case B_UINT64_TYPE:
+	case B_DOUBLE_TYPE:
+	case B_POINT_TYPE:
+		return 8;
+	case B_RECT_TYPE:
+		return 16;
+	case B_MESSENGER_TYPE:
+		return kMessengerSize;
+	default:
+		return 0;
 	}
 }
 
@@ -70,15 +69,14 @@ EncodeRef(const entry_ref& ref)
 
 namespace {
 
-bool
-GetText(MessageReader& reader, std::string* text)
-{
-	uint32 length;
-	if (!reader.Get(&length) || !reader.GetString(length, text))
-		return false;
-	// Names and paths travel as C strings later; an embedded NUL would cut them.
-	return text->find('\0') == std::string::npos;
-}
+	bool GetText(MessageReader& reader, std::string* text)
+	{
+		uint32 length;
+		if (!reader.Get(&length) || !reader.GetString(length, text))
+			return false;
+		// Names and paths travel as C strings later; an embedded NUL would cut them.
+		return text->find('\0') == std::string::npos;
+	}
 
 } // namespace
 
@@ -90,7 +88,7 @@ DecodeRef(const void* data, size_t size, entry_ref* ref)
 	int64 directory;
 	entry_ref result;
 	if (!reader.Get(&device) || !reader.Get(&directory) || !GetText(reader, &result.name)
-		|| !GetText(reader, &result.directoryPath) || reader.Remaining() != 0)
+	    || !GetText(reader, &result.directoryPath) || reader.Remaining() != 0)
 		return false;
 	result.device = dev_t(device);
 	result.directory = ino_t(directory);
@@ -110,13 +108,13 @@ EncodeMessenger(int32 looperToken, int32 handlerToken, bool preferred)
 }
 
 bool
-DecodeMessenger(const void* data, size_t size, int32* looperToken, int32* handlerToken,
-	bool* preferred)
+DecodeMessenger(
+    const void* data, size_t size, int32* looperToken, int32* handlerToken, bool* preferred)
 {
 	MessageReader reader(static_cast<const uint8*>(data), size);
 	uint8 flag;
 	if (!reader.Get(looperToken) || !reader.Get(handlerToken) || !reader.Get(&flag)
-		|| reader.Remaining() != 0)
+	    || reader.Remaining() != 0)
 		return false;
 	*preferred = flag != 0;
 	return true;

@@ -21,7 +21,7 @@ bool DecodeRef(const void* data, size_t size, entry_ref* ref);
 
 constexpr size_t kMessengerSize = 9;
 std::string EncodeMessenger(int32 looperToken, int32 handlerToken, bool preferred);
-bool DecodeMessenger(const void* data, size_t size, int32* looperToken, int32* handlerToken,
-	bool* preferred);
+bool DecodeMessenger(
+    const void* data, size_t size, int32* looperToken, int32* handlerToken, bool* preferred);
 
 } // namespace MessageValues

@@ -1,9 +1,8 @@
-#include <app/Messenger.h>
-
 #include <app/Handler.h>
 #include <app/Looper.h>
 #include <app/LooperPort.h>
 #include <app/Message.h>
+#include <app/Messenger.h>
 
 BMessenger::BMessenger(const BHandler* handler, const BLooper* looper, status_t* result)
 {

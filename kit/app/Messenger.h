@@ -13,8 +13,8 @@ public:
 	BMessenger() = default;
 	// A messenger to the handler in its looper, or to the looper itself
 	// (handler null, looper given) or the looper's preferred handler.
-	explicit BMessenger(const BHandler* handler, const BLooper* looper = nullptr,
-		status_t* result = nullptr);
+	explicit BMessenger(
+	    const BHandler* handler, const BLooper* looper = nullptr, status_t* result = nullptr);
 
 	bool IsValid() const;
 	bool IsTargetLocal() const { return true; }
@@ -31,7 +31,7 @@ public:
 	bool operator==(const BMessenger& o) const
 	{
 		return fLooperToken == o.fLooperToken && fHandlerToken == o.fHandlerToken
-			&& fPreferred == o.fPreferred;
+		    && fPreferred == o.fPreferred;
 	}
 	bool operator!=(const BMessenger& o) const { return !(*this == o); }
 
@@ -39,10 +39,10 @@ private:
 	friend class BMessage;
 	friend class BLooper;
 	BMessenger(int32 looperToken, int32 handlerToken, bool preferred)
-		: fLooperToken(looperToken)
-		, fHandlerToken(handlerToken)
-		, fPreferred(preferred)
-	{}
+	    : fLooperToken(looperToken)
+	    , fHandlerToken(handlerToken)
+	    , fPreferred(preferred)
+	{ }
 
 	int32 fLooperToken = -1;
 	int32 fHandlerToken = -1;

@@ -1,17 +1,16 @@
-#include <interface/Alert.h>
-
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
 
-#include <server/DisplayServer.h>
+#include <app/Message.h>
+#include <interface/Alert.h>
 #include <interface/InterfaceDefs.h>
 #include <interface/Invoker.h>
-#include <app/Message.h>
 #include <interface/PushButton.h>
 #include <interface/TextMetrics.h>
 #include <interface/View.h>
+#include <server/DisplayServer.h>
 
 namespace {
 
@@ -34,12 +33,14 @@ WrapText(const BView* view, const std::string& text, float width)
 	size_t start = 0;
 	while (start <= text.size()) {
 		size_t end = text.find('\n', start);
-		std::string paragraph = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+		std::string paragraph
+		    = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
 		std::string line;
 		size_t at = 0;
 		while (at < paragraph.size()) {
 			size_t blank = paragraph.find(' ', at);
-			std::string word = paragraph.substr(at, blank == std::string::npos ? std::string::npos : blank - at);
+			std::string word
+			    = paragraph.substr(at, blank == std::string::npos ? std::string::npos : blank - at);
 			std::string candidate = line.empty() ? word : line + " " + word;
 			if (view->StringWidth(candidate.c_str()) <= width || line.empty()) {
 				line = candidate;
@@ -77,14 +78,14 @@ IconLook
 LookFor(alert_type type)
 {
 	switch (type) {
-		case B_WARNING_ALERT:
-			return {{230, 170, 0, 255}, "!"};
-		case B_STOP_ALERT:
-			return {{200, 30, 30, 255}, "!"};
-		case B_IDEA_ALERT:
-			return {{0, 150, 60, 255}, "?"};
-		default:
-			return {{40, 90, 200, 255}, "i"};
+	case B_WARNING_ALERT:
+		return { { 230, 170, 0, 255 }, "!" };
+	case B_STOP_ALERT:
+		return { { 200, 30, 30, 255 }, "!" };
+	case B_IDEA_ALERT:
+		return { { 0, 150, 60, 255 }, "?" };
+	default:
+		return { { 40, 90, 200, 255 }, "i" };
 	}
 }
 
@@ -102,7 +103,8 @@ struct BAlert::Waiter {
 class BAlert::AlertView : public BView {
 public:
 	AlertView(BRect frame, BAlert* alert)
-		: BView(frame, "alertview", B_FOLLOW_ALL, B_WILL_DRAW), fAlert(alert)
+	    : BView(frame, "alertview", B_FOLLOW_ALL, B_WILL_DRAW)
+	    , fAlert(alert)
 	{
 		SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
 	}
@@ -158,27 +160,28 @@ private:
 		font.GetHeight(&height);
 		float width = font.StringWidth(look.sign);
 		SetDrawingMode(B_OP_OVER);
-		DrawString(look.sign, BPoint(std::floor(disc.left + (kIconSize - width) / 2),
-								  CenteredBaseline(disc, height)));
+		DrawString(look.sign,
+		    BPoint(
+		        std::floor(disc.left + (kIconSize - width) / 2), CenteredBaseline(disc, height)));
 		SetDrawingMode(B_OP_COPY);
 		SetFont(be_plain_font);
 	}
 
-	static constexpr rgb_color kLookWhiteColor = {255, 255, 255, 255};
+	static constexpr rgb_color kLookWhiteColor = { 255, 255, 255, 255 };
 
 	BAlert* fAlert;
 	std::vector<std::string> fLines;
 };
 
 BAlert::BAlert(const char* title, const char* text, const char* button0, const char* button1,
-	const char* button2, button_width width, alert_type type)
-	: BWindow(BRect(100, 100, 100 + kWidth, 200), title, B_MODAL_WINDOW,
-		  B_NOT_RESIZABLE | B_NOT_ZOOMABLE | B_NOT_MINIMIZABLE),
-	  fText(text != nullptr ? text : ""),
-	  fType(type)
+    const char* button2, button_width width, alert_type type)
+    : BWindow(BRect(100, 100, 100 + kWidth, 200), title, B_MODAL_WINDOW,
+        B_NOT_RESIZABLE | B_NOT_ZOOMABLE | B_NOT_MINIMIZABLE)
+    , fText(text != nullptr ? text : "")
+    , fType(type)
 {
 	std::vector<std::string> labels;
-	for (const char* label : {button0, button1, button2}) {
+	for (const char* label : { button0, button1, button2 }) {
 		if (label == nullptr)
 			break;
 		labels.push_back(label);
@@ -223,7 +226,7 @@ BAlert::Layout(const std::vector<std::string>& labels, button_width width)
 	BRect screen = DisplayServer::Default()->ScreenFrame();
 	if (screen.IsValid())
 		MoveTo(std::floor(screen.left + (screen.Width() - windowWidth) / 2),
-			std::floor(screen.top + (screen.Height() - windowHeight) / 3));
+		    std::floor(screen.top + (screen.Height() - windowHeight) / 3));
 
 	float right = windowWidth - kMargin;
 	for (int32 i = int32(labels.size()) - 1; i >= 0; i--) {

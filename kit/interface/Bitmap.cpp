@@ -1,8 +1,7 @@
-#include <interface/Bitmap.h>
-
 #include <cstring>
 
 #include <app/Message.h>
+#include <interface/Bitmap.h>
 
 namespace {
 
@@ -10,13 +9,13 @@ int32
 BytesPerPixel(color_space space)
 {
 	switch (space) {
-		case B_CMAP8:
-			return 1;
-		case B_RGB32:
-		case B_RGBA32:
-			return 4;
-		default:
-			return 0;
+	case B_CMAP8:
+		return 1;
+	case B_RGB32:
+	case B_RGBA32:
+		return 4;
+	default:
+		return 0;
 	}
 }
 
@@ -27,7 +26,9 @@ constexpr int32 kMaxSide = 16384;
 } // namespace
 
 BBitmap::BBitmap(BRect bounds, color_space space, uint32 flags)
-	: fBounds(bounds), fSpace(space), fFlags(flags)
+    : fBounds(bounds)
+    , fSpace(space)
+    , fFlags(flags)
 {
 	int32 bytes = BytesPerPixel(space);
 	int32 width = bounds.IntegerWidth() + 1;
@@ -55,7 +56,7 @@ BBitmap::BBitmap(const BMessage* archive)
 	const void* data = nullptr;
 	ssize_t size = 0;
 	if (archive->FindRect("_frame", &frame) != B_OK || archive->FindInt32("_cspace", &space) != B_OK
-		|| archive->FindInt32("_rowbytes", &rowBytes) != B_OK) {
+	    || archive->FindInt32("_rowbytes", &rowBytes) != B_OK) {
 		fInitStatus = B_BAD_DATA;
 		return;
 	}

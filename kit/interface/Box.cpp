@@ -1,7 +1,6 @@
-#include <interface/Box.h>
-
 #include <cmath>
 
+#include <interface/Box.h>
 #include <interface/ControlLook.h>
 #include <interface/InterfaceDefs.h>
 #include <interface/LookCanvas.h>
@@ -15,7 +14,8 @@ constexpr float kLabelPadding = 2;
 } // namespace
 
 BBox::BBox(BRect frame, const char* name, uint32 resizingMode, uint32 flags, border_style border)
-	: BView(frame, name, resizingMode, flags), fBorder(border)
+    : BView(frame, name, resizingMode, flags)
+    , fBorder(border)
 {
 	SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
 	SetLowColor(ViewColor());
@@ -68,7 +68,8 @@ BBox::LabelOrigin() const
 	font_height height;
 	GetFontHeight(&height);
 	BRect bounds = Bounds();
-	return BPoint(bounds.left + kLabelIndent + kLabelPadding, bounds.top + std::ceil(height.ascent));
+	return BPoint(
+	    bounds.left + kLabelIndent + kLabelPadding, bounds.top + std::ceil(height.ascent));
 }
 
 void

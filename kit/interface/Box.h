@@ -14,9 +14,9 @@ enum border_style {
 
 class BBox : public BView {
 public:
-	BBox(BRect frame, const char* name = nullptr, uint32 resizingMode = B_FOLLOW_LEFT | B_FOLLOW_TOP,
-		uint32 flags = B_WILL_DRAW | B_FRAME_EVENTS,
-		border_style border = B_FANCY_BORDER);
+	BBox(BRect frame, const char* name = nullptr,
+	    uint32 resizingMode = B_FOLLOW_LEFT | B_FOLLOW_TOP,
+	    uint32 flags = B_WILL_DRAW | B_FRAME_EVENTS, border_style border = B_FANCY_BORDER);
 
 	void SetBorder(border_style border);
 	border_style Border() const { return fBorder; }

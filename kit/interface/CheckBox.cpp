@@ -1,8 +1,7 @@
-#include <interface/CheckBox.h>
-
 #include <algorithm>
 #include <cmath>
 
+#include <interface/CheckBox.h>
 #include <interface/ControlLook.h>
 #include <interface/InterfaceDefs.h>
 #include <interface/LookCanvas.h>
@@ -16,10 +15,9 @@ constexpr float kLabelGap = 5;
 } // namespace
 
 BCheckBox::BCheckBox(BRect frame, const char* name, const char* label, BMessage* message,
-	uint32 resizingMode, uint32 flags)
-	: BControl(frame, name, label, message, resizingMode, flags)
-{
-}
+    uint32 resizingMode, uint32 flags)
+    : BControl(frame, name, label, message, resizingMode, flags)
+{ }
 
 BRect
 BCheckBox::BoxFrame() const

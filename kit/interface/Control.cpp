@@ -1,14 +1,13 @@
-#include <interface/Control.h>
-
-#include <interface/InterfaceDefs.h>
 #include <app/Looper.h>
 #include <app/Message.h>
+#include <interface/Control.h>
+#include <interface/InterfaceDefs.h>
 
 BControl::BControl(BRect frame, const char* name, const char* label, BMessage* message,
-	uint32 resizingMode, uint32 flags)
-	: BView(frame, name, resizingMode, flags),
-	  BInvoker(message, nullptr),
-	  fLabel(label != nullptr ? label : "")
+    uint32 resizingMode, uint32 flags)
+    : BView(frame, name, resizingMode, flags)
+    , BInvoker(message, nullptr)
+    , fLabel(label != nullptr ? label : "")
 {
 	SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
 	SetLowColor(ViewColor());

@@ -1,17 +1,14 @@
-#include <interface/ControlLook.h>
-
-#include <interface/InterfaceDefs.h>
-#include <interface/Painter.h>
-
 #include <algorithm>
 #include <cmath>
 
-namespace
-{
+#include <interface/ControlLook.h>
+#include <interface/InterfaceDefs.h>
+#include <interface/Painter.h>
+
+namespace {
 
 // Restores the painter's state when a routine is done with it.
-class StateSaver
-{
+class StateSaver {
 public:
 	explicit StateSaver(Painter& painter)
 	    : fPainter(painter)

@@ -19,8 +19,7 @@ constexpr rgb_color kLookPanel = { 216, 216, 216, 255 };
 
 enum class ArrowDirection { Left, Right, Up, Down };
 
-class ControlLook
-{
+class ControlLook {
 public:
 	// Flags for the state of what is drawn.
 	enum : uint32 {

@@ -1,5 +1,3 @@
-#include <interface/FileListView.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -7,9 +5,10 @@
 #include <strings.h>
 #include <sys/stat.h>
 
-#include <interface/InterfaceDefs.h>
 #include <app/Looper.h>
 #include <app/Message.h>
+#include <interface/FileListView.h>
+#include <interface/InterfaceDefs.h>
 #include <interface/ScrollBar.h>
 #include <interface/TextMetrics.h>
 
@@ -30,7 +29,7 @@ EntryOrder(const FileListView::Entry& a, const FileListView::Entry& b)
 } // namespace
 
 FileListView::FileListView(BRect frame)
-	: BView(frame, "filelist", B_FOLLOW_ALL, B_WILL_DRAW | B_FRAME_EVENTS)
+    : BView(frame, "filelist", B_FOLLOW_ALL, B_WILL_DRAW | B_FRAME_EVENTS)
 {
 	SetViewColor(ui_color(B_DOCUMENT_BACKGROUND_COLOR));
 }
@@ -52,7 +51,7 @@ FileListView::ListFolder(const std::string& path, std::string* error)
 		struct stat st;
 		std::string full = path + "/" + entry->d_name;
 		bool folder = stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-		entries.push_back(Entry{entry->d_name, folder});
+		entries.push_back(Entry { entry->d_name, folder });
 	}
 	closedir(dir);
 	std::sort(entries.begin(), entries.end(), EntryOrder);
@@ -134,7 +133,8 @@ FileListView::Draw(BRect updateRect)
 	BRect bounds = Bounds();
 	if (!fError.empty()) {
 		SetHighColor(ui_color(B_FAILURE_COLOR));
-		DrawString(fError.c_str(), BPoint(bounds.left + 6, bounds.top + std::ceil(height.ascent) + 4));
+		DrawString(
+		    fError.c_str(), BPoint(bounds.left + 6, bounds.top + std::ceil(height.ascent) + 4));
 		return;
 	}
 	float rowHeight = RowHeight();
@@ -150,7 +150,8 @@ FileListView::Draw(BRect updateRect)
 		DrawGlyph(row, fEntries[size_t(i)].folder);
 		SetHighColor(ui_color(selected ? B_MENU_SELECTED_ITEM_TEXT_COLOR : B_DOCUMENT_TEXT_COLOR));
 		SetDrawingMode(B_OP_OVER);
-		DrawString(fEntries[size_t(i)].name.c_str(), BPoint(row.left + kTextLeft, CenteredBaseline(row, height)));
+		DrawString(fEntries[size_t(i)].name.c_str(),
+		    BPoint(row.left + kTextLeft, CenteredBaseline(row, height)));
 		SetDrawingMode(B_OP_COPY);
 	}
 }

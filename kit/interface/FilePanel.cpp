@@ -1,12 +1,11 @@
-#include <interface/FilePanel.h>
-
 #include <cstdlib>
 
 #include <app/Application.h>
+#include <app/Message.h>
+#include <interface/FilePanel.h>
+#include <interface/FilePanelWindow.h>
 #include <storage/Directory.h>
 #include <storage/Entry.h>
-#include <interface/FilePanelWindow.h>
-#include <app/Message.h>
 
 namespace {
 
@@ -29,7 +28,10 @@ PathOf(const entry_ref* ref)
 // Holds the panel's window locked for one call, if the window still lives.
 class PanelLock {
 public:
-	explicit PanelLock(const BMessenger& window) : fLocked(window.LockTarget()), fWindow(window) {}
+	explicit PanelLock(const BMessenger& window)
+	    : fLocked(window.LockTarget())
+	    , fWindow(window)
+	{ }
 	~PanelLock()
 	{
 		BLooper* looper = nullptr;
@@ -46,9 +48,9 @@ private:
 } // namespace
 
 BFilePanel::BFilePanel(file_panel_mode mode, BMessenger* target, const entry_ref* directory,
-	uint32 nodeFlavors, bool allowMultipleSelection, BMessage* message, BRefFilter* filter,
-	bool modal, bool hideWhenDone)
-	: fMode(mode)
+    uint32 nodeFlavors, bool allowMultipleSelection, BMessage* message, BRefFilter* filter,
+    bool modal, bool hideWhenDone)
+    : fMode(mode)
 {
 	delete message;
 	fWindow = new FilePanelWindow(target != nullptr ? *target : be_app_messenger, hideWhenDone);
@@ -76,7 +78,7 @@ BFilePanel::Show()
 		fWindow->Show();
 		return;
 	}
-	if (PanelLock lock{fWindowMessenger}) {
+	if (PanelLock lock { fWindowMessenger }) {
 		if (fWindow->IsHidden())
 			fWindow->Show();
 		else
@@ -87,7 +89,7 @@ BFilePanel::Show()
 void
 BFilePanel::Hide()
 {
-	if (PanelLock lock{fWindowMessenger}) {
+	if (PanelLock lock { fWindowMessenger }) {
 		if (!fWindow->IsHidden())
 			fWindow->Hide();
 	}
@@ -96,7 +98,7 @@ BFilePanel::Hide()
 bool
 BFilePanel::IsShowing() const
 {
-	if (PanelLock lock{fWindowMessenger})
+	if (PanelLock lock { fWindowMessenger })
 		return !fWindow->IsHidden();
 	return false;
 }
@@ -110,14 +112,14 @@ BFilePanel::Window() const
 void
 BFilePanel::SetTarget(BMessenger target)
 {
-	if (PanelLock lock{fWindowMessenger})
+	if (PanelLock lock { fWindowMessenger })
 		fWindow->SetTarget(target);
 }
 
 BMessenger
 BFilePanel::Messenger() const
 {
-	if (PanelLock lock{fWindowMessenger})
+	if (PanelLock lock { fWindowMessenger })
 		return fWindow->Target();
 	return BMessenger();
 }
@@ -125,7 +127,7 @@ BFilePanel::Messenger() const
 void
 BFilePanel::SetSaveText(const char* text)
 {
-	if (PanelLock lock{fWindowMessenger})
+	if (PanelLock lock { fWindowMessenger })
 		fWindow->SetSaveText(text);
 }
 
@@ -134,7 +136,7 @@ BFilePanel::SetPanelDirectory(const char* path)
 {
 	if (path == nullptr)
 		return;
-	if (PanelLock lock{fWindowMessenger})
+	if (PanelLock lock { fWindowMessenger })
 		fWindow->SetFolder(path);
 }
 
@@ -161,13 +163,13 @@ BFilePanel::GetPanelDirectory(entry_ref* ref) const
 {
 	if (ref == nullptr)
 		return;
-	if (PanelLock lock{fWindowMessenger})
+	if (PanelLock lock { fWindowMessenger })
 		get_ref_for_path(fWindow->Folder().c_str(), ref);
 }
 
 void
 BFilePanel::Refresh()
 {
-	if (PanelLock lock{fWindowMessenger})
+	if (PanelLock lock { fWindowMessenger })
 		fWindow->Refresh();
 }

@@ -7,8 +7,8 @@
 // thread; every call here locks it.
 #pragma once
 
-#include <storage/EntryRef.h>
 #include <app/Messenger.h>
+#include <storage/EntryRef.h>
 #include <storage/StorageDefs.h>
 
 class BDirectory;
@@ -27,9 +27,9 @@ public:
 	// Without a target the panel answers the application; without a
 	// folder it starts in the user's home folder.
 	BFilePanel(file_panel_mode mode = B_OPEN_PANEL, BMessenger* target = nullptr,
-		const entry_ref* directory = nullptr, uint32 nodeFlavors = 0,
-		bool allowMultipleSelection = true, BMessage* message = nullptr,
-		BRefFilter* filter = nullptr, bool modal = false, bool hideWhenDone = true);
+	    const entry_ref* directory = nullptr, uint32 nodeFlavors = 0,
+	    bool allowMultipleSelection = true, BMessage* message = nullptr,
+	    BRefFilter* filter = nullptr, bool modal = false, bool hideWhenDone = true);
 	virtual ~BFilePanel();
 
 	BFilePanel(const BFilePanel&) = delete;

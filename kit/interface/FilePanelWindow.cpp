@@ -1,23 +1,22 @@
-#include <interface/FilePanelWindow.h>
-
 #include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <sys/stat.h>
 
-#include <interface/Alert.h>
 #include <app/AppDefs.h>
-#include <storage/EntryRef.h>
+#include <app/Message.h>
+#include <interface/Alert.h>
 #include <interface/FileListView.h>
+#include <interface/FilePanelWindow.h>
 #include <interface/InterfaceDefs.h>
 #include <interface/Invoker.h>
-#include <app/Message.h>
 #include <interface/PushButton.h>
 #include <interface/ScrollView.h>
 #include <interface/StringView.h>
 #include <interface/TextControl.h>
 #include <interface/TextView.h>
+#include <storage/EntryRef.h>
 
 namespace {
 
@@ -35,7 +34,8 @@ constexpr int32 kMaxNameBytes = 255;
 // The panel's content: it takes Escape, which the name field hands up.
 class PanelView : public BView {
 public:
-	explicit PanelView(BRect frame) : BView(frame, "panelview", B_FOLLOW_ALL, B_WILL_DRAW)
+	explicit PanelView(BRect frame)
+	    : BView(frame, "panelview", B_FOLLOW_ALL, B_WILL_DRAW)
 	{
 		SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
 	}
@@ -70,17 +70,17 @@ Absolute(const std::string& path)
 } // namespace
 
 FilePanelWindow::FilePanelWindow(BMessenger target, bool hideWhenDone)
-	: BWindow(BRect(120, 120, 120 + kWidth, 120 + kHeight), "Save", B_TITLED_WINDOW,
-		  B_NOT_ZOOMABLE | B_NOT_RESIZABLE),
-	  fTarget(target),
-	  fHideWhenDone(hideWhenDone)
+    : BWindow(BRect(120, 120, 120 + kWidth, 120 + kHeight), "Save", B_TITLED_WINDOW,
+        B_NOT_ZOOMABLE | B_NOT_RESIZABLE)
+    , fTarget(target)
+    , fHideWhenDone(hideWhenDone)
 {
 	PanelView* view = new PanelView(Bounds());
 	AddChild(view);
 	fPath = new BStringView(BRect(10, 12, 330, 28), "path", "", B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP);
 	view->AddChild(fPath);
 	PushButton* parent = new PushButton(BRect(340, 8, 430, 31), "parent", "Parent folder",
-		new BMessage(kMsgPanelParent), B_FOLLOW_RIGHT | B_FOLLOW_TOP);
+	    new BMessage(kMsgPanelParent), B_FOLLOW_RIGHT | B_FOLLOW_TOP);
 	view->AddChild(parent);
 
 	fList = new FileListView(BRect(0, 0, 430 - 10 - 4 - B_V_SCROLL_BAR_WIDTH - 1, 236 - 40 - 4));
@@ -90,12 +90,12 @@ FilePanelWindow::FilePanelWindow(BMessenger target, bool hideWhenDone)
 	fList->SetScrollBar(scroll->ScrollBar(B_VERTICAL));
 
 	fName = new BTextControl(BRect(10, 248, 430, 268), "name", "Name:", "",
-		new BMessage(kMsgPanelSave), B_FOLLOW_LEFT_RIGHT | B_FOLLOW_BOTTOM);
+	    new BMessage(kMsgPanelSave), B_FOLLOW_LEFT_RIGHT | B_FOLLOW_BOTTOM);
 	fName->SetDivider(std::ceil(fName->StringWidth("Name:")) + 8);
 	view->AddChild(fName);
 
-	PushButton* cancel = new PushButton(BRect(250, 288, 334, 313), "cancel", "Cancel",
-		new BMessage(kMsgPanelCancel));
+	PushButton* cancel = new PushButton(
+	    BRect(250, 288, 334, 313), "cancel", "Cancel", new BMessage(kMsgPanelCancel));
 	view->AddChild(cancel);
 	fSave = new PushButton(BRect(346, 288, 430, 313), "save", "Save", new BMessage(kMsgPanelSave));
 	view->AddChild(fSave);
@@ -142,8 +142,8 @@ void
 FilePanelWindow::Refuse(const std::string& text)
 {
 	fLastRefusal = text;
-	BAlert* alert = new BAlert("", text.c_str(), "OK", nullptr, nullptr, B_WIDTH_AS_USUAL,
-		B_WARNING_ALERT);
+	BAlert* alert
+	    = new BAlert("", text.c_str(), "OK", nullptr, nullptr, B_WIDTH_AS_USUAL, B_WARNING_ALERT);
 	fQuestion = BMessenger(alert);
 	alert->Go(nullptr);
 }
@@ -175,8 +175,9 @@ FilePanelWindow::Save()
 		return;
 	}
 	fPendingName = name;
-	BAlert* ask = new BAlert("", ("A file named \"" + name + "\" already exists. Do you want to replace it?").c_str(),
-		"Cancel", "Replace", nullptr, B_WIDTH_AS_USUAL, B_WARNING_ALERT);
+	BAlert* ask = new BAlert("",
+	    ("A file named \"" + name + "\" already exists. Do you want to replace it?").c_str(),
+	    "Cancel", "Replace", nullptr, B_WIDTH_AS_USUAL, B_WARNING_ALERT);
 	fQuestion = BMessenger(ask);
 	ask->Go(new BInvoker(new BMessage(kMsgPanelReplace), BMessenger(this)));
 }
@@ -187,8 +188,8 @@ FilePanelWindow::SendSave(const std::string& name)
 	entry_ref folder;
 	struct stat st;
 	status_t status = stat(fFolder.c_str(), &st) != 0 ? BStatusFromErrno(errno)
-		: !S_ISDIR(st.st_mode)                        ? B_NOT_A_DIRECTORY
-													  : get_ref_for_path(fFolder.c_str(), &folder);
+	    : !S_ISDIR(st.st_mode)                        ? B_NOT_A_DIRECTORY
+	                                                  : get_ref_for_path(fFolder.c_str(), &folder);
 	if (status != B_OK) {
 		Refuse("The folder \"" + fFolder + "\" cannot be used: " + BStatusString(status) + ".");
 		return;
@@ -221,30 +222,30 @@ void
 FilePanelWindow::MessageReceived(BMessage* message)
 {
 	switch (message->what) {
-		case kMsgPanelSave:
-			Save();
-			break;
-		case kMsgPanelCancel:
-			Cancel();
-			break;
-		case kMsgPanelParent:
-			SetFolder(ParentOf(fFolder));
-			break;
-		case kMsgPanelOpenFolder:
-			OpenFolder(message->GetString("name", ""));
-			break;
-		case kMsgPanelPickFile:
-			SetSaveText(message->GetString("name", ""));
-			break;
-		case kMsgPanelReplace:
-			// The name may have been edited while the question was up.
-			if (message->GetInt32("which", 0) == 1 && fPendingName == fName->Text())
-				SendSave(fPendingName);
-			fPendingName.clear();
-			break;
-		default:
-			BWindow::MessageReceived(message);
-			break;
+	case kMsgPanelSave:
+		Save();
+		break;
+	case kMsgPanelCancel:
+		Cancel();
+		break;
+	case kMsgPanelParent:
+		SetFolder(ParentOf(fFolder));
+		break;
+	case kMsgPanelOpenFolder:
+		OpenFolder(message->GetString("name", ""));
+		break;
+	case kMsgPanelPickFile:
+		SetSaveText(message->GetString("name", ""));
+		break;
+	case kMsgPanelReplace:
+		// The name may have been edited while the question was up.
+		if (message->GetInt32("which", 0) == 1 && fPendingName == fName->Text())
+			SendSave(fPendingName);
+		fPendingName.clear();
+		break;
+	default:
+		BWindow::MessageReceived(message);
+		break;
 	}
 }
 

@@ -1,7 +1,7 @@
-#include <interface/Font.h>
-
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
+
+#include <interface/Font.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 
@@ -16,8 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace
-{
+namespace {
 
 constexpr uint32 kReplacementCharacter = 0xfffd;
 
@@ -178,8 +177,7 @@ struct PlacedGlyph {
 
 // Owns FreeType and fontconfig and every cache. One mutex guards all of
 // it, because FreeType faces are not safe to share between threads.
-class FontEngine
-{
+class FontEngine {
 public:
 	static FontEngine& Default()
 	{
@@ -514,13 +512,11 @@ const BFont* const be_fixed_font = &kFixedFont;
 
 BFont::BFont()
     : BFont(kPlainFont)
-{
-}
+{ }
 
 BFont::BFont(const BFont* other)
     : BFont(other != nullptr ? *other : kPlainFont)
-{
-}
+{ }
 
 bool
 BFont::operator==(const BFont& other) const

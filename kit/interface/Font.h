@@ -9,9 +9,9 @@
 // All members are safe to call from any thread.
 #pragma once
 
-#include <support/SupportDefs.h>
-
 #include <functional>
+
+#include <support/SupportDefs.h>
 
 typedef char font_family[64];
 typedef char font_style[64];
@@ -35,15 +35,13 @@ enum {
 // A set of Unicode blocks, 128 bits in the bit order of the OpenType OS/2
 // table's ulUnicodeRange1..4: bit n of the set is bit (n % 32) of range
 // word n / 32. Low() holds bits 0..63, High() bits 64..127.
-class unicode_block
-{
+class unicode_block {
 public:
 	constexpr unicode_block() = default;
 	constexpr unicode_block(uint64 low, uint64 high)
 	    : fLow(low)
 	    , fHigh(high)
-	{
-	}
+	{ }
 
 	// The set holding only bit n (0..127); an out-of-range n gives the empty set.
 	static constexpr unicode_block Bit(int n)
@@ -102,8 +100,7 @@ struct glyph_image {
 	const uint8* coverage = nullptr;
 };
 
-class BFont
-{
+class BFont {
 public:
 	// A copy of the plain font.
 	BFont();

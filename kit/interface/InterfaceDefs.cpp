@@ -1,10 +1,9 @@
-#include <interface/InterfaceDefs.h>
-
 #include <algorithm>
 #include <cmath>
 
-namespace
-{
+#include <interface/InterfaceDefs.h>
+
+namespace {
 
 struct RoleColor {
 	color_which which;

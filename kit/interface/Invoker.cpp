@@ -1,18 +1,18 @@
-#include <interface/Invoker.h>
-
 #include <app/Handler.h>
 #include <app/Looper.h>
 #include <app/Message.h>
+#include <interface/Invoker.h>
 
 BInvoker::BInvoker() = default;
 
 BInvoker::BInvoker(BMessage* message, const BHandler* handler, const BLooper* looper)
-	: fMessage(message)
+    : fMessage(message)
 {
 	SetTarget(handler, looper);
 }
 
-BInvoker::BInvoker(BMessage* message, BMessenger target) : fMessage(message)
+BInvoker::BInvoker(BMessage* message, BMessenger target)
+    : fMessage(message)
 {
 	SetTarget(target);
 }

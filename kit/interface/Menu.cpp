@@ -1,14 +1,13 @@
-#include <interface/Menu.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 
+#include <app/Message.h>
 #include <interface/ControlLook.h>
 #include <interface/InterfaceDefs.h>
+#include <interface/Menu.h>
 #include <interface/MenuItem.h>
 #include <interface/MenuWindow.h>
-#include <app/Message.h>
 
 namespace {
 
@@ -22,7 +21,8 @@ constexpr float kRowBorder = 1;
 } // namespace
 
 BMenu::BMenu(const char* name, menu_layout layout)
-	: BView(BRect(0, 0, 10, 10), name, B_FOLLOW_NONE, B_WILL_DRAW), fLayout(layout)
+    : BView(BRect(0, 0, 10, 10), name, B_FOLLOW_NONE, B_WILL_DRAW)
+    , fLayout(layout)
 {
 	SetViewColor(ui_color(B_MENU_BACKGROUND_COLOR));
 	SetLowColor(ViewColor());
@@ -312,8 +312,8 @@ BMenu::_CloneForDisplay() const
 		uint32 modifiers = 0;
 		char shortcut = item->Shortcut(&modifiers);
 		BMenuItem* copy = item->Submenu() != nullptr
-			? new BMenuItem(item->Submenu()->_CloneForDisplay())
-			: new BMenuItem(item->Label(), nullptr);
+		    ? new BMenuItem(item->Submenu()->_CloneForDisplay())
+		    : new BMenuItem(item->Label(), nullptr);
 		copy->SetLabel(item->Label());
 		copy->SetShortcut(shortcut, modifiers);
 		copy->SetEnabled(item->IsEnabled());
@@ -347,7 +347,8 @@ BMenu::_LayoutItems()
 			item->_SetFrame(BRect(position, kRowBorder, position + w - 1, kRowBorder + height - 1));
 			position += w;
 		} else {
-			item->_SetFrame(BRect(kColumnBorder, position, kColumnBorder + width - 1, position + h - 1));
+			item->_SetFrame(
+			    BRect(kColumnBorder, position, kColumnBorder + width - 1, position + h - 1));
 			position += h;
 		}
 	}
@@ -522,25 +523,25 @@ BMenu::KeyDown(const char* bytes, int32 numBytes)
 	}
 	MenuWindow* window = dynamic_cast<MenuWindow*>(Window());
 	switch (bytes[0]) {
-		case B_UP_ARROW:
-			MoveHighlight(-1);
-			break;
-		case B_DOWN_ARROW:
-			MoveHighlight(1);
-			break;
-		case B_ENTER:
-		case B_SPACE:
-			ChooseIndex(fHighlighted);
-			break;
-		case B_ESCAPE:
-			if (window != nullptr)
-				window->Cancel();
-			else
-				SetHighlightedIndex(-1);
-			break;
-		default:
-			BView::KeyDown(bytes, numBytes);
-			break;
+	case B_UP_ARROW:
+		MoveHighlight(-1);
+		break;
+	case B_DOWN_ARROW:
+		MoveHighlight(1);
+		break;
+	case B_ENTER:
+	case B_SPACE:
+		ChooseIndex(fHighlighted);
+		break;
+	case B_ESCAPE:
+		if (window != nullptr)
+			window->Cancel();
+		else
+			SetHighlightedIndex(-1);
+		break;
+	default:
+		BView::KeyDown(bytes, numBytes);
+		break;
 	}
 }
 
@@ -552,7 +553,7 @@ BMenu::_FindShortcut(uint32 key, uint32 modifiers) const
 		uint32 itemModifiers = 0;
 		char shortcut = item->Shortcut(&itemModifiers);
 		if (shortcut != 0 && uint32(std::tolower(uint8(shortcut))) == key
-			&& BMenuItem::ExtraModifiers(itemModifiers) == BMenuItem::ExtraModifiers(modifiers))
+		    && BMenuItem::ExtraModifiers(itemModifiers) == BMenuItem::ExtraModifiers(modifiers))
 			return item;
 		if (item->Submenu() != nullptr)
 			if (BMenuItem* found = item->Submenu()->_FindShortcut(key, modifiers))

@@ -98,7 +98,7 @@ public:
 
 protected:
 	// After items were added, removed or relabelled.
-	virtual void ItemsChanged() {}
+	virtual void ItemsChanged() { }
 	bool IsChoosable(int32 index) const;
 	// Picks the highlighted item: in a menu window the window reports it;
 	// in an ordinary window the item is invoked at once.

@@ -1,16 +1,17 @@
-#include <interface/MenuBar.h>
-
 #include <algorithm>
 
+#include <app/Message.h>
 #include <interface/InterfaceDefs.h>
+#include <interface/MenuBar.h>
 #include <interface/MenuItem.h>
 #include <interface/MenuOpener.h>
-#include <app/Message.h>
 #include <interface/Window.h>
 
-BMenuBar::BMenuBar(BRect frame, const char* name, uint32 resizingMode, menu_layout layout,
-	bool resizeToFit)
-	: BMenu(name, layout), fOpener(std::make_unique<MenuOpener>(this)), fResizeToFit(resizeToFit)
+BMenuBar::BMenuBar(
+    BRect frame, const char* name, uint32 resizingMode, menu_layout layout, bool resizeToFit)
+    : BMenu(name, layout)
+    , fOpener(std::make_unique<MenuOpener>(this))
+    , fResizeToFit(resizeToFit)
 {
 	SetResizingMode(resizingMode);
 	MoveTo(frame.LeftTop());

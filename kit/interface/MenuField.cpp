@@ -1,15 +1,14 @@
-#include <interface/MenuField.h>
-
 #include <algorithm>
 #include <cmath>
 
+#include <app/Message.h>
 #include <interface/ControlLook.h>
 #include <interface/InterfaceDefs.h>
 #include <interface/LookCanvas.h>
 #include <interface/Menu.h>
+#include <interface/MenuField.h>
 #include <interface/MenuItem.h>
 #include <interface/MenuOpener.h>
-#include <app/Message.h>
 #include <interface/TextMetrics.h>
 
 namespace {
@@ -22,11 +21,11 @@ constexpr float kTextIndent = 4;
 } // namespace
 
 BMenuField::BMenuField(BRect frame, const char* name, const char* label, BMenu* menu,
-	uint32 resizingMode, uint32 flags)
-	: BView(frame, name, resizingMode, flags),
-	  fItem(std::make_unique<BMenuItem>(menu)),
-	  fOpener(std::make_unique<MenuOpener>(this)),
-	  fLabel(label != nullptr ? label : "")
+    uint32 resizingMode, uint32 flags)
+    : BView(frame, name, resizingMode, flags)
+    , fItem(std::make_unique<BMenuItem>(menu))
+    , fOpener(std::make_unique<MenuOpener>(this))
+    , fLabel(label != nullptr ? label : "")
 {
 	SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
 	SetLowColor(ViewColor());
@@ -38,10 +37,7 @@ BMenuField::BMenuField(BRect frame, const char* name, const char* label, BMenu* 
 	}
 }
 
-BMenuField::~BMenuField()
-{
-	fOpener->Close();
-}
+BMenuField::~BMenuField() { fOpener->Close(); }
 
 BMenu*
 BMenuField::Menu() const
@@ -150,7 +146,7 @@ BMenuField::Draw(BRect updateRect)
 	SetDrawingMode(B_OP_OVER);
 	if (!fLabel.empty() && fDivider > 0)
 		DrawString(FittedLabel(fLabel.c_str(), fDivider - kLabelGap).c_str(),
-			BPoint(Bounds().left, baseline));
+		    BPoint(Bounds().left, baseline));
 	std::string title = FittedLabel(fItem->Label(), textArea.Width() - kTextIndent);
 	DrawString(title.c_str(), BPoint(textArea.left + kTextIndent, baseline));
 	SetDrawingMode(B_OP_COPY);
@@ -159,7 +155,7 @@ BMenuField::Draw(BRect updateRect)
 		SetHighColor(ui_color(B_NAVIGATION_BASE_COLOR));
 		float width = std::ceil(StringWidth(title.c_str()));
 		StrokeLine(BPoint(textArea.left + kTextIndent, baseline + 2),
-			BPoint(textArea.left + kTextIndent + width - 1, baseline + 2));
+		    BPoint(textArea.left + kTextIndent + width - 1, baseline + 2));
 	}
 }
 

@@ -1,14 +1,13 @@
-#include <interface/MenuItem.h>
-
 #include <cctype>
 #include <cmath>
 
+#include <app/Looper.h>
+#include <app/Message.h>
 #include <interface/ControlLook.h>
 #include <interface/InterfaceDefs.h>
 #include <interface/LookCanvas.h>
-#include <app/Looper.h>
 #include <interface/Menu.h>
-#include <app/Message.h>
+#include <interface/MenuItem.h>
 #include <interface/TextMetrics.h>
 
 namespace {
@@ -32,13 +31,15 @@ BMenuItem::ExtraModifiers(uint32 modifiers)
 }
 
 BMenuItem::BMenuItem(const char* label, BMessage* message, char shortcut, uint32 modifiers)
-	: BInvoker(message, nullptr), fLabel(label != nullptr ? label : "")
+    : BInvoker(message, nullptr)
+    , fLabel(label != nullptr ? label : "")
 {
 	SetShortcut(shortcut, modifiers);
 }
 
 BMenuItem::BMenuItem(BMenu* submenu, BMessage* message)
-	: BInvoker(message, nullptr), fSubmenu(submenu)
+    : BInvoker(message, nullptr)
+    , fSubmenu(submenu)
 {
 	if (submenu != nullptr) {
 		fLabel = submenu->Name();
@@ -46,10 +47,7 @@ BMenuItem::BMenuItem(BMenu* submenu, BMessage* message)
 	}
 }
 
-BMenuItem::~BMenuItem()
-{
-	delete fSubmenu;
-}
+BMenuItem::~BMenuItem() { delete fSubmenu; }
 
 void
 BMenuItem::SetLabel(const char* label)
@@ -159,7 +157,7 @@ BMenuItem::GetContentSize(float* width, float* height) const
 		be_plain_font->GetHeight(&fh);
 	auto measure = [&](const std::string& text) {
 		return std::ceil(view != nullptr ? view->StringWidth(text.c_str())
-										 : be_plain_font->StringWidth(text.c_str()));
+		                                 : be_plain_font->StringWidth(text.c_str()));
 	};
 	bool row = fMenu != nullptr && fMenu->Layout() == B_ITEMS_IN_ROW;
 	float w = measure(fLabel);
@@ -189,7 +187,8 @@ BMenuItem::Draw(bool highlighted)
 		LookCanvas canvas(menu, frame);
 		ControlLook::DrawMenuItemHighlight(canvas.Paint(), frame);
 	}
-	rgb_color text = ui_color(highlighted ? B_MENU_SELECTED_ITEM_TEXT_COLOR : B_MENU_ITEM_TEXT_COLOR);
+	rgb_color text
+	    = ui_color(highlighted ? B_MENU_SELECTED_ITEM_TEXT_COLOR : B_MENU_ITEM_TEXT_COLOR);
 	if (!IsEnabled())
 		text = tint_color(ui_color(B_MENU_BACKGROUND_COLOR), B_DISABLED_LABEL_TINT);
 	font_height fh;
@@ -219,13 +218,14 @@ BMenuItem::Draw(bool highlighted)
 	if (!row && fSubmenu != nullptr) {
 		float x = frame.right - kArrowRoom + 4;
 		float y = std::floor((frame.top + frame.bottom) / 2);
-		BPoint arrow[3] = {BPoint(x, y - 4), BPoint(x + 4, y), BPoint(x, y + 4)};
+		BPoint arrow[3] = { BPoint(x, y - 4), BPoint(x + 4, y), BPoint(x, y + 4) };
 		menu->SetHighColor(text);
 		menu->FillPolygon(arrow, 3);
 	}
 }
 
-BSeparatorItem::BSeparatorItem() : BMenuItem("", nullptr)
+BSeparatorItem::BSeparatorItem()
+    : BMenuItem("", nullptr)
 {
 	BMenuItem::SetEnabled(false);
 }

@@ -71,7 +71,7 @@ class BSeparatorItem : public BMenuItem {
 public:
 	BSeparatorItem();
 
-	void SetEnabled(bool enabled) override {}
+	void SetEnabled(bool enabled) override { }
 	void GetContentSize(float* width, float* height) const override;
 	void Draw(bool highlighted) override;
 	bool IsSeparator() const override { return true; }

@@ -1,10 +1,9 @@
-#include <interface/MenuOpener.h>
-
 #include <app/Looper.h>
+#include <app/Message.h>
 #include <interface/Menu.h>
 #include <interface/MenuItem.h>
+#include <interface/MenuOpener.h>
 #include <interface/MenuWindow.h>
-#include <app/Message.h>
 #include <interface/View.h>
 #include <interface/Window.h>
 
@@ -36,8 +35,8 @@ MenuOpener::Open(BMenu* menu, BPoint where, int32 tag)
 		fOwner->MakeFocus(true);
 	fPreviousMask = fOwner->EventMask();
 	fOwner->SetEventMask(fPreviousMask | B_POINTER_EVENTS);
-	MenuWindow* menuWindow = new MenuWindow(menu->_CloneForDisplay(), where,
-		BMessenger(fOwner), fSession);
+	MenuWindow* menuWindow
+	    = new MenuWindow(menu->_CloneForDisplay(), where, BMessenger(fOwner), fSession);
 	fWindow = BMessenger(menuWindow);
 	menuWindow->Show();
 }

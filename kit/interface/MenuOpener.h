@@ -17,7 +17,9 @@ class BWindow;
 
 class MenuOpener {
 public:
-	explicit MenuOpener(BView* owner) : fOwner(owner) {}
+	explicit MenuOpener(BView* owner)
+	    : fOwner(owner)
+	{ }
 	~MenuOpener();
 
 	MenuOpener(const MenuOpener&) = delete;

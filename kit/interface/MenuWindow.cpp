@@ -1,12 +1,11 @@
-#include <interface/MenuWindow.h>
-
 #include <algorithm>
 #include <cstring>
 
 #include <app/AppDefs.h>
+#include <app/Message.h>
 #include <interface/Menu.h>
 #include <interface/MenuItem.h>
-#include <app/Message.h>
+#include <interface/MenuWindow.h>
 #include <server/DisplayServer.h>
 
 namespace {
@@ -31,20 +30,21 @@ FittedFrame(BMenu* menu, BPoint where)
 		frame.OffsetBy(screen.right - frame.right, 0);
 	if (frame.bottom > screen.bottom)
 		frame.OffsetBy(0, screen.bottom - frame.bottom);
-	frame.OffsetBy(std::max(0.0f, screen.left - frame.left), std::max(0.0f, screen.top - frame.top));
+	frame.OffsetBy(
+	    std::max(0.0f, screen.left - frame.left), std::max(0.0f, screen.top - frame.top));
 	return frame;
 }
 
 } // namespace
 
-MenuWindow::MenuWindow(BMenu* display, BPoint where, BMessenger opener, int32 session,
-	std::shared_ptr<Result> result)
-	: BWindow(FittedFrame(display, where), display->Name(), B_BORDERED_WINDOW,
-		  B_NOT_MOVABLE | B_NOT_RESIZABLE | B_NOT_ZOOMABLE | B_NOT_CLOSABLE | B_AVOID_FOCUS),
-	  fMenu(display),
-	  fOpener(opener),
-	  fSession(session),
-	  fResult(std::move(result))
+MenuWindow::MenuWindow(
+    BMenu* display, BPoint where, BMessenger opener, int32 session, std::shared_ptr<Result> result)
+    : BWindow(FittedFrame(display, where), display->Name(), B_BORDERED_WINDOW,
+        B_NOT_MOVABLE | B_NOT_RESIZABLE | B_NOT_ZOOMABLE | B_NOT_CLOSABLE | B_AVOID_FOCUS)
+    , fMenu(display)
+    , fOpener(opener)
+    , fSession(session)
+    , fResult(std::move(result))
 {
 	fMenu->ResizeToPreferred();
 	fMenu->MoveTo(0, 0);
@@ -158,32 +158,32 @@ void
 MenuWindow::MessageReceived(BMessage* message)
 {
 	switch (message->what) {
-		case kMsgMenuPointer: {
-			BPoint where;
-			message->FindPoint("where", &where);
-			if (message->GetBool("released", false))
-				PointerReleased(where, false);
-			else
-				PointerMoved(where);
-			break;
-		}
-		case kMsgMenuKey: {
-			const char* bytes = message->GetString("bytes", "");
-			fMenu->KeyDown(bytes, int32(strlen(bytes)));
-			break;
-		}
-		case kMsgMenuClose:
-			Cancel();
-			break;
-		case B_MOUSE_WHEEL_CHANGED: {
-			float delta = 0;
-			message->FindFloat("be:wheel_delta_y", &delta);
-			ScrollMenu(delta * 3 * kScrollZone);
-			break;
-		}
-		default:
-			BWindow::MessageReceived(message);
-			break;
+	case kMsgMenuPointer: {
+		BPoint where;
+		message->FindPoint("where", &where);
+		if (message->GetBool("released", false))
+			PointerReleased(where, false);
+		else
+			PointerMoved(where);
+		break;
+	}
+	case kMsgMenuKey: {
+		const char* bytes = message->GetString("bytes", "");
+		fMenu->KeyDown(bytes, int32(strlen(bytes)));
+		break;
+	}
+	case kMsgMenuClose:
+		Cancel();
+		break;
+	case B_MOUSE_WHEEL_CHANGED: {
+		float delta = 0;
+		message->FindFloat("be:wheel_delta_y", &delta);
+		ScrollMenu(delta * 3 * kScrollZone);
+		break;
+	}
+	default:
+		BWindow::MessageReceived(message);
+		break;
 	}
 }
 

@@ -36,7 +36,7 @@ public:
 	// Takes the display copy. The top-left corner goes to where (screen),
 	// moved to fit the screen; a menu taller than the screen scrolls.
 	MenuWindow(BMenu* display, BPoint where, BMessenger opener, int32 session,
-		std::shared_ptr<Result> result = nullptr);
+	    std::shared_ptr<Result> result = nullptr);
 
 	BMenu* DisplayMenu() const { return fMenu; }
 

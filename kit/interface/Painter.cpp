@@ -1,15 +1,13 @@
-#include <interface/Painter.h>
-
-#include <interface/Bitmap.h>
-#include <interface/Screen.h>
-#include <interface/Shape.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-namespace
-{
+#include <interface/Bitmap.h>
+#include <interface/Painter.h>
+#include <interface/Screen.h>
+#include <interface/Shape.h>
+
+namespace {
 
 constexpr uint32 kTransparentRgb = PixelFromColor(B_TRANSPARENT_COLOR) & 0x00ffffff;
 // Coordinates beyond this are off every buffer; clamping keeps the integer
@@ -145,8 +143,7 @@ PenPixels(float size)
 // The pixels a stroke or fill touches, collected first so that each is
 // painted once: overlapping pen squares and polygon corners must not blend
 // or invert twice.
-class PainterMask
-{
+class PainterMask {
 public:
 	explicit PainterMask(clipping_rect bounds)
 	    : fBounds(bounds)
@@ -758,8 +755,7 @@ SourcePixel(const BBitmap* bitmap, const color_map* palette, int32 x, int32 y, b
 	return pixel;
 }
 
-namespace
-{
+namespace {
 
 // Nearest neighbour along one axis: the source pixel under the centre of a
 // dest pixel, as an index into the bitmap's pixels, or -1 outside them.

@@ -16,11 +16,11 @@
 // pixels; only the clip rectangles and PixelAt are in buffer pixels.
 #pragma once
 
+#include <vector>
+
 #include <interface/Font.h>
 #include <support/GraphicsDefs.h>
 #include <support/Rect.h>
-
-#include <vector>
 
 class BBitmap;
 class BShape;
@@ -36,8 +36,7 @@ struct clipping_rect {
 	int32 bottom;
 };
 
-class Painter
-{
+class Painter {
 public:
 	// The buffer stays the caller's; bytesPerRow must hold width pixels.
 	Painter(uint32* bits, int32 width, int32 height, int32 bytesPerRow);

@@ -1,12 +1,10 @@
-#include <interface/Picture.h>
-
-#include <interface/Bitmap.h>
-
 #include <type_traits>
 #include <variant>
 
-namespace
-{
+#include <interface/Bitmap.h>
+#include <interface/Picture.h>
+
+namespace {
 
 struct SetHigh {
 	rgb_color color;

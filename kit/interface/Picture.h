@@ -9,14 +9,14 @@
 // Bitmaps are copied when recorded; the caller keeps its own.
 #pragma once
 
-#include <interface/Font.h>
-#include <support/GraphicsDefs.h>
-#include <support/Rect.h>
-#include <interface/Shape.h>
-
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <interface/Font.h>
+#include <interface/Shape.h>
+#include <support/GraphicsDefs.h>
+#include <support/Rect.h>
 
 class BBitmap;
 
@@ -27,8 +27,7 @@ struct picture_line {
 	rgb_color color;
 };
 
-class PicturePlayer
-{
+class PicturePlayer {
 public:
 	virtual ~PicturePlayer() = default;
 
@@ -49,8 +48,7 @@ public:
 	virtual void DrawString(const std::string& utf8, BPoint where) = 0;
 };
 
-class BPicture
-{
+class BPicture {
 public:
 	BPicture();
 	BPicture(const BPicture& other);
@@ -79,13 +77,11 @@ private:
 
 // Appends every call to a picture; playing one picture into the recorder
 // of another appends its operations.
-class PictureRecorder : public PicturePlayer
-{
+class PictureRecorder : public PicturePlayer {
 public:
 	explicit PictureRecorder(BPicture* target)
 	    : fTarget(target)
-	{
-	}
+	{ }
 
 	void SetHighColor(rgb_color color) override;
 	void SetLowColor(rgb_color color) override;

@@ -1,6 +1,5 @@
-#include <interface/PictureButton.h>
-
 #include <interface/InterfaceDefs.h>
+#include <interface/PictureButton.h>
 
 namespace {
 
@@ -13,13 +12,12 @@ CopyOf(const BPicture* picture)
 } // namespace
 
 BPictureButton::BPictureButton(BRect frame, const char* name, BPicture* off, BPicture* on,
-	BMessage* message, uint32 behavior, uint32 resizingMode, uint32 flags)
-	: BControl(frame, name, nullptr, message, resizingMode, flags),
-	  fEnabledOff(CopyOf(off)),
-	  fEnabledOn(CopyOf(on)),
-	  fBehavior(behavior)
-{
-}
+    BMessage* message, uint32 behavior, uint32 resizingMode, uint32 flags)
+    : BControl(frame, name, nullptr, message, resizingMode, flags)
+    , fEnabledOff(CopyOf(off))
+    , fEnabledOn(CopyOf(on))
+    , fBehavior(behavior)
+{ }
 
 void
 BPictureButton::SetEnabledOff(BPicture* picture)

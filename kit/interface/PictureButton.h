@@ -17,8 +17,8 @@ class BPictureButton : public BControl {
 public:
 	// The pictures are copied; the caller keeps its own.
 	BPictureButton(BRect frame, const char* name, BPicture* off, BPicture* on, BMessage* message,
-		uint32 behavior = B_ONE_STATE_BUTTON, uint32 resizingMode = B_FOLLOW_LEFT | B_FOLLOW_TOP,
-		uint32 flags = B_WILL_DRAW | B_NAVIGABLE);
+	    uint32 behavior = B_ONE_STATE_BUTTON, uint32 resizingMode = B_FOLLOW_LEFT | B_FOLLOW_TOP,
+	    uint32 flags = B_WILL_DRAW | B_NAVIGABLE);
 
 	void SetEnabledOff(BPicture* picture);
 	void SetEnabledOn(BPicture* picture);

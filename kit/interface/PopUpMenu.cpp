@@ -1,10 +1,9 @@
-#include <interface/PopUpMenu.h>
-
 #include <interface/MenuItem.h>
 #include <interface/MenuWindow.h>
+#include <interface/PopUpMenu.h>
 
 BPopUpMenu::BPopUpMenu(const char* name, bool radioMode, bool labelFromMarked, menu_layout layout)
-	: BMenu(name, layout)
+    : BMenu(name, layout)
 {
 	SetRadioMode(radioMode);
 	if (labelFromMarked)

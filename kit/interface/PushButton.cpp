@@ -1,10 +1,9 @@
-#include <interface/PushButton.h>
-
 #include <cmath>
 
 #include <interface/ControlLook.h>
 #include <interface/InterfaceDefs.h>
 #include <interface/LookCanvas.h>
+#include <interface/PushButton.h>
 #include <interface/TextMetrics.h>
 #include <interface/Window.h>
 
@@ -14,11 +13,10 @@ constexpr float kLabelPadding = 20;
 
 } // namespace
 
-PushButton::PushButton(BRect frame, const char* name, const char* label, BMessage* message,
-	uint32 resizingMode)
-	: BControl(frame, name, label, message, resizingMode, B_WILL_DRAW | B_NAVIGABLE)
-{
-}
+PushButton::PushButton(
+    BRect frame, const char* name, const char* label, BMessage* message, uint32 resizingMode)
+    : BControl(frame, name, label, message, resizingMode, B_WILL_DRAW | B_NAVIGABLE)
+{ }
 
 float
 PushButton::LabelWidth(const BView* view, const char* label)

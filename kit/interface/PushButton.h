@@ -8,7 +8,7 @@
 class PushButton : public BControl {
 public:
 	PushButton(BRect frame, const char* name, const char* label, BMessage* message,
-		uint32 resizingMode = B_FOLLOW_RIGHT | B_FOLLOW_BOTTOM);
+	    uint32 resizingMode = B_FOLLOW_RIGHT | B_FOLLOW_BOTTOM);
 
 	// The default button draws a ring and takes Enter from the window.
 	void MakeDefault(bool isDefault);

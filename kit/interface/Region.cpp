@@ -1,9 +1,8 @@
-#include <interface/Region.h>
-
 #include <cmath>
 
-namespace
-{
+#include <interface/Region.h>
+
+namespace {
 
 // The whole pixels a rectangle names: a coordinate c names pixel floor(c + 0.5).
 BRect

@@ -5,13 +5,12 @@
 // little more but keeps every operation cheap.
 #pragma once
 
+#include <vector>
+
 #include <support/Rect.h>
 #include <support/SupportDefs.h>
 
-#include <vector>
-
-class BRegion
-{
+class BRegion {
 public:
 	static constexpr int32 kMaxRects = 32;
 

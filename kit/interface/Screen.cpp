@@ -1,9 +1,9 @@
-#include <interface/Screen.h>
-
 #include <algorithm>
 #include <array>
 #include <climits>
 #include <vector>
+
+#include <interface/Screen.h>
 
 namespace {
 
@@ -18,36 +18,36 @@ constexpr int32 kInverseSize = 1 << (3 * kInverseBits);
 // greys (the ramp has those), in which the three default person colours
 // replace their nearest cube entries so they survive snapping, and a few
 // skin and hair tones that the cube renders poorly.
-constexpr std::array<rgb_color, 12> kExtraColours = {{
-	{255, 224, 189, 255},
-	{241, 194, 125, 255},
-	{224, 172, 105, 255},
-	{198, 134, 66, 255},
-	{141, 85, 36, 255},
-	{92, 51, 23, 255},
-	{156, 158, 247, 255},
-	{25, 25, 230, 255},
-	{25, 230, 25, 255},
-	{25, 230, 230, 255},
-	{230, 25, 230, 255},
-	{230, 230, 25, 255},
-}};
+constexpr std::array<rgb_color, 12> kExtraColours = { {
+	{ 255, 224, 189, 255 },
+	{ 241, 194, 125, 255 },
+	{ 224, 172, 105, 255 },
+	{ 198, 134, 66, 255 },
+	{ 141, 85, 36, 255 },
+	{ 92, 51, 23, 255 },
+	{ 156, 158, 247, 255 },
+	{ 25, 25, 230, 255 },
+	{ 25, 230, 25, 255 },
+	{ 25, 230, 230, 255 },
+	{ 230, 25, 230, 255 },
+	{ 230, 230, 25, 255 },
+} };
 
 // The person's default skin, shade and second shade, and the cube entries
 // they replace.
-constexpr rgb_color kPersonSkin = {255, 203, 0, 255};
-constexpr rgb_color kPersonShade = {255, 101, 0, 255};
-constexpr rgb_color kPersonSecondShade = {206, 48, 0, 255};
+constexpr rgb_color kPersonSkin = { 255, 203, 0, 255 };
+constexpr rgb_color kPersonShade = { 255, 101, 0, 255 };
+constexpr rgb_color kPersonSecondShade = { 206, 48, 0, 255 };
 
 rgb_color
 CubeEntry(uint8 red, uint8 green, uint8 blue)
 {
-	const rgb_color entry = {red, green, blue, 255};
-	if (entry == rgb_color{255, 204, 0, 255})
+	const rgb_color entry = { red, green, blue, 255 };
+	if (entry == rgb_color { 255, 204, 0, 255 })
 		return kPersonSkin;
-	if (entry == rgb_color{255, 102, 0, 255})
+	if (entry == rgb_color { 255, 102, 0, 255 })
 		return kPersonShade;
-	if (entry == rgb_color{204, 51, 0, 255})
+	if (entry == rgb_color { 204, 51, 0, 255 })
 		return kPersonSecondShade;
 	return entry;
 }
@@ -83,8 +83,8 @@ void
 FillPalette(rgb_color* list)
 {
 	for (int32 i = 0; i < kGreyCount; i++)
-		list[i] = {uint8(i * 8), uint8(i * 8), uint8(i * 8), 255};
-	list[kWhiteIndex] = {255, 255, 255, 255};
+		list[i] = { uint8(i * 8), uint8(i * 8), uint8(i * 8), 255 };
+	list[kWhiteIndex] = { 255, 255, 255, 255 };
 	std::vector<rgb_color> rest = CubeColours();
 	rest.insert(rest.end(), kExtraColours.begin(), kExtraColours.end());
 	int32 index = kGreyCount;
@@ -123,11 +123,10 @@ public:
 	}
 
 	// A table of 3 * bits bits, red in the highest bits.
-	template <typename Table>
-	void Fill(int32 bits, Table& table)
+	template <typename Table> void Fill(int32 bits, Table& table)
 	{
 		fBits = bits;
-		FillBox({0, 0, 0}, 1 << bits, fAll, table);
+		FillBox({ 0, 0, 0 }, 1 << bits, fAll, table);
 	}
 
 private:
@@ -159,7 +158,7 @@ private:
 	// the centres low..high.
 	static int32 NearSquared(int32 value, int32 low, int32 high)
 	{
-		return Square(std::max({low - value, value - high, 0}));
+		return Square(std::max({ low - value, value - high, 0 }));
 	}
 	static int32 FarSquared(int32 value, int32 low, int32 high)
 	{
@@ -175,13 +174,14 @@ private:
 		int32 b0 = Centre(first.blue), b1 = Centre(first.blue + size - 1);
 		int32 nearest = INT_MAX;
 		for (int32 i = 0; i < parent.count; i++) {
-			nearest = std::min(nearest, FarSquared(parent.red[i], r0, r1)
-					+ FarSquared(parent.green[i], g0, g1) + FarSquared(parent.blue[i], b0, b1));
+			nearest = std::min(nearest,
+			    FarSquared(parent.red[i], r0, r1) + FarSquared(parent.green[i], g0, g1)
+			        + FarSquared(parent.blue[i], b0, b1));
 		}
 		int32 count = 0;
 		for (int32 i = 0; i < parent.count; i++) {
 			int32 d = NearSquared(parent.red[i], r0, r1) + NearSquared(parent.green[i], g0, g1)
-				+ NearSquared(parent.blue[i], b0, b1);
+			    + NearSquared(parent.blue[i], b0, b1);
 			if (d > nearest)
 				continue;
 			out->red[count] = parent.red[i];
@@ -199,7 +199,7 @@ private:
 		int32 bestIndex = 0;
 		for (int32 i = 0; i < candidates.count; i++) {
 			int32 d = Square(candidates.red[i] - red) + Square(candidates.green[i] - green)
-				+ Square(candidates.blue[i] - blue);
+			    + Square(candidates.blue[i] - blue);
 			if (d < best) {
 				best = d;
 				bestIndex = candidates.index[i];
@@ -225,8 +225,8 @@ private:
 		for (int32 r = 0; r < 2; r++) {
 			for (int32 g = 0; g < 2; g++) {
 				for (int32 b = 0; b < 2; b++) {
-					Cell child = {first.red + r * half, first.green + g * half,
-						first.blue + b * half};
+					Cell child
+					    = { first.red + r * half, first.green + g * half, first.blue + b * half };
 					FillBox(child, half, candidates, table);
 				}
 			}
@@ -245,14 +245,13 @@ private:
 			for (int32 g = first.green; g < first.green + size; g++) {
 				for (int32 b = first.blue; b < first.blue + size; b++) {
 					table[CellIndex(r, g, b)]
-						= Nearest(candidates, Centre(r), Centre(g), Centre(b));
+					    = Nearest(candidates, Centre(r), Centre(g), Centre(b));
 				}
 			}
 		}
 	}
 
-	template <typename Table>
-	void Set(Cell first, int32 size, uint8 index, Table& table) const
+	template <typename Table> void Set(Cell first, int32 size, uint8 index, Table& table) const
 	{
 		for (int32 r = first.red; r < first.red + size; r++) {
 			for (int32 g = first.green; g < first.green + size; g++)
@@ -286,7 +285,7 @@ struct SystemPalette {
 	{
 		constexpr int32 shift = 8 - kInverseBits;
 		return inverse[((red >> shift) << (2 * kInverseBits)) | ((green >> shift) << kInverseBits)
-			| (blue >> shift)];
+		    | (blue >> shift)];
 	}
 };
 
@@ -301,7 +300,9 @@ Palette()
 
 } // namespace
 
-BScreen::BScreen(screen_id id) : fID(id) {}
+BScreen::BScreen(screen_id id)
+    : fID(id)
+{ }
 
 const color_map*
 BScreen::ColorMap() const

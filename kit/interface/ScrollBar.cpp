@@ -1,12 +1,11 @@
-#include <interface/ScrollBar.h>
-
 #include <algorithm>
 #include <cmath>
 
 #include <app/AppDefs.h>
+#include <app/Message.h>
 #include <interface/ControlLook.h>
 #include <interface/LookCanvas.h>
-#include <app/Message.h>
+#include <interface/ScrollBar.h>
 
 namespace {
 
@@ -15,17 +14,17 @@ constexpr float kWheelSteps = 3;
 
 } // namespace
 
-BScrollBar::BScrollBar(BRect frame, const char* name, BView* target, float min, float max,
-	orientation direction)
-	: BView(frame, name,
-		  direction == B_VERTICAL ? B_FOLLOW_RIGHT | B_FOLLOW_TOP_BOTTOM
-								  : B_FOLLOW_LEFT_RIGHT | B_FOLLOW_BOTTOM,
-		  B_WILL_DRAW | B_FRAME_EVENTS),
-	  fTarget(target),
-	  fOrientation(direction),
-	  fMin(min),
-	  fMax(std::max(min, max)),
-	  fValue(min)
+BScrollBar::BScrollBar(
+    BRect frame, const char* name, BView* target, float min, float max, orientation direction)
+    : BView(frame, name,
+        direction == B_VERTICAL ? B_FOLLOW_RIGHT | B_FOLLOW_TOP_BOTTOM
+                                : B_FOLLOW_LEFT_RIGHT | B_FOLLOW_BOTTOM,
+        B_WILL_DRAW | B_FRAME_EVENTS)
+    , fTarget(target)
+    , fOrientation(direction)
+    , fMin(min)
+    , fMax(std::max(min, max))
+    , fValue(min)
 {
 	SetViewColor(kLookPanel);
 }
@@ -212,9 +211,9 @@ BScrollBar::Draw(BRect updateRect)
 		return disabled | (fPressed == part ? uint32(ControlLook::kPressed) : 0);
 	};
 	ControlLook::DrawScrollArrow(painter, DecrementArrowFrame(),
-		vertical ? ArrowDirection::Up : ArrowDirection::Left, arrowFlags(Part::kDecrement));
+	    vertical ? ArrowDirection::Up : ArrowDirection::Left, arrowFlags(Part::kDecrement));
 	ControlLook::DrawScrollArrow(painter, IncrementArrowFrame(),
-		vertical ? ArrowDirection::Down : ArrowDirection::Right, arrowFlags(Part::kIncrement));
+	    vertical ? ArrowDirection::Down : ArrowDirection::Right, arrowFlags(Part::kIncrement));
 	if (IsActive() && TrackLength() >= kMinThumb)
 		ControlLook::DrawScrollThumb(painter, ThumbFrame(), 0);
 }
@@ -224,23 +223,23 @@ BScrollBar::MouseDown(BPoint where)
 {
 	fPressed = PartAt(where);
 	switch (fPressed) {
-		case Part::kDecrement:
-			SetValue(fValue - fSmallStep);
-			break;
-		case Part::kIncrement:
-			SetValue(fValue + fSmallStep);
-			break;
-		case Part::kPageUp:
-			SetValue(fValue - fLargeStep);
-			break;
-		case Part::kPageDown:
-			SetValue(fValue + fLargeStep);
-			break;
-		case Part::kThumb:
-			fGrabOffset = Along(where) - Along(ThumbFrame().LeftTop());
-			break;
-		case Part::kNone:
-			return;
+	case Part::kDecrement:
+		SetValue(fValue - fSmallStep);
+		break;
+	case Part::kIncrement:
+		SetValue(fValue + fSmallStep);
+		break;
+	case Part::kPageUp:
+		SetValue(fValue - fLargeStep);
+		break;
+	case Part::kPageDown:
+		SetValue(fValue + fLargeStep);
+		break;
+	case Part::kThumb:
+		fGrabOffset = Along(where) - Along(ThumbFrame().LeftTop());
+		break;
+	case Part::kNone:
+		return;
 	}
 	SetMouseEventMask(B_POINTER_EVENTS, B_NO_POINTER_HISTORY);
 	Invalidate();

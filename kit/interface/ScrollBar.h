@@ -17,8 +17,8 @@ constexpr float B_H_SCROLL_BAR_HEIGHT = 14;
 
 class BScrollBar : public BView {
 public:
-	BScrollBar(BRect frame, const char* name, BView* target, float min, float max,
-		orientation direction);
+	BScrollBar(
+	    BRect frame, const char* name, BView* target, float min, float max, orientation direction);
 	~BScrollBar() override;
 
 	void SetTarget(BView* target);

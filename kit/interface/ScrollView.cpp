@@ -1,20 +1,19 @@
-#include <interface/ScrollView.h>
-
 #include <app/AppDefs.h>
+#include <app/Message.h>
 #include <interface/ControlLook.h>
 #include <interface/LookCanvas.h>
-#include <app/Message.h>
+#include <interface/ScrollView.h>
 
 float
 BScrollView::BorderSize(border_style border)
 {
 	switch (border) {
-		case B_FANCY_BORDER:
-			return 2;
-		case B_PLAIN_BORDER:
-			return 1;
-		default:
-			return 0;
+	case B_FANCY_BORDER:
+		return 2;
+	case B_PLAIN_BORDER:
+		return 1;
+	default:
+		return 0;
 	}
 }
 
@@ -32,11 +31,11 @@ BScrollView::FrameFor(BView* target, bool horizontal, bool vertical, border_styl
 }
 
 BScrollView::BScrollView(const char* name, BView* target, uint32 resizingMode, uint32 flags,
-	bool horizontal, bool vertical, border_style border)
-	: BView(FrameFor(target, horizontal, vertical, border), name, resizingMode,
-		  flags | B_WILL_DRAW | B_FRAME_EVENTS),
-	  fTarget(target),
-	  fBorder(border)
+    bool horizontal, bool vertical, border_style border)
+    : BView(FrameFor(target, horizontal, vertical, border), name, resizingMode,
+        flags | B_WILL_DRAW | B_FRAME_EVENTS)
+    , fTarget(target)
+    , fBorder(border)
 {
 	SetViewColor(kLookPanel);
 	float inset = BorderSize(border);
@@ -49,13 +48,13 @@ BScrollView::BScrollView(const char* name, BView* target, uint32 resizingMode, u
 	float bottom = bounds.bottom - inset;
 	if (vertical) {
 		BRect bar(right - B_V_SCROLL_BAR_WIDTH, inset, right,
-			horizontal ? bottom - B_H_SCROLL_BAR_HEIGHT - 1 : bottom);
+		    horizontal ? bottom - B_H_SCROLL_BAR_HEIGHT - 1 : bottom);
 		fVertical = new BScrollBar(bar, "_VSB_", target, 0, 0, B_VERTICAL);
 		AddChild(fVertical);
 	}
 	if (horizontal) {
 		BRect bar(inset, bottom - B_H_SCROLL_BAR_HEIGHT,
-			vertical ? right - B_V_SCROLL_BAR_WIDTH - 1 : right, bottom);
+		    vertical ? right - B_V_SCROLL_BAR_WIDTH - 1 : right, bottom);
 		fHorizontal = new BScrollBar(bar, "_HSB_", target, 0, 0, B_HORIZONTAL);
 		AddChild(fHorizontal);
 	}

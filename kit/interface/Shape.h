@@ -3,17 +3,16 @@
 // Painter fills and strokes them.
 #pragma once
 
-#include <support/Rect.h>
-
 #include <vector>
+
+#include <support/Rect.h>
 
 struct shape_polygon {
 	std::vector<BPoint> points;
 	bool closed = false;
 };
 
-class BShape
-{
+class BShape {
 public:
 	BShape() = default;
 

@@ -1,13 +1,13 @@
-#include <interface/StringView.h>
-
 #include <cmath>
 
 #include <interface/InterfaceDefs.h>
+#include <interface/StringView.h>
 #include <interface/TextMetrics.h>
 
-BStringView::BStringView(BRect frame, const char* name, const char* text, uint32 resizingMode,
-	uint32 flags)
-	: BView(frame, name, resizingMode, flags), fText(text != nullptr ? text : "")
+BStringView::BStringView(
+    BRect frame, const char* name, const char* text, uint32 resizingMode, uint32 flags)
+    : BView(frame, name, resizingMode, flags)
+    , fText(text != nullptr ? text : "")
 {
 	SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
 	SetLowColor(ViewColor());

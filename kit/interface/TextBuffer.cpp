@@ -1,8 +1,8 @@
-#include <interface/TextBuffer.h>
-
 #include <algorithm>
 #include <cctype>
 #include <climits>
+
+#include <interface/TextBuffer.h>
 
 namespace {
 
@@ -79,7 +79,7 @@ TextBuffer::BoundaryAtOrBefore(int32 offset) const
 		while (lead > 0 && offset - lead < 3 && IsContinuation(fText[lead]))
 			lead--;
 		if (IsContinuation(fText[lead])
-			|| lead + CharacterLength(fText.data() + lead, Length() - lead) <= offset)
+		    || lead + CharacterLength(fText.data() + lead, Length() - lead) <= offset)
 			return offset;
 		offset = lead;
 	}
@@ -223,30 +223,30 @@ TextBuffer::MoveCaret(Move move, Extend extend)
 {
 	bool collapse = extend == Extend::kNo && HasSelection();
 	switch (move) {
-		case Move::kLeft:
-			fCaret = collapse ? SelectionStart() : PreviousBoundary(fCaret);
-			break;
-		case Move::kRight:
-			fCaret = collapse ? SelectionEnd() : NextBoundary(fCaret);
-			break;
-		case Move::kWordLeft:
-			while (fCaret > 0 && KindAt(PreviousBoundary(fCaret)) != Kind::kWord)
-				fCaret = PreviousBoundary(fCaret);
-			while (fCaret > 0 && KindAt(PreviousBoundary(fCaret)) == Kind::kWord)
-				fCaret = PreviousBoundary(fCaret);
-			break;
-		case Move::kWordRight:
-			while (fCaret < Length() && KindAt(fCaret) != Kind::kWord)
-				fCaret = NextBoundary(fCaret);
-			while (fCaret < Length() && KindAt(fCaret) == Kind::kWord)
-				fCaret = NextBoundary(fCaret);
-			break;
-		case Move::kHome:
-			fCaret = 0;
-			break;
-		case Move::kEnd:
-			fCaret = Length();
-			break;
+	case Move::kLeft:
+		fCaret = collapse ? SelectionStart() : PreviousBoundary(fCaret);
+		break;
+	case Move::kRight:
+		fCaret = collapse ? SelectionEnd() : NextBoundary(fCaret);
+		break;
+	case Move::kWordLeft:
+		while (fCaret > 0 && KindAt(PreviousBoundary(fCaret)) != Kind::kWord)
+			fCaret = PreviousBoundary(fCaret);
+		while (fCaret > 0 && KindAt(PreviousBoundary(fCaret)) == Kind::kWord)
+			fCaret = PreviousBoundary(fCaret);
+		break;
+	case Move::kWordRight:
+		while (fCaret < Length() && KindAt(fCaret) != Kind::kWord)
+			fCaret = NextBoundary(fCaret);
+		while (fCaret < Length() && KindAt(fCaret) == Kind::kWord)
+			fCaret = NextBoundary(fCaret);
+		break;
+	case Move::kHome:
+		fCaret = 0;
+		break;
+	case Move::kEnd:
+		fCaret = Length();
+		break;
 	}
 	if (extend == Extend::kNo)
 		fAnchor = fCaret;

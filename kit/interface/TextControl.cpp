@@ -1,11 +1,10 @@
-#include <interface/TextControl.h>
-
 #include <cmath>
 
+#include <app/Message.h>
 #include <interface/ControlLook.h>
 #include <interface/InterfaceDefs.h>
 #include <interface/LookCanvas.h>
-#include <app/Message.h>
+#include <interface/TextControl.h>
 #include <interface/TextMetrics.h>
 #include <interface/TextView.h>
 
@@ -22,11 +21,10 @@ constexpr float kLabelGap = 5;
 class BTextControl::Input : public BTextView {
 public:
 	Input(BRect frame, BTextControl* owner)
-		: BTextView(frame, "_input_", frame.OffsetToCopy(0, 0), B_FOLLOW_NONE,
-			  B_WILL_DRAW | B_NAVIGABLE),
-		  fOwner(owner)
-	{
-	}
+	    : BTextView(
+	        frame, "_input_", frame.OffsetToCopy(0, 0), B_FOLLOW_NONE, B_WILL_DRAW | B_NAVIGABLE)
+	    , fOwner(owner)
+	{ }
 
 	void MakeFocus(bool focus) override
 	{
@@ -44,8 +42,8 @@ private:
 };
 
 BTextControl::BTextControl(BRect frame, const char* name, const char* label, const char* text,
-	BMessage* message, uint32 resizingMode, uint32 flags)
-	: BControl(frame, name, label, message, resizingMode, flags & ~uint32(B_NAVIGABLE))
+    BMessage* message, uint32 resizingMode, uint32 flags)
+    : BControl(frame, name, label, message, resizingMode, flags & ~uint32(B_NAVIGABLE))
 {
 	const char* labelText = Label();
 	fDivider = labelText[0] != '\0' ? std::ceil(StringWidth(labelText)) + kLabelGap : 0;
@@ -97,7 +95,7 @@ BTextControl::LayoutTextView()
 {
 	BRect bounds = Bounds();
 	BRect field(fDivider + kFrameInset, bounds.top + kFrameInset, bounds.right - kFrameInset,
-		bounds.bottom - kFrameInset);
+	    bounds.bottom - kFrameInset);
 	if (!field.IsValid())
 		field.right = field.left, field.bottom = std::max(field.top, field.bottom);
 	fTextView->MoveTo(field.LeftTop());
@@ -115,7 +113,8 @@ BTextControl::SetEnabled(bool enabled)
 	fTextView->SetFlags(enabled ? textFlags | B_NAVIGABLE : textFlags & ~uint32(B_NAVIGABLE));
 	if (!enabled && fTextView->IsFocus())
 		fTextView->MakeFocus(false);
-	fTextView->SetViewColor(ui_color(enabled ? B_DOCUMENT_BACKGROUND_COLOR : B_PANEL_BACKGROUND_COLOR));
+	fTextView->SetViewColor(
+	    ui_color(enabled ? B_DOCUMENT_BACKGROUND_COLOR : B_PANEL_BACKGROUND_COLOR));
 	fTextView->Invalidate();
 }
 

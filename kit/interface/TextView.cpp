@@ -1,8 +1,3 @@
-#include <interface/TextView.h>
-
-#include <server/DisplayServer.h>
-#include <interface/Window.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -10,11 +5,14 @@
 
 #include <app/AppDefs.h>
 #include <app/Clipboard.h>
-#include <interface/InterfaceDefs.h>
 #include <app/Looper.h>
 #include <app/Message.h>
-#include <support/OS.h>
+#include <interface/InterfaceDefs.h>
 #include <interface/TextMetrics.h>
+#include <interface/TextView.h>
+#include <interface/Window.h>
+#include <server/DisplayServer.h>
+#include <support/OS.h>
 
 namespace {
 
@@ -46,9 +44,10 @@ OneLine(std::string text)
 
 } // namespace
 
-BTextView::BTextView(BRect frame, const char* name, BRect textRect, uint32 resizingMode,
-	uint32 flags)
-	: BView(frame, name, resizingMode, flags), fTextRect(textRect)
+BTextView::BTextView(
+    BRect frame, const char* name, BRect textRect, uint32 resizingMode, uint32 flags)
+    : BView(frame, name, resizingMode, flags)
+    , fTextRect(textRect)
 {
 	SetViewColor(ui_color(B_DOCUMENT_BACKGROUND_COLOR));
 	SetLowColor(ViewColor());
@@ -322,8 +321,8 @@ BTextView::Draw(BRect updateRect)
 	float top = lineTop.y;
 	float bottom = top + lineHeight - 1;
 	if (fSelectable && fBuffer.HasSelection() && fInline.empty())
-		DrawSelection(TextX(fBuffer.SelectionStart()), TextX(fBuffer.SelectionEnd()) - 1, top,
-			bottom);
+		DrawSelection(
+		    TextX(fBuffer.SelectionStart()), TextX(fBuffer.SelectionEnd()) - 1, top, bottom);
 
 	rgb_color text = ui_color(B_DOCUMENT_TEXT_COLOR);
 	SetHighColor(fEditable ? text : tint_color(text, B_LIGHTEN_1_TINT));
@@ -340,8 +339,8 @@ BTextView::Draw(BRect updateRect)
 		float inlineWidth = StringWidth(fInline.c_str());
 		DrawString(fInline.c_str(), BPoint(caretX, baseline));
 		StrokeLine(BPoint(caretX, baseline + 1), BPoint(caretX + inlineWidth - 1, baseline + 1));
-		DrawString(all.c_str() + caret, int32(all.size()) - caret,
-			BPoint(caretX + inlineWidth, baseline));
+		DrawString(
+		    all.c_str() + caret, int32(all.size()) - caret, BPoint(caretX + inlineWidth, baseline));
 		caretX += inlineWidth;
 	}
 	SetDrawingMode(B_OP_COPY);
@@ -361,7 +360,7 @@ BTextView::CountClicks(BPoint where)
 	bigtime_t now = system_time();
 	if (clicks <= 0) {
 		bool near = std::fabs(where.x - fLastClickPoint.x) <= kDoubleClickSlop
-			&& std::fabs(where.y - fLastClickPoint.y) <= kDoubleClickSlop;
+		    && std::fabs(where.y - fLastClickPoint.y) <= kDoubleClickSlop;
 		clicks = (now - fLastClickTime < kDoubleClickTime && near) ? fClickCount + 1 : 1;
 	}
 	fLastClickTime = now;
@@ -398,7 +397,7 @@ BTextView::MouseDown(BPoint where)
 	}
 	if ((CurrentModifiers() & B_SHIFT_KEY) != 0) {
 		int32 anchor = fBuffer.Caret() == fBuffer.SelectionStart() ? fBuffer.SelectionEnd()
-																   : fBuffer.SelectionStart();
+		                                                           : fBuffer.SelectionStart();
 		fTrackAnchorStart = fTrackAnchorEnd = anchor;
 	} else {
 		fTrackAnchorStart = fTrackAnchorEnd = offset;
@@ -487,20 +486,20 @@ BTextView::HandleMoveKey(char key, uint32 modifiers)
 	bool word = (modifiers & (B_COMMAND_KEY | B_CONTROL_KEY)) != 0;
 	TextBuffer::Move move;
 	switch (key) {
-		case B_LEFT_ARROW:
-			move = word ? TextBuffer::Move::kWordLeft : TextBuffer::Move::kLeft;
-			break;
-		case B_RIGHT_ARROW:
-			move = word ? TextBuffer::Move::kWordRight : TextBuffer::Move::kRight;
-			break;
-		case B_HOME:
-			move = TextBuffer::Move::kHome;
-			break;
-		case B_END:
-			move = TextBuffer::Move::kEnd;
-			break;
-		default:
-			return false;
+	case B_LEFT_ARROW:
+		move = word ? TextBuffer::Move::kWordLeft : TextBuffer::Move::kLeft;
+		break;
+	case B_RIGHT_ARROW:
+		move = word ? TextBuffer::Move::kWordRight : TextBuffer::Move::kRight;
+		break;
+	case B_HOME:
+		move = TextBuffer::Move::kHome;
+		break;
+	case B_END:
+		move = TextBuffer::Move::kEnd;
+		break;
+	default:
+		return false;
 	}
 	bool extend = fSelectable && (modifiers & B_SHIFT_KEY) != 0;
 	fBuffer.MoveCaret(move, extend ? TextBuffer::Extend::kYes : TextBuffer::Extend::kNo);
@@ -512,20 +511,20 @@ bool
 BTextView::HandleCommandKey(char key)
 {
 	switch (std::tolower(uint8(key))) {
-		case 'x':
-			Cut(be_clipboard);
-			return true;
-		case 'c':
-			Copy(be_clipboard);
-			return true;
-		case 'v':
-			Paste(be_clipboard);
-			return true;
-		case 'a':
-			SelectAll();
-			return true;
-		default:
-			return false;
+	case 'x':
+		Cut(be_clipboard);
+		return true;
+	case 'c':
+		Copy(be_clipboard);
+		return true;
+	case 'v':
+		Paste(be_clipboard);
+		return true;
+	case 'a':
+		SelectAll();
+		return true;
+	default:
+		return false;
 	}
 }
 
@@ -598,24 +597,24 @@ void
 BTextView::MessageReceived(BMessage* message)
 {
 	switch (message->what) {
-		case B_CUT:
-			Cut(be_clipboard);
-			break;
-		case B_COPY:
-			Copy(be_clipboard);
-			break;
-		case B_PASTE:
-			Paste(be_clipboard);
-			break;
-		case B_SELECT_ALL:
-			SelectAll();
-			break;
-		case B_INPUT_METHOD_EVENT:
-			HandleInputMethod(message);
-			break;
-		default:
-			BView::MessageReceived(message);
-			break;
+	case B_CUT:
+		Cut(be_clipboard);
+		break;
+	case B_COPY:
+		Copy(be_clipboard);
+		break;
+	case B_PASTE:
+		Paste(be_clipboard);
+		break;
+	case B_SELECT_ALL:
+		SelectAll();
+		break;
+	case B_INPUT_METHOD_EVENT:
+		HandleInputMethod(message);
+		break;
+	default:
+		BView::MessageReceived(message);
+		break;
 	}
 }
 

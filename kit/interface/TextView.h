@@ -17,7 +17,7 @@ public:
 	// The text rectangle is kept for callers that pass one; the line is
 	// always centred vertically in the bounds.
 	BTextView(BRect frame, const char* name, BRect textRect, uint32 resizingMode,
-		uint32 flags = B_WILL_DRAW | B_NAVIGABLE);
+	    uint32 flags = B_WILL_DRAW | B_NAVIGABLE);
 	~BTextView() override;
 
 	// Programmatic changes: SetText replaces everything (and is never cut
@@ -79,7 +79,7 @@ public:
 
 protected:
 	// Called after every change except SetText, so an owner can report it.
-	virtual void Modified() {}
+	virtual void Modified() { }
 
 private:
 	uint32 CurrentModifiers() const;

@@ -1,18 +1,16 @@
-#include <interface/View.h>
-
-#include <interface/Bitmap.h>
-#include <server/DisplayServer.h>
-#include <app/Message.h>
-#include <interface/Painter.h>
-#include <interface/Picture.h>
-#include <interface/Shape.h>
-#include <interface/Window.h>
-
 #include <algorithm>
 #include <cstring>
 
-namespace
-{
+#include <app/Message.h>
+#include <interface/Bitmap.h>
+#include <interface/Painter.h>
+#include <interface/Picture.h>
+#include <interface/Shape.h>
+#include <interface/View.h>
+#include <interface/Window.h>
+#include <server/DisplayServer.h>
+
+namespace {
 
 // Where an edge of a child goes when its parent grows by delta.
 float
@@ -49,14 +47,12 @@ OffsetShape(const BShape& shape, BPoint offset)
 // Plays a picture into a view: every operation goes through the view's own
 // calls, so playback draws, or records into another picture, offset by
 // where. DrawPicture puts the view's state back afterwards.
-class BView::Player : public PicturePlayer
-{
+class BView::Player : public PicturePlayer {
 public:
 	Player(BView* view, BPoint offset)
 	    : fView(view)
 	    , fOffset(offset)
-	{
-	}
+	{ }
 
 	void SetHighColor(rgb_color color) override { fView->SetHighColor(color); }
 	void SetLowColor(rgb_color color) override { fView->SetLowColor(color); }
@@ -124,8 +120,7 @@ BView::BView(BRect frame, const char* name, uint32 resizingMode, uint32 flags)
     , fResizingMode(resizingMode)
     , fFlags(flags)
     , fFont(be_plain_font)
-{
-}
+{ }
 
 BView::~BView()
 {
@@ -951,5 +946,4 @@ BView::SetMouseEventMask(uint32 mask, uint32 options)
 
 void
 BView::Sync() const
-{
-}
+{ }

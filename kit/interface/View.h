@@ -6,13 +6,13 @@
 // recorded.
 #pragma once
 
-#include <interface/Font.h>
-#include <support/GraphicsDefs.h>
-#include <app/Handler.h>
-#include <support/Rect.h>
-
 #include <memory>
 #include <vector>
+
+#include <app/Handler.h>
+#include <interface/Font.h>
+#include <support/GraphicsDefs.h>
+#include <support/Rect.h>
 
 class BBitmap;
 class BMessage;
@@ -93,8 +93,7 @@ enum : uint32 {
 	B_NO_POINTER_HISTORY = 0x00000004,
 };
 
-class BView : public BHandler
-{
+class BView : public BHandler {
 public:
 	BView(BRect frame, const char* name, uint32 resizingMode, uint32 flags);
 	// Deletes the children that are still attached.

@@ -1,19 +1,17 @@
-#include <interface/Window.h>
-
-#include <app/AppDefs.h>
-#include <app/Application.h>
-#include <server/DisplayScale.h>
-#include <server/DisplayServer.h>
-#include <interface/InterfaceDefs.h>
-#include <app/Message.h>
-#include <interface/Painter.h>
-#include <interface/View.h>
-
 #include <algorithm>
 #include <chrono>
 
-namespace
-{
+#include <app/AppDefs.h>
+#include <app/Application.h>
+#include <app/Message.h>
+#include <interface/InterfaceDefs.h>
+#include <interface/Painter.h>
+#include <interface/View.h>
+#include <interface/Window.h>
+#include <server/DisplayScale.h>
+#include <server/DisplayServer.h>
+
+namespace {
 
 // Internal messages of the window's own loop.
 constexpr uint32 kMsgSync = FourCC("_SYN");

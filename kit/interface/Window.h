@@ -11,10 +11,6 @@
 // stay in the window's own (logical) pixels.
 #pragma once
 
-#include <app/Looper.h>
-#include <support/Rect.h>
-#include <interface/Region.h>
-
 #include <atomic>
 #include <condition_variable>
 #include <functional>
@@ -22,6 +18,10 @@
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include <app/Looper.h>
+#include <interface/Region.h>
+#include <support/Rect.h>
 
 class BMessage;
 class BView;
@@ -60,8 +60,7 @@ enum : uint32 {
 
 constexpr bigtime_t kDefaultPulseRate = 500000;
 
-class BWindow : public BLooper
-{
+class BWindow : public BLooper {
 public:
 	// The frame is the content area in screen coordinates. The window is
 	// created hidden and locked by the calling thread; Show starts its loop.

@@ -1,16 +1,15 @@
 // The window's input routing: the framework's part of every mouse and key
 // event, done before any view's hook runs, so a view that forgets to call
 // its base cannot break it.
+#include <string>
+
 #include <app/AppDefs.h>
-#include <interface/InterfaceDefs.h>
 #include <app/Message.h>
+#include <interface/InterfaceDefs.h>
 #include <interface/View.h>
 #include <interface/Window.h>
 
-#include <string>
-
-namespace
-{
+namespace {
 
 BPoint
 WherePoint(const BMessage* message)

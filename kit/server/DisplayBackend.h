@@ -9,12 +9,12 @@
 // Every call but Wake comes from the display server's thread.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include <server/DisplayEvent.h>
 #include <support/Rect.h>
 #include <support/SupportDefs.h>
-
-#include <string>
-#include <vector>
 
 enum class SurfaceLook {
 	Titled,
@@ -45,8 +45,7 @@ struct PresentRequest {
 	std::vector<uint32> pixels;
 };
 
-class DisplayBackend
-{
+class DisplayBackend {
 public:
 	virtual ~DisplayBackend() = default;
 

@@ -3,10 +3,10 @@
 // modifier bits, button bits). The display server turns them into messages.
 #pragma once
 
+#include <string>
+
 #include <support/Point.h>
 #include <support/SupportDefs.h>
-
-#include <string>
 
 enum class DisplayEventType {
 	MouseDown,
@@ -48,8 +48,7 @@ struct DisplayEvent {
 };
 
 // Receives events; the display server is the one sink.
-class DisplayEventSink
-{
+class DisplayEventSink {
 public:
 	virtual ~DisplayEventSink() = default;
 	virtual void HandleEvent(const DisplayEvent& event) = 0;

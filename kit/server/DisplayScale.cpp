@@ -1,5 +1,3 @@
-#include <server/DisplayScale.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -7,8 +5,9 @@
 #include <dlfcn.h>
 #include <string>
 
-namespace
-{
+#include <server/DisplayScale.h>
+
+namespace {
 
 constexpr double kBaseDpi = 96;
 

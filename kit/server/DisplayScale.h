@@ -6,10 +6,10 @@
 // windows; the display server applies the factor.
 #pragma once
 
+#include <string>
+
 #include <support/Rect.h>
 #include <support/SupportDefs.h>
-
-#include <string>
 
 constexpr int32 kMaxDisplayScale = 3;
 

@@ -1,21 +1,19 @@
-#include <server/DisplayServer.h>
-
-#include <app/AppDefs.h>
-#include <app/Clipboard.h>
-#include <server/DisplayScale.h>
-#include <server/HeadlessBackend.h>
-#include <app/Looper.h>
-#include <app/Message.h>
-#include <support/OS.h>
-#include <server/SdlBackend.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <future>
 
-namespace
-{
+#include <app/AppDefs.h>
+#include <app/Clipboard.h>
+#include <app/Looper.h>
+#include <app/Message.h>
+#include <server/DisplayScale.h>
+#include <server/DisplayServer.h>
+#include <server/HeadlessBackend.h>
+#include <server/SdlBackend.h>
+#include <support/OS.h>
+
+namespace {
 
 void
 AddMouseFields(BMessage* message, const DisplayEvent& event)

@@ -16,8 +16,6 @@
 // in screen pixels already.
 #pragma once
 
-#include <server/DisplayBackend.h>
-
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -27,13 +25,14 @@
 #include <thread>
 #include <vector>
 
+#include <server/DisplayBackend.h>
+
 class HeadlessBackend;
 
 // The window class and application id the desktop sees.
 constexpr const char* kDisplayAppName = "people-zem";
 
-class DisplayServer : private DisplayEventSink
-{
+class DisplayServer : private DisplayEventSink {
 public:
 	DisplayServer();
 	~DisplayServer() override;

@@ -1,19 +1,17 @@
-#include <server/HeadlessBackend.h>
-
-#include <server/DisplayScale.h>
-#include <support/OS.h>
-#include <server/PNGWriter.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+
+#include <server/DisplayScale.h>
+#include <server/HeadlessBackend.h>
+#include <server/PNGWriter.h>
+#include <support/OS.h>
 
 HeadlessBackend::HeadlessBackend(int32 width, int32 height)
     : fWidth(width)
     , fHeight(height)
     , fScale(std::max(DisplayScaleForFactor(getenv("ZEM_HEADLESS_SCALE")), int32(1)))
-{
-}
+{ }
 
 status_t
 HeadlessBackend::Open(DisplayEventSink* sink)

@@ -10,16 +10,15 @@
 // Its factor is 1, or what ZEM_HEADLESS_SCALE says (for test runs only).
 #pragma once
 
-#include <server/DisplayBackend.h>
-
 #include <condition_variable>
 #include <map>
 #include <mutex>
 #include <string>
 #include <vector>
 
-class HeadlessBackend : public DisplayBackend
-{
+#include <server/DisplayBackend.h>
+
+class HeadlessBackend : public DisplayBackend {
 public:
 	HeadlessBackend(int32 width, int32 height);
 

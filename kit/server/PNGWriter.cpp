@@ -1,12 +1,11 @@
-#include <server/PNGWriter.h>
-
-#include <png.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <png.h>
 #include <system_error>
 #include <vector>
+
+#include <server/PNGWriter.h>
 
 namespace {
 
@@ -63,8 +62,8 @@ Encode(PNGWriteState& state, FILE* file, std::vector<png_bytep>& rows, int32 wid
 		return false;
 	png_init_io(state.PNG(), file);
 	png_set_IHDR(state.PNG(), state.Info(), png_uint_32(width), png_uint_32(height), 8,
-		PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-		PNG_FILTER_TYPE_DEFAULT);
+	    PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+	    PNG_FILTER_TYPE_DEFAULT);
 	png_write_info(state.PNG(), state.Info());
 	png_write_image(state.PNG(), rows.data());
 	png_write_end(state.PNG(), nullptr);
@@ -83,18 +82,17 @@ Fail(status_t status, const std::string& why, std::string* error)
 
 status_t
 WritePNG(const char* path, const void* bits, int32 width, int32 height, int32 bytesPerRow,
-	std::string* error)
+    std::string* error)
 {
-	if (path == nullptr || bits == nullptr || width <= 0 || height <= 0
-		|| bytesPerRow < width * 4)
+	if (path == nullptr || bits == nullptr || width <= 0 || height <= 0 || bytesPerRow < width * 4)
 		return Fail(B_BAD_VALUE, "no pixels or a stride shorter than a row", error);
 	std::filesystem::path target(path);
 	std::error_code code;
 	if (target.has_parent_path())
 		std::filesystem::create_directories(target.parent_path(), code);
 	if (code)
-		return Fail(BStatusFromErrno(code.value()), target.parent_path().string() + ": "
-			+ code.message(), error);
+		return Fail(BStatusFromErrno(code.value()),
+		    target.parent_path().string() + ": " + code.message(), error);
 
 	std::unique_ptr<FILE, FileCloser> file(fopen(path, "wb"));
 	if (!file) {
@@ -102,7 +100,7 @@ WritePNG(const char* path, const void* bits, int32 width, int32 height, int32 by
 		return Fail(status, std::string(path) + ": " + BStatusString(status), error);
 	}
 	std::vector<png_byte> pixels
-		= RGBARows(static_cast<const uint8*>(bits), width, height, bytesPerRow);
+	    = RGBARows(static_cast<const uint8*>(bits), width, height, bytesPerRow);
 	std::vector<png_bytep> rows(static_cast<size_t>(height));
 	for (int32 y = 0; y < height; y++)
 		rows[size_t(y)] = pixels.data() + size_t(y) * size_t(width) * 4;

@@ -10,5 +10,5 @@
 // bytesPerRow apart. The file keeps the alpha channel. Missing folders on the
 // way to the path are created. On failure the file is removed and error, when
 // given, says why.
-status_t WritePNG(const char* path, const void* bits, int32 width, int32 height,
-	int32 bytesPerRow, std::string* error = nullptr);
+status_t WritePNG(const char* path, const void* bits, int32 width, int32 height, int32 bytesPerRow,
+    std::string* error = nullptr);

@@ -1,17 +1,15 @@
-#include <server/SdlBackend.h>
-
-#include <server/DisplayScale.h>
-#include <server/DisplayServer.h>
-#include <support/KeyCodes.h>
-#include <support/OS.h>
-
 #include <SDL.h>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
-namespace
-{
+#include <server/DisplayScale.h>
+#include <server/DisplayServer.h>
+#include <server/SdlBackend.h>
+#include <support/KeyCodes.h>
+#include <support/OS.h>
+
+namespace {
 
 constexpr uint32 kPrimaryButton = 0x1;
 constexpr uint32 kSecondaryButton = 0x2;

@@ -4,16 +4,15 @@
 // thread, as SDL wants; only Wake may come from elsewhere.
 #pragma once
 
-#include <server/DisplayBackend.h>
-
 #include <map>
 #include <string>
+
+#include <server/DisplayBackend.h>
 
 struct SDL_Window;
 union SDL_Event;
 
-class SdlBackend : public DisplayBackend
-{
+class SdlBackend : public DisplayBackend {
 public:
 	SdlBackend() = default;
 	~SdlBackend() override;

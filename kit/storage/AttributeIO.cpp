@@ -1,8 +1,7 @@
-#include <storage/AttributeIO.h>
-
 #include <algorithm>
 #include <cstring>
 
+#include <storage/AttributeIO.h>
 #include <storage/AttributeTypeTable.h>
 #include <storage/StorageIO.h>
 
@@ -41,7 +40,7 @@ NoSpaceStatus(int fd)
 // offset + length; bytes before offset are kept, a gap is zero-filled.
 status_t
 ComposeValue(int fd, const std::string& xattr, off_t offset, const void* buffer, size_t length,
-	std::string* value)
+    std::string* value)
 {
 	value->clear();
 	if (offset > 0) {
@@ -59,8 +58,7 @@ ComposeValue(int fd, const std::string& xattr, off_t offset, const void* buffer,
 }
 
 status_t
-CheckTransfer(const char* name, off_t offset, const void* buffer, size_t length,
-	std::string* xattr)
+CheckTransfer(const char* name, off_t offset, const void* buffer, size_t length, std::string* xattr)
 {
 	if (offset < 0 || (buffer == nullptr && length > 0))
 		return B_BAD_VALUE;
@@ -92,7 +90,7 @@ bool
 AttributeName(const std::string& xattrName, std::string* name)
 {
 	if (xattrName == kTypeTableXattr || xattrName == kSidecarLinkXattr
-		|| xattrName.compare(0, kUserPrefixLength, kUserPrefix) != 0)
+	    || xattrName.compare(0, kUserPrefixLength, kUserPrefix) != 0)
 		return false;
 	if (xattrName == kMimeTypeXattr)
 		*name = kTypeAttribute;
@@ -105,15 +103,15 @@ status_t
 StatusForError(int error)
 {
 	switch (error) {
-		case ENODATA:
-			return B_ENTRY_NOT_FOUND;
-		case ENOTSUP:
-			return B_NOT_SUPPORTED;
-		case E2BIG:
-		case ERANGE:
-			return B_ATTRIBUTE_TOO_BIG;
-		default:
-			return BStatusFromErrno(error);
+	case ENODATA:
+		return B_ENTRY_NOT_FOUND;
+	case ENOTSUP:
+		return B_NOT_SUPPORTED;
+	case E2BIG:
+	case ERANGE:
+		return B_ATTRIBUTE_TOO_BIG;
+	default:
+		return BStatusFromErrno(error);
 	}
 }
 

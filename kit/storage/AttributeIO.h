@@ -53,8 +53,8 @@ status_t ListNames(int fd, std::vector<std::string>* names);
 // Reads and writes, by the rules above, with the type bookkeeping.
 status_t GetInfo(int fd, const char* name, attr_info* info);
 ssize_t Read(int fd, const char* name, off_t offset, void* buffer, size_t length);
-ssize_t Write(int fd, const char* name, type_code type, off_t offset, const void* buffer,
-	size_t length);
+ssize_t Write(
+    int fd, const char* name, type_code type, off_t offset, const void* buffer, size_t length);
 status_t Remove(int fd, const char* name);
 
 } // namespace AttributeIO

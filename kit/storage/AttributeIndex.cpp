@@ -1,5 +1,3 @@
-#include <storage/AttributeIndex.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -11,8 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace
-{
+#include <storage/AttributeIndex.h>
+
+namespace {
 
 // Files changed this close before a snapshot was taken may have changed
 // again within the same tick of the change-time clock, so a cache load reads

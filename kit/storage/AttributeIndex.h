@@ -10,6 +10,14 @@
 // bytes stored.
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include <storage/IndexFolders.h>
 #include <storage/IndexRecord.h>
 #include <storage/IndexStore.h>
@@ -18,14 +26,6 @@
 #include <storage/IndexWatcher.h>
 #include <support/OS.h>
 #include <support/SupportDefs.h>
-
-#include <atomic>
-#include <condition_variable>
-#include <functional>
-#include <mutex>
-#include <string>
-#include <thread>
-#include <vector>
 
 enum class IndexState {
 	// Nothing to answer from yet: no usable cache, first walk still running.
@@ -58,8 +58,7 @@ struct AttributeIndexConfig {
 	std::function<void(const std::string& folder)> folderHook;
 };
 
-class AttributeIndex
-{
+class AttributeIndex {
 public:
 	explicit AttributeIndex(AttributeIndexConfig config);
 	~AttributeIndex();

@@ -1,5 +1,3 @@
-#include <storage/AttributeSidecar.h>
-
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -7,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <storage/AttributeSidecar.h>
 #include <storage/StorageIO.h>
 #include <storage/TemporaryFile.h>
 
@@ -61,7 +60,10 @@ PutNumber(std::string* out, uint64 value, int bytes)
 // Reads the bytes front to back; every read checks what is left first.
 class Reader {
 public:
-	Reader(const uint8* data, size_t size) : fData(data), fSize(size) {}
+	Reader(const uint8* data, size_t size)
+	    : fData(data)
+	    , fSize(size)
+	{ }
 
 	bool Number(int bytes, uint64* value)
 	{
@@ -99,9 +101,9 @@ ReadEntry(Reader* reader, SidecarEntries* entries)
 	std::string name;
 	SidecarValue value;
 	if (!reader->Number(2, &nameLength) || nameLength == 0 || nameLength > kMaxEntryName
-		|| !reader->Bytes(nameLength, &name) || !reader->Number(4, &type)
-		|| !reader->Number(4, &valueLength) || valueLength > kMaxValue
-		|| !reader->Bytes(valueLength, &value.bytes))
+	    || !reader->Bytes(nameLength, &name) || !reader->Number(4, &type)
+	    || !reader->Number(4, &valueLength) || valueLength > kMaxValue
+	    || !reader->Bytes(valueLength, &value.bytes))
 		return false;
 	value.type = type_code(type);
 	return entries->emplace(name, std::move(value)).second;
@@ -114,7 +116,7 @@ ReadRecord(Reader* reader, std::map<std::string, SidecarEntries>* records)
 	uint64 count = 0;
 	std::string token;
 	if (!reader->Number(1, &tokenLength) || !reader->Bytes(tokenLength, &token)
-		|| !reader->Number(4, &count) || records->count(token) != 0)
+	    || !reader->Number(4, &count) || records->count(token) != 0)
 		return false;
 	SidecarEntries& entries = (*records)[token];
 	for (uint64 i = 0; i < count; i++) {
@@ -161,7 +163,7 @@ AttributeSidecar::IsSidecarName(const std::string& entryName)
 {
 	size_t suffix = std::strlen(kSuffix);
 	return entryName.size() > suffix + 1 && entryName[0] == '.'
-		&& entryName.compare(entryName.size() - suffix, suffix, kSuffix) == 0;
+	    && entryName.compare(entryName.size() - suffix, suffix, kSuffix) == 0;
 }
 
 status_t
@@ -170,7 +172,7 @@ AttributeSidecar::Unflatten(const void* data, size_t size)
 	fRecords.clear();
 	const uint8* bytes = static_cast<const uint8*>(data);
 	if (bytes == nullptr || size < sizeof(kMagic) + 1 + 4 + 4
-		|| std::memcmp(bytes, kMagic, sizeof(kMagic)) != 0)
+	    || std::memcmp(bytes, kMagic, sizeof(kMagic)) != 0)
 		return B_BAD_DATA;
 	if (bytes[sizeof(kMagic)] != kVersion)
 		return B_UNSUPPORTED_VERSION;
@@ -230,8 +232,8 @@ AttributeSidecar::Load(const std::string& path)
 		bytes.resize(size_t(st.st_size));
 		size_t done = 0;
 		while (status == B_OK && done < bytes.size()) {
-			ssize_t got = StorageIO::Pread(fd, bytes.data() + done, bytes.size() - done,
-				off_t(done));
+			ssize_t got
+			    = StorageIO::Pread(fd, bytes.data() + done, bytes.size() - done, off_t(done));
 			if (got < 0 && errno == EINTR)
 				continue;
 			if (got < 0)
@@ -267,9 +269,8 @@ status_t
 AttributeSidecar::MoveAside(const std::string& path)
 {
 	std::string aside = path + "-damaged-" + std::to_string(std::time(nullptr));
-	return StorageIO::RenameNoReplace(path.c_str(), aside.c_str()) == 0
-		? B_OK
-		: BStatusFromErrno(errno);
+	return StorageIO::RenameNoReplace(path.c_str(), aside.c_str()) == 0 ? B_OK
+	                                                                    : BStatusFromErrno(errno);
 }
 
 bool

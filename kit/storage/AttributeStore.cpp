@@ -1,5 +1,3 @@
-#include <storage/AttributeStore.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -10,9 +8,10 @@
 #include <unistd.h>
 
 #include <storage/AttributeIO.h>
+#include <storage/AttributeStore.h>
 #include <storage/AttributeTypeTable.h>
-#include <support/OS.h>
 #include <storage/StorageIO.h>
+#include <support/OS.h>
 
 namespace {
 
@@ -53,7 +52,8 @@ CurrentPath(int fd, const std::string& openedAs)
 	if (size > 0 && link[0] == '/') {
 		std::string path(link, size_t(size));
 		size_t suffix = std::strlen(kDeletedSuffix);
-		if (path.size() <= suffix || path.compare(path.size() - suffix, suffix, kDeletedSuffix) != 0)
+		if (path.size() <= suffix
+		    || path.compare(path.size() - suffix, suffix, kDeletedSuffix) != 0)
 			return path;
 	}
 	char resolved[PATH_MAX];
@@ -90,8 +90,8 @@ struct Located {
 };
 
 bool
-SearchFolder(const std::string& folder, const std::string& skip, const std::string& token,
-	Located* at)
+SearchFolder(
+    const std::string& folder, const std::string& skip, const std::string& token, Located* at)
 {
 	DIR* dir = StorageIO::OpenDir(folder.c_str());
 	if (dir == nullptr)
@@ -175,8 +175,8 @@ DropEntry(Located* at, const std::string& token, const std::string& name)
 // A value that lives in the sidecar: back to an extended attribute when it
 // now fits, else replaced in the sidecar.
 ssize_t
-RewriteSidecarValue(int fd, Located* at, const std::string& token, const char* name,
-	type_code type, off_t offset, const void* buffer, size_t length)
+RewriteSidecarValue(int fd, Located* at, const std::string& token, const char* name, type_code type,
+    off_t offset, const void* buffer, size_t length)
 {
 	SidecarValue& stored = at->sidecar.EditRecord(token)[name];
 	std::string value = Compose(stored.bytes, offset, buffer, length);
@@ -200,8 +200,8 @@ RewriteSidecarValue(int fd, Located* at, const std::string& token, const char* n
 // attribute's old value goes.
 ssize_t
 MoveToSidecar(int fd, const std::string& filePath, std::string token, bool haveToken,
-	const char* name, type_code type, off_t offset, const void* buffer, size_t length,
-	status_t refusal)
+    const char* name, type_code type, off_t offset, const void* buffer, size_t length,
+    status_t refusal)
 {
 	std::string xattr;
 	AttributeIO::XattrName(name, &xattr);
@@ -215,17 +215,18 @@ MoveToSidecar(int fd, const std::string& filePath, std::string token, bool haveT
 		token = AttributeStore::NewToken();
 		// No room even for the link: nothing changed, and the refusal stands.
 		if (StorageIO::Fsetxattr(fd, AttributeIO::kSidecarLinkXattr, token.data(), token.size(), 0)
-			!= 0)
+		    != 0)
 			return refusal;
 	}
 	Located at;
 	Locate(filePath, token, &at);
-	at.sidecar.EditRecord(token)[name] = SidecarValue { type, Compose(old, offset, buffer, length) };
+	at.sidecar.EditRecord(token)[name]
+	    = SidecarValue { type, Compose(old, offset, buffer, length) };
 	status_t status = StoreSidecar(&at, fd);
 	// A folder that takes no sidecar either (read-only, /proc): the file's
 	// refusal says best why; a full disk or an I/O error speaks for itself.
 	if (status != B_OK && status != B_DEVICE_FULL && status != B_QUOTA_EXCEEDED
-		&& status != B_IO_ERROR)
+	    && status != B_IO_ERROR)
 		status = refusal;
 	if (status == B_OK) {
 		status = AttributeIO::Remove(fd, name);
@@ -242,8 +243,8 @@ MoveToSidecar(int fd, const std::string& filePath, std::string token, bool haveT
 }
 
 bool
-FindInSidecar(int fd, const std::string& path, const char* name, SidecarValue* value,
-	status_t* status)
+FindInSidecar(
+    int fd, const std::string& path, const char* name, SidecarValue* value, status_t* status)
 {
 	std::string token;
 	*status = AttributeStore::ReadToken(fd, &token);
@@ -275,8 +276,7 @@ status_t
 ReadToken(int fd, std::string* token)
 {
 	char buffer[kMaxTokenSize];
-	ssize_t size
-		= StorageIO::Fgetxattr(fd, AttributeIO::kSidecarLinkXattr, buffer, sizeof(buffer));
+	ssize_t size = StorageIO::Fgetxattr(fd, AttributeIO::kSidecarLinkXattr, buffer, sizeof(buffer));
 	return TokenFromResult(size, buffer, token);
 }
 
@@ -284,8 +284,8 @@ status_t
 ReadTokenAt(const std::string& path, std::string* token)
 {
 	char buffer[kMaxTokenSize];
-	ssize_t size = StorageIO::Lgetxattr(path.c_str(), AttributeIO::kSidecarLinkXattr, buffer,
-		sizeof(buffer));
+	ssize_t size = StorageIO::Lgetxattr(
+	    path.c_str(), AttributeIO::kSidecarLinkXattr, buffer, sizeof(buffer));
 	return TokenFromResult(size, buffer, token);
 }
 
@@ -315,7 +315,7 @@ EnsureToken(int fd, std::string* token)
 		return status;
 	*token = NewToken();
 	if (StorageIO::Fsetxattr(fd, AttributeIO::kSidecarLinkXattr, token->data(), token->size(), 0)
-		== 0)
+	    == 0)
 		return B_OK;
 	return errno == ENOSPC ? B_ATTRIBUTE_TOO_BIG : AttributeIO::StatusForError(errno);
 }
@@ -339,7 +339,7 @@ Read(int fd, const std::string& path, const char* name, off_t offset, void* buff
 
 ssize_t
 Write(int fd, const std::string& path, const char* name, type_code type, off_t offset,
-	const void* buffer, size_t length)
+    const void* buffer, size_t length)
 {
 	std::string xattr;
 	if (offset < 0 || (buffer == nullptr && length > 0))
@@ -363,8 +363,8 @@ Write(int fd, const std::string& path, const char* name, type_code type, off_t o
 	ssize_t result = AttributeIO::Write(fd, name, type, offset, buffer, length);
 	if (result >= 0 || !IsRefusal(status_t(result)))
 		return result;
-	return MoveToSidecar(fd, filePath, token, haveToken, name, type, offset, buffer, length,
-		status_t(result));
+	return MoveToSidecar(
+	    fd, filePath, token, haveToken, name, type, offset, buffer, length, status_t(result));
 }
 
 status_t

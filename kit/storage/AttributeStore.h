@@ -31,10 +31,10 @@ std::string NewToken();
 // room even for that.
 status_t EnsureToken(int fd, std::string* token);
 
-ssize_t Read(int fd, const std::string& path, const char* name, off_t offset, void* buffer,
-	size_t length);
+ssize_t Read(
+    int fd, const std::string& path, const char* name, off_t offset, void* buffer, size_t length);
 ssize_t Write(int fd, const std::string& path, const char* name, type_code type, off_t offset,
-	const void* buffer, size_t length);
+    const void* buffer, size_t length);
 status_t GetInfo(int fd, const std::string& path, const char* name, attr_info* info);
 // Extended attributes in the system's order, then the sidecar's.
 status_t ListNames(int fd, const std::string& path, std::vector<std::string>* names);
@@ -42,14 +42,14 @@ status_t Remove(int fd, const std::string& path, const char* name);
 
 // Every attribute with its type and value. damaged is set when a sidecar
 // the file names cannot be read; what could be read is still given.
-status_t ReadAll(int fd, const std::string& path, SidecarEntries* attributes,
-	bool* damaged = nullptr);
+status_t ReadAll(
+    int fd, const std::string& path, SidecarEntries* attributes, bool* damaged = nullptr);
 
 // By path, without following a final symbolic link: for the query walk and
 // the attribute index.
 bool Has(const std::string& path, const char* name);
-status_t ReadValue(const std::string& path, const char* name, std::string* value,
-	type_code* type = nullptr);
+status_t ReadValue(
+    const std::string& path, const char* name, std::string* value, type_code* type = nullptr);
 
 // The file at from has just been renamed to to: its sidecar record goes
 // along. A record left behind is still found, just more slowly.

@@ -1,5 +1,3 @@
-#include <storage/AttributeTransaction.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -10,6 +8,7 @@
 
 #include <storage/AttributeIO.h>
 #include <storage/AttributeStore.h>
+#include <storage/AttributeTransaction.h>
 #include <storage/AttributeTypeTable.h>
 #include <storage/StorageIO.h>
 #include <storage/TemporaryFile.h>
@@ -47,7 +46,9 @@ NameOf(const std::string& path)
 // Closes a descriptor when it goes out of scope.
 class Descriptor {
 public:
-	explicit Descriptor(int fd) : fFd(fd) {}
+	explicit Descriptor(int fd)
+	    : fFd(fd)
+	{ }
 	~Descriptor()
 	{
 		if (fFd >= 0)
@@ -127,7 +128,7 @@ MatchOwnerAndMode(int fd, const struct stat& st)
 	if (StorageIO::Fstat(fd, &now) != 0)
 		return BStatusFromErrno(errno);
 	if ((now.st_uid != st.st_uid || now.st_gid != st.st_gid)
-		&& fchown(fd, st.st_uid, st.st_gid) != 0)
+	    && fchown(fd, st.st_uid, st.st_gid) != 0)
 		return BStatusFromErrno(errno);
 	// A change of owner clears the set-ID bits; the mode goes on last.
 	return fchmod(fd, st.st_mode & kModeBits) == 0 ? B_OK : BStatusFromErrno(errno);
@@ -154,7 +155,7 @@ WriteOrder(const SidecarEntries& after, const std::vector<std::string>& changed)
 // back in overflow.
 status_t
 PlaceAttributes(int fd, const SidecarEntries& after, const std::vector<std::string>& order,
-	SidecarEntries* overflow)
+    SidecarEntries* overflow)
 {
 	AttributeTypeTable types;
 	std::vector<std::string> typed;
@@ -266,8 +267,8 @@ AttributeTransaction::Commit(const std::string& path)
 }
 
 status_t
-AttributeTransaction::Replace(int fd, const struct stat& st, const SidecarEntries& before,
-	bool* fallBack)
+AttributeTransaction::Replace(
+    int fd, const struct stat& st, const SidecarEntries& before, bool* fallBack)
 {
 	*fallBack = false;
 	TemporaryFile temp;
@@ -293,9 +294,9 @@ AttributeTransaction::Replace(int fd, const struct stat& st, const SidecarEntrie
 
 	// The link goes first, so its few bytes are sure of their room.
 	std::string token = AttributeStore::NewToken();
-	bool linked = StorageIO::Fsetxattr(tfd, AttributeIO::kSidecarLinkXattr, token.data(),
-					  token.size(), 0)
-		== 0;
+	bool linked
+	    = StorageIO::Fsetxattr(tfd, AttributeIO::kSidecarLinkXattr, token.data(), token.size(), 0)
+	    == 0;
 	SidecarEntries after = Apply(before);
 	std::vector<std::string> changed;
 	for (const auto& change : fChanges)
@@ -371,7 +372,7 @@ AttributeTransaction::WriteInPlace(int fd, const SidecarEntries& before)
 		const auto& [name, value] = fChanges[done];
 		if (value.has_value()) {
 			ssize_t written = AttributeStore::Write(fd, fTarget, name.c_str(), value->type, 0,
-				value->bytes.data(), value->bytes.size());
+			    value->bytes.data(), value->bytes.size());
 			status = written < 0 ? status_t(written) : B_OK;
 		} else {
 			status = AttributeStore::Remove(fd, fTarget, name.c_str());
@@ -389,7 +390,7 @@ AttributeTransaction::WriteInPlace(int fd, const SidecarEntries& before)
 			AttributeStore::Remove(fd, fTarget, name.c_str());
 		else
 			AttributeStore::Write(fd, fTarget, name.c_str(), old->second.type, 0,
-				old->second.bytes.data(), old->second.bytes.size());
+			    old->second.bytes.data(), old->second.bytes.size());
 	}
 	return status;
 }

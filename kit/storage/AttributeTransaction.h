@@ -12,8 +12,8 @@
 #pragma once
 
 #include <optional>
-#include <sys/stat.h>
 #include <string>
+#include <sys/stat.h>
 #include <utility>
 #include <vector>
 
@@ -37,8 +37,7 @@ public:
 private:
 	typedef std::vector<std::pair<std::string, std::optional<SidecarValue>>> ChangeList;
 
-	status_t Replace(int fd, const struct stat& st, const SidecarEntries& before,
-		bool* fallBack);
+	status_t Replace(int fd, const struct stat& st, const SidecarEntries& before, bool* fallBack);
 	status_t WriteInPlace(int fd, const SidecarEntries& before);
 	status_t MakeRoomForLink(int fd, const SidecarEntries& before);
 	status_t WriteSidecarOnly(int fd, const struct stat& st, const SidecarEntries& before);

@@ -1,7 +1,7 @@
-#include <storage/AttributeTypeTable.h>
-
 #include <algorithm>
 #include <cstring>
+
+#include <storage/AttributeTypeTable.h>
 
 namespace {
 
@@ -48,8 +48,8 @@ AttributeTypeTable::Unflatten(const void* data, size_t size)
 		if (nameEnd == at || size - nameEnd - 1 < kTypeBytes)
 			return B_BAD_DATA;
 		const uint8* code = bytes + nameEnd + 1;
-		type_code type = (uint32(code[0]) << 24) | (uint32(code[1]) << 16)
-			| (uint32(code[2]) << 8) | uint32(code[3]);
+		type_code type = (uint32(code[0]) << 24) | (uint32(code[1]) << 16) | (uint32(code[2]) << 8)
+		    | uint32(code[3]);
 		SetType(std::string(reinterpret_cast<const char*>(bytes + at), nameEnd - at), type);
 		at = nameEnd + 1 + kTypeBytes;
 	}
@@ -102,7 +102,7 @@ bool
 AttributeTypeTable::Remove(const std::string& name)
 {
 	auto found = std::find_if(fEntries.begin(), fEntries.end(),
-		[&name](const auto& entry) { return entry.first == name; });
+	    [&name](const auto& entry) { return entry.first == name; });
 	if (found == fEntries.end())
 		return false;
 	fEntries.erase(found);

@@ -1,7 +1,6 @@
-#include <storage/Directory.h>
-
 #include <cstring>
 
+#include <storage/Directory.h>
 #include <storage/Entry.h>
 #include <storage/EntryPath.h>
 #include <storage/EntryRef.h>
@@ -25,30 +24,15 @@ FlavourOf(mode_t mode)
 
 } // namespace
 
-BDirectory::BDirectory(const char* path)
-{
-	SetTo(path);
-}
+BDirectory::BDirectory(const char* path) { SetTo(path); }
 
-BDirectory::BDirectory(const entry_ref* ref)
-{
-	SetTo(ref);
-}
+BDirectory::BDirectory(const entry_ref* ref) { SetTo(ref); }
 
-BDirectory::BDirectory(const BEntry* entry)
-{
-	SetTo(entry);
-}
+BDirectory::BDirectory(const BEntry* entry) { SetTo(entry); }
 
-BDirectory::BDirectory(const BDirectory* dir, const char* path)
-{
-	SetTo(dir, path);
-}
+BDirectory::BDirectory(const BDirectory* dir, const char* path) { SetTo(dir, path); }
 
-BDirectory::~BDirectory()
-{
-	Unset();
-}
+BDirectory::~BDirectory() { Unset(); }
 
 status_t
 BDirectory::SetTo(const char* path)
@@ -229,7 +213,7 @@ BDirectory::Contains(const char* path, int32 nodeFlags) const
 	std::string full = Resolve(path);
 	const std::string& folder = PathName();
 	bool below = folder == "/" || full == folder
-		|| (full.compare(0, folder.size(), folder) == 0 && full[folder.size()] == '/');
+	    || (full.compare(0, folder.size(), folder) == 0 && full[folder.size()] == '/');
 	struct stat st;
 	if (!below || StorageIO::Lstat(full.c_str(), &st) != 0)
 		return false;

@@ -1,11 +1,10 @@
-#include <storage/Entry.h>
-
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 
 #include <storage/AttributeStore.h>
 #include <storage/Directory.h>
+#include <storage/Entry.h>
 #include <storage/EntryPath.h>
 #include <storage/Path.h>
 #include <storage/StorageDefs.h>
@@ -31,20 +30,14 @@ Join(const std::string& folder, const char* path)
 
 } // namespace
 
-BEntry::BEntry(const char* path, bool traverse)
-{
-	SetTo(path, traverse);
-}
+BEntry::BEntry(const char* path, bool traverse) { SetTo(path, traverse); }
 
 BEntry::BEntry(const BDirectory* dir, const char* path, bool traverse)
 {
 	SetTo(dir, path, traverse);
 }
 
-BEntry::BEntry(const entry_ref* ref, bool traverse)
-{
-	SetTo(ref, traverse);
-}
+BEntry::BEntry(const entry_ref* ref, bool traverse) { SetTo(ref, traverse); }
 
 status_t
 BEntry::SetTo(const char* path, bool traverse)
@@ -206,7 +199,7 @@ BEntry::Rename(const char* path, bool clobber)
 		return status;
 	std::string to = BPath::Clean(Join(fRef.directoryPath, path));
 	int result = clobber ? StorageIO::Rename(from.c_str(), to.c_str())
-						 : StorageIO::RenameNoReplace(from.c_str(), to.c_str());
+	                     : StorageIO::RenameNoReplace(from.c_str(), to.c_str());
 	if (result != 0)
 		return BStatusFromErrno(errno);
 	// Attributes kept beside the file move with it.
@@ -240,7 +233,7 @@ BEntry::Remove()
 	// The sidecar record goes with the last link of the file.
 	std::string token;
 	bool lastLink = S_ISREG(st.st_mode) && st.st_nlink == 1
-		&& AttributeStore::ReadTokenAt(path, &token) == B_OK;
+	    && AttributeStore::ReadTokenAt(path, &token) == B_OK;
 	if (StorageIO::Unlink(path.c_str()) != 0)
 		return BStatusFromErrno(errno);
 	if (lastLink)

@@ -1,6 +1,5 @@
-#include <storage/EntryPath.h>
-
 #include <storage/Entry.h>
+#include <storage/EntryPath.h>
 #include <storage/EntryRef.h>
 
 namespace EntryPath {

@@ -1,9 +1,9 @@
-#include <storage/EntryRef.h>
-
 #include <climits>
 #include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <storage/EntryRef.h>
 
 namespace {
 

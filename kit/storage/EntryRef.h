@@ -18,7 +18,10 @@ struct entry_ref {
 
 	entry_ref() = default;
 	entry_ref(dev_t dev, ino_t dir, const char* entryName)
-		: device(dev), directory(dir), name(entryName != nullptr ? entryName : "") {}
+	    : device(dev)
+	    , directory(dir)
+	    , name(entryName != nullptr ? entryName : "")
+	{ }
 
 	status_t set_name(const char* entryName)
 	{

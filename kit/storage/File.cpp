@@ -1,10 +1,9 @@
-#include <storage/File.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <storage/Directory.h>
 #include <storage/EntryPath.h>
+#include <storage/File.h>
 #include <storage/StorageIO.h>
 
 namespace {
@@ -19,8 +18,8 @@ WriteAll(int fd, const void* buffer, size_t size, off_t position, bool positione
 	size_t done = 0;
 	while (done < size) {
 		ssize_t written = positioned
-			? StorageIO::Pwrite(fd, bytes + done, size - done, position + off_t(done))
-			: StorageIO::Write(fd, bytes + done, size - done);
+		    ? StorageIO::Pwrite(fd, bytes + done, size - done, position + off_t(done))
+		    : StorageIO::Write(fd, bytes + done, size - done);
 		if (written < 0 && errno == EINTR)
 			continue;
 		if (written < 0)
@@ -34,20 +33,11 @@ WriteAll(int fd, const void* buffer, size_t size, off_t position, bool positione
 
 } // namespace
 
-BFile::BFile(const char* path, uint32 openMode)
-{
-	SetTo(path, openMode);
-}
+BFile::BFile(const char* path, uint32 openMode) { SetTo(path, openMode); }
 
-BFile::BFile(const entry_ref* ref, uint32 openMode)
-{
-	SetTo(ref, openMode);
-}
+BFile::BFile(const entry_ref* ref, uint32 openMode) { SetTo(ref, openMode); }
 
-BFile::BFile(const BEntry* entry, uint32 openMode)
-{
-	SetTo(entry, openMode);
-}
+BFile::BFile(const BEntry* entry, uint32 openMode) { SetTo(entry, openMode); }
 
 BFile::BFile(const BDirectory* dir, const char* path, uint32 openMode)
 {

@@ -1,5 +1,3 @@
-#include <storage/FindDirectory.h>
-
 #include <cstdlib>
 #include <pwd.h>
 #include <string>
@@ -7,6 +5,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include <storage/FindDirectory.h>
 #include <storage/Path.h>
 #include <storage/StorageIO.h>
 
@@ -68,19 +67,19 @@ find_directory(directory_which which, BPath* path, bool create, BVolume*)
 	std::string folder;
 	mode_t mode = kPrivateMode;
 	switch (which) {
-		case B_USER_DIRECTORY:
-			folder = HomeFolder();
-			mode = kHomeMode;
-			break;
-		case B_COMMON_SETTINGS_DIRECTORY:
-		case B_USER_SETTINGS_DIRECTORY:
-			folder = BaseFolder("XDG_CONFIG_HOME", ".config");
-			break;
-		case B_USER_CACHE_DIRECTORY:
-			folder = BaseFolder("XDG_CACHE_HOME", ".cache");
-			break;
-		default:
-			return B_BAD_VALUE;
+	case B_USER_DIRECTORY:
+		folder = HomeFolder();
+		mode = kHomeMode;
+		break;
+	case B_COMMON_SETTINGS_DIRECTORY:
+	case B_USER_SETTINGS_DIRECTORY:
+		folder = BaseFolder("XDG_CONFIG_HOME", ".config");
+		break;
+	case B_USER_CACHE_DIRECTORY:
+		folder = BaseFolder("XDG_CACHE_HOME", ".cache");
+		break;
+	default:
+		return B_BAD_VALUE;
 	}
 	if (folder.empty())
 		return B_ENTRY_NOT_FOUND;

@@ -22,8 +22,8 @@ enum directory_which {
 // With create, a missing folder is made with its parents; settings and cache
 // folders readable by the user alone. volume is accepted and ignored: all
 // these folders belong to the user's volume.
-status_t find_directory(directory_which which, BPath* path, bool create = false,
-	BVolume* volume = nullptr);
+status_t find_directory(
+    directory_which which, BPath* path, bool create = false, BVolume* volume = nullptr);
 
 // Makes path and every missing parent with mode; an existing folder is fine,
 // an existing non-folder gives B_NOT_A_DIRECTORY.

@@ -1,7 +1,6 @@
 #include <storage/IndexFolders.h>
 
-namespace
-{
+namespace {
 
 // The folders at or below top: top itself, then everything from top + "/"
 // up to top + "0", '0' being the byte after '/'.

@@ -3,15 +3,14 @@
 // index locks around it.
 #pragma once
 
-#include <support/SupportDefs.h>
-
 #include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
-class IndexFolders
-{
+#include <support/SupportDefs.h>
+
+class IndexFolders {
 public:
 	void Add(int32 watch, const std::string& folder);
 	// After the kernel dropped a watch (its folder is gone).

@@ -1,17 +1,15 @@
-#include <storage/IndexQueryBackend.h>
-
-#include <storage/AttributeIndex.h>
-#include <storage/IndexTable.h>
-#include <storage/QueryWalk.h>
-
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 
+#include <storage/AttributeIndex.h>
+#include <storage/IndexQueryBackend.h>
+#include <storage/IndexTable.h>
+#include <storage/QueryWalk.h>
+
 IndexQueryBackend::IndexQueryBackend(AttributeIndex* index)
     : fIndex(index)
-{
-}
+{ }
 
 status_t
 IndexQueryBackend::FindFiles(

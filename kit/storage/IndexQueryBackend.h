@@ -7,8 +7,7 @@
 
 class AttributeIndex;
 
-class IndexQueryBackend : public QueryBackend
-{
+class IndexQueryBackend : public QueryBackend {
 public:
 	// The program's index (AttributeIndex::Default()) unless one is given.
 	explicit IndexQueryBackend(AttributeIndex* index = nullptr);

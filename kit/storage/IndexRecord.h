@@ -2,13 +2,13 @@
 // the bytes of each indexed attribute it carries.
 #pragma once
 
-#include <support/SupportDefs.h>
-
 #include <optional>
 #include <string>
 #include <sys/types.h>
 #include <utility>
 #include <vector>
+
+#include <support/SupportDefs.h>
 
 struct IndexRecord {
 	dev_t device = 0;

@@ -1,5 +1,3 @@
-#include <storage/IndexStore.h>
-
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -7,8 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace
-{
+#include <storage/IndexStore.h>
+
+namespace {
 
 constexpr char kMagic[8] = { 'Z', 'E', 'M', 'I', 'N', 'D', 'E', 'X' };
 // The smallest file entry: empty path, four 64-bit numbers, the mask.
@@ -39,13 +38,11 @@ Crc32(const uint8* data, size_t size)
 	return crc ^ 0xFFFFFFFFu;
 }
 
-class ByteWriter
-{
+class ByteWriter {
 public:
 	explicit ByteWriter(std::string* out)
 	    : fOut(out)
-	{
-	}
+	{ }
 
 	void Put(uint64 value, int bytes)
 	{
@@ -64,14 +61,12 @@ private:
 
 // Reads little-endian numbers and strings; once a read runs past the end,
 // every later read fails too, so callers check once per record.
-class ByteReader
-{
+class ByteReader {
 public:
 	ByteReader(const uint8* data, size_t size)
 	    : fData(data)
 	    , fSize(size)
-	{
-	}
+	{ }
 
 	bool Get(uint64* value, int bytes)
 	{
@@ -212,13 +207,11 @@ WriteAll(int fd, const std::string& bytes)
 }
 
 // Closes the descriptor when the scope ends, whichever way it ends.
-class FileCloser
-{
+class FileCloser {
 public:
 	explicit FileCloser(int fd)
 	    : fFd(fd)
-	{
-	}
+	{ }
 	~FileCloser()
 	{
 		if (fFd >= 0)

@@ -4,11 +4,11 @@
 // whether a decoded snapshot still matches the disk is the index's job.
 #pragma once
 
-#include <storage/IndexRecord.h>
-#include <support/SupportDefs.h>
-
 #include <string>
 #include <vector>
+
+#include <storage/IndexRecord.h>
+#include <support/SupportDefs.h>
 
 struct IndexSnapshot {
 	std::string root;
@@ -23,8 +23,7 @@ struct IndexSnapshot {
 	bool operator==(const IndexSnapshot&) const = default;
 };
 
-class IndexStore
-{
+class IndexStore {
 public:
 	static constexpr uint32 kVersion = 1;
 	static constexpr size_t kHeaderSize = 32;

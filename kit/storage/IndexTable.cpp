@@ -1,7 +1,6 @@
 #include <storage/IndexTable.h>
 
-namespace
-{
+namespace {
 
 std::string
 FolderPrefix(const std::string& top)

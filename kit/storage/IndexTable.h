@@ -2,14 +2,13 @@
 // folder's contents form one range. Plain data: the index locks around it.
 #pragma once
 
-#include <storage/IndexRecord.h>
-
 #include <map>
 #include <string>
 #include <vector>
 
-class IndexTable
-{
+#include <storage/IndexRecord.h>
+
+class IndexTable {
 public:
 	void Put(const std::string& path, IndexRecord record);
 	// Removes path and everything below it.

@@ -1,10 +1,3 @@
-#include <storage/IndexWalker.h>
-
-#include <storage/AttributeIO.h>
-#include <storage/AttributeSidecar.h>
-#include <storage/AttributeStore.h>
-#include <storage/TemporaryFile.h>
-
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -17,12 +10,17 @@
 #include <thread>
 #include <unistd.h>
 
+#include <storage/AttributeIO.h>
+#include <storage/AttributeSidecar.h>
+#include <storage/AttributeStore.h>
+#include <storage/IndexWalker.h>
+#include <storage/TemporaryFile.h>
+
 #ifndef STATX_MNT_ID
 #define STATX_MNT_ID 0x00001000U
 #endif
 
-namespace
-{
+namespace {
 
 int64
 Nanoseconds(const struct timespec& time)
@@ -34,8 +32,7 @@ Nanoseconds(const struct timespec& time)
 
 // Folders waiting to be read, shared by the walk's threads. The walk ends
 // when no folder waits and no thread is still reading one.
-class IndexWalker::Queue
-{
+class IndexWalker::Queue {
 public:
 	explicit Queue(const std::string& top) { fFolders.push_back(top); }
 
@@ -160,7 +157,7 @@ IndexWalker::ReadFolder(const std::string& path, const MountIdentity& mount,
 		if (type == DT_DIR)
 			folders->push_back(Join(path, name));
 		else if (type == DT_REG && !AttributeSidecar::IsSidecarName(name)
-			&& !TemporaryFile::IsTemporaryName(name))
+		    && !TemporaryFile::IsTemporaryName(name))
 			ConsiderFile(Join(path, name), files);
 	}
 	closedir(dir);

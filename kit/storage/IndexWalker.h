@@ -4,13 +4,13 @@
 // reports what it finds; keeping the results is the index's job.
 #pragma once
 
-#include <storage/IndexRecord.h>
-#include <support/SupportDefs.h>
-
 #include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <storage/IndexRecord.h>
+#include <support/SupportDefs.h>
 
 // The device and, where the kernel tells it, the mount id of a folder;
 // the mount id also tells a bind mount apart from the filesystem it shows.
@@ -21,8 +21,7 @@ struct MountIdentity {
 	bool operator==(const MountIdentity&) const = default;
 };
 
-class IndexWalker
-{
+class IndexWalker {
 public:
 	// Called for each folder the walk enters, before the folder is read, so
 	// a watch set up here misses no change made after the read.

@@ -1,7 +1,3 @@
-#include <storage/IndexWatcher.h>
-
-#include <support/OS.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -11,8 +7,10 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
-namespace
-{
+#include <storage/IndexWatcher.h>
+#include <support/OS.h>
+
+namespace {
 
 constexpr uint32 kWatchMask = IN_ATTRIB | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO
     | IN_ONLYDIR | IN_DONT_FOLLOW | IN_EXCL_UNLINK;

@@ -3,11 +3,11 @@
 // hold; turning events into index changes is the index's job.
 #pragma once
 
-#include <support/SupportDefs.h>
-
 #include <atomic>
 #include <string>
 #include <vector>
+
+#include <support/SupportDefs.h>
 
 struct IndexEvent {
 	int32 watch = -1;
@@ -16,8 +16,7 @@ struct IndexEvent {
 	std::string name;
 };
 
-class IndexWatcher
-{
+class IndexWatcher {
 public:
 	IndexWatcher();
 	~IndexWatcher();

@@ -1,31 +1,18 @@
-#include <storage/Node.h>
-
 #include <cstring>
 
 #include <storage/AttributeStore.h>
 #include <storage/EntryPath.h>
+#include <storage/Node.h>
 #include <storage/Path.h>
 #include <storage/StorageIO.h>
 
-BNode::BNode(const char* path)
-{
-	SetTo(path);
-}
+BNode::BNode(const char* path) { SetTo(path); }
 
-BNode::BNode(const entry_ref* ref)
-{
-	SetTo(ref);
-}
+BNode::BNode(const entry_ref* ref) { SetTo(ref); }
 
-BNode::BNode(const BEntry* entry)
-{
-	SetTo(entry);
-}
+BNode::BNode(const BEntry* entry) { SetTo(entry); }
 
-BNode::~BNode()
-{
-	Unset();
-}
+BNode::~BNode() { Unset(); }
 
 status_t
 BNode::Open(const char* path, int flags, mode_t mode)
@@ -113,8 +100,7 @@ BNode::ReadAttr(const char* name, type_code, off_t offset, void* buffer, size_t 
 }
 
 ssize_t
-BNode::WriteAttr(const char* name, type_code type, off_t offset, const void* buffer,
-	size_t length)
+BNode::WriteAttr(const char* name, type_code type, off_t offset, const void* buffer, size_t length)
 {
 	if (fStatus != B_OK)
 		return fStatus;

@@ -1,9 +1,9 @@
 // An open file or folder and its attributes. Attributes are the file's
 // extended attributes in the "user." namespace, each with a type code kept
 // as described in AttributeIO, and those the filesystem had no room or
-// support for, kept in the file's sidecar (AttributeStore). Every failure comes back as a status; a write
-// reports the bytes written only when they reached the file.
-// It does not read or write the file's contents; BFile does.
+// support for, kept in the file's sidecar (AttributeStore). Every failure comes back as a status; a
+// write reports the bytes written only when they reached the file. It does not read or write the
+// file's contents; BFile does.
 #pragma once
 
 #include <string>
@@ -36,12 +36,12 @@ public:
 
 	// Copies up to length bytes of the value from offset; type is not
 	// checked. B_ENTRY_NOT_FOUND when the attribute is missing.
-	ssize_t ReadAttr(const char* name, type_code type, off_t offset, void* buffer,
-		size_t length) const;
+	ssize_t ReadAttr(
+	    const char* name, type_code type, off_t offset, void* buffer, size_t length) const;
 	// The value afterwards ends at offset + length (offset 0 replaces it
 	// whole). Returns length, or a negative status and the old value stays.
-	ssize_t WriteAttr(const char* name, type_code type, off_t offset, const void* buffer,
-		size_t length);
+	ssize_t WriteAttr(
+	    const char* name, type_code type, off_t offset, const void* buffer, size_t length);
 	status_t RemoveAttr(const char* name);
 	status_t GetAttrInfo(const char* name, attr_info* info) const;
 

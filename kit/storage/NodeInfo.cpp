@@ -1,10 +1,9 @@
-#include <storage/NodeInfo.h>
-
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include <storage/Node.h>
+#include <storage/NodeInfo.h>
 
 namespace {
 
@@ -18,10 +17,7 @@ FitsIcon(size_t length, icon_size which)
 
 } // namespace
 
-BNodeInfo::BNodeInfo(BNode* node)
-{
-	SetTo(node);
-}
+BNodeInfo::BNodeInfo(BNode* node) { SetTo(node); }
 
 status_t
 BNodeInfo::SetTo(BNode* node)
@@ -39,10 +35,10 @@ const char*
 BNodeInfo::IconAttribute(icon_size which)
 {
 	switch (which) {
-		case B_LARGE_ICON:
-			return "BEOS:L:STD_ICON";
-		case B_MINI_ICON:
-			return "BEOS:M:STD_ICON";
+	case B_LARGE_ICON:
+		return "BEOS:L:STD_ICON";
+	case B_MINI_ICON:
+		return "BEOS:M:STD_ICON";
 	}
 	return nullptr;
 }

@@ -5,8 +5,8 @@
 // 'MICN'). It does not own the node.
 #pragma once
 
-#include <support/GraphicsDefs.h>
 #include <storage/StorageDefs.h>
+#include <support/GraphicsDefs.h>
 
 class BNode;
 

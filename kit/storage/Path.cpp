@@ -1,5 +1,3 @@
-#include <storage/Path.h>
-
 #include <climits>
 #include <cstdlib>
 #include <unistd.h>
@@ -7,6 +5,7 @@
 
 #include <storage/Directory.h>
 #include <storage/EntryPath.h>
+#include <storage/Path.h>
 #include <storage/StorageDefs.h>
 
 namespace {
@@ -36,25 +35,16 @@ ResolveFolder(const std::string& path)
 
 } // namespace
 
-BPath::BPath(const char* path, const char* leaf, bool normalize)
-{
-	SetTo(path, leaf, normalize);
-}
+BPath::BPath(const char* path, const char* leaf, bool normalize) { SetTo(path, leaf, normalize); }
 
 BPath::BPath(const BDirectory* dir, const char* leaf, bool normalize)
 {
 	SetTo(dir, leaf, normalize);
 }
 
-BPath::BPath(const entry_ref* ref)
-{
-	SetTo(ref);
-}
+BPath::BPath(const entry_ref* ref) { SetTo(ref); }
 
-BPath::BPath(const BEntry* entry)
-{
-	SetTo(entry);
-}
+BPath::BPath(const BEntry* entry) { SetTo(entry); }
 
 std::string
 BPath::Clean(const std::string& path)

@@ -1,7 +1,6 @@
-#include <storage/Query.h>
-
 #include <storage/Entry.h>
 #include <storage/EntryRef.h>
+#include <storage/Query.h>
 
 namespace {
 
@@ -16,7 +15,9 @@ Trim(const std::string& text)
 
 } // namespace
 
-BQuery::BQuery() : fBackend(QueryBackend::CreateDefault()) {}
+BQuery::BQuery()
+    : fBackend(QueryBackend::CreateDefault())
+{ }
 
 BQuery::~BQuery() = default;
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include <storage/QueryBackend.h>
-#include <support/SupportDefs.h>
 #include <storage/Volume.h>
+#include <support/SupportDefs.h>
 
 class BEntry;
 struct entry_ref;

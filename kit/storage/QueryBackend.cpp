@@ -1,6 +1,5 @@
-#include <storage/QueryBackend.h>
-
 #include <storage/IndexQueryBackend.h>
+#include <storage/QueryBackend.h>
 
 std::unique_ptr<QueryBackend>
 QueryBackend::CreateDefault()

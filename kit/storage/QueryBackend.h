@@ -16,9 +16,9 @@ public:
 	// filesystem, that carry the attribute (a kit name like "META:group"),
 	// in any order. Symbolic links are not followed; unreadable folders
 	// are passed over. B_NOT_A_DIRECTORY when root is no folder.
-	virtual status_t FindFiles(const std::string& root, const std::string& attribute,
-		std::vector<std::string>* paths)
-		= 0;
+	virtual status_t FindFiles(
+	    const std::string& root, const std::string& attribute, std::vector<std::string>* paths)
+	    = 0;
 
 	// What a new query uses.
 	static std::unique_ptr<QueryBackend> CreateDefault();

@@ -1,5 +1,3 @@
-#include <storage/QueryWalk.h>
-
 #include <algorithm>
 #include <cstring>
 #include <set>
@@ -9,6 +7,7 @@
 #include <storage/AttributeIO.h>
 #include <storage/AttributeSidecar.h>
 #include <storage/AttributeStore.h>
+#include <storage/QueryWalk.h>
 #include <storage/StorageIO.h>
 
 namespace {
@@ -23,9 +22,9 @@ Join(const std::string& folder, const char* name)
 class Walk {
 public:
 	Walk(dev_t device, std::string attribute)
-		: fDevice(device), fAttribute(std::move(attribute))
-	{
-	}
+	    : fDevice(device)
+	    , fAttribute(std::move(attribute))
+	{ }
 
 	void Run(const std::string& root, std::vector<std::string>* paths)
 	{
@@ -92,8 +91,8 @@ private:
 } // namespace
 
 status_t
-QueryWalk::FindFiles(const std::string& root, const std::string& attribute,
-	std::vector<std::string>* paths)
+QueryWalk::FindFiles(
+    const std::string& root, const std::string& attribute, std::vector<std::string>* paths)
 {
 	if (paths == nullptr)
 		return B_BAD_VALUE;

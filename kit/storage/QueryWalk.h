@@ -10,5 +10,5 @@
 class QueryWalk : public QueryBackend {
 public:
 	status_t FindFiles(const std::string& root, const std::string& attribute,
-		std::vector<std::string>* paths) override;
+	    std::vector<std::string>* paths) override;
 };

@@ -1,7 +1,7 @@
-#include <storage/Resources.h>
-
 #include <algorithm>
 #include <atomic>
+
+#include <storage/Resources.h>
 
 namespace {
 
@@ -31,8 +31,7 @@ BResources::SetApplication(BResources* table)
 }
 
 status_t
-BResources::AddResource(type_code type, int32 id, const void* data, size_t length,
-	const char* name)
+BResources::AddResource(type_code type, int32 id, const void* data, size_t length, const char* name)
 {
 	if (fReadOnly)
 		return B_NOT_ALLOWED;
@@ -42,10 +41,12 @@ BResources::AddResource(type_code type, int32 id, const void* data, size_t lengt
 	if (_Find(type, id) != nullptr || (safeName[0] != '\0' && _Find(type, safeName) != nullptr))
 		return B_FILE_EXISTS;
 	const uint8* bytes = static_cast<const uint8*>(data);
-	Entry entry{type, id, safeName, std::vector<uint8>(bytes, bytes + length)};
+	Entry entry { type, id, safeName, std::vector<uint8>(bytes, bytes + length) };
 	// Kept in (type, id) order, so enumeration by index is in id order.
-	auto at = std::upper_bound(fEntries.begin(), fEntries.end(), entry, [](const Entry& a,
-		const Entry& b) { return a.type != b.type ? a.type < b.type : a.id < b.id; });
+	auto at = std::upper_bound(
+	    fEntries.begin(), fEntries.end(), entry, [](const Entry& a, const Entry& b) {
+		    return a.type != b.type ? a.type < b.type : a.id < b.id;
+	    });
 	fEntries.insert(at, std::move(entry));
 	return B_OK;
 }
@@ -142,8 +143,8 @@ BResources::GetResourceInfo(type_code type, const char* name, int32* id, size_t*
 }
 
 bool
-BResources::GetResourceInfo(int32 index, type_code* type, int32* id, const char** name,
-	size_t* length) const
+BResources::GetResourceInfo(
+    int32 index, type_code* type, int32* id, const char** name, size_t* length) const
 {
 	if (index < 0 || index >= CountResources())
 		return false;
@@ -162,6 +163,6 @@ BResources::GetResourceInfo(int32 index, type_code* type, int32* id, const char*
 int32
 BResources::CountResources(type_code type) const
 {
-	return int32(std::count_if(fEntries.begin(), fEntries.end(),
-		[type](const Entry& e) { return e.type == type; }));
+	return int32(std::count_if(
+	    fEntries.begin(), fEntries.end(), [type](const Entry& e) { return e.type == type; }));
 }

@@ -22,8 +22,8 @@ public:
 
 	// Copies the bytes. Fails with B_FILE_EXISTS when the type already has the
 	// id or the name, with B_NOT_ALLOWED once the table is read-only.
-	status_t AddResource(type_code type, int32 id, const void* data, size_t length,
-		const char* name = nullptr);
+	status_t AddResource(
+	    type_code type, int32 id, const void* data, size_t length, const char* name = nullptr);
 	// Refuses every later change.
 	void SetReadOnly() { fReadOnly = true; }
 	bool IsReadOnly() const { return fReadOnly; }
@@ -42,8 +42,8 @@ public:
 	// The id and size of (type, name).
 	bool GetResourceInfo(type_code type, const char* name, int32* id, size_t* length) const;
 	// The index-th resource of all, in ascending order of type and id.
-	bool GetResourceInfo(int32 index, type_code* type, int32* id, const char** name,
-		size_t* length) const;
+	bool GetResourceInfo(
+	    int32 index, type_code* type, int32* id, const char** name, size_t* length) const;
 
 	int32 CountResources(type_code type) const;
 	int32 CountResources() const { return int32(fEntries.size()); }

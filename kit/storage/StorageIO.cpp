@@ -1,12 +1,12 @@
-#include <storage/StorageIO.h>
-
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <mutex>
-#include <cstdio>
 #include <sys/xattr.h>
 #include <unistd.h>
+
+#include <storage/StorageIO.h>
 
 namespace {
 

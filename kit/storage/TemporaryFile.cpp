@@ -1,5 +1,3 @@
-#include <storage/TemporaryFile.h>
-
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include <storage/StorageIO.h>
+#include <storage/TemporaryFile.h>
 
 namespace {
 
@@ -66,10 +65,7 @@ FolderEntries(const std::string& folder)
 
 } // namespace
 
-TemporaryFile::~TemporaryFile()
-{
-	Discard();
-}
+TemporaryFile::~TemporaryFile() { Discard(); }
 
 std::string
 TemporaryFile::Prefix(const std::string& name)
@@ -97,8 +93,8 @@ TemporaryFile::Create(const std::string& folder, const std::string& name, mode_t
 	if (name.empty() || name.find('/') != std::string::npos)
 		return B_BAD_VALUE;
 	for (int attempt = 0; attempt < kCreateAttempts; attempt++) {
-		std::string path = Join(folder, Prefix(name) + std::to_string(getpid()) + "-"
-				+ std::to_string(sCounter++));
+		std::string path = Join(
+		    folder, Prefix(name) + std::to_string(getpid()) + "-" + std::to_string(sCounter++));
 		int fd = StorageIO::Open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, mode);
 		if (fd < 0 && errno == EEXIST)
 			continue;

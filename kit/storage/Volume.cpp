@@ -1,5 +1,3 @@
-#include <storage/Volume.h>
-
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -9,6 +7,7 @@
 #include <storage/FindDirectory.h>
 #include <storage/Path.h>
 #include <storage/StorageIO.h>
+#include <storage/Volume.h>
 #include <storage/VolumeRoster.h>
 
 namespace {
@@ -52,10 +51,7 @@ HomeDevice(std::string* home, dev_t* device)
 
 } // namespace
 
-BVolume::BVolume(dev_t device)
-{
-	SetTo(device);
-}
+BVolume::BVolume(dev_t device) { SetTo(device); }
 
 std::string
 BVolume::MountPoint(dev_t device)

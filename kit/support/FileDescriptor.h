@@ -8,12 +8,12 @@ class FileDescriptor {
 public:
 	FileDescriptor() = default;
 	explicit FileDescriptor(int fd)
-		: fFd(fd)
-	{}
+	    : fFd(fd)
+	{ }
 	~FileDescriptor() { Reset(); }
 	FileDescriptor(FileDescriptor&& other) noexcept
-		: fFd(std::exchange(other.fFd, -1))
-	{}
+	    : fFd(std::exchange(other.fFd, -1))
+	{ }
 	FileDescriptor& operator=(FileDescriptor&& other) noexcept
 	{
 		if (this != &other) {

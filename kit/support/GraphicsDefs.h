@@ -19,7 +19,7 @@ struct rgb_color {
 constexpr rgb_color
 make_color(uint8 r, uint8 g, uint8 b, uint8 a = 255)
 {
-	return rgb_color{r, g, b, a};
+	return rgb_color { r, g, b, a };
 }
 
 // The 256 entries of the system palette and its inverse table.
@@ -39,7 +39,7 @@ enum color_space : uint32 {
 
 constexpr uint8 B_TRANSPARENT_MAGIC_CMAP8 = 255;
 constexpr uint8 B_TRANSPARENT_8_BIT = 255;
-constexpr rgb_color B_TRANSPARENT_COLOR = {0x77, 0x74, 0x77, 0x00};
+constexpr rgb_color B_TRANSPARENT_COLOR = { 0x77, 0x74, 0x77, 0x00 };
 constexpr rgb_color B_TRANSPARENT_32_BIT = B_TRANSPARENT_COLOR;
 
 enum drawing_mode {
@@ -68,9 +68,9 @@ struct pattern {
 	}
 };
 
-constexpr pattern B_SOLID_HIGH = {{0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff}};
-constexpr pattern B_SOLID_LOW = {{0, 0, 0, 0, 0, 0, 0, 0}};
-constexpr pattern B_MIXED_COLORS = {{0xaa, 0x55, 0xaa, 0x55, 0xaa, 0x55, 0xaa, 0x55}};
+constexpr pattern B_SOLID_HIGH = { { 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff } };
+constexpr pattern B_SOLID_LOW = { { 0, 0, 0, 0, 0, 0, 0, 0 } };
+constexpr pattern B_MIXED_COLORS = { { 0xaa, 0x55, 0xaa, 0x55, 0xaa, 0x55, 0xaa, 0x55 } };
 
 enum icon_size {
 	B_LARGE_ICON = 32,

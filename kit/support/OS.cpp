@@ -1,8 +1,8 @@
-#include <support/OS.h>
-
 #include <ctime>
 #include <sys/syscall.h>
 #include <unistd.h>
+
+#include <support/OS.h>
 
 bigtime_t
 system_time()
@@ -17,9 +17,8 @@ snooze(bigtime_t microseconds)
 {
 	if (microseconds <= 0)
 		return;
-	timespec ts{time_t(microseconds / 1000000), long(microseconds % 1000000) * 1000};
-	while (nanosleep(&ts, &ts) != 0) {
-	}
+	timespec ts { time_t(microseconds / 1000000), long(microseconds % 1000000) * 1000 };
+	while (nanosleep(&ts, &ts) != 0) { }
 }
 
 thread_id

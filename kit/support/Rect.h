@@ -14,11 +14,26 @@ public:
 	float bottom = -1;
 
 	constexpr BRect() = default;
-	constexpr BRect(float l, float t, float r, float b) : left(l), top(t), right(r), bottom(b) {}
+	constexpr BRect(float l, float t, float r, float b)
+	    : left(l)
+	    , top(t)
+	    , right(r)
+	    , bottom(b)
+	{ }
 	constexpr BRect(BPoint leftTop, BPoint rightBottom)
-		: left(leftTop.x), top(leftTop.y), right(rightBottom.x), bottom(rightBottom.y) {}
+	    : left(leftTop.x)
+	    , top(leftTop.y)
+	    , right(rightBottom.x)
+	    , bottom(rightBottom.y)
+	{ }
 
-	void Set(float l, float t, float r, float b) { left = l; top = t; right = r; bottom = b; }
+	void Set(float l, float t, float r, float b)
+	{
+		left = l;
+		top = t;
+		right = r;
+		bottom = b;
+	}
 
 	constexpr BPoint LeftTop() const { return BPoint(left, top); }
 	constexpr BPoint RightBottom() const { return BPoint(right, bottom); }
@@ -31,14 +46,40 @@ public:
 	constexpr int32_t IntegerHeight() const { return int32_t(bottom - top); }
 	constexpr bool IsValid() const { return left <= right && top <= bottom; }
 
-	BRect& OffsetBy(float dx, float dy) { left += dx; right += dx; top += dy; bottom += dy; return *this; }
+	BRect& OffsetBy(float dx, float dy)
+	{
+		left += dx;
+		right += dx;
+		top += dy;
+		bottom += dy;
+		return *this;
+	}
 	BRect& OffsetBy(BPoint d) { return OffsetBy(d.x, d.y); }
 	BRect& OffsetTo(float x, float y) { return OffsetBy(x - left, y - top); }
 	BRect& OffsetTo(BPoint p) { return OffsetTo(p.x, p.y); }
-	BRect OffsetByCopy(float dx, float dy) const { BRect r = *this; return r.OffsetBy(dx, dy); }
-	BRect OffsetToCopy(float x, float y) const { BRect r = *this; return r.OffsetTo(x, y); }
-	BRect& InsetBy(float dx, float dy) { left += dx; right -= dx; top += dy; bottom -= dy; return *this; }
-	BRect InsetByCopy(float dx, float dy) const { BRect r = *this; return r.InsetBy(dx, dy); }
+	BRect OffsetByCopy(float dx, float dy) const
+	{
+		BRect r = *this;
+		return r.OffsetBy(dx, dy);
+	}
+	BRect OffsetToCopy(float x, float y) const
+	{
+		BRect r = *this;
+		return r.OffsetTo(x, y);
+	}
+	BRect& InsetBy(float dx, float dy)
+	{
+		left += dx;
+		right -= dx;
+		top += dy;
+		bottom -= dy;
+		return *this;
+	}
+	BRect InsetByCopy(float dx, float dy) const
+	{
+		BRect r = *this;
+		return r.InsetBy(dx, dy);
+	}
 
 	constexpr bool Contains(BPoint p) const
 	{
@@ -51,14 +92,14 @@ public:
 	constexpr bool Intersects(const BRect& r) const
 	{
 		return IsValid() && r.IsValid() && std::max(left, r.left) <= std::min(right, r.right)
-			&& std::max(top, r.top) <= std::min(bottom, r.bottom);
+		    && std::max(top, r.top) <= std::min(bottom, r.bottom);
 	}
 
 	// Intersection.
 	constexpr BRect operator&(const BRect& r) const
 	{
 		return BRect(std::max(left, r.left), std::max(top, r.top), std::min(right, r.right),
-			std::min(bottom, r.bottom));
+		    std::min(bottom, r.bottom));
 	}
 	// Union (bounding box); an invalid side is ignored.
 	constexpr BRect operator|(const BRect& r) const
@@ -68,7 +109,7 @@ public:
 		if (!r.IsValid())
 			return *this;
 		return BRect(std::min(left, r.left), std::min(top, r.top), std::max(right, r.right),
-			std::max(bottom, r.bottom));
+		    std::max(bottom, r.bottom));
 	}
 	constexpr bool operator==(const BRect& r) const
 	{

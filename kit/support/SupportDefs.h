@@ -23,7 +23,7 @@ constexpr uint32
 FourCC(const char (&code)[5])
 {
 	return (uint32(uint8(code[0])) << 24) | (uint32(uint8(code[1])) << 16)
-		| (uint32(uint8(code[2])) << 8) | uint32(uint8(code[3]));
+	    | (uint32(uint8(code[2])) << 8) | uint32(uint8(code[3]));
 }
 
 // Errors that come from the operating system are the negated errno, so a

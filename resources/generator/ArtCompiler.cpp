@@ -40,13 +40,15 @@ struct Fault {
 
 class ArtFile {
 public:
-	ArtFile(const std::string& path) : fPath(path) {}
+	ArtFile(const std::string& path)
+	    : fPath(path)
+	{ }
 
 	void Read(std::vector<Picture>& into)
 	{
 		std::ifstream in(fPath);
 		if (!in)
-			throw Fault{fPath + ": cannot be read"};
+			throw Fault { fPath + ": cannot be read" };
 		std::string line;
 		while (_Next(in, line)) {
 			if (line == "legend")
@@ -75,7 +77,7 @@ private:
 
 	[[noreturn]] void _Fail(const std::string& why) const
 	{
-		throw Fault{fPath + ":" + std::to_string(fLine) + ": " + why};
+		throw Fault { fPath + ":" + std::to_string(fLine) + ": " + why };
 	}
 
 	void _ReadLegend(std::istream& in)
@@ -105,8 +107,7 @@ private:
 		int index = -1;
 		try {
 			index = std::stoi(value, &used);
-		} catch (...) {
-		}
+		} catch (...) { }
 		if (used != value.size() || index < 0 || index > 255)
 			_Fail("a palette index is 0 to 255");
 		return uint8(index);
@@ -138,14 +139,14 @@ private:
 		before >> word >> picture.type >> picture.id;
 		after >> picture.width >> picture.height;
 		picture.name = header.substr(open + 1, close - open - 1);
-		if (!before || !after || picture.width <= 0 || picture.height <= 0
-			|| picture.width > 256 || picture.height > 256)
+		if (!before || !after || picture.width <= 0 || picture.height <= 0 || picture.width > 256
+		    || picture.height > 256)
 			_Fail("bitmap TYPE ID \"NAME\" WIDTH HEIGHT");
 		if (picture.name.find('\\') != std::string::npos)
 			_Fail("a name holds no backslash");
 		bool sized = picture.type == "BBMP"
-			|| (picture.type == "ICON" && picture.width == 32 && picture.height == 32)
-			|| (picture.type == "MICN" && picture.width == 16 && picture.height == 16);
+		    || (picture.type == "ICON" && picture.width == 32 && picture.height == 32)
+		    || (picture.type == "MICN" && picture.width == 16 && picture.height == 16);
 		if (!sized)
 			_Fail("types are BBMP, ICON (32 x 32) and MICN (16 x 16)");
 	}
@@ -161,7 +162,7 @@ private:
 		}
 		if (int32(row.size()) != picture.width)
 			_Fail("a row of \"" + picture.name + "\" is " + std::to_string(picture.width)
-				+ " characters");
+			    + " characters");
 		if (int32(picture.pixels.size()) >= picture.width * picture.height)
 			_Fail("\"" + picture.name + "\" has too many rows");
 		for (char c : row) {
@@ -181,7 +182,7 @@ uint32
 TypeCode(const std::string& type)
 {
 	return (uint32(uint8(type[0])) << 24) | (uint32(uint8(type[1])) << 16)
-		| (uint32(uint8(type[2])) << 8) | uint32(uint8(type[3]));
+	    | (uint32(uint8(type[2])) << 8) | uint32(uint8(type[3]));
 }
 
 void
@@ -190,8 +191,8 @@ CheckUnique(const std::vector<Picture>& pictures)
 	std::set<std::pair<std::string, int32>> ids;
 	std::set<std::pair<std::string, std::string>> names;
 	for (const Picture& p : pictures) {
-		if (!ids.insert({p.type, p.id}).second || !names.insert({p.type, p.name}).second)
-			throw Fault{"\"" + p.name + "\": a second " + p.type + " with its id or name"};
+		if (!ids.insert({ p.type, p.id }).second || !names.insert({ p.type, p.name }).second)
+			throw Fault { "\"" + p.name + "\": a second " + p.type + " with its id or name" };
 	}
 }
 
@@ -200,11 +201,11 @@ Source(const std::vector<Picture>& pictures)
 {
 	std::ostringstream out;
 	out << "// Generated from resources/art by the art compiler; edit the .art files.\n"
-		<< "#include \"resources/ArtData.h\"\n\nnamespace {\n";
+	    << "#include \"resources/ArtData.h\"\n\nnamespace {\n";
 	for (size_t i = 0; i < pictures.size(); i++) {
 		const Picture& p = pictures[i];
 		out << "\n// " << p.type << " " << p.id << " \"" << p.name << "\"\n"
-			<< "const uint8 kPixels" << i << "[] = {";
+		    << "const uint8 kPixels" << i << "[] = {";
 		for (size_t n = 0; n < p.pixels.size(); n++)
 			out << (n % int32(p.width) == 0 ? "\n\t" : " ") << int(p.pixels[n]) << ",";
 		out << "\n};\n";
@@ -213,7 +214,7 @@ Source(const std::vector<Picture>& pictures)
 	for (size_t i = 0; i < pictures.size(); i++) {
 		const Picture& p = pictures[i];
 		out << "\t{0x" << std::hex << TypeCode(p.type) << std::dec << ", " << p.id << ", \""
-			<< p.name << "\", " << p.width << ", " << p.height << ", kPixels" << i << "},\n";
+		    << p.name << "\", " << p.width << ", " << p.height << ", kPixels" << i << "},\n";
 	}
 	out << "};\n\nconst int32 kArtBitmapCount = " << pictures.size() << ";\n";
 	return out.str();
@@ -231,7 +232,7 @@ WriteIfChanged(const std::string& path, const std::string& text)
 	std::ofstream out(path, std::ios::binary | std::ios::trunc);
 	out << text;
 	if (!out.flush())
-		throw Fault{path + ": cannot be written"};
+		throw Fault { path + ": cannot be written" };
 }
 
 } // namespace

@@ -3,16 +3,6 @@
 // pulse without ever using the transparent index.
 #include "about/AboutView.h"
 
-#include <interface/Bitmap.h>
-#include <app/Messenger.h>
-#include <interface/Window.h>
-#include "about/AboutWindow.h"
-#include "base/MessageCodes.h"
-#include "common/Headless.h"
-#include "icon/PeopleBitmapCreator.h"
-#include "prefs/Preferences.h"
-#include "prefs/SettingsFolderFixture.h"
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -23,8 +13,18 @@
 #include <sys/stat.h>
 #include <vector>
 
-namespace
-{
+#include <app/Messenger.h>
+#include <interface/Bitmap.h>
+#include <interface/Window.h>
+
+#include "about/AboutWindow.h"
+#include "base/MessageCodes.h"
+#include "common/Headless.h"
+#include "icon/PeopleBitmapCreator.h"
+#include "prefs/Preferences.h"
+#include "prefs/SettingsFolderFixture.h"
+
+namespace {
 
 constexpr uint8 kTransparentIndex = 255;
 constexpr bigtime_t kPulseRate = 500000;
@@ -61,8 +61,7 @@ BitsOf(const BBitmap* bitmap)
 	return std::vector<uint8>(bits, bits + bitmap->BitsLength());
 }
 
-class AboutViewTest : public SettingsFolderFixture
-{
+class AboutViewTest : public SettingsFolderFixture {
 protected:
 	void SetUp() override
 	{

@@ -1,12 +1,13 @@
 // The mascot: its start, the pulse diagnostics and mood changes driven by
 // the C library's generator, pulses on and off, and what it draws.
-#include "icon/PeopleZemViewTestSupport.h"
+#include "about/RuzuView.h"
 
 #include <cstdlib>
 #include <sstream>
 
 #include <interface/Bitmap.h>
-#include "about/RuzuView.h"
+
+#include "icon/PeopleZemViewTestSupport.h"
 
 using namespace colour_test;
 
@@ -65,8 +66,8 @@ protected:
 		return view;
 	}
 
-	Draws fFirst{};
-	Draws fNext{};
+	Draws fFirst {};
+	Draws fNext {};
 };
 
 TEST_F(RuzuViewTest, ItStartsHiddenWithoutPulsesInARandomMood)
@@ -85,7 +86,7 @@ TEST_F(RuzuViewTest, ItStartsHiddenWithoutPulsesInARandomMood)
 
 TEST_F(RuzuViewTest, TheMoodChangesWhenThePulsesReachTheWait)
 {
-	for (int32 wait : {1, 4, 7}) {
+	for (int32 wait : { 1, 4, 7 }) {
 		unsigned seed = SeedForFirstWait(wait);
 		ASSERT_NE(seed, 0u);
 		std::unique_ptr<RuzuView> view = Make(seed);
@@ -101,7 +102,7 @@ TEST_F(RuzuViewTest, TheMoodChangesWhenThePulsesReachTheWait)
 		testing::internal::CaptureStdout();
 		view->Pulse();
 		EXPECT_EQ(testing::internal::GetCapturedStdout(), PulseLines(wait, wait, wait))
-			<< "the line carries the old wait, wait " << wait;
+		    << "the line carries the old wait, wait " << wait;
 		EXPECT_EQ(view->PulseCount(), 0);
 		EXPECT_EQ(view->ChangeCount(), next.wait);
 		EXPECT_EQ(view->Mood(), next.mood);
@@ -115,7 +116,7 @@ TEST_F(RuzuViewTest, VisibilityTurnsPulsesOnAndOffAndTheCountResumes)
 	ASSERT_NE(seed, 0u);
 	srand(seed);
 	auto* view = new RuzuView();
-	std::atomic<bigtime_t> now{1000000};
+	std::atomic<bigtime_t> now { 1000000 };
 	CountingWindow* window = MakeWindow<CountingWindow>(BRect(100, 100, 349, 151));
 	window->SetClock([&now] { return now.load(); });
 	window->AddChild(view);
@@ -176,7 +177,7 @@ TEST_F(RuzuViewTest, ItDrawsThePictureAtTheCornerAndTheCaptionBesideIt)
 			if (index == B_TRANSPARENT_MAGIC_CMAP8)
 				continue;
 			ASSERT_EQ(Hex(Pixel(window, 10 + x, 10 + y)), Hex(Packed(PaletteColour(index))))
-				<< "picture pixel " << x << "," << y;
+			    << "picture pixel " << x << "," << y;
 			compared++;
 		}
 	}
@@ -197,4 +198,4 @@ TEST_F(RuzuViewTest, ItDrawsThePictureAtTheCornerAndTheCaptionBesideIt)
 	EXPECT_EQ(inkLeftOfCaption, 0);
 }
 
-}	// namespace
+} // namespace

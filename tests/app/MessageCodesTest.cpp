@@ -1,8 +1,8 @@
 // Message codes: the values stored and sent, and the field codes' range.
 // Distinctness is checked where the codes are declared, at compile time.
-#include <gtest/gtest.h>
-
 #include "base/MessageCodes.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -12,36 +12,36 @@ TEST(MessageCodesTest, ValuesAreTheFourCharacters)
 		uint32 code;
 		const char* characters;
 	} cases[] = {
-		{kMsgNewPerson, "mNEW"},
-		{kMsgSave, "mNEX"},
-		{kMsgSaveAs, "mNEY"},
-		{kMsgRevert, "mNEZ"},
-		{kMsgUndo, "mNE["},
-		{kMsgSelectAll, "mNE\\"},
-		{kMsgGroupChosen, "mNE]"},
-		{kMsgFieldChanged, "mNE^"},
-		{kMsgFieldBase, "mNE_"},
-		{kMsgFieldLast, "mNEl"},
-		{kMsgLanguageChosen, "mNEm"},
-		{kMsgShowPreferences, "mNEn"},
-		{kMsgNamesFromLanguage, "mNEo"},
-		{kMsgNamesFromMime, "mNEp"},
-		{kMsgTranslate, "mNEq"},
-		{kMsgPrefOK, "mNEr"},
-		{kMsgPrefCancel, "mNEs"},
-		{kMsgColourMe, "mNEt"},
-		{kMsgUpdatePreviousIcons, "mNEw"},
-		{kMsgPaletteChanged, "mNEx"},
-		{kMsgShadingToggled, "mNEy"},
-		{kMsgColourOK, "mNEz"},
-		{kMsgColourCancel, "mNE{"},
-		{kMsgColourApplied, "mNE|"},
-		{kMsgColourClosed, "mNE}"},
-		{kMsgCreateLanguageFolder, "mNE~"},
+		{ kMsgNewPerson, "mNEW" },
+		{ kMsgSave, "mNEX" },
+		{ kMsgSaveAs, "mNEY" },
+		{ kMsgRevert, "mNEZ" },
+		{ kMsgUndo, "mNE[" },
+		{ kMsgSelectAll, "mNE\\" },
+		{ kMsgGroupChosen, "mNE]" },
+		{ kMsgFieldChanged, "mNE^" },
+		{ kMsgFieldBase, "mNE_" },
+		{ kMsgFieldLast, "mNEl" },
+		{ kMsgLanguageChosen, "mNEm" },
+		{ kMsgShowPreferences, "mNEn" },
+		{ kMsgNamesFromLanguage, "mNEo" },
+		{ kMsgNamesFromMime, "mNEp" },
+		{ kMsgTranslate, "mNEq" },
+		{ kMsgPrefOK, "mNEr" },
+		{ kMsgPrefCancel, "mNEs" },
+		{ kMsgColourMe, "mNEt" },
+		{ kMsgUpdatePreviousIcons, "mNEw" },
+		{ kMsgPaletteChanged, "mNEx" },
+		{ kMsgShadingToggled, "mNEy" },
+		{ kMsgColourOK, "mNEz" },
+		{ kMsgColourCancel, "mNE{" },
+		{ kMsgColourApplied, "mNE|" },
+		{ kMsgColourClosed, "mNE}" },
+		{ kMsgCreateLanguageFolder, "mNE~" },
 	};
 	for (const auto& row : cases) {
-		char text[5] = {char(row.code >> 24), char(row.code >> 16), char(row.code >> 8),
-			char(row.code), '\0'};
+		char text[5] = { char(row.code >> 24), char(row.code >> 16), char(row.code >> 8),
+			char(row.code), '\0' };
 		EXPECT_STREQ(text, row.characters);
 	}
 }

@@ -2,21 +2,22 @@
 // per call, files opening windows of their own, the empty window when
 // nothing opened any), cascading, later launches handing over, and a file
 // that is shown already being brought to the front instead of opened twice.
-#include <gtest/gtest.h>
+#include "app/PeopleZemApp.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <gtest/gtest.h>
 #include <map>
 #include <optional>
 
 #include <app/AppDefs.h>
-#include <storage/EntryRef.h>
 #include <app/LaunchChannel.h>
+#include <storage/EntryRef.h>
 #include <storage/Node.h>
+
 #include "base/MessageCodes.h"
-#include "app/PeopleZemApp.h"
 #include "common/Headless.h"
 #include "person/PeopleView.h"
 #include "person/PeopleWindow.h"
@@ -106,7 +107,8 @@ protected:
 		std::string pattern = std::filesystem::temp_directory_path().string() + "/app-test-XXXXXX";
 		ASSERT_NE(mkdtemp(pattern.data()), nullptr);
 		fRoot = pattern;
-		for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+		for (const char* name :
+		    { "HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR" }) {
 			std::string folder = fRoot + "/" + name;
 			std::filesystem::create_directories(folder);
 			std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
@@ -131,14 +133,14 @@ protected:
 	{
 		std::string path = fRoot + "/HOME/" + name;
 		std::ofstream(path).flush();
-		BNode(path.c_str()).WriteAttr("META:name", B_STRING_TYPE, 0, fullName.c_str(),
-			fullName.size() + 1);
+		BNode(path.c_str())
+		    .WriteAttr("META:name", B_STRING_TYPE, 0, fullName.c_str(), fullName.size() + 1);
 		return path;
 	}
 
 	std::string fRoot;
 	std::map<std::string, std::optional<std::string>> fOld;
-	TestReaper fReaper{60, "an application test"};
+	TestReaper fReaper { 60, "an application test" };
 };
 
 struct LaunchCase {
@@ -162,26 +164,30 @@ TEST_F(PeopleZemAppTest, TheCommandLineTable)
 	std::string jane = Person("Jane", "Jane Doe");
 	std::string john = Person("John", "John Roe");
 	const LaunchCase cases[] = {
-		{"nothing opens the empty window", {}, {Window("New Person")}},
-		{"the nickname is not the name", {"META:nickname Nick"},
-			{Window("New Person", {{kFieldNickname, "Nick"}})}},
-		{"a word only has to begin with the name", {"META:named Jane", "META:stateline NY"},
-			{Window("New Person", {{kFieldName, "Jane"}, {kFieldState, "NY"}})}},
-		{"values keep their blanks", {"META:address 1 Main Street", "META:city  Two"},
-			{Window("New Person", {{kFieldAddress, "1 Main Street"}, {kFieldCity, " Two"}})}},
-		{"the later word wins", {"META:zip 1", "META:email a@b", "META:zip 2"},
-			{Window("New Person", {{kFieldZip, "2"}, {kFieldEmail, "a@b"}})}},
-		{"words naming no field open nothing", {"hello", "/no/such/file", "META:name"},
-			{Window("New Person")}},
-		{"files open windows of their own", {jane, john},
-			{Window("Jane", {{kFieldName, "Jane Doe"}}), Window("John", {{kFieldName, "John Roe"}})}},
-		{"values never go into a file's window", {jane, "META:group Friends"},
-			{Window("New Person", {{kFieldGroup, "Friends"}}), Window("Jane", {{kFieldName, "Jane Doe"}})}},
-		{"a file given twice opens once", {jane, jane}, {Window("Jane", {{kFieldName, "Jane Doe"}})}},
+		{ "nothing opens the empty window", {}, { Window("New Person") } },
+		{ "the nickname is not the name", { "META:nickname Nick" },
+		    { Window("New Person", { { kFieldNickname, "Nick" } }) } },
+		{ "a word only has to begin with the name", { "META:named Jane", "META:stateline NY" },
+		    { Window("New Person", { { kFieldName, "Jane" }, { kFieldState, "NY" } }) } },
+		{ "values keep their blanks", { "META:address 1 Main Street", "META:city  Two" },
+		    { Window(
+		        "New Person", { { kFieldAddress, "1 Main Street" }, { kFieldCity, " Two" } }) } },
+		{ "the later word wins", { "META:zip 1", "META:email a@b", "META:zip 2" },
+		    { Window("New Person", { { kFieldZip, "2" }, { kFieldEmail, "a@b" } }) } },
+		{ "words naming no field open nothing", { "hello", "/no/such/file", "META:name" },
+		    { Window("New Person") } },
+		{ "files open windows of their own", { jane, john },
+		    { Window("Jane", { { kFieldName, "Jane Doe" } }),
+		        Window("John", { { kFieldName, "John Roe" } }) } },
+		{ "values never go into a file's window", { jane, "META:group Friends" },
+		    { Window("New Person", { { kFieldGroup, "Friends" } }),
+		        Window("Jane", { { kFieldName, "Jane Doe" } }) } },
+		{ "a file given twice opens once", { jane, jane },
+		    { Window("Jane", { { kFieldName, "Jane Doe" } }) } },
 	};
 	for (const LaunchCase& c : cases) {
 		SCOPED_TRACE(c.label);
-		std::vector<std::string> words = {"/usr/bin/people-zem"};
+		std::vector<std::string> words = { "/usr/bin/people-zem" };
 		words.insert(words.end(), c.words.begin(), c.words.end());
 		std::vector<Shown> shown;
 		{
@@ -196,7 +202,8 @@ TEST_F(PeopleZemAppTest, TheCommandLineTable)
 			EXPECT_EQ(shown[index].title, c.windows[index].title) << "window " << index;
 			EXPECT_EQ(shown[index].fields, c.windows[index].fields) << "window " << index;
 			EXPECT_FALSE(shown[index].changed) << "window " << index;
-			EXPECT_EQ(shown[index].where, BPoint(19 + 20 * index, 19 + 20 * index)) << "window " << index;
+			EXPECT_EQ(shown[index].where, BPoint(19 + 20 * index, 19 + 20 * index))
+			    << "window " << index;
 		}
 	}
 }
@@ -207,32 +214,39 @@ TEST_F(PeopleZemAppTest, LaterLaunchesOpenWindowsOfTheirOwnAndBringShownFilesFor
 	std::vector<std::vector<Shown>> seen;
 	int32 active = -1;
 	StepApp app;
-	app.SetLaunchArguments({"people-zem", jane});
+	app.SetLaunchArguments({ "people-zem", jane });
 	auto look = [&](StepApp* self) { seen.push_back(ShownWindows(self)); };
 	app.fSteps = {
 		look,
-		[&](StepApp* self) { self->HandOver({"people-zem", "META:name Ann", "META:city Oslo"}); },
+		[&](StepApp* self) {
+		    self->HandOver({ "people-zem", "META:name Ann", "META:city Oslo" });
+		},
 		look,
-		[&](StepApp* self) { self->HandOver({"people-zem", "META:fax 1"}); },
+		[&](StepApp* self) {
+		    self->HandOver({ "people-zem", "META:fax 1" });
+		},
 		look,
-		[&](StepApp* self) { self->HandOver({"people-zem", jane}); },
+		[&](StepApp* self) {
+		    self->HandOver({ "people-zem", jane });
+		},
 		look,
 		[&](StepApp*) {
-			HeadlessBackend* backend = headless::Start();
-			int32 janeSurface = seen.back()[0].surface;
-			for (int i = 0; i < 500 && backend->ActiveSurface() != janeSurface; i++)
-				snooze(2000);
-			active = backend->ActiveSurface() == janeSurface ? 0 : -1;
+		    HeadlessBackend* backend = headless::Start();
+		    int32 janeSurface = seen.back()[0].surface;
+		    for (int i = 0; i < 500 && backend->ActiveSurface() != janeSurface; i++)
+			    snooze(2000);
+		    active = backend->ActiveSurface() == janeSurface ? 0 : -1;
 		},
 	};
 	app.Run();
 	ASSERT_EQ(seen.size(), 4u);
 	EXPECT_EQ(seen[0].size(), 1u);
 	ASSERT_EQ(seen[1].size(), 2u);
-	EXPECT_EQ(seen[1][1].fields, (std::map<int32, std::string>{{kFieldName, "Ann"}, {kFieldCity, "Oslo"}}));
+	EXPECT_EQ(seen[1][1].fields,
+	    (std::map<int32, std::string> { { kFieldName, "Ann" }, { kFieldCity, "Oslo" } }));
 	EXPECT_EQ(seen[1][1].where, BPoint(39, 39));
 	ASSERT_EQ(seen[2].size(), 3u);
-	EXPECT_EQ(seen[2][2].fields, (std::map<int32, std::string>{{kFieldFax, "1"}}));
+	EXPECT_EQ(seen[2][2].fields, (std::map<int32, std::string> { { kFieldFax, "1" } }));
 	EXPECT_EQ(seen[2][2].where, BPoint(59, 59));
 	EXPECT_EQ(seen[3].size(), 3u) << "a shown file is not opened twice";
 	EXPECT_EQ(active, 0) << "the shown file's window comes to the front";
@@ -243,25 +257,25 @@ TEST_F(PeopleZemAppTest, NewPersonAndBroadcastsReachTheWindows)
 	std::vector<Shown> shown;
 	bool prefsExist = false;
 	{
-	StepApp app;
-	app.SetLaunchArguments({"people-zem"});
-	app.fSteps = {
-		[&](StepApp* self) {
-			prefsExist = gPrefs != nullptr;
-			self->PostMessage(kMsgNewPerson);
-		},
-		[&](StepApp* self) {
-			// A translation re-lays out every window; they stay unchanged.
-			self->PostMessage(kMsgTranslate);
-			self->PostMessage(kMsgUpdatePreviousIcons);
-		},
-		[&](StepApp* self) {
-			for (int32 index = 0; BWindow* window = self->WindowAt(index); index++)
-				window->Sync();
-			shown = ShownWindows(self);
-		},
-	};
-	app.Run();
+		StepApp app;
+		app.SetLaunchArguments({ "people-zem" });
+		app.fSteps = {
+			[&](StepApp* self) {
+			    prefsExist = gPrefs != nullptr;
+			    self->PostMessage(kMsgNewPerson);
+			},
+			[&](StepApp* self) {
+			    // A translation re-lays out every window; they stay unchanged.
+			    self->PostMessage(kMsgTranslate);
+			    self->PostMessage(kMsgUpdatePreviousIcons);
+			},
+			[&](StepApp* self) {
+			    for (int32 index = 0; BWindow* window = self->WindowAt(index); index++)
+				    window->Sync();
+			    shown = ShownWindows(self);
+			},
+		};
+		app.Run();
 	}
 	EXPECT_TRUE(prefsExist);
 	EXPECT_EQ(gPrefs, nullptr) << "the application deletes the preferences";

@@ -1,15 +1,14 @@
 #include "Headless.h"
 
-#include <server/DisplayServer.h>
-#include <interface/Window.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
-namespace headless
-{
+#include <interface/Window.h>
+#include <server/DisplayServer.h>
+
+namespace headless {
 
 HeadlessBackend*
 Start()

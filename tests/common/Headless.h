@@ -4,18 +4,17 @@
 // test that hangs instead of letting it block the run.
 #pragma once
 
-#include <server/HeadlessBackend.h>
-#include <support/SupportDefs.h>
-
 #include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
 
+#include <server/HeadlessBackend.h>
+#include <support/SupportDefs.h>
+
 class BWindow;
 
-namespace headless
-{
+namespace headless {
 
 // Connects the in-memory screen once per process; fails the test (and
 // returns null) when the real screen is connected already.
@@ -40,8 +39,7 @@ void Quit(BWindow* window);
 } // namespace headless
 
 // Aborts the process with a message if it is still alive after the timeout.
-class TestReaper
-{
+class TestReaper {
 public:
 	explicit TestReaper(int seconds = 20, const char* what = "the test");
 	~TestReaper();

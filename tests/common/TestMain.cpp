@@ -2,10 +2,9 @@
 // settings, cache and runtime folder of its own, so no test touches the
 // user's files and no two test processes meet through the single-launch
 // socket. A test that needs other folders sets its own.
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,11 +22,10 @@ MakeScratchHome()
 	// shares its parent's folders.
 	if (getenv("ZEM_TEST_SCRATCH") != nullptr)
 		return std::string();
-	std::string pattern
-		= (std::filesystem::temp_directory_path() / "zem-test-XXXXXX").string();
+	std::string pattern = (std::filesystem::temp_directory_path() / "zem-test-XXXXXX").string();
 	if (mkdtemp(pattern.data()) == nullptr)
 		return std::string();
-	const char* folders[] = {"/.config", "/.cache", "/runtime"};
+	const char* folders[] = { "/.config", "/.cache", "/runtime" };
 	for (const char* folder : folders)
 		mkdir((pattern + folder).c_str(), 0700);
 	setenv("HOME", pattern.c_str(), 1);

@@ -4,13 +4,12 @@
 // when Xvfb cannot start.
 #pragma once
 
-#include <support/SupportDefs.h>
-
 #include <string>
 #include <sys/types.h>
 
-class XvfbServer
-{
+#include <support/SupportDefs.h>
+
+class XvfbServer {
 public:
 	XvfbServer() = default;
 	~XvfbServer();

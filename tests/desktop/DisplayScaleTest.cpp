@@ -1,16 +1,15 @@
 // The factor a high-density screen asks for, from the desktop's variables
 // and the X resource Xft.dpi.
-#include <server/DisplayScale.h>
-
-#include <server/HeadlessBackend.h>
-#include "desktop/ScopedVariable.h"
-
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
 
-namespace
-{
+#include <server/DisplayScale.h>
+#include <server/HeadlessBackend.h>
+
+#include "desktop/ScopedVariable.h"
+
+namespace {
 
 TEST(DisplayScaleTest, FactorsRoundUpFromThreeQuarters)
 {

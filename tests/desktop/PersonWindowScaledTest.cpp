@@ -2,14 +2,6 @@
 // screenshots/person-window-2x.png: the same layout as at 1, every line,
 // bevel and icon pixel a sharp 2 x 2 block, and text drawn at twice the
 // size rather than enlarged.
-#include <app/AppDefs.h>
-#include <app/Application.h>
-#include <server/DisplayServer.h>
-#include <storage/Node.h>
-#include "common/Headless.h"
-#include "person/PeopleWindow.h"
-#include "prefs/Preferences.h"
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,8 +11,16 @@
 #include <string>
 #include <sys/stat.h>
 
-namespace
-{
+#include <app/AppDefs.h>
+#include <app/Application.h>
+#include <server/DisplayServer.h>
+#include <storage/Node.h>
+
+#include "common/Headless.h"
+#include "person/PeopleWindow.h"
+#include "prefs/Preferences.h"
+
+namespace {
 
 const std::map<std::string, std::string> kSample = { { "META:name", "Jane Doe" },
 	{ "META:nickname", "JD" }, { "META:company", "Be Inc." }, { "META:address", "1 Main Street" },
@@ -40,8 +40,7 @@ struct Shot {
 	uint32 At(int32 x, int32 y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
 };
 
-class PersonWindowScaledTest : public testing::Test
-{
+class PersonWindowScaledTest : public testing::Test {
 protected:
 	void SetUp() override
 	{

@@ -1,18 +1,17 @@
 // A painter at a scale of 2 or 3 draws exactly what it draws at 1, each
 // pixel as a block: shapes, patterns, drawing modes, bitmaps, clipping.
 // Text is the exception: it is rendered at the larger size.
-#include <interface/Bitmap.h>
-#include <server/DisplayScale.h>
-#include <interface/Painter.h>
-#include <interface/Shape.h>
-
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
-namespace
-{
+#include <interface/Bitmap.h>
+#include <interface/Painter.h>
+#include <interface/Shape.h>
+#include <server/DisplayScale.h>
+
+namespace {
 
 constexpr int32 kWidth = 24;
 constexpr int32 kHeight = 18;

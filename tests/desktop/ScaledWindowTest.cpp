@@ -1,17 +1,16 @@
 // A window on a screen with twice the pixel density: its surface and buffer
 // are twice as large while its frame, its views and the mouse stay in its
 // own pixels.
-#include <server/DisplayServer.h>
 #include <interface/Painter.h>
+#include <server/DisplayServer.h>
+
 #include "kit/interface/WindowTestViews.h"
 
-namespace
-{
+namespace {
 
 constexpr rgb_color kRed = { 220, 20, 20, 255 };
 
-class ScaledWindowTest : public HeadlessWindowTest
-{
+class ScaledWindowTest : public HeadlessWindowTest {
 protected:
 	// A 100 x 50 window at 50, 40 holding view: window 10,10 .. 29,19.
 	void SetUp() override

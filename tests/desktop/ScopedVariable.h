@@ -5,8 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-class ScopedVariable
-{
+class ScopedVariable {
 public:
 	ScopedVariable(const char* name, const char* value)
 	    : fName(name)

@@ -1,24 +1,22 @@
 // The primary selection and input-method composition on the in-memory
 // screen: the selection is kept apart from the clipboard, composition text
 // reaches the focus view, and the input method learns where the caret is.
-#include <app/AppDefs.h>
-#include <server/DisplayServer.h>
-#include <app/Message.h>
-#include "kit/interface/WindowTestViews.h"
-
 #include <string>
 
-namespace
-{
+#include <app/AppDefs.h>
+#include <app/Message.h>
+#include <server/DisplayServer.h>
+
+#include "kit/interface/WindowTestViews.h"
+
+namespace {
 
 // Records the composition messages it is handed.
-class ComposingView : public BView
-{
+class ComposingView : public BView {
 public:
 	ComposingView(BRect frame, const char* name)
 	    : BView(frame, name, B_FOLLOW_NONE, B_WILL_DRAW | B_NAVIGABLE | B_INPUT_METHOD_AWARE)
-	{
-	}
+	{ }
 
 	void MessageReceived(BMessage* message) override
 	{
@@ -38,8 +36,7 @@ public:
 	std::vector<std::string> fSeen;
 };
 
-class SelectionAndInputTest : public HeadlessWindowTest
-{
+class SelectionAndInputTest : public HeadlessWindowTest {
 protected:
 	void SetUp() override
 	{

@@ -4,16 +4,16 @@
 // window, and saving stores it in the large icon. A second person window
 // that was open all along shows the new set on its first previous-icon
 // button, and that button gives its person the same colours.
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 
 #include <interface/Bitmap.h>
-#include "EndToEndFixture.h"
 #include <interface/Font.h>
 #include <interface/Screen.h>
+
+#include "EndToEndFixture.h"
 #include "icon/PaletteView.h"
 #include "icon/PeopleBitmapCreator.h"
 #include "icon/PeopleZemWindow.h"
@@ -43,9 +43,9 @@ constexpr float kColourButtonGap = 25;
 constexpr float kColourButtonTop = 5;
 constexpr float kSmallIconSize = 16;
 
-const MenuLabels kMenuTitles = {"File", "Edit", "Misc"};
-const MenuLabels kFileItems = {"New Person", "Close", nullptr, "Save", "Save As...", "Revert",
-	nullptr, "Quit"};
+const MenuLabels kMenuTitles = { "File", "Edit", "Misc" };
+const MenuLabels kFileItems
+    = { "New Person", "Close", nullptr, "Save", "Save As...", "Revert", nullptr, "Quit" };
 
 // The two indices the large icon of this model holds.
 std::pair<int, int>
@@ -53,13 +53,13 @@ LargeIconIndices(const PeopleBitmapCreator& model)
 {
 	std::unique_ptr<BBitmap> icon(model.CreateBitmap(PeopleBitmapCreator::kLargeIcon));
 	if (icon == nullptr)
-		return {-1, -1};
+		return { -1, -1 };
 	const uint8* bits = static_cast<const uint8*>(icon->Bits());
 	auto at = [&](size_t pixel) {
-		return int(bits[pixel / kLargeIconWidth * size_t(icon->BytesPerRow())
-			+ pixel % kLargeIconWidth]);
+		return int(
+		    bits[pixel / kLargeIconWidth * size_t(icon->BytesPerRow()) + pixel % kLargeIconWidth]);
 	};
-	return {at(kSkinPixel), at(kShadedPixel)};
+	return { at(kSkinPixel), at(kShadedPixel) };
 }
 
 std::pair<int, int>
@@ -67,8 +67,8 @@ StoredIndices(const std::string& path)
 {
 	std::string icon = ReadXattr(path, "BEOS:L:STD_ICON");
 	if (icon.size() != size_t(kLargeIconWidth * kLargeIconWidth))
-		return {-1, -1};
-	return {int(uint8(icon[kSkinPixel])), int(uint8(icon[kShadedPixel]))};
+		return { -1, -1 };
+	return { int(uint8(icon[kSkinPixel])), int(uint8(icon[kShadedPixel])) };
 }
 
 // A person whose skin colour was picked from the palette at this index.
@@ -99,21 +99,21 @@ protected:
 	BPoint PanelOrigin(const std::string& window)
 	{
 		return BPoint(float(PersonLabelColumn(window) - kPanelLeftOfLabels),
-			float(PersonViewTop(window) + kViewHeight - kPanelAboveViewBottom));
+		    float(PersonViewTop(window) + kViewHeight - kPanelAboveViewBottom));
 	}
 
 	BRect PreviousButton(const std::string& window, int index)
 	{
 		float left = PanelOrigin(window).x + kWellLeft + be_plain_font->StringWidth(":")
-			+ kPreviousPitch * float(index);
+		    + kPreviousPitch * float(index);
 		float top = PanelOrigin(window).y + 2;
 		return BRect(left, top, left + kPreviousSize, top + kPreviousSize);
 	}
 
 	BPoint ColourButton(const std::string& window)
 	{
-		float left = PreviousButton(window, kPreviousCount - 1).left + kPreviousSize
-			+ kColourButtonGap;
+		float left
+		    = PreviousButton(window, kPreviousCount - 1).left + kPreviousSize + kColourButtonGap;
 		return BPoint(left + kSmallIconSize / 2, PanelOrigin(window).y + kColourButtonTop + 8);
 	}
 
@@ -158,10 +158,11 @@ TEST_F(ColouringEndToEnd, PickedColoursAreSavedAndReachTheOtherWindow)
 	constexpr int32 kPicked = 90;
 	const PeopleBitmapCreator picked = PickedModel(kPicked);
 	const std::pair<int, int> expected = LargeIconIndices(picked);
-	ASSERT_NE(expected, LargeIconIndices(PeopleBitmapCreator())) << "pick a colour unlike the default";
+	ASSERT_NE(expected, LargeIconIndices(PeopleBitmapCreator()))
+	    << "pick a colour unlike the default";
 	ASSERT_NE(expected.first, LargeIconIndices(PickedModel(kLastBeforeLeaving)).first);
 
-	Start({"META:name Jane"});
+	Start({ "META:name Jane" });
 	std::string first = FindWindow("New Person");
 	ASSERT_FALSE(first.empty()) << "no person window on " << fXvfb.Display();
 	ChooseMenuItem(first, kMenuTitles, 0, kFileItems, 0);
@@ -175,13 +176,15 @@ TEST_F(ColouringEndToEnd, PickedColoursAreSavedAndReachTheOtherWindow)
 
 	Click(first, ColourButton(first));
 	std::string colouring = FindWindow(std::string("(") + PeopleZemWindow::TitleText(false) + "|"
-		+ PeopleZemWindow::TitleText(true) + ")");
+	    + PeopleZemWindow::TitleText(true) + ")");
 	ASSERT_FALSE(colouring.empty()) << "the colour button opened no colouring window";
-	Drag(colouring, {PaletteCell(0), PaletteCell(17), PaletteCell(34), PaletteCell(51),
-		PaletteCell(kLastBeforeLeaving), BPoint(200, 150), BPoint(60, 260), PaletteCell(85),
-		PaletteCell(kPicked)});
+	Drag(colouring,
+	    { PaletteCell(0), PaletteCell(17), PaletteCell(34), PaletteCell(51),
+	        PaletteCell(kLastBeforeLeaving), BPoint(200, 150), BPoint(60, 260), PaletteCell(85),
+	        PaletteCell(kPicked) });
 	Click(colouring, kOKButton);
-	ASSERT_TRUE(WaitForTitle(first, "*New Person")) << "the picked colours did not reach the person";
+	ASSERT_TRUE(WaitForTitle(first, "*New Person"))
+	    << "the picked colours did not reach the person";
 
 	SaveNewPerson(first);
 	std::string path = Home() + "/people/Jane";
@@ -203,8 +206,8 @@ TEST_F(ColouringEndToEnd, PickedColoursAreSavedAndReachTheOtherWindow)
 	ASSERT_TRUE(WaitForTitle(second, "*New Person")) << "the previous button gave no colours";
 	TypeIntoRow(second, 0, "Bob");
 	SaveNewPerson(second);
-	ASSERT_TRUE(WaitForTitle(second, "Bob"))
-		<< Output("xdotool getwindowname " + second) << "\n" << ProgramLog();
+	ASSERT_TRUE(WaitForTitle(second, "Bob")) << Output("xdotool getwindowname " + second) << "\n"
+	                                         << ProgramLog();
 	EXPECT_TRUE(WaitUntil([&] { return StoredIndices(Home() + "/people/Bob") == expected; }));
 	EXPECT_EQ(StoredIndices(Home() + "/people/Bob"), expected);
 }

@@ -21,43 +21,41 @@ namespace e2e {
 
 namespace {
 
-// A person window's text boxes end 9 pixels before its right edge; its
-// width is the label column plus the boxes and their margins.
-constexpr int kBoxRightMargin = 40;
-constexpr int kWidthBeyondLabels = 269;
-constexpr int kFirstRowTop = 10;
-constexpr int kRowPitch = 26;
-// Lets a window's thread handle what X just delivered before the next step.
-constexpr bigtime_t kInputPause = 100000;
+	// A person window's text boxes end 9 pixels before its right edge; its
+	// width is the label column plus the boxes and their margins.
+	constexpr int kBoxRightMargin = 40;
+	constexpr int kWidthBeyondLabels = 269;
+	constexpr int kFirstRowTop = 10;
+	constexpr int kRowPitch = 26;
+	// Lets a window's thread handle what X just delivered before the next step.
+	constexpr bigtime_t kInputPause = 100000;
 
-BRect
-LaidOutItemFrame(menu_layout layout, const MenuLabels& labels, int index)
-{
-	BMenu menu("measure", layout);
-	for (const char* label : labels) {
-		if (label == nullptr)
-			menu.AddSeparatorItem();
-		else
-			menu.AddItem(new BMenuItem(label, nullptr));
+	BRect LaidOutItemFrame(menu_layout layout, const MenuLabels& labels, int index)
+	{
+		BMenu menu("measure", layout);
+		for (const char* label : labels) {
+			if (label == nullptr)
+				menu.AddSeparatorItem();
+			else
+				menu.AddItem(new BMenuItem(label, nullptr));
+		}
+		float width = 0;
+		float height = 0;
+		menu.GetPreferredSize(&width, &height);
+		BMenuItem* item = menu.ItemAt(index);
+		return item != nullptr ? item->Frame() : BRect();
 	}
-	float width = 0;
-	float height = 0;
-	menu.GetPreferredSize(&width, &height);
-	BMenuItem* item = menu.ItemAt(index);
-	return item != nullptr ? item->Frame() : BRect();
-}
 
-std::string
-Coordinates(BPoint where)
-{
-	return std::to_string(int(where.x)) + " " + std::to_string(int(where.y));
-}
+	std::string Coordinates(BPoint where)
+	{
+		return std::to_string(int(where.x)) + " " + std::to_string(int(where.y));
+	}
 
-BPoint
-Centre(BRect rect)
-{
-	return BPoint(float(int((rect.left + rect.right) / 2)), float(int((rect.top + rect.bottom) / 2)));
-}
+	BPoint Centre(BRect rect)
+	{
+		return BPoint(
+		    float(int((rect.left + rect.right) / 2)), float(int((rect.top + rect.bottom) / 2)));
+	}
 
 } // namespace
 
@@ -129,7 +127,7 @@ EndToEndFixture::SetUp()
 	std::string pattern = std::filesystem::temp_directory_path().string() + "/e2e-XXXXXX";
 	ASSERT_NE(mkdtemp(pattern.data()), nullptr);
 	fRoot = pattern;
-	for (const char* name : {"home", "config", "cache", "run"}) {
+	for (const char* name : { "home", "config", "cache", "run" }) {
 		std::filesystem::create_directories(fRoot + "/" + name);
 		std::filesystem::permissions(fRoot + "/" + name, std::filesystem::perms::owner_all);
 	}
@@ -147,11 +145,11 @@ EndToEndFixture::TearDown()
 void
 EndToEndFixture::Start(const std::vector<std::string>& words)
 {
-	std::vector<std::string> environment = {"HOME=" + Home(), "XDG_CONFIG_HOME=" + ConfigFolder(),
+	std::vector<std::string> environment = { "HOME=" + Home(), "XDG_CONFIG_HOME=" + ConfigFolder(),
 		"XDG_CACHE_HOME=" + fRoot + "/cache", "XDG_RUNTIME_DIR=" + fRoot + "/run",
-		"DISPLAY=" + fXvfb.Display(), "PATH=/usr/bin:/bin"};
+		"DISPLAY=" + fXvfb.Display(), "PATH=/usr/bin:/bin" };
 	// A sanitizer build's program must report by the same rules as the test.
-	for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"}) {
+	for (const char* name : { "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS" }) {
 		if (const char* value = getenv(name))
 			environment.push_back(std::string(name) + "=" + value);
 	}
@@ -159,7 +157,7 @@ EndToEndFixture::Start(const std::vector<std::string>& words)
 	for (std::string& each : environment)
 		envp.push_back(each.data());
 	envp.push_back(nullptr);
-	std::vector<std::string> args = {fProgram};
+	std::vector<std::string> args = { fProgram };
 	args.insert(args.end(), words.begin(), words.end());
 	std::vector<char*> argv;
 	for (std::string& each : args)
@@ -208,15 +206,15 @@ EndToEndFixture::ProgramLog() const
 std::string
 EndToEndFixture::FindWindow(const std::string& title, int seconds)
 {
-	return Output("timeout " + std::to_string(seconds) + " xdotool search --sync --onlyvisible --name '^" + title
-		+ "$' 2>/dev/null | head -1");
+	return Output("timeout " + std::to_string(seconds)
+	    + " xdotool search --sync --onlyvisible --name '^" + title + "$' 2>/dev/null | head -1");
 }
 
 std::vector<std::string>
 EndToEndFixture::FindWindows(const std::string& title)
 {
 	std::istringstream in(
-		Output("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null"));
+	    Output("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null"));
 	std::vector<std::string> windows;
 	std::string line;
 	while (std::getline(in, line)) {
@@ -305,7 +303,7 @@ EndToEndFixture::OpenMenu(const std::string& window, BPoint where, const std::st
 
 void
 EndToEndFixture::ChooseMenuItem(const std::string& window, const MenuLabels& titles, int title,
-	const MenuLabels& items, int item)
+    const MenuLabels& items, int item)
 {
 	// The bar is the window's first row; it starts at the window's corner.
 	const char* name = titles[size_t(title)];

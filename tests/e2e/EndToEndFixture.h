@@ -6,9 +6,8 @@
 // measurement of texts in this process, which uses the same fonts.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -16,6 +15,7 @@
 #include <support/OS.h>
 #include <support/Point.h>
 #include <support/Rect.h>
+
 #include "XWindowImage.h"
 #include "common/Headless.h"
 #include "common/Xvfb.h"
@@ -86,7 +86,7 @@ protected:
 	// Opens a menu of a person window's menu bar by a click on its title
 	// and clicks one of its items.
 	void ChooseMenuItem(const std::string& window, const MenuLabels& titles, int title,
-		const MenuLabels& items, int item);
+	    const MenuLabels& items, int item);
 	// Clicks an item of an open menu.
 	void ClickMenuItem(const std::string& menu, const MenuLabels& items, int item);
 	XWindowImage Capture(const std::string& window);
@@ -109,7 +109,7 @@ protected:
 	std::string fProgram;
 	std::string fRoot;
 	pid_t fPid = -1;
-	TestReaper fReaper{120, "the end-to-end test"};
+	TestReaper fReaper { 120, "the end-to-end test" };
 };
 
 } // namespace e2e

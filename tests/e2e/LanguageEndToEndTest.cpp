@@ -3,16 +3,16 @@
 // there is chosen in the preferences, and after OK the person window's
 // title, menus and width follow the new texts; the settings file names the
 // language, so the next start shows it at once.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sstream>
 
-#include "EndToEndFixture.h"
-#include <interface/Font.h>
 #include <app/Message.h>
+#include <interface/Font.h>
+
+#include "EndToEndFixture.h"
 #include "TestLanguage.h"
 #include "prefs/BuiltInLanguage.h"
 
@@ -23,15 +23,15 @@ using namespace e2e;
 const char* const kLanguage = "Deutsch";
 
 // The built-in texts with these changed; the file name names the language.
-const test_language::Texts kChangedTexts = {{"FileMenu", "Datei"},
-	{"EditMenu", "Bearbeiten"}, {"MiscMenu", "Verschiedenes"}, {"New Person", "Neue Person"},
-	{"Preferences", "Einstellungen..."}, {"META:name", "Vollständiger Name des Menschen"}};
+const test_language::Texts kChangedTexts = { { "FileMenu", "Datei" }, { "EditMenu", "Bearbeiten" },
+	{ "MiscMenu", "Verschiedenes" }, { "New Person", "Neue Person" },
+	{ "Preferences", "Einstellungen..." }, { "META:name", "Vollständiger Name des Menschen" } };
 
-const MenuLabels kTitles = {"File", "Edit", "Misc"};
-const MenuLabels kTranslatedTitles = {"Datei", "Bearbeiten", "Verschiedenes"};
-const MenuLabels kMiscWithFolderItem = {"Preferences...", "About...", nullptr,
-	"Create Language Folder"};
-const MenuLabels kMiscItems = {"Preferences...", "About..."};
+const MenuLabels kTitles = { "File", "Edit", "Misc" };
+const MenuLabels kTranslatedTitles = { "Datei", "Bearbeiten", "Verschiedenes" };
+const MenuLabels kMiscWithFolderItem
+    = { "Preferences...", "About...", nullptr, "Create Language Folder" };
+const MenuLabels kMiscItems = { "Preferences...", "About..." };
 
 // The preferences window: its language pop-up sits right of the wider of
 // the two labels in the Languages box; OK is below the box.
@@ -64,7 +64,7 @@ protected:
 	BPoint LanguagePopUp() const
 	{
 		float labels = std::max(std::ceil(be_plain_font->StringWidth("User Interface:")),
-			std::ceil(be_plain_font->StringWidth("Attribute Names:")));
+		    std::ceil(be_plain_font->StringWidth("Attribute Names:")));
 		return BPoint(labels + kPopUpRightOfLabels, kPopUpY);
 	}
 };
@@ -82,7 +82,8 @@ TEST_F(LanguageEndToEnd, ALanguageFileChosenInThePreferencesRelabelsTheWindow)
 	ChooseMenuItem(window, kTitles, 2, kMiscWithFolderItem, 3);
 	std::string folder = PeopleSettings() + "/Languages";
 	ASSERT_TRUE(WaitUntil([&] { return std::filesystem::is_directory(folder); }))
-		<< "Create Language Folder made no folder\n" << ProgramLog();
+	    << "Create Language Folder made no folder\n"
+	    << ProgramLog();
 	std::ofstream(folder + "/" + kLanguage, std::ios::binary) << languageFile;
 
 	ChooseMenuItem(window, kTitles, 2, kMiscItems, 0);
@@ -90,25 +91,25 @@ TEST_F(LanguageEndToEnd, ALanguageFileChosenInThePreferencesRelabelsTheWindow)
 	ASSERT_FALSE(preferences.empty()) << "Misc > Preferences opened no window";
 	std::string menu = OpenMenu(preferences, LanguagePopUp(), "preference");
 	ASSERT_FALSE(menu.empty()) << "the language pop-up did not open";
-	ClickMenuItem(menu, {"English", kLanguage}, 1);
+	ClickMenuItem(menu, { "English", kLanguage }, 1);
 	Click(preferences, kPrefOK);
 
 	EXPECT_TRUE(WaitForTitle(window, "Neue Person")) << ProgramLog();
 	EXPECT_TRUE(WaitUntil([&] { return Geometry(window).width > widthBefore; }))
-		<< "the window did not grow with the longer name label";
+	    << "the window did not grow with the longer name label";
 	// The bar was laid out again with the new titles: the third one, which
 	// keeps its name "Misc", opens where its new text is, right of where
 	// the old one ended.
 	BRect third = MenuBarItemFrame(kTranslatedTitles, 2);
 	ASSERT_GT(third.left, MenuBarItemFrame(kTitles, 2).right);
-	std::string misc = OpenMenu(window,
-		BPoint((third.left + third.right) / 2, (third.top + third.bottom) / 2), "Misc");
+	std::string misc = OpenMenu(
+	    window, BPoint((third.left + third.right) / 2, (third.top + third.bottom) / 2), "Misc");
 	EXPECT_FALSE(misc.empty()) << "no menu under the title " << kTranslatedTitles[2];
 	Capture(window).SaveScreenshot("e2e-person-window-second-language");
 	Key(window, "Escape");
 
 	EXPECT_TRUE(WaitUntil([&] { return SettingsLanguage() == kLanguage; }))
-		<< "the settings name " << SettingsLanguage();
+	    << "the settings name " << SettingsLanguage();
 	Key(window, "ctrl+q");
 	ASSERT_TRUE(WaitForExit()) << "the program did not end by itself";
 	EXPECT_EQ(SettingsLanguage(), kLanguage);

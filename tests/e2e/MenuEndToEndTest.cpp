@@ -8,12 +8,11 @@ namespace {
 
 using namespace e2e;
 
-class MenuEndToEnd : public EndToEndFixture {
-};
+class MenuEndToEnd : public EndToEndFixture { };
 
 TEST_F(MenuEndToEnd, MenuOpensAtTheFirstClickOfAFocusedWindow)
 {
-	const MenuLabels titles = {"File", "Edit", "Misc"};
+	const MenuLabels titles = { "File", "Edit", "Misc" };
 	Start({});
 	std::string window = FindWindow("New Person");
 	ASSERT_FALSE(window.empty()) << "no person window on " << fXvfb.Display();

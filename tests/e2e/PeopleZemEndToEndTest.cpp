@@ -3,7 +3,6 @@
 // quit; the new file in ~/people carries the fourteen fields, the type and
 // both icons; started again on that file, the values are back.
 #include <gtest/gtest.h>
-
 #include <string>
 
 #include "EndToEndFixture.h"
@@ -13,12 +12,11 @@ namespace {
 
 using namespace e2e;
 
-class PeopleZemEndToEnd : public EndToEndFixture {
-};
+class PeopleZemEndToEnd : public EndToEndFixture { };
 
 TEST_F(PeopleZemEndToEnd, CreateSaveQuitAndOpenAgain)
 {
-	Start({"META:name Jane Doe", "META:group Friends"});
+	Start({ "META:name Jane Doe", "META:group Friends" });
 	std::string window = FindWindow("New Person");
 	ASSERT_FALSE(window.empty()) << "no person window on " << fXvfb.Display();
 	TypeIntoRow(window, 0, " Smith");
@@ -31,33 +29,39 @@ TEST_F(PeopleZemEndToEnd, CreateSaveQuitAndOpenAgain)
 	ASSERT_FALSE(panel.empty()) << "no save panel";
 	Key(panel, "Return");
 	std::string path = Home() + "/people/Jane Doe Smith";
-	ASSERT_TRUE(WaitUntil([&] { return Attributes(path).find("user.META:city=\"Paris\"") != std::string::npos; }))
-		<< Attributes(path);
+	ASSERT_TRUE(WaitUntil([&] {
+		return Attributes(path).find("user.META:city=\"Paris\"") != std::string::npos;
+	})) << Attributes(path);
 	ASSERT_TRUE(WaitForTitle(window, "Jane Doe Smith"));
 	Key(window, "ctrl+q");
 	ASSERT_TRUE(WaitForExit()) << "the program did not end by itself";
 
 	std::string attributes = Attributes(path);
 	for (const char* attribute : kPersonAttributes)
-		EXPECT_NE(attributes.find(std::string("user.") + attribute + "="), std::string::npos) << attribute;
-	EXPECT_NE(attributes.find("user.META:name=\"Jane Doe Smith\""), std::string::npos) << attributes;
+		EXPECT_NE(attributes.find(std::string("user.") + attribute + "="), std::string::npos)
+		    << attribute;
+	EXPECT_NE(attributes.find("user.META:name=\"Jane Doe Smith\""), std::string::npos)
+	    << attributes;
 	EXPECT_NE(attributes.find("user.META:group=\"Friends\""), std::string::npos) << attributes;
-	EXPECT_NE(attributes.find("user.mime_type=\"application/x-person\""), std::string::npos) << attributes;
+	EXPECT_NE(attributes.find("user.mime_type=\"application/x-person\""), std::string::npos)
+	    << attributes;
 	EXPECT_NE(attributes.find("user.BEOS:L:STD_ICON="), std::string::npos);
 	EXPECT_NE(attributes.find("user.BEOS:M:STD_ICON="), std::string::npos);
 
 	// Again, on the file: the title is the file's name; a save (which
 	// writes every field from the window) keeps what was read back.
-	Start({path});
+	Start({ path });
 	window = FindWindow("Jane Doe Smith");
 	ASSERT_FALSE(window.empty()) << "the file's window did not open";
 	TypeIntoRow(window, 1, "JD");
 	ASSERT_TRUE(WaitForTitle(window, "*Jane Doe Smith"));
 	Key(window, "ctrl+s");
-	ASSERT_TRUE(WaitUntil([&] { return Attributes(path).find("user.META:nickname=\"JD\"") != std::string::npos; }))
-		<< Attributes(path);
+	ASSERT_TRUE(WaitUntil([&] {
+		return Attributes(path).find("user.META:nickname=\"JD\"") != std::string::npos;
+	})) << Attributes(path);
 	attributes = Attributes(path);
-	EXPECT_NE(attributes.find("user.META:name=\"Jane Doe Smith\""), std::string::npos) << attributes;
+	EXPECT_NE(attributes.find("user.META:name=\"Jane Doe Smith\""), std::string::npos)
+	    << attributes;
 	EXPECT_NE(attributes.find("user.META:city=\"Paris\""), std::string::npos) << attributes;
 	EXPECT_NE(attributes.find("user.META:group=\"Friends\""), std::string::npos) << attributes;
 	ASSERT_TRUE(WaitForTitle(window, "Jane Doe Smith"));
@@ -68,7 +72,7 @@ TEST_F(PeopleZemEndToEnd, CreateSaveQuitAndOpenAgain)
 TEST_F(PeopleZemEndToEnd, WithoutADisplayItSaysSoAndFails)
 {
 	std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY HOME='" + Home() + "' '" + fProgram
-		+ "' 2>&1; echo \"exit $?\"";
+	    + "' 2>&1; echo \"exit $?\"";
 	std::string output = Output(command);
 	EXPECT_NE(output.find("cannot open the display"), std::string::npos) << output;
 	EXPECT_NE(output.find("exit 1"), std::string::npos) << output;

@@ -4,16 +4,16 @@
 // other folders may use it too.
 #pragma once
 
-#include <app/Message.h>
-#include <support/Rect.h>
-#include "prefs/BuiltInLanguage.h"
-
 #include <string>
 #include <utility>
 #include <vector>
 
-namespace test_language
-{
+#include <app/Message.h>
+#include <support/Rect.h>
+
+#include "prefs/BuiltInLanguage.h"
+
+namespace test_language {
 
 typedef std::vector<std::pair<const char*, const char*>> Texts;
 

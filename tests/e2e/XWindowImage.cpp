@@ -2,16 +2,16 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <algorithm>
 #include <cstdlib>
 #include <dlfcn.h>
-#include <algorithm>
 #include <memory>
 
 #include <server/PNGWriter.h>
+
 #include "e2e/TestLanguage.h"
 
-namespace
-{
+namespace {
 
 struct LibraryCloser {
 	void operator()(void* library) const { dlclose(library); }
@@ -31,10 +31,10 @@ struct XCalls {
 		openDisplay = reinterpret_cast<decltype(openDisplay)>(dlsym(library, "XOpenDisplay"));
 		closeDisplay = reinterpret_cast<decltype(closeDisplay)>(dlsym(library, "XCloseDisplay"));
 		getAttributes
-			= reinterpret_cast<decltype(getAttributes)>(dlsym(library, "XGetWindowAttributes"));
+		    = reinterpret_cast<decltype(getAttributes)>(dlsym(library, "XGetWindowAttributes"));
 		getImage = reinterpret_cast<decltype(getImage)>(dlsym(library, "XGetImage"));
 		setErrorHandler
-			= reinterpret_cast<decltype(setErrorHandler)>(dlsym(library, "XSetErrorHandler"));
+		    = reinterpret_cast<decltype(setErrorHandler)>(dlsym(library, "XSetErrorHandler"));
 		sync = reinterpret_cast<decltype(sync)>(dlsym(library, "XSync"));
 		return openDisplay && closeDisplay && getAttributes && getImage && setErrorHandler && sync;
 	}
@@ -76,7 +76,7 @@ XWindowImage::Capture(const std::string& windowId)
 	XImage* image = nullptr;
 	if (x.getAttributes(display, window, &attributes) != 0 && attributes.map_state == IsViewable)
 		image = x.getImage(display, window, 0, 0, unsigned(attributes.width),
-			unsigned(attributes.height), AllPlanes, ZPixmap);
+		    unsigned(attributes.height), AllPlanes, ZPixmap);
 	x.sync(display, False);
 	if (image != nullptr && image->bits_per_pixel == 32) {
 		fWidth = image->width;
@@ -85,7 +85,7 @@ XWindowImage::Capture(const std::string& windowId)
 		for (int32 y = 0; y < fHeight; y++) {
 			for (int32 px = 0; px < fWidth; px++)
 				fPixels[size_t(y) * size_t(fWidth) + size_t(px)]
-					= 0xff000000u | uint32(XGetPixel(image, px, y) & 0xffffff);
+				    = 0xff000000u | uint32(XGetPixel(image, px, y) & 0xffffff);
 		}
 	}
 	if (image != nullptr)
@@ -93,8 +93,8 @@ XWindowImage::Capture(const std::string& windowId)
 	x.setErrorHandler(oldHandler);
 	x.closeDisplay(display);
 	if (fPixels.empty()) {
-		fError = "window " + windowId + " cannot be read (X error "
-			+ std::to_string(gLastXError) + ")";
+		fError = "window " + windowId + " cannot be read (X error " + std::to_string(gLastXError)
+		    + ")";
 		return B_ERROR;
 	}
 	return B_OK;
@@ -124,7 +124,7 @@ XWindowImage::SameIn(const XWindowImage& other, BRect rect) const
 	int32 right = int32(rect.right);
 	int32 bottom = int32(rect.bottom);
 	if (rect.left < 0 || rect.top < 0 || right >= std::min(fWidth, other.fWidth)
-		|| bottom >= std::min(fHeight, other.fHeight))
+	    || bottom >= std::min(fHeight, other.fHeight))
 		return false;
 	for (int32 y = int32(rect.top); y <= bottom; y++) {
 		for (int32 x = int32(rect.left); x <= right; x++) {

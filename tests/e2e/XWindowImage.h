@@ -10,8 +10,7 @@
 #include <support/Rect.h>
 #include <support/SupportDefs.h>
 
-class XWindowImage
-{
+class XWindowImage {
 public:
 	// Reads the window with this X id (decimal or 0x hex) on the server
 	// DISPLAY names. On failure the image is empty and ErrorText says why.

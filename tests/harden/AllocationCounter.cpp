@@ -38,8 +38,7 @@ Allocate(size_t size)
 	*static_cast<size_t*>(block) = size;
 	size_t now = sInUse.fetch_add(size, std::memory_order_relaxed) + size;
 	size_t peak = sPeak.load(std::memory_order_relaxed);
-	while (now > peak && !sPeak.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
-	}
+	while (now > peak && !sPeak.compare_exchange_weak(peak, now, std::memory_order_relaxed)) { }
 	return static_cast<char*>(block) + kHeader;
 }
 
@@ -95,7 +94,8 @@ operator delete[](void* pointer, size_t) noexcept
 
 namespace harden {
 
-AllocationPeak::AllocationPeak() : fStart(sInUse.load())
+AllocationPeak::AllocationPeak()
+    : fStart(sInUse.load())
 {
 	sPeak.store(fStart);
 }

@@ -2,14 +2,14 @@
 // never a mixture, and the next start removes what the crash left behind.
 // A child process saves with a fault that ends it right before call k; the
 // parent then reads everything back. k runs until the save completes.
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <cstring>
+#include <gtest/gtest.h>
 
 #include <storage/AttributeSidecar.h>
 #include <storage/StorageIO.h>
 #include <storage/TemporaryFile.h>
+
 #include "HardenSupport.h"
 #include "kit/storage/StorageTestSupport.h"
 #include "prefs/FileAccess.h"
@@ -77,7 +77,7 @@ struct ContactCase {
 	size_t fieldLength;
 };
 
-class CrashSweepTest : public ::testing::TestWithParam<ContactCase> {};
+class CrashSweepTest : public ::testing::TestWithParam<ContactCase> { };
 
 TEST_P(CrashSweepTest, EveryCrashPointOfAContactSaveLeavesAllOldOrAllNew)
 {
@@ -113,8 +113,8 @@ TEST_P(CrashSweepTest, EveryCrashPointOfAContactSaveLeavesAllOldOrAllNew)
 		}
 	}
 	std::printf("crash sweep, contact save (%s%s): %d cases, %d all-old, %d all-new, %d mixed\n",
-		GetParam().what, usesSidecar ? ", with sidecar" : "", count.cases, count.allOld,
-		count.allNew, count.mixed);
+	    GetParam().what, usesSidecar ? ", with sidecar" : "", count.cases, count.allOld,
+	    count.allNew, count.mixed);
 	EXPECT_EQ(count.mixed, 0);
 	EXPECT_GT(count.allOld, 0);
 	EXPECT_GT(count.allNew, 0);
@@ -129,9 +129,9 @@ TEST_P(CrashSweepTest, EveryCrashPointOfAContactSaveLeavesAllOldOrAllNew)
 }
 
 INSTANTIATE_TEST_SUITE_P(Contacts, CrashSweepTest,
-	::testing::Values(ContactCase { "short fields", 12 },
-		ContactCase { "fields at 255 bytes", kFieldLimit }),
-	[](const auto& info) { return info.index == 0 ? "Short" : "Full"; });
+    ::testing::Values(
+        ContactCase { "short fields", 12 }, ContactCase { "fields at 255 bytes", kFieldLimit }),
+    [](const auto& info) { return info.index == 0 ? "Short" : "Full"; });
 
 // A failure at any call (a full disk, an I/O error) is reported and leaves
 // the old contact, or the save succeeded: never an error with new values or
@@ -144,7 +144,7 @@ TEST(FailureSweepTest, EveryFailedCallOfAContactSaveKeepsTheOldContact)
 	const PersonFieldTexts newTexts = Texts('n');
 	const ContactState oldState = ExpectedContact(oldTexts, 1, 2);
 	const ContactState newState = ExpectedContact(newTexts, 3, 4);
-	for (int error : {ENOSPC, EIO, EDQUOT}) {
+	for (int error : { ENOSPC, EIO, EDQUOT }) {
 		SweepCount count;
 		for (int32 k = 1; k <= kMaxCalls; k++) {
 			ASSERT_EQ(SaveContact(path, oldTexts, 1, 2), B_OK);
@@ -162,8 +162,8 @@ TEST(FailureSweepTest, EveryFailedCallOfAContactSaveKeepsTheOldContact)
 				break;
 		}
 		std::printf("failure sweep, contact save, %s: %d cases, %d kept old with an error, %d "
-					"saved\n",
-			strerror(error), count.cases, count.allOld, count.allNew);
+		            "saved\n",
+		    strerror(error), count.cases, count.allOld, count.allNew);
 		EXPECT_EQ(count.mixed, 0);
 		EXPECT_GT(count.allOld, 0);
 	}
@@ -182,7 +182,7 @@ TEST(SettingsCrashSweepTest, EveryCrashPointOfASettingsSaveLeavesAllOldOrAllNew)
 	SweepCount count;
 	for (int32 k = 1; k <= kMaxCalls; k++) {
 		bool finished
-			= CrashAt(k, [&] { return WriteFileAtomically(folder.Path(), name, newBytes); });
+		    = CrashAt(k, [&] { return WriteFileAtomically(folder.Path(), name, newBytes); });
 		std::string now;
 		ASSERT_EQ(ReadRegularFile(path.c_str(), 1 << 20, &now), B_OK) << "call " << k;
 		count.Add(now == oldBytes, now == newBytes, k);
@@ -198,7 +198,7 @@ TEST(SettingsCrashSweepTest, EveryCrashPointOfASettingsSaveLeavesAllOldOrAllNew)
 		}
 	}
 	std::printf("crash sweep, settings save: %d cases, %d all-old, %d all-new, %d mixed\n",
-		count.cases, count.allOld, count.allNew, count.mixed);
+	    count.cases, count.allOld, count.allNew, count.mixed);
 	EXPECT_EQ(count.mixed, 0);
 	EXPECT_GT(count.allOld, 0);
 	EXPECT_GT(count.allNew, 0);
@@ -218,14 +218,14 @@ TEST(StrayFilesTest, OnlyAbandonedTemporariesOfOursAreRemoved)
 	const std::string live = ".Alice.zem-save-" + std::to_string(getppid()) + "-0";
 	const std::string own = ".Alice.zem-save-" + std::to_string(getpid()) + "-7";
 	const std::string old = ".Bob.zem-save-" + std::to_string(getppid()) + "-1";
-	const char* kept[] = {"Alice", ".Alice.swp", ".Alice.zem-save-", ".Alice.zem-save-x-1",
-		"Alice.zem-save-12-1"};
-	for (const std::string& name : {dead, live, own, old})
+	const char* kept[] = { "Alice", ".Alice.swp", ".Alice.zem-save-", ".Alice.zem-save-x-1",
+		"Alice.zem-save-12-1" };
+	for (const std::string& name : { dead, live, own, old })
 		folder.MakeFile(name, "partial");
 	for (const char* name : kept)
 		folder.MakeFile(name, "someone's");
 	// Older than any save takes, whoever made it.
-	struct timespec times[2] = {{0, UTIME_OMIT}, {time(nullptr) - 2 * 3600, 0}};
+	struct timespec times[2] = { { 0, UTIME_OMIT }, { time(nullptr) - 2 * 3600, 0 } };
 	ASSERT_EQ(utimensat(AT_FDCWD, (folder / old).c_str(), times, 0), 0);
 
 	EXPECT_EQ(TemporaryFile::RemoveStrays(folder.Path()), 2);

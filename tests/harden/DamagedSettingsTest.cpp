@@ -1,11 +1,11 @@
 // A damaged settings file never crashes the program, costs memory in
 // proportion to its size at most, and keeps every field that is still good.
+#include <cstring>
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <app/Message.h>
 
 #include "AllocationCounter.h"
-#include <app/Message.h>
 #include "prefs/Preferences.h"
 #include "prefs/SettingsFolderFixture.h"
 #include "prefs/SettingsMessages.h"
@@ -71,12 +71,12 @@ Nested(int32 depth)
 {
 	Flat message;
 	if (depth > 0)
-		message.Field("m", B_MESSAGE_TYPE, {Nested(depth - 1)});
+		message.Field("m", B_MESSAGE_TYPE, { Nested(depth - 1) });
 	return message.Bytes();
 }
 
 constexpr bool kStoredVisibility[kFieldCount]
-	= {true, false, true, true, false, true, true, true, true, true, true, true, true, false};
+    = { true, false, true, true, false, true, true, true, true, true, true, true, true, false };
 
 // A settings file of non-default values; previous[0] replaced when given.
 std::string
@@ -92,12 +92,12 @@ Settings(const std::string& firstPrevious = "")
 		previous.push_back(i == 0 && !firstPrevious.empty() ? firstPrevious : bytes);
 	}
 	return Flat()
-		.Field("GUI Language", B_STRING_TYPE, {std::string("English", 8)})
-		.Field("attribute_names_from_mime", B_BOOL_TYPE, {"\1"})
-		.Field("icon_visible", B_BOOL_TYPE, {std::string(1, '\0')})
-		.Field("field_visibility", B_BOOL_TYPE, visibility)
-		.Field("previous", B_MESSAGE_TYPE, previous)
-		.Bytes();
+	    .Field("GUI Language", B_STRING_TYPE, { std::string("English", 8) })
+	    .Field("attribute_names_from_mime", B_BOOL_TYPE, { "\1" })
+	    .Field("icon_visible", B_BOOL_TYPE, { std::string(1, '\0') })
+	    .Field("field_visibility", B_BOOL_TYPE, visibility)
+	    .Field("previous", B_MESSAGE_TYPE, previous)
+	    .Bytes();
 }
 
 class DamagedSettingsTest : public SettingsFolderFixture {
@@ -132,7 +132,8 @@ protected:
 			EXPECT_TRUE(visible) << what;
 	}
 
-	static void ExpectStored(const Loaded& loaded, const std::string& what, bool visibilityToo = true)
+	static void ExpectStored(
+	    const Loaded& loaded, const std::string& what, bool visibilityToo = true)
 	{
 		EXPECT_TRUE(loaded.fromFile) << what;
 		EXPECT_TRUE(loaded.namesFromMime) << what;
@@ -177,24 +178,27 @@ TEST_F(DamagedSettingsTest, AFieldOfAnotherTypeFallsBackAlone)
 		const char* field;
 		std::function<void(const Loaded&, const std::string&)> check;
 	} cases[] = {
-		{"attribute_names_from_mime", [](const Loaded& l, const std::string& w) {
-			 EXPECT_FALSE(l.namesFromMime) << w;
-			 EXPECT_FALSE(l.iconVisible) << w;
-		 }},
-		{"icon_visible", [](const Loaded& l, const std::string& w) {
-			 EXPECT_TRUE(l.namesFromMime) << w;
-			 // Missing means hidden.
-			 EXPECT_FALSE(l.iconVisible) << w;
-		 }},
-		{"field_visibility", [](const Loaded& l, const std::string& w) {
-			 EXPECT_TRUE(l.namesFromMime) << w;
-			 for (bool visible : l.visibility)
-				 EXPECT_TRUE(visible) << w;
-		 }},
+		{ "attribute_names_from_mime",
+		    [](const Loaded& l, const std::string& w) {
+		        EXPECT_FALSE(l.namesFromMime) << w;
+		        EXPECT_FALSE(l.iconVisible) << w;
+		    } },
+		{ "icon_visible",
+		    [](const Loaded& l, const std::string& w) {
+		        EXPECT_TRUE(l.namesFromMime) << w;
+		        // Missing means hidden.
+		        EXPECT_FALSE(l.iconVisible) << w;
+		    } },
+		{ "field_visibility",
+		    [](const Loaded& l, const std::string& w) {
+		        EXPECT_TRUE(l.namesFromMime) << w;
+		        for (bool visible : l.visibility)
+			        EXPECT_TRUE(visible) << w;
+		    } },
 	};
 	const std::string sound = Settings();
 	for (const auto& row : cases) {
-		for (type_code flipped : {type_code(B_INT8_TYPE), type_code(FourCC("zzzz"))}) {
+		for (type_code flipped : { type_code(B_INT8_TYPE), type_code(FourCC("zzzz")) }) {
 			std::string bytes = sound;
 			size_t at = bytes.find(row.field);
 			ASSERT_NE(at, std::string::npos);
@@ -206,7 +210,7 @@ TEST_F(DamagedSettingsTest, AFieldOfAnotherTypeFallsBackAlone)
 			EXPECT_TRUE(loaded.fromFile) << what;
 			row.check(loaded, what);
 			for (int32 i = 0; std::strcmp(row.field, "field_visibility") != 0 && i < kFieldCount;
-				 i++) {
+			     i++) {
 				EXPECT_EQ(loaded.visibility[i], kStoredVisibility[i]) << what;
 			}
 		}
@@ -219,8 +223,8 @@ TEST_F(DamagedSettingsTest, LengthsPastTheEndAreRefusedWithoutReservingThem)
 	// The body size, a field's value count and a value's size.
 	size_t valueCount = sound.find("icon_visible") + std::strlen("icon_visible") + 4 + 1;
 	size_t valueSize = valueCount + 4;
-	for (size_t at : {size_t(16), valueCount, valueSize}) {
-		for (uint32 huge : {uint32(sound.size()), 0x7fffffffu, 0xffffffffu}) {
+	for (size_t at : { size_t(16), valueCount, valueSize }) {
+		for (uint32 huge : { uint32(sound.size()), 0x7fffffffu, 0xffffffffu }) {
 			std::string bytes = sound;
 			for (int i = 0; i < 4; i++)
 				bytes[at + i] = char(uint8(huge >> (8 * i)));

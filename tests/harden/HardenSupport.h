@@ -8,6 +8,7 @@
 #include <interface/Bitmap.h>
 #include <storage/File.h>
 #include <storage/NodeInfo.h>
+
 #include "person/PersonFile.h"
 
 namespace harden {
@@ -85,8 +86,7 @@ ExpectedContact(const PersonFieldTexts& texts, uint8 largeFill, uint8 miniFill)
 }
 
 inline status_t
-SaveContact(const std::string& path, const PersonFieldTexts& texts, uint8 largeFill,
-	uint8 miniFill)
+SaveContact(const std::string& path, const PersonFieldTexts& texts, uint8 largeFill, uint8 miniFill)
 {
 	BFile file(path.c_str(), B_READ_WRITE);
 	BBitmap large = Icon(32, largeFill);

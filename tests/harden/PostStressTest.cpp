@@ -6,9 +6,8 @@
 // deliveries before it quits the looper. The run ends on what it has seen
 // (enough closes, a refused post to a closed looper), not on a post count,
 // so a busy machine makes it longer, never weaker.
-#include <gtest/gtest.h>
-
 #include <atomic>
+#include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -19,6 +18,7 @@
 #include <app/Message.h>
 #include <app/Messenger.h>
 #include <support/OS.h>
+
 #include "common/Headless.h"
 
 namespace {
@@ -45,7 +45,10 @@ struct Life {
 
 class CountingLooper : public BLooper {
 public:
-	explicit CountingLooper(Life* life) : BLooper("counting"), fLife(life) {}
+	explicit CountingLooper(Life* life)
+	    : BLooper("counting")
+	    , fLife(life)
+	{ }
 
 	void MessageReceived(BMessage* message) override
 	{
@@ -88,7 +91,7 @@ Close(Life* life)
 {
 	life->closing = true;
 	bool drained = WaitFor([&] { return life->posting.load() == 0; })
-		&& WaitFor([&] { return life->deliveredLive.load() == life->acceptedLive.load(); });
+	    && WaitFor([&] { return life->deliveredLive.load() == life->acceptedLive.load(); });
 	if (life->looper->Lock())
 		life->looper->Quit();
 	life->closed = true;
@@ -181,9 +184,8 @@ TEST(PostStressTest, PostsToClosedLoopersFailAndNoneToALiveOneIsLost)
 			snooze(bigtime_t(random() % 500));
 		}
 	});
-	auto seenEnough = [&] {
-		return lives.ClosedCount() >= kMinClosed && refusedAfterClose.load() > 0;
-	};
+	auto seenEnough
+	    = [&] { return lives.ClosedCount() >= kMinClosed && refusedAfterClose.load() > 0; };
 	std::atomic<int64> posts { 0 };
 	std::vector<std::thread> posters;
 	for (int32 t = 0; t < kThreads; t++) {
@@ -212,9 +214,9 @@ TEST(PostStressTest, PostsToClosedLoopersFailAndNoneToALiveOneIsLost)
 		EXPECT_EQ(life->deliveredLive.load(), life->acceptedLive.load());
 	}
 	std::printf("post stress: %d posts, %lld delivered to live loopers, %lld refused after "
-				"close, %d loopers closed\n",
-		int32(posts.load()), (long long)accepted, (long long)refusedAfterClose.load(),
-		lives.ClosedCount());
+	            "close, %d loopers closed\n",
+	    int32(posts.load()), (long long)accepted, (long long)refusedAfterClose.load(),
+	    lives.ClosedCount());
 	EXPECT_EQ(undrained.load(), 0) << "accepted posts were never delivered";
 	EXPECT_EQ(afterClose, 0) << "posts to closed loopers were accepted";
 	EXPECT_EQ(refusedLive, 0) << "posts to live loopers were refused";

@@ -2,11 +2,11 @@
 // the owner, other programs' attributes byte for byte, the contents, a
 // symbolic link it was opened through and a second hard link all stay.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <storage/AttributeTransaction.h>
 #include <storage/Node.h>
+
 #include "HardenSupport.h"
 #include "kit/storage/StorageTestSupport.h"
 
@@ -62,12 +62,12 @@ ExpectForeign(const std::string& path, const Foreign& foreign, const std::string
 TEST(PreservationTest, ASaveKeepsEverythingButTheContact)
 {
 	const PreservationCase cases[] = {
-		{"mode 0600", 0600, Layout::kPlain},
-		{"mode 0640", 0640, Layout::kPlain},
-		{"mode 0644", 0644, Layout::kPlain},
-		{"through a symbolic link", 0644, Layout::kSymlink},
-		{"with a second hard link", 0640, Layout::kHardLink},
-		{"owned by another user", 0604, Layout::kOwnedByNobody},
+		{ "mode 0600", 0600, Layout::kPlain },
+		{ "mode 0640", 0640, Layout::kPlain },
+		{ "mode 0644", 0644, Layout::kPlain },
+		{ "through a symbolic link", 0644, Layout::kSymlink },
+		{ "with a second hard link", 0640, Layout::kHardLink },
+		{ "owned by another user", 0604, Layout::kOwnedByNobody },
 	};
 	const Foreign foreign;
 	for (const auto& row : cases) {
@@ -91,17 +91,17 @@ TEST(PreservationTest, ASaveKeepsEverythingButTheContact)
 		struct stat before;
 		ASSERT_EQ(stat(file.c_str(), &before), 0);
 
-		for (char seed : {'a', 'b'}) {
+		for (char seed : { 'a', 'b' }) {
 			std::string what = std::string(row.what) + ", save " + seed;
 			BFile open(opened.c_str(), B_READ_WRITE);
 			BBitmap large = Icon(32, uint8(seed));
 			BBitmap mini = Icon(16, uint8(seed + 1));
-			ASSERT_EQ(PersonFile::SaveAtomically(&open, Texts(seed), &large, &mini), B_OK)
-				<< what;
+			ASSERT_EQ(PersonFile::SaveAtomically(&open, Texts(seed), &large, &mini), B_OK) << what;
 			// The open file follows the save.
 			EXPECT_EQ(PersonFile(&open).ReadFields(), Texts(seed)) << what;
-			EXPECT_EQ(ReadContact(opened), ExpectedContact(Texts(seed), uint8(seed), uint8(seed + 1)))
-				<< what;
+			EXPECT_EQ(
+			    ReadContact(opened), ExpectedContact(Texts(seed), uint8(seed), uint8(seed + 1)))
+			    << what;
 			struct stat after;
 			ASSERT_EQ(stat(file.c_str(), &after), 0);
 			EXPECT_EQ(after.st_mode, before.st_mode) << what;
@@ -176,11 +176,11 @@ TEST(PreservationTest, TheChosenWayDependsOnTheLinks)
 		std::function<void()> prepare;
 		AttributeTransaction::Method method;
 	} cases[] = {
-		{"one link", [] {}, AttributeTransaction::Method::kReplaced},
-		{"two links", [&] { ASSERT_EQ(link(file.c_str(), second.c_str()), 0); },
-			AttributeTransaction::Method::kInPlace},
-		{"one link again", [&] { ASSERT_EQ(unlink(second.c_str()), 0); },
-			AttributeTransaction::Method::kReplaced},
+		{ "one link", [] {}, AttributeTransaction::Method::kReplaced },
+		{ "two links", [&] { ASSERT_EQ(link(file.c_str(), second.c_str()), 0); },
+		    AttributeTransaction::Method::kInPlace },
+		{ "one link again", [&] { ASSERT_EQ(unlink(second.c_str()), 0); },
+		    AttributeTransaction::Method::kReplaced },
 	};
 	for (const auto& row : cases) {
 		row.prepare();

@@ -4,10 +4,10 @@
 // and is found by the group query. Needs root and mkfs.ext4; skipped with
 // a message elsewhere.
 #include <gtest/gtest.h>
-
 #include <sys/mount.h>
 
 #include <storage/QueryWalk.h>
+
 #include "HardenSupport.h"
 #include "kit/storage/StorageTestSupport.h"
 
@@ -20,7 +20,9 @@ namespace {
 // takes it down again.
 class SmallExt4 {
 public:
-	explicit SmallExt4(const TempFolder& folder) : fImage(folder / "image"), fMount(folder / "mnt")
+	explicit SmallExt4(const TempFolder& folder)
+	    : fImage(folder / "image")
+	    , fMount(folder / "mnt")
 	{
 		if (geteuid() != 0) {
 			fWhyNot = "mounting needs root";
@@ -30,9 +32,10 @@ public:
 			fWhyNot = "mkfs.ext4 or mount is missing";
 			return;
 		}
-		std::string make = "truncate -s 16M '" + fImage + "' && mkfs.ext4 -q -F -b 4096 -O ^ea_inode '"
-			+ fImage + "' >/dev/null 2>&1 && mkdir -p '" + fMount + "' && mount -o loop '" + fImage
-			+ "' '" + fMount + "' 2>&1";
+		std::string make = "truncate -s 16M '" + fImage
+		    + "' && mkfs.ext4 -q -F -b 4096 -O ^ea_inode '" + fImage
+		    + "' >/dev/null 2>&1 && mkdir -p '" + fMount + "' && mount -o loop '" + fImage + "' '"
+		    + fMount + "' 2>&1";
 		if (!RunCommand(make).has_value()) {
 			fWhyNot = "the image could not be made or mounted here";
 			return;
@@ -97,9 +100,9 @@ TEST(SmallExt4Test, AFullContactSavesReadsBackAndIsFound)
 
 	// A second save over it, after the volume was remounted (nothing cached).
 	ASSERT_EQ(RunCommand("umount '" + volume.Path() + "' && mount -o loop '" + folder / "image"
-				  + "' '" + volume.Path() + "'")
-				  .has_value(),
-		true);
+	              + "' '" + volume.Path() + "'")
+	              .has_value(),
+	    true);
 	EXPECT_EQ(ReadContact(path), expected);
 	PersonFieldTexts changed = Texts('g');
 	ASSERT_EQ(SaveContact(path, changed, 0x51, 0x61), B_OK);

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
 #include <app/Message.h>
 #include <interface/Screen.h>
+
 #include "icon/Colours.h"
 #include "icon/PeopleBitmapCreator.h"
 
@@ -85,7 +85,7 @@ TEST(ColourModelTest, UseDefaultColoursClearsTheIcon)
 // previous list would see a changed colour set.
 TEST(ColourModelTest, DefaultColoursArePaletteColours)
 {
-	for (rgb_color c : {kDefaultSkinColour, kDefaultShadedColour, kDefaultDBShadedColour})
+	for (rgb_color c : { kDefaultSkinColour, kDefaultShadedColour, kDefaultDBShadedColour })
 		EXPECT_EQ(Snapped(c), c) << Text(c);
 }
 
@@ -97,25 +97,25 @@ struct ShadeCase {
 TEST(ColourModelTest, ShadeDerivedFromTheSkin)
 {
 	const ShadeCase cases[] = {
-		{{255, 203, 0, 255}, {213, 111, 0, 255}},
+		{ { 255, 203, 0, 255 }, { 213, 111, 0, 255 } },
 		// No green: red loses 100 first.
-		{{255, 0, 0, 255}, {113, 0, 0, 255}},
-		{{0, 0, 0, 255}, {0, 0, 0, 255}},
+		{ { 255, 0, 0, 255 }, { 113, 0, 0, 255 } },
+		{ { 0, 0, 0, 255 }, { 0, 0, 0, 255 } },
 		// Blue and red both 0: green loses 150 before the 42.
-		{{0, 200, 0, 255}, {0, 8, 0, 255}},
-		{{0, 255, 0, 255}, {0, 63, 0, 255}},
+		{ { 0, 200, 0, 255 }, { 0, 8, 0, 255 } },
+		{ { 0, 255, 0, 255 }, { 0, 63, 0, 255 } },
 		// Red 0 only: green loses 100.
-		{{0, 200, 100, 255}, {0, 58, 58, 255}},
+		{ { 0, 200, 100, 255 }, { 0, 58, 58, 255 } },
 		// Blue 0 only: green loses 50.
-		{{100, 200, 0, 255}, {58, 108, 0, 255}},
+		{ { 100, 200, 0, 255 }, { 58, 108, 0, 255 } },
 		// Red below 100 without green becomes 0, and then green is tested.
-		{{50, 0, 100, 255}, {0, 0, 58, 255}},
-		{{120, 0, 200, 255}, {0, 0, 158, 255}},
-		{{99, 10, 0, 255}, {57, 0, 0, 255}},
-		{{255, 255, 255, 255}, {213, 213, 213, 255}},
-		{{42, 42, 42, 255}, {0, 0, 0, 255}},
-		{{43, 43, 43, 255}, {1, 1, 1, 255}},
-		{{10, 200, 30, 255}, {0, 158, 0, 255}},
+		{ { 50, 0, 100, 255 }, { 0, 0, 58, 255 } },
+		{ { 120, 0, 200, 255 }, { 0, 0, 158, 255 } },
+		{ { 99, 10, 0, 255 }, { 57, 0, 0, 255 } },
+		{ { 255, 255, 255, 255 }, { 213, 213, 213, 255 } },
+		{ { 42, 42, 42, 255 }, { 0, 0, 0, 255 } },
+		{ { 43, 43, 43, 255 }, { 1, 1, 1, 255 } },
+		{ { 10, 200, 30, 255 }, { 0, 158, 0, 255 } },
 	};
 	for (const ShadeCase& c : cases) {
 		PeopleBitmapCreator model;
@@ -126,7 +126,7 @@ TEST(ColourModelTest, ShadeDerivedFromTheSkin)
 		rgb_color expectedShade = Snapped(c.shadeBeforeSnapping);
 		EXPECT_TRUE(SameRGB(got.skin, c.picked)) << Text(c.picked);
 		EXPECT_TRUE(SameRGB(got.shaded, expectedShade))
-			<< Text(c.picked) << " gave " << Text(got.shaded) << ", not " << Text(expectedShade);
+		    << Text(c.picked) << " gave " << Text(got.shaded) << ", not " << Text(expectedShade);
 		EXPECT_TRUE(SameRGB(got.dbShaded, SecondShadeOf(expectedShade))) << Text(c.picked);
 	}
 }
@@ -160,7 +160,7 @@ TEST(ColourModelTest, SetColoursStoresUnsnapped)
 	PeopleBitmapCreator model;
 	model.SetHaveIcon(true);
 	const rgb_color skin = make_color(1, 2, 3), shaded = make_color(201, 202, 203),
-					dbShaded = make_color(77, 78, 79);
+	                dbShaded = make_color(77, 78, 79);
 	ASSERT_NE(Snapped(skin), skin);
 	model.SetColours(skin, shaded, dbShaded);
 	Colours got = ColoursOf(model);
@@ -203,11 +203,12 @@ TEST(ColourModelTest, EqualsComparesTheNineComponents)
 	PeopleBitmapCreator base;
 	base.SetColours(make_color(1, 2, 3), make_color(4, 5, 6), make_color(7, 8, 9));
 	for (int32 component = 0; component < 9; component++) {
-		uint8 values[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+		uint8 values[9] = { 1, 2, 3, 4, 5, 6, 7, 8, 9 };
 		values[component]++;
 		PeopleBitmapCreator other;
 		other.SetColours(make_color(values[0], values[1], values[2]),
-			make_color(values[3], values[4], values[5]), make_color(values[6], values[7], values[8]));
+		    make_color(values[3], values[4], values[5]),
+		    make_color(values[6], values[7], values[8]));
 		EXPECT_FALSE(base.equals(&other)) << "component " << component;
 		EXPECT_FALSE(other.equals(&base)) << "component " << component;
 	}
@@ -233,11 +234,11 @@ TEST(ColourModelTest, ArchiveFieldsInOrder)
 		type_code type;
 		int32 count;
 	} expected[] = {
-		{"class", B_STRING_TYPE, 1},
-		{"red", B_INT32_TYPE, 3},
-		{"green", B_INT32_TYPE, 3},
-		{"blue", B_INT32_TYPE, 3},
-		{"have_icon", B_BOOL_TYPE, 1},
+		{ "class", B_STRING_TYPE, 1 },
+		{ "red", B_INT32_TYPE, 3 },
+		{ "green", B_INT32_TYPE, 3 },
+		{ "blue", B_INT32_TYPE, 3 },
+		{ "have_icon", B_BOOL_TYPE, 1 },
 	};
 	EXPECT_EQ(archive.CountNames(B_ANY_TYPE), 5);
 	for (int32 i = 0; i < 5; i++) {
@@ -250,8 +251,8 @@ TEST(ColourModelTest, ArchiveFieldsInOrder)
 		EXPECT_EQ(count, expected[i].count) << name;
 	}
 	EXPECT_STREQ(archive.GetString("class"), "PeopleBitmapCreator");
-	const int32 values[3][3] = {{1, 4, 255}, {2, 5, 0}, {3, 6, 9}};
-	const char* names[3] = {"red", "green", "blue"};
+	const int32 values[3][3] = { { 1, 4, 255 }, { 2, 5, 0 }, { 3, 6, 9 } };
+	const char* names[3] = { "red", "green", "blue" };
 	for (int32 field = 0; field < 3; field++) {
 		for (int32 item = 0; item < 3; item++) {
 			int32 value = -1;
@@ -265,7 +266,7 @@ TEST(ColourModelTest, ArchiveFieldsInOrder)
 
 TEST(ColourModelTest, ArchiveRoundTrip)
 {
-	for (bool haveIcon : {false, true}) {
+	for (bool haveIcon : { false, true }) {
 		PeopleBitmapCreator model;
 		model.SetColours(make_color(0, 128, 255), make_color(12, 34, 56), make_color(200, 100, 50));
 		model.SetHaveIcon(haveIcon);
@@ -286,7 +287,7 @@ TEST(ColourModelTest, ArchiveRoundTrip)
 TEST(ColourModelTest, DamagedArchives)
 {
 	BMessage outOfRange;
-	for (int32 v : {-5, 300, 128}) {
+	for (int32 v : { -5, 300, 128 }) {
 		outOfRange.AddInt32("red", v);
 		outOfRange.AddInt32("green", v);
 		outOfRange.AddInt32("blue", v);

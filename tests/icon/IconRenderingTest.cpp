@@ -1,16 +1,16 @@
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include <interface/Bitmap.h>
+#include <interface/Screen.h>
 #include <storage/File.h>
 #include <storage/NodeInfo.h>
-#include <interface/Screen.h>
+
 #include "icon/Colours.h"
 #include "icon/PeopleBitmapCreator.h"
 #include "resources/ResourceLoaders.h"
@@ -29,7 +29,8 @@ Pixels(const BBitmap& bitmap)
 std::vector<uint8>
 Template(int size)
 {
-	std::unique_ptr<BBitmap> bitmap(LoadResourceBitmap(size == 0 ? "Person Small" : "Person Large"));
+	std::unique_ptr<BBitmap> bitmap(
+	    LoadResourceBitmap(size == 0 ? "Person Small" : "Person Large"));
 	return bitmap ? Pixels(*bitmap) : std::vector<uint8>();
 }
 
@@ -44,7 +45,7 @@ Render(const PeopleBitmapCreator& model, int size)
 // other index itself.
 void
 ExpectRendered(const std::vector<uint8>& rendered, const std::vector<uint8>& pattern, uint8 skin,
-	uint8 shaded, uint8 dbShaded, const char* what)
+    uint8 shaded, uint8 dbShaded, const char* what)
 {
 	ASSERT_EQ(rendered.size(), pattern.size()) << what;
 	for (size_t i = 0; i < pattern.size(); i++) {
@@ -70,14 +71,14 @@ TEST(IconRenderingTest, ReplacesThePlaceholders)
 {
 	BScreen screen;
 	const RenderCase cases[] = {
-		{"defaults", kDefaultSkinColour, kDefaultShadedColour, kDefaultDBShadedColour},
-		{"blues", make_color(0, 0, 255), make_color(0, 0, 153), make_color(0, 0, 102)},
+		{ "defaults", kDefaultSkinColour, kDefaultShadedColour, kDefaultDBShadedColour },
+		{ "blues", make_color(0, 0, 255), make_color(0, 0, 153), make_color(0, 0, 102) },
 		// A skin whose index is a placeholder itself is not replaced again.
-		{"skin on 125", screen.ColorForIndex(125), make_color(0, 255, 0), kBlack},
-		{"shade on 249", kWhite, screen.ColorForIndex(249), screen.ColorForIndex(197)},
-		{"second shade on 250", kBlack, kWhite, screen.ColorForIndex(250)},
+		{ "skin on 125", screen.ColorForIndex(125), make_color(0, 255, 0), kBlack },
+		{ "shade on 249", kWhite, screen.ColorForIndex(249), screen.ColorForIndex(197) },
+		{ "second shade on 250", kBlack, kWhite, screen.ColorForIndex(250) },
 		// Skin and shade on one index paint the body in one colour.
-		{"one colour", make_color(200, 0, 0), make_color(201, 1, 1), make_color(202, 2, 2)},
+		{ "one colour", make_color(200, 0, 0), make_color(201, 1, 1), make_color(202, 2, 2) },
 	};
 	for (const RenderCase& c : cases) {
 		PeopleBitmapCreator model;
@@ -85,10 +86,10 @@ TEST(IconRenderingTest, ReplacesThePlaceholders)
 		uint8 skin = screen.IndexForColor(c.skin);
 		uint8 shaded = screen.IndexForColor(c.shaded);
 		uint8 dbShaded = screen.IndexForColor(c.dbShaded);
-		for (int size : {0, 1}) {
+		for (int size : { 0, 1 }) {
 			std::string what = std::string(c.what) + (size == 0 ? ", small" : ", large");
-			ExpectRendered(Render(model, size), Template(size), skin, shaded, dbShaded,
-				what.c_str());
+			ExpectRendered(
+			    Render(model, size), Template(size), skin, shaded, dbShaded, what.c_str());
 		}
 	}
 }
@@ -99,7 +100,7 @@ TEST(IconRenderingTest, SizesAndGeometry)
 	struct {
 		int size;
 		int32 side;
-	} cases[] = {{0, 16}, {1, 32}, {2, 32}};
+	} cases[] = { { 0, 16 }, { 1, 32 }, { 2, 32 } };
 	for (auto c : cases) {
 		std::unique_ptr<BBitmap> bitmap(model.CreateBitmap(c.size));
 		ASSERT_NE(bitmap, nullptr) << c.size;
@@ -113,7 +114,7 @@ TEST(IconRenderingTest, RepeatsExactlyAndLeavesTheTemplate)
 {
 	PeopleBitmapCreator model;
 	model.SetColour(make_color(10, 200, 30), true);
-	for (int size : {0, 1}) {
+	for (int size : { 0, 1 }) {
 		std::vector<uint8> first = Render(model, size);
 		EXPECT_EQ(Render(model, size), first) << size;
 		EXPECT_NE(first, Template(size)) << size;
@@ -168,7 +169,7 @@ protected:
 	void WriteIcon(const std::vector<uint8>& bytes, type_code type = B_LARGE_ICON_TYPE)
 	{
 		ASSERT_EQ(fFile->WriteAttr("BEOS:L:STD_ICON", type, 0, bytes.data(), bytes.size()),
-			ssize_t(bytes.size()));
+		    ssize_t(bytes.size()));
 	}
 
 	// A new model reads the file's icon and finds these two colours.
@@ -200,17 +201,17 @@ ExpectDefaults(const PeopleBitmapCreator& model, const char* what)
 TEST_F(PersonFileTest, ColoursComeBackFromTheSavedIcon)
 {
 	BScreen screen;
-	const rgb_color picks[] = {make_color(255, 0, 0), make_color(51, 102, 255), kNiceBlue,
-		make_color(17, 180, 99), kDefaultSkinColour};
+	const rgb_color picks[] = { make_color(255, 0, 0), make_color(51, 102, 255), kNiceBlue,
+		make_color(17, 180, 99), kDefaultSkinColour };
 	for (rgb_color pick : picks) {
 		PeopleBitmapCreator saved;
 		saved.SetColour(pick, true);
 		std::unique_ptr<BBitmap> large(saved.CreateBitmap(1));
 		ASSERT_NE(large, nullptr);
 		BNodeInfo info(fFile.get());
-		ASSERT_EQ(info.SetIcon(static_cast<const uint8*>(large->Bits()), size_t(large->BitsLength()),
-					  B_LARGE_ICON),
-			B_OK);
+		ASSERT_EQ(info.SetIcon(static_cast<const uint8*>(large->Bits()),
+		              size_t(large->BitsLength()), B_LARGE_ICON),
+		    B_OK);
 
 		PeopleBitmapCreator read(fFile.get());
 		EXPECT_EQ(read.File(), fFile.get());
@@ -260,12 +261,12 @@ TEST_F(PersonFileTest, DamagedIconsGiveTheDefaults)
 		const char* what;
 		size_t size;
 	} cases[] = {
-		{"empty", 0},
-		{"one byte short of the shaded pixel", 528},
-		{"short", 529},
-		{"a small icon's size", 256},
-		{"one byte long", 1025},
-		{"twice the size", 2048},
+		{ "empty", 0 },
+		{ "one byte short of the shaded pixel", 528 },
+		{ "short", 529 },
+		{ "a small icon's size", 256 },
+		{ "one byte long", 1025 },
+		{ "twice the size", 2048 },
 	};
 	for (const Case& c : cases) {
 		// A stale skin pixel that must not leak into the colours.

@@ -1,11 +1,12 @@
 // The preview: the body at twice the icon's size in exactly the colours
 // given, the fixed figure and bevel around it, one repaint per colour set.
-#include "PeopleZemViewTestSupport.h"
+#include "icon/LargePersonView.h"
 
 #include <interface/Bitmap.h>
 #include <interface/InterfaceDefs.h>
+
+#include "PeopleZemViewTestSupport.h"
 #include "icon/Colours.h"
-#include "icon/LargePersonView.h"
 #include "icon/PeopleBitmapCreator.h"
 
 using namespace colour_test;
@@ -49,9 +50,9 @@ protected:
 			for (int32 x = int32(block.left); x <= int32(block.right); x++) {
 				if (LocalPixel(x, y) != expected) {
 					return ::testing::AssertionFailure()
-						<< "icon pixel " << column << "," << row << " shows "
-						<< Hex(LocalPixel(x, y)) << " at " << x << "," << y << ", not "
-						<< Hex(expected);
+					    << "icon pixel " << column << "," << row << " shows "
+					    << Hex(LocalPixel(x, y)) << " at " << x << "," << y << ", not "
+					    << Hex(expected);
 				}
 			}
 		}
@@ -71,7 +72,7 @@ TEST(LargePersonGeometryTest, EachIconPixelBecomesATwoByTwoBlock)
 TEST_F(LargePersonViewTest, TheBodyMatchesTheLargeIconAtTwiceTheSize)
 {
 	// Palette colours, so the icon's snapping changes nothing.
-	const uint8 indices[3] = {40, 90, 150};
+	const uint8 indices[3] = { 40, 90, 150 };
 	rgb_color colours[3];
 	for (int32 i = 0; i < 3; i++)
 		colours[i] = PaletteColour(indices[i]);
@@ -100,9 +101,9 @@ TEST_F(LargePersonViewTest, TheBodyMatchesTheLargeIconAtTwiceTheSize)
 
 TEST_F(LargePersonViewTest, ColoursAreShownAsGivenWithoutSnapping)
 {
-	constexpr rgb_color skin = {1, 2, 3, 255};
-	constexpr rgb_color shaded = {251, 252, 253, 255};
-	constexpr rgb_color dbShaded = {128, 1, 129, 255};
+	constexpr rgb_color skin = { 1, 2, 3, 255 };
+	constexpr rgb_color shaded = { 251, 252, 253, 255 };
+	constexpr rgb_color dbShaded = { 128, 1, 129, 255 };
 	SetColours(skin, shaded, dbShaded);
 	// Pixel 426 (10, 13) is skin, 528 (16, 16) shaded; (16, 19) a crease.
 	EXPECT_TRUE(BlockIs(10, 13, Packed(skin)));
@@ -119,22 +120,22 @@ TEST_F(LargePersonViewTest, TheFixedFigureKeepsItsOwnColours)
 		uint32 expected;
 		const char* what;
 	} rows[] = {
-		{2, 2, Packed(kWhite), "field"},
-		{6, 10, Packed(kBlack), "body outline"},
-		{12, 31, Packed(kBlack), "body outline"},
-		{12, 3, Packed(PaletteColour(0)), "head, palette black"},
-		{15, 6, Packed(PaletteColour(0)), "head, palette black"},
-		{11, 10, Packed(PaletteColour(0)), "neck, palette black"},
-		{10, 5, Packed(PaletteColour(63)), "eye white"},
-		{11, 6, Packed(PaletteColour(63)), "eye white"},
-		{14, 6, Packed(PaletteColour(9)), "entry 9 instead of 11"},
-		{13, 6, Packed(PaletteColour(21)), "head grey"},
-		{17, 22, Packed(PaletteColour(10)), "shadow"},
-		{18, 23, Packed(PaletteColour(11)), "shadow"},
-		{25, 26, Packed(kWhite), "shadow tip left out"},
-		{25, 27, Packed(kWhite), "shadow tip left out"},
-		{7, 10, Packed(kWhite), "body highlight left out"},
-		{13, 13, Packed(kWhite), "body highlight left out"},
+		{ 2, 2, Packed(kWhite), "field" },
+		{ 6, 10, Packed(kBlack), "body outline" },
+		{ 12, 31, Packed(kBlack), "body outline" },
+		{ 12, 3, Packed(PaletteColour(0)), "head, palette black" },
+		{ 15, 6, Packed(PaletteColour(0)), "head, palette black" },
+		{ 11, 10, Packed(PaletteColour(0)), "neck, palette black" },
+		{ 10, 5, Packed(PaletteColour(63)), "eye white" },
+		{ 11, 6, Packed(PaletteColour(63)), "eye white" },
+		{ 14, 6, Packed(PaletteColour(9)), "entry 9 instead of 11" },
+		{ 13, 6, Packed(PaletteColour(21)), "head grey" },
+		{ 17, 22, Packed(PaletteColour(10)), "shadow" },
+		{ 18, 23, Packed(PaletteColour(11)), "shadow" },
+		{ 25, 26, Packed(kWhite), "shadow tip left out" },
+		{ 25, 27, Packed(kWhite), "shadow tip left out" },
+		{ 7, 10, Packed(kWhite), "body highlight left out" },
+		{ 13, 13, Packed(kWhite), "body highlight left out" },
 	};
 	for (const Row& row : rows)
 		EXPECT_TRUE(BlockIs(row.column, row.row, row.expected)) << row.what;
@@ -148,15 +149,24 @@ TEST_F(LargePersonViewTest, TheBevelSinksTheField)
 		int32 y;
 		uint32 expected;
 	} rows[] = {
-		{0, 0, Packed(kTopLine)}, {52, 0, Packed(kTopLine)}, {0, 67, Packed(kTopLine)},
-		{1, 1, Packed(kNextLine)}, {51, 1, Packed(kNextLine)}, {1, 66, Packed(kNextLine)},
-		{53, 0, Packed(kWhite)}, {53, 68, Packed(kWhite)}, {0, 68, Packed(kWhite)},
-		{52, 1, panel}, {52, 67, panel}, {2, 67, panel},
-		{2, 2, Packed(kWhite)}, {51, 66, Packed(kWhite)},
+		{ 0, 0, Packed(kTopLine) },
+		{ 52, 0, Packed(kTopLine) },
+		{ 0, 67, Packed(kTopLine) },
+		{ 1, 1, Packed(kNextLine) },
+		{ 51, 1, Packed(kNextLine) },
+		{ 1, 66, Packed(kNextLine) },
+		{ 53, 0, Packed(kWhite) },
+		{ 53, 68, Packed(kWhite) },
+		{ 0, 68, Packed(kWhite) },
+		{ 52, 1, panel },
+		{ 52, 67, panel },
+		{ 2, 67, panel },
+		{ 2, 2, Packed(kWhite) },
+		{ 51, 66, Packed(kWhite) },
 	};
 	for (const Row& row : rows) {
 		EXPECT_EQ(Hex(LocalPixel(row.x, row.y)), Hex(row.expected))
-			<< "at " << row.x << "," << row.y;
+		    << "at " << row.x << "," << row.y;
 	}
 }
 
@@ -170,4 +180,4 @@ TEST_F(LargePersonViewTest, NewColoursRepaintTheViewOnce)
 	EXPECT_TRUE(BlockIs(10, 13, Packed(PaletteColour(40))));
 }
 
-}	// namespace
+} // namespace

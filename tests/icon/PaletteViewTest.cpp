@@ -1,11 +1,12 @@
 // The palette: cell geometry and hit test, picks by click and drag (also
 // when the pointer leaves the window), and the partial redraw of a pick.
-#include "PeopleZemViewTestSupport.h"
+#include "icon/PaletteView.h"
 
 #include <interface/InterfaceDefs.h>
+
+#include "PeopleZemViewTestSupport.h"
 #include "base/MessageCodes.h"
 #include "icon/Colours.h"
-#include "icon/PaletteView.h"
 
 using namespace colour_test;
 
@@ -64,17 +65,17 @@ TEST(PaletteGeometryTest, CellsAreSixPixelsOnASevenPixelPitch)
 		int32 index;
 		BRect cell;
 	} rows[] = {
-		{0, BRect(3, 3, 8, 8)},
-		{1, BRect(10, 3, 15, 8)},
-		{15, BRect(108, 3, 113, 8)},
-		{16, BRect(3, 10, 8, 15)},
-		{17, BRect(10, 10, 15, 15)},
-		{255, BRect(108, 108, 113, 113)},
+		{ 0, BRect(3, 3, 8, 8) },
+		{ 1, BRect(10, 3, 15, 8) },
+		{ 15, BRect(108, 3, 113, 8) },
+		{ 16, BRect(3, 10, 8, 15) },
+		{ 17, BRect(10, 10, 15, 15) },
+		{ 255, BRect(108, 108, 113, 113) },
 	};
 	for (const Row& row : rows) {
 		EXPECT_EQ(PaletteView::CellRect(row.index), row.cell) << "index " << row.index;
 		EXPECT_EQ(PaletteView::HitRect(row.index), row.cell.InsetByCopy(-1, -1))
-			<< "index " << row.index;
+		    << "index " << row.index;
 	}
 }
 
@@ -82,20 +83,20 @@ TEST_F(PaletteViewTest, AClickPicksTheLowestIndexWhoseAreaHoldsThePoint)
 {
 	struct Row {
 		BPoint where;
-		int32 index;	// -1: nothing is picked
+		int32 index; // -1: nothing is picked
 	} rows[] = {
-		{BPoint(9, 9), 0},		// the corner shared by 0, 1, 16 and 17
-		{BPoint(2, 2), 0},
-		{BPoint(10, 9), 1},
-		{BPoint(9, 10), 16},
-		{BPoint(16, 16), 17},
-		{BPoint(114, 2), 15},
-		{BPoint(114, 114), 255},
-		{BPoint(50, 50), 102},
-		{BPoint(115, 115), -1},
-		{BPoint(1, 1), -1},
-		{BPoint(1, 50), -1},
-		{BPoint(50, 115), -1},
+		{ BPoint(9, 9), 0 }, // the corner shared by 0, 1, 16 and 17
+		{ BPoint(2, 2), 0 },
+		{ BPoint(10, 9), 1 },
+		{ BPoint(9, 10), 16 },
+		{ BPoint(16, 16), 17 },
+		{ BPoint(114, 2), 15 },
+		{ BPoint(114, 114), 255 },
+		{ BPoint(50, 50), 102 },
+		{ BPoint(115, 115), -1 },
+		{ BPoint(1, 1), -1 },
+		{ BPoint(1, 50), -1 },
+		{ BPoint(50, 115), -1 },
 	};
 	for (const Row& row : rows) {
 		fWindow->Reset();
@@ -122,8 +123,8 @@ TEST_F(PaletteViewTest, TheFirstValueIsEntry31AndNoCellIsMarked)
 	// Cell 31 shows its colour in a black outline like every other.
 	BRect cell = PaletteView::CellRect(31);
 	EXPECT_EQ(Hex(LocalPixel(int32(cell.left), int32(cell.top))), Hex(Packed(kBlack)));
-	EXPECT_EQ(Hex(LocalPixel(int32(cell.left) + 2, int32(cell.top) + 2)),
-		Hex(Packed(PaletteColour(31))));
+	EXPECT_EQ(
+	    Hex(LocalPixel(int32(cell.left) + 2, int32(cell.top) + 2)), Hex(Packed(PaletteColour(31))));
 }
 
 TEST_F(PaletteViewTest, TheGridShowsEveryColourInABlackWellInsideTheBevel)
@@ -147,15 +148,25 @@ TEST_F(PaletteViewTest, TheGridShowsEveryColourInABlackWellInsideTheBevel)
 		int32 y;
 		rgb_color colour;
 	} rows[] = {
-		{0, 0, kTopLine}, {115, 0, kTopLine}, {0, 115, kTopLine},
-		{1, 1, kNextLine}, {114, 1, kNextLine}, {1, 114, kNextLine},
-		{116, 0, kWhite}, {116, 116, kWhite}, {0, 116, kWhite},
-		{115, 1, panel}, {115, 115, panel}, {1, 115, panel},
-		{2, 2, kBlack}, {114, 114, kBlack}, {2, 114, kBlack},
+		{ 0, 0, kTopLine },
+		{ 115, 0, kTopLine },
+		{ 0, 115, kTopLine },
+		{ 1, 1, kNextLine },
+		{ 114, 1, kNextLine },
+		{ 1, 114, kNextLine },
+		{ 116, 0, kWhite },
+		{ 116, 116, kWhite },
+		{ 0, 116, kWhite },
+		{ 115, 1, panel },
+		{ 115, 115, panel },
+		{ 1, 115, panel },
+		{ 2, 2, kBlack },
+		{ 114, 114, kBlack },
+		{ 2, 114, kBlack },
 	};
 	for (const Row& row : rows) {
 		EXPECT_EQ(Hex(LocalPixel(row.x, row.y)), Hex(Packed(row.colour)))
-			<< "at " << row.x << "," << row.y;
+		    << "at " << row.x << "," << row.y;
 	}
 }
 
@@ -178,8 +189,8 @@ TEST_F(PaletteViewTest, APickRedrawsOnlyTheTwoChangedCells)
 	for (const BRect& rect : fBackend->Presented(Surface(fWindow))) {
 		presented.Include(rect);
 		EXPECT_TRUE(oldCell.Contains(rect) || newCell.Contains(rect))
-			<< "presented " << rect.left << "," << rect.top << " - " << rect.right << ","
-			<< rect.bottom << " outside the two cells";
+		    << "presented " << rect.left << "," << rect.top << " - " << rect.right << ","
+		    << rect.bottom << " outside the two cells";
 	}
 	EXPECT_TRUE(presented.Contains(oldCell)) << "the old cell was not presented";
 	EXPECT_TRUE(presented.Contains(newCell)) << "the new cell was not presented";
@@ -206,7 +217,7 @@ TEST_F(PaletteViewTest, PickingTheSelectedCellAgainKeepsItsWhiteOutline)
 	BRect cell = PaletteView::CellRect(102);
 	EXPECT_EQ(Hex(LocalPixel(int32(cell.left), int32(cell.top))), Hex(Packed(kWhite)));
 	EXPECT_EQ(Hex(LocalPixel(int32(cell.left) + 3, int32(cell.top) + 3)),
-		Hex(Packed(PaletteColour(102))));
+	    Hex(Packed(PaletteColour(102))));
 }
 
 TEST_F(PaletteViewTest, EveryMoveOfADragPicksEvenWithinOneCell)
@@ -214,7 +225,7 @@ TEST_F(PaletteViewTest, EveryMoveOfADragPicksEvenWithinOneCell)
 	Down(BPoint(11, 11));
 	Flush();
 	EXPECT_TRUE(Tracking());
-	for (BPoint where : {BPoint(12, 11), BPoint(12, 12), BPoint(13, 13), BPoint(11, 13)})
+	for (BPoint where : { BPoint(12, 11), BPoint(12, 12), BPoint(13, 13), BPoint(11, 13) })
 		Move(where);
 	Flush();
 	EXPECT_EQ(Picks(), 5);
@@ -255,7 +266,7 @@ TEST_F(PaletteViewTest, ADragThatLeavesTheWindowPicksAgainWhenItComesBack)
 
 TEST_F(PaletteViewTest, MovesWithoutAButtonPickNothing)
 {
-	for (BPoint where : {BPoint(5, 5), BPoint(50, 50), BPoint(100, 100)})
+	for (BPoint where : { BPoint(5, 5), BPoint(50, 50), BPoint(100, 100) })
 		Move(where);
 	Flush();
 	EXPECT_EQ(Picks(), 0);
@@ -275,4 +286,4 @@ TEST_F(PaletteViewTest, ADownOnTheBevelTracksButPicksOnlyOverACell)
 	Flush();
 }
 
-}	// namespace
+} // namespace

@@ -3,15 +3,16 @@
 // the person view, the save that feeds the previous list, and the round
 // trip through the colouring window, also when the person window closes
 // first.
-#include "PeopleZemViewTestSupport.h"
+#include "icon/PeopleZemView.h"
 
 #include <interface/Bitmap.h>
 #include <interface/PictureButton.h>
+
+#include "PeopleZemViewTestSupport.h"
 #include "base/MessageCodes.h"
 #include "icon/Colours.h"
 #include "icon/CurrentIconView.h"
 #include "icon/PeopleBitmapCreator.h"
-#include "icon/PeopleZemView.h"
 #include "icon/PeopleZemWindow.h"
 #include "icon/PreviousIconView.h"
 
@@ -27,10 +28,8 @@ constexpr BPoint kSmallSkinPixel(4, 6);
 class PersonViewStandIn : public BView {
 public:
 	explicit PersonViewStandIn(BRect frame)
-		:
-		BView(frame, "PeopleView", B_FOLLOW_ALL, 0)
-	{
-	}
+	    : BView(frame, "PeopleView", B_FOLLOW_ALL, 0)
+	{ }
 
 	void MessageReceived(BMessage* message) override
 	{
@@ -49,8 +48,7 @@ public:
 class PersonWindowStandIn : public CountingWindow {
 public:
 	PersonWindowStandIn()
-		:
-		CountingWindow(BRect(50, 50, 369, 99), "person")
+	    : CountingWindow(BRect(50, 50, 369, 99), "person")
 	{
 		fPerson = new PersonViewStandIn(Bounds());
 		AddChild(fPerson);
@@ -65,18 +63,18 @@ protected:
 	void Handle(BMessage* message) override
 	{
 		switch (message->what) {
-			case kMsgColourApplied:
-				fPanel->PeopleZemUpdate(message);
-				break;
-			case kMsgColourClosed:
-				fPanel->PeopleZemUpdate(nullptr);
-				break;
-			case kMsgUpdatePreviousIcons:
-				fPanel->UpdatePreviousIcons();
-				break;
-			default:
-				CountingWindow::Handle(message);
-				break;
+		case kMsgColourApplied:
+			fPanel->PeopleZemUpdate(message);
+			break;
+		case kMsgColourClosed:
+			fPanel->PeopleZemUpdate(nullptr);
+			break;
+		case kMsgUpdatePreviousIcons:
+			fPanel->UpdatePreviousIcons();
+			break;
+		default:
+			CountingWindow::Handle(message);
+			break;
 		}
 	}
 };
@@ -84,8 +82,8 @@ protected:
 rgb_color
 Blend(rgb_color under, rgb_color over)
 {
-	return rgb_color{uint8((under.red + over.red + 1) / 2),
-		uint8((under.green + over.green + 1) / 2), uint8((under.blue + over.blue + 1) / 2), 255};
+	return rgb_color { uint8((under.red + over.red + 1) / 2),
+		uint8((under.green + over.green + 1) / 2), uint8((under.blue + over.blue + 1) / 2), 255 };
 }
 
 rgb_color
@@ -93,8 +91,8 @@ SnappedSkin(const PeopleBitmapCreator& entry)
 {
 	std::unique_ptr<BBitmap> icon(entry.CreateBitmap(PeopleBitmapCreator::kSmallIcon));
 	const uint8* bits = static_cast<const uint8*>(icon->Bits());
-	return PaletteColour(bits[int32(kSmallSkinPixel.y) * icon->BytesPerRow()
-		+ int32(kSmallSkinPixel.x)]);
+	return PaletteColour(
+	    bits[int32(kSmallSkinPixel.y) * icon->BytesPerRow() + int32(kSmallSkinPixel.x)]);
 }
 
 class PeopleZemViewTest : public ColourFixture {
@@ -115,8 +113,7 @@ protected:
 	}
 
 	// Runs under the window's lock.
-	template<typename Call>
-	auto Locked(Call call)
+	template <typename Call> auto Locked(Call call)
 	{
 		fWindow->Lock();
 		auto result = call();
@@ -140,19 +137,28 @@ protected:
 	{
 		BRect frame = ButtonFrame(index);
 		return Pixel(fWindow, int32(frame.left + inButton.x + kPanelOrigin.x),
-			int32(frame.top + inButton.y + kPanelOrigin.y));
+		    int32(frame.top + inButton.y + kPanelOrigin.y));
 	}
 
 	// A pixel of the current icon's bitmap, window coordinates.
 	uint32 CurrentIconPixel(BPoint inIcon)
 	{
 		return Pixel(fWindow, int32(kPanelOrigin.x + 2 + 2 + inIcon.x),
-			int32(kPanelOrigin.y + 1 + 2 + inIcon.y));
+		    int32(kPanelOrigin.y + 1 + 2 + inIcon.y));
 	}
 
-	int32 Changes() { return Locked([&] { return fWindow->fPerson->fChanges; }); }
-	bool Changed() { return Locked([&] { return fPanel->Changed(); }); }
-	bool ButtonEnabled() { return Locked([&] { return fPanel->ColourButton()->IsEnabled(); }); }
+	int32 Changes()
+	{
+		return Locked([&] { return fWindow->fPerson->fChanges; });
+	}
+	bool Changed()
+	{
+		return Locked([&] { return fPanel->Changed(); });
+	}
+	bool ButtonEnabled()
+	{
+		return Locked([&] { return fPanel->ColourButton()->IsEnabled(); });
+	}
 
 	PeopleZemWindow* FindColouringWindow()
 	{
@@ -210,14 +216,25 @@ TEST_F(PeopleZemViewTest, TheWellHasItsBevel)
 		int32 y;
 		rgb_color colour;
 	} rows[] = {
-		{30, 0, kTopLine}, {222, 0, kTopLine}, {100, 0, kTopLine}, {30, 21, kTopLine},
-		{31, 1, kNextLine}, {221, 1, kNextLine}, {31, 20, kNextLine}, {31, 10, kNextLine},
-		{100, 20, kBottomLine}, {221, 20, kBottomLine}, {32, 20, kBottomLine},
-		{31, 21, kWhite}, {222, 21, kWhite}, {222, 10, kWhite}, {100, 21, kWhite},
+		{ 30, 0, kTopLine },
+		{ 222, 0, kTopLine },
+		{ 100, 0, kTopLine },
+		{ 30, 21, kTopLine },
+		{ 31, 1, kNextLine },
+		{ 221, 1, kNextLine },
+		{ 31, 20, kNextLine },
+		{ 31, 10, kNextLine },
+		{ 100, 20, kBottomLine },
+		{ 221, 20, kBottomLine },
+		{ 32, 20, kBottomLine },
+		{ 31, 21, kWhite },
+		{ 222, 21, kWhite },
+		{ 222, 10, kWhite },
+		{ 100, 21, kWhite },
 	};
 	for (const Row& row : rows) {
 		EXPECT_EQ(Hex(Pixel(fWindow, row.x + 20, row.y + 10)), Hex(Packed(row.colour)))
-			<< "panel pixel " << row.x << "," << row.y;
+		    << "panel pixel " << row.x << "," << row.y;
 	}
 }
 
@@ -258,8 +275,8 @@ TEST_F(PeopleZemViewTest, AClickOnAnEntryTakesItsColoursAndMarksThePersonChanged
 	EXPECT_EQ(Changes(), 1);
 	EXPECT_TRUE(Locked([&] { return fPanel->Model()->equals(fPrefs->fPrevious[5].get()); }));
 	EXPECT_TRUE(Locked([&] { return fPanel->Model()->HaveIcon(); }));
-	EXPECT_EQ(Hex(CurrentIconPixel(kSmallSkinPixel)),
-		Hex(Packed(SnappedSkin(*fPrefs->fPrevious[5]))));
+	EXPECT_EQ(
+	    Hex(CurrentIconPixel(kSmallSkinPixel)), Hex(Packed(SnappedSkin(*fPrefs->fPrevious[5]))));
 
 	// The same colours again still count as a change.
 	Click(fWindow, ButtonPoint(5));
@@ -269,7 +286,10 @@ TEST_F(PeopleZemViewTest, AClickOnAnEntryTakesItsColoursAndMarksThePersonChanged
 TEST_F(PeopleZemViewTest, SavingPutsChangedColoursAtTheFrontOfEveryPanel)
 {
 	// Unchanged colours are not recorded.
-	Locked([&] { fPanel->Update(); return 0; });
+	Locked([&] {
+		fPanel->Update();
+		return 0;
+	});
 	Settle(fWindow);
 	EXPECT_EQ(fWindow->Count(kMsgUpdatePreviousIcons), 0);
 
@@ -283,20 +303,25 @@ TEST_F(PeopleZemViewTest, SavingPutsChangedColoursAtTheFrontOfEveryPanel)
 	EXPECT_TRUE(Changed());
 	EXPECT_EQ(Changes(), 1);
 
-	Locked([&] { fPanel->Update(); return 0; });
+	Locked([&] {
+		fPanel->Update();
+		return 0;
+	});
 	EXPECT_FALSE(Changed());
 	ASSERT_TRUE(WaitCount(fWindow, kMsgUpdatePreviousIcons, 1));
 	Settle(fWindow);
 	EXPECT_TRUE(fPrefs->fPrevious[0]->equals(&picked));
 	EXPECT_TRUE(Locked([&] { return fPanel->PreviousIcon(0)->IsEnabled(); }));
-	EXPECT_EQ(Hex(ButtonPixel(0, kSmallSkinPixel + BPoint(1, 1))),
-		Hex(Packed(PaletteColour(150))));
+	EXPECT_EQ(Hex(ButtonPixel(0, kSmallSkinPixel + BPoint(1, 1))), Hex(Packed(PaletteColour(150))));
 	// Entry 2 moved one place on.
 	EXPECT_TRUE(Locked([&] { return fPanel->PreviousIcon(3)->IsEnabled(); }));
 	EXPECT_FALSE(Locked([&] { return fPanel->PreviousIcon(2)->IsEnabled(); }));
 
 	// Saving again records nothing new.
-	Locked([&] { fPanel->Update(); return 0; });
+	Locked([&] {
+		fPanel->Update();
+		return 0;
+	});
 	Settle(fWindow);
 	EXPECT_EQ(fWindow->Count(kMsgUpdatePreviousIcons), 1);
 }
@@ -320,12 +345,12 @@ TEST_F(PeopleZemViewTest, TheColourButtonWaitsForTheColouringWindowsAnswer)
 	struct Row {
 		bool ok;
 		bool changed;
-	} rows[] = {{false, false}, {true, true}};
+	} rows[] = { { false, false }, { true, true } };
 	for (const Row& row : rows) {
 		PeopleZemWindow* colouring = OpenColouringWindow();
 		ASSERT_NE(colouring, nullptr);
 		EXPECT_FALSE(ButtonEnabled()) << "ok " << row.ok;
-		Click(colouring, BPoint(71, 117));	// palette cell 40
+		Click(colouring, BPoint(71, 117)); // palette cell 40
 		ClickToClose(colouring, row.ok ? BPoint(91, 71) : BPoint(118, 71));
 		ASSERT_TRUE(WaitGone(fTokens[colouring]));
 		Settle(fWindow);
@@ -352,4 +377,4 @@ TEST_F(PeopleZemViewTest, ThePersonWindowMayCloseBeforeItsColouringWindow)
 	EXPECT_TRUE(WaitGone(fTokens[colouring]));
 }
 
-}	// namespace
+} // namespace

@@ -4,9 +4,8 @@
 // pixel helpers.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <map>
 #include <memory>
 #include <string>
@@ -14,10 +13,11 @@
 
 #include <app/Looper.h>
 #include <app/Message.h>
-#include <support/OS.h>
 #include <interface/Screen.h>
 #include <interface/View.h>
 #include <interface/Window.h>
+#include <support/OS.h>
+
 #include "common/Headless.h"
 #include "prefs/Preferences.h"
 #include "prefs/SettingsFolderFixture.h"
@@ -55,10 +55,8 @@ SameRGB(rgb_color a, rgb_color b)
 class CountingWindow : public BWindow {
 public:
 	explicit CountingWindow(BRect frame, const char* title = "host")
-		:
-		BWindow(frame, title, B_TITLED_WINDOW, 0)
-	{
-	}
+	    : BWindow(frame, title, B_TITLED_WINDOW, 0)
+	{ }
 
 	void MessageReceived(BMessage* message) override
 	{
@@ -131,8 +129,7 @@ protected:
 	}
 
 	// A window the fixture quits at the end unless it has gone already.
-	template<typename Window, typename... Args>
-	Window* MakeWindow(Args&&... args)
+	template <typename Window, typename... Args> Window* MakeWindow(Args&&... args)
 	{
 		Window* window = new Window(std::forward<Args>(args)...);
 		fWindows.push_back(window);
@@ -182,8 +179,7 @@ protected:
 	}
 
 	// Waits until the window has counted at least that many messages.
-	bool WaitCount(CountingWindow* window, uint32 what, int32 count,
-		bigtime_t timeout = 5000000)
+	bool WaitCount(CountingWindow* window, uint32 what, int32 count, bigtime_t timeout = 5000000)
 	{
 		bigtime_t end = system_time() + timeout;
 		while (window->Count(what) < count) {
@@ -198,7 +194,7 @@ protected:
 	std::unique_ptr<Preferences> fPrefs;
 	std::vector<BWindow*> fWindows;
 	std::map<BWindow*, int32> fTokens;
-	TestReaper fReaper{60, "a colouring test"};
+	TestReaper fReaper { 60, "a colouring test" };
 };
 
-}	// namespace colour_test
+} // namespace colour_test

@@ -1,10 +1,9 @@
 // Pictures of the colouring window for review, in screenshots/ of the
 // build folder: before a pick, after one with the square selected, and
 // after one with the band selected.
-#include "PeopleZemViewTestSupport.h"
-
 #include <filesystem>
 
+#include "PeopleZemViewTestSupport.h"
 #include "icon/PaletteView.h"
 #include "icon/PeopleBitmapCreator.h"
 #include "icon/PeopleZemWindow.h"
@@ -21,7 +20,7 @@ CellPoint(int32 index)
 	return PaletteView::CellRect(index).LeftTop() + BPoint(2, 2) + kPaletteOrigin;
 }
 
-class PeopleZemWindowScreenshotTest : public ColourFixture {};
+class PeopleZemWindowScreenshotTest : public ColourFixture { };
 
 TEST_F(PeopleZemWindowScreenshotTest, TheColouringWindowBeforeAndAfterPicks)
 {
@@ -36,12 +35,12 @@ TEST_F(PeopleZemWindowScreenshotTest, TheColouringWindowBeforeAndAfterPicks)
 
 	struct Shot {
 		const char* file;
-		BPoint click;	// none when x < 0
+		BPoint click; // none when x < 0
 	} shots[] = {
-		{"colour-window-start.png", BPoint(-1, -1)},
-		{"colour-window-picked-skin.png", CellPoint(5 * 16 + 12)},
-		{"colour-window-band-selected.png", BPoint(83 + 30, 10 + 30)},
-		{"colour-window-picked-band.png", CellPoint(13 * 16 + 3)},
+		{ "colour-window-start.png", BPoint(-1, -1) },
+		{ "colour-window-picked-skin.png", CellPoint(5 * 16 + 12) },
+		{ "colour-window-band-selected.png", BPoint(83 + 30, 10 + 30) },
+		{ "colour-window-picked-band.png", CellPoint(13 * 16 + 3) },
 	};
 	for (const Shot& shot : shots) {
 		if (shot.click.x >= 0)
@@ -52,4 +51,4 @@ TEST_F(PeopleZemWindowScreenshotTest, TheColouringWindowBeforeAndAfterPicks)
 	}
 }
 
-}	// namespace
+} // namespace

@@ -1,14 +1,15 @@
 // The colouring window: its start from a copy of the colours, picks with
 // either part of the swatch, and the one report per opening to a window it
 // knows only by messenger, which may have closed first.
-#include "PeopleZemViewTestSupport.h"
+#include "icon/PeopleZemWindow.h"
 
 #include <app/AppDefs.h>
+
+#include "PeopleZemViewTestSupport.h"
 #include "base/MessageCodes.h"
 #include "icon/LargePersonView.h"
 #include "icon/PaletteView.h"
 #include "icon/PeopleBitmapCreator.h"
-#include "icon/PeopleZemWindow.h"
 #include "icon/ShadingStyleView.h"
 
 using namespace colour_test;
@@ -19,9 +20,9 @@ constexpr BPoint kPaletteOrigin(10, 98);
 constexpr BPoint kSwatchOrigin(83, 10);
 constexpr BPoint kOkButton(91, 71);
 constexpr BPoint kCancelButton(118, 71);
-constexpr rgb_color kStartSkin = {200, 150, 100, 255};
-constexpr rgb_color kStartShaded = {120, 60, 30, 255};
-constexpr rgb_color kStartDBShaded = {60, 30, 10, 255};
+constexpr rgb_color kStartSkin = { 200, 150, 100, 255 };
+constexpr rgb_color kStartShaded = { 120, 60, 30, 255 };
+constexpr rgb_color kStartDBShaded = { 60, 30, 10, 255 };
 
 BPoint
 CellPoint(int32 index)
@@ -70,8 +71,9 @@ protected:
 		rgb_color shownSkin, shownShaded, shownDB;
 		window->Lock();
 		window->Preview()->GetColours(&shownSkin, &shownShaded, &shownDB);
-		EXPECT_TRUE(SameRGB(shownSkin, skin) && SameRGB(shownShaded, shaded)
-			&& SameRGB(shownDB, dbShaded)) << "the preview";
+		EXPECT_TRUE(
+		    SameRGB(shownSkin, skin) && SameRGB(shownShaded, shaded) && SameRGB(shownDB, dbShaded))
+		    << "the preview";
 		window->Swatch()->GetColours(&shownSkin, &shownShaded);
 		EXPECT_TRUE(SameRGB(shownSkin, skin) && SameRGB(shownShaded, shaded)) << "the swatch";
 		window->Unlock();
@@ -101,12 +103,12 @@ TEST_F(PeopleZemWindowTest, TheWindowHasItsFixedFrameAndTitle)
 		const char* name;
 		BRect frame;
 	} rows[] = {
-		{"backgroundView", BRect(0, 0, 136, 224)},
-		{"LargePersonView", BRect(10, 10, 63, 78)},
-		{"ShadingStyleView", BRect(83, 10, 126, 53)},
-		{"PaletteView", BRect(10, 98, 126, 214)},
-		{"okpb", BRect(83, 63, 99, 79)},
-		{"cancelpb", BRect(110, 63, 126, 79)},
+		{ "backgroundView", BRect(0, 0, 136, 224) },
+		{ "LargePersonView", BRect(10, 10, 63, 78) },
+		{ "ShadingStyleView", BRect(83, 10, 126, 53) },
+		{ "PaletteView", BRect(10, 98, 126, 214) },
+		{ "okpb", BRect(83, 63, 99, 79) },
+		{ "cancelpb", BRect(110, 63, 126, 79) },
 	};
 	window->Lock();
 	for (const Row& row : rows) {
@@ -209,10 +211,10 @@ TEST_F(PeopleZemWindowTest, EveryMoveOfADragUpdatesThePreview)
 		// Icon pixel 10, 13 is a skin pixel.
 		BRect block = LargePersonView::BlockRect(10, 13).OffsetByCopy(10, 10);
 		EXPECT_EQ(Hex(Pixel(window, int32(block.left), int32(block.top))), Hex(Packed(skin)))
-			<< "after the move to cell " << index;
+		    << "after the move to cell " << index;
 		EXPECT_EQ(Hex(Pixel(window, int32(kSwatchOrigin.x) + 10, int32(kSwatchOrigin.y) + 10)),
-			Hex(Packed(skin)))
-			<< "after the move to cell " << index;
+		    Hex(Packed(skin)))
+		    << "after the move to cell " << index;
 	}
 	fBackend->InjectMouseUp(surface, CellPoint(31));
 	ASSERT_EQ(headless::Flush(window), B_OK);
@@ -220,7 +222,7 @@ TEST_F(PeopleZemWindowTest, EveryMoveOfADragUpdatesThePreview)
 
 TEST_F(PeopleZemWindowTest, CancelAndTheCloseBoxEachReportTheEndOnce)
 {
-	for (bool closeBox : {false, true}) {
+	for (bool closeBox : { false, true }) {
 		fOwner->Reset();
 		PeopleZemWindow* window = Open();
 		if (closeBox)
@@ -244,12 +246,11 @@ TEST_F(PeopleZemWindowTest, OkAndCancelBackToBackReportOnlyOnce)
 TEST_F(PeopleZemWindowTest, AnOwnerThatClosedFirstIsToldNothingAndNothingBreaks)
 {
 	enum Ending { kOk, kCancel, kCloseBox };
-	for (Ending ending : {kOk, kCancel, kCloseBox}) {
+	for (Ending ending : { kOk, kCancel, kCloseBox }) {
 		CountingWindow* owner = MakeWindow<CountingWindow>(BRect(400, 300, 499, 399), "gone");
 		owner->Show();
 		ASSERT_EQ(headless::Flush(owner), B_OK);
-		PeopleZemWindow* window
-			= MakeWindow<PeopleZemWindow>(&fModel, BMessenger(owner));
+		PeopleZemWindow* window = MakeWindow<PeopleZemWindow>(&fModel, BMessenger(owner));
 		window->Show();
 		ASSERT_EQ(headless::Flush(window), B_OK);
 		int32 ownerToken = owner->Token();
@@ -267,4 +268,4 @@ TEST_F(PeopleZemWindowTest, AnOwnerThatClosedFirstIsToldNothingAndNothingBreaks)
 	}
 }
 
-}	// namespace
+} // namespace

@@ -1,17 +1,17 @@
 // The swatch: which clicks switch parts and post, and how the parts look.
-#include "PeopleZemViewTestSupport.h"
+#include "icon/ShadingStyleView.h"
 
+#include "PeopleZemViewTestSupport.h"
 #include "base/MessageCodes.h"
 #include "icon/Colours.h"
-#include "icon/ShadingStyleView.h"
 
 using namespace colour_test;
 
 namespace {
 
 constexpr BPoint kOrigin(83, 10);
-constexpr rgb_color kSkin = {200, 40, 30, 255};
-constexpr rgb_color kShaded = {20, 150, 60, 255};
+constexpr rgb_color kSkin = { 200, 40, 30, 255 };
+constexpr rgb_color kShaded = { 20, 150, 60, 255 };
 
 class ShadingStyleViewTest : public ColourFixture {
 protected:
@@ -47,29 +47,29 @@ TEST_F(ShadingStyleViewTest, OnlyAClickOnTheOtherPartSwitchesAndPosts)
 {
 	struct Step {
 		BPoint where;
-		int32 posts;	// in total so far
+		int32 posts; // in total so far
 		bool skinSelected;
 	} steps[] = {
-		{BPoint(10, 10), 0, true},	// the square, selected already
-		{BPoint(10, 10), 0, true},
-		{BPoint(30, 10), 1, false},	// the right arm
-		{BPoint(30, 10), 1, false},
-		{BPoint(10, 30), 1, false},	// the bottom arm
-		{BPoint(22, 22), 1, false},	// between square and band
-		{BPoint(1, 1), 2, true},	// the square's corner
-		{BPoint(22, 22), 2, true},
-		{BPoint(43, 43), 2, true},	// outside both
-		{BPoint(10, 30), 3, false},
-		{BPoint(41, 41), 3, false},
-		{BPoint(20, 20), 4, true},
-		{BPoint(41, 1), 5, false},
+		{ BPoint(10, 10), 0, true }, // the square, selected already
+		{ BPoint(10, 10), 0, true },
+		{ BPoint(30, 10), 1, false }, // the right arm
+		{ BPoint(30, 10), 1, false },
+		{ BPoint(10, 30), 1, false }, // the bottom arm
+		{ BPoint(22, 22), 1, false }, // between square and band
+		{ BPoint(1, 1), 2, true }, // the square's corner
+		{ BPoint(22, 22), 2, true },
+		{ BPoint(43, 43), 2, true }, // outside both
+		{ BPoint(10, 30), 3, false },
+		{ BPoint(41, 41), 3, false },
+		{ BPoint(20, 20), 4, true },
+		{ BPoint(41, 1), 5, false },
 	};
 	for (const Step& step : steps) {
 		Click(fWindow, step.where + kOrigin);
 		EXPECT_EQ(fWindow->Count(kMsgShadingToggled), step.posts)
-			<< "after a click at " << step.where.x << "," << step.where.y;
+		    << "after a click at " << step.where.x << "," << step.where.y;
 		EXPECT_EQ(SkinSelected(), step.skinSelected)
-			<< "after a click at " << step.where.x << "," << step.where.y;
+		    << "after a click at " << step.where.x << "," << step.where.y;
 	}
 }
 
@@ -80,8 +80,8 @@ TEST_F(ShadingStyleViewTest, SwitchingMovesTheThickOutlineAndKeepsTheColours)
 		int32 y;
 	};
 	// Just inside each part's edge: black while its outline is thick.
-	const Sample squareInner = {2, 10};
-	const Sample bandInner = {27, 10};
+	const Sample squareInner = { 2, 10 };
+	const Sample bandInner = { 27, 10 };
 	EXPECT_EQ(Hex(LocalPixel(10, 10)), Hex(Packed(kSkin)));
 	EXPECT_EQ(Hex(LocalPixel(33, 33)), Hex(Packed(kShaded)));
 	EXPECT_EQ(Hex(LocalPixel(squareInner.x, squareInner.y)), Hex(Packed(kBlack)));
@@ -105,8 +105,8 @@ TEST_F(ShadingStyleViewTest, SwitchingMovesTheThickOutlineAndKeepsTheColours)
 
 TEST_F(ShadingStyleViewTest, NewColoursShowInBothParts)
 {
-	constexpr rgb_color skin = {1, 2, 3, 255};
-	constexpr rgb_color shaded = {250, 251, 252, 255};
+	constexpr rgb_color skin = { 1, 2, 3, 255 };
+	constexpr rgb_color shaded = { 250, 251, 252, 255 };
 	fWindow->Lock();
 	fSwatch->SetColours(skin, shaded);
 	fWindow->Unlock();
@@ -117,4 +117,4 @@ TEST_F(ShadingStyleViewTest, NewColoursShowInBothParts)
 	EXPECT_TRUE(SkinSelected());
 }
 
-}	// namespace
+} // namespace

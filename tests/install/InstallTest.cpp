@@ -1,10 +1,9 @@
 // Installs the build into a temporary DESTDIR and checks the tree a desktop
 // expects: program, launcher, file type, icons, metainfo and manual.
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <string>
 
@@ -40,8 +39,8 @@ protected:
 	{
 		sRoot = fs::temp_directory_path() / ("zem-install-" + std::to_string(getpid()));
 		fs::remove_all(sRoot);
-		sStatus = RunQuietly("DESTDIR=" + sRoot.string() + " cmake --install " ZEM_BINARY_DIR
-			" --prefix /usr");
+		sStatus = RunQuietly(
+		    "DESTDIR=" + sRoot.string() + " cmake --install " ZEM_BINARY_DIR " --prefix /usr");
 	}
 	static void TearDownTestSuite() { fs::remove_all(sRoot); }
 
@@ -96,10 +95,9 @@ TEST_F(InstallTest, MetainfoValidates)
 	ASSERT_EQ(sStatus, 0);
 	if (!Have("appstreamcli"))
 		GTEST_SKIP() << "appstreamcli is not installed";
-	EXPECT_EQ(
-		RunQuietly("appstreamcli validate --no-net "
-			+ (Share() / "metainfo/org.peoplezem.PeopleZem.metainfo.xml").string()),
-		0);
+	EXPECT_EQ(RunQuietly("appstreamcli validate --no-net "
+	              + (Share() / "metainfo/org.peoplezem.PeopleZem.metainfo.xml").string()),
+	    0);
 }
 
 TEST_F(InstallTest, MimePackageDeclaresPersonFiles)

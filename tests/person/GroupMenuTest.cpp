@@ -1,18 +1,19 @@
 // Collecting group names: splitting a group value, the byte order and
 // uniqueness of names, values that name no group, and the same names from
 // the query over a small tree and from the attribute index.
-#include <gtest/gtest.h>
+#include "person/GroupMenu.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <ostream>
 
 #include <storage/AttributeIndex.h>
 #include <storage/Node.h>
+
 #include "common/Headless.h"
-#include "person/GroupMenu.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ operator<<(std::ostream& out, const SplitCase& c)
 	return out << "'" << c.text << "'";
 }
 
-class GroupMenuSplit : public testing::TestWithParam<SplitCase> {};
+class GroupMenuSplit : public testing::TestWithParam<SplitCase> { };
 
 TEST_P(GroupMenuSplit, SplitsAtCommasAndSkipsBlanksAfterThem)
 {
@@ -37,12 +38,13 @@ TEST_P(GroupMenuSplit, SplitsAtCommasAndSkipsBlanksAfterThem)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, GroupMenuSplit,
-	testing::Values(SplitCase{"Friends", {"Friends"}}, SplitCase{"Work,Friends", {"Work", "Friends"}},
-		SplitCase{"Work,   Friends", {"Work", "Friends"}},
-		SplitCase{"Work ,Friends", {"Work ", "Friends"}},
-		SplitCase{"  Band", {"  Band"}}, SplitCase{"a,,b", {"a", "", "b"}},
-		SplitCase{"a,", {"a", ""}}, SplitCase{"a,  ", {"a", ""}},
-		SplitCase{"a,\tb", {"a", "\tb"}}, SplitCase{"", {""}}));
+    testing::Values(SplitCase { "Friends", { "Friends" } },
+        SplitCase { "Work,Friends", { "Work", "Friends" } },
+        SplitCase { "Work,   Friends", { "Work", "Friends" } },
+        SplitCase { "Work ,Friends", { "Work ", "Friends" } }, SplitCase { "  Band", { "  Band" } },
+        SplitCase { "a,,b", { "a", "", "b" } }, SplitCase { "a,", { "a", "" } },
+        SplitCase { "a,  ", { "a", "" } }, SplitCase { "a,\tb", { "a", "\tb" } },
+        SplitCase { "", { "" } }));
 
 struct StoredCase {
 	const char* label;
@@ -53,13 +55,13 @@ struct StoredCase {
 TEST(GroupMenu, StoredValuesOfNoTextNameNoGroup)
 {
 	const StoredCase cases[] = {
-		{"no bytes", std::string(), {}},
-		{"only the NUL", std::string(1, '\0'), {}},
-		{"one letter without NUL", "x", {}},
-		{"text with NUL", std::string("Club\0", 5), {"Club"}},
-		{"no NUL", "Club,Band", {"Band", "Club"}},
-		{"bytes after the NUL", std::string("Club\0Hidden", 11), {"Club"}},
-		{"NUL first", std::string("\0x", 2), {""}},
+		{ "no bytes", std::string(), {} },
+		{ "only the NUL", std::string(1, '\0'), {} },
+		{ "one letter without NUL", "x", {} },
+		{ "text with NUL", std::string("Club\0", 5), { "Club" } },
+		{ "no NUL", "Club,Band", { "Band", "Club" } },
+		{ "bytes after the NUL", std::string("Club\0Hidden", 11), { "Club" } },
+		{ "NUL first", std::string("\0x", 2), { "" } },
 	};
 	for (const StoredCase& c : cases) {
 		GroupMenu groups;
@@ -71,9 +73,9 @@ TEST(GroupMenu, StoredValuesOfNoTextNameNoGroup)
 TEST(GroupMenu, NamesAreUniqueInByteOrder)
 {
 	GroupMenu groups;
-	for (const char* name : {"work", "Zoo", "Friends", "apple", "Work", "Friends", "", "Ürgroup"})
+	for (const char* name : { "work", "Zoo", "Friends", "apple", "Work", "Friends", "", "Ürgroup" })
 		groups.AddName(name);
-	EXPECT_EQ(groups.Names(), (Names{"", "Friends", "Work", "Zoo", "apple", "work", "Ürgroup"}));
+	EXPECT_EQ(groups.Names(), (Names { "", "Friends", "Work", "Zoo", "apple", "work", "Ürgroup" }));
 }
 
 // A home folder with a few Person files.
@@ -101,7 +103,8 @@ protected:
 		std::filesystem::create_directories(std::filesystem::path(full).parent_path());
 		std::ofstream(full).flush();
 		if (group != nullptr)
-			BNode(full.c_str()).WriteAttr("META:group", B_STRING_TYPE, 0, group->data(), group->size());
+			BNode(full.c_str())
+			    .WriteAttr("META:group", B_STRING_TYPE, 0, group->data(), group->size());
 	}
 
 	void Person(const std::string& path, const char* text)
@@ -126,7 +129,7 @@ protected:
 	std::string fOldHome;
 };
 
-const Names kTreeNames = {"", "Club", "Friends", "Work", "band", "x", "y"};
+const Names kTreeNames = { "", "Club", "Friends", "Work", "band", "x", "y" };
 
 TEST_F(GroupMenuTree, TheQueryFindsEveryGroupOnce)
 {
@@ -151,7 +154,7 @@ TEST_F(GroupMenuTree, TheIndexGivesWhatReadingTheFilesGives)
 	FillTree();
 	AttributeIndexConfig config;
 	config.root = fRoot;
-	config.attributes = {GroupMenu::kAttribute};
+	config.attributes = { GroupMenu::kAttribute };
 	AttributeIndex index(config);
 	ASSERT_EQ(index.Start(), B_OK);
 	ASSERT_TRUE(index.WaitForState(IndexState::kComplete, 20000000));

@@ -3,15 +3,15 @@
 // row, the group row's closer gap and lower field, the icon row, the
 // preferred size, and the mascot when nothing else is shown. A re-layout
 // after the settings changed ends where a fresh layout would.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <bitset>
+#include <gtest/gtest.h>
 
 #include <interface/Font.h>
 #include <interface/MenuBar.h>
 #include <interface/MenuField.h>
 #include <interface/StringView.h>
+
 #include "PeopleWindowTestSupport.h"
 #include "about/RuzuView.h"
 #include "icon/PeopleZemView.h"
@@ -104,7 +104,7 @@ LabelColumn(uint32 shownFields, bool icon)
 	return column;
 }
 
-class PeopleViewLayout : public PersonFixture {};
+class PeopleViewLayout : public PersonFixture { };
 
 TEST_F(PeopleViewLayout, AllFieldsShown)
 {
@@ -114,7 +114,7 @@ TEST_F(PeopleViewLayout, AllFieldsShown)
 	float G = LabelWidth(kFieldGroup) + 15;
 	// Row tops: name, nickname, company, address, city, state with ZIP,
 	// country, the phones, fax, e-mail, URL.
-	const int32 rowOf[kPersonFieldCount - 1] = {0, 1, 2, 3, 4, 5, 5, 6, 7, 8, 9, 10, 11};
+	const int32 rowOf[kPersonFieldCount - 1] = { 0, 1, 2, 3, 4, 5, 5, 6, 7, 8, 9, 10, 11 };
 	for (int32 index = 0; index < PeopleView::kLabelledFields; index++) {
 		float top = 10 + 26 * rowOf[index];
 		SCOPED_TRACE(kPersonAttributes[index]);
@@ -197,7 +197,7 @@ operator<<(std::ostream& out, const RowCase& c)
 	return out << c.label;
 }
 
-class PeopleViewRows : public PersonFixture, public testing::WithParamInterface<RowCase> {};
+class PeopleViewRows : public PersonFixture, public testing::WithParamInterface<RowCase> { };
 
 TEST_P(PeopleViewRows, RowsCloseUpOverHiddenFields)
 {
@@ -241,33 +241,38 @@ Without(std::initializer_list<int32> hidden)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PeopleViewRows,
-	testing::Values(
-		RowCase{"state without ZIP", Without({kFieldZip}), true,
-			{{kFieldCity, 114}, {kFieldState, 140}, {kFieldZip, -1}, {kFieldCountry, 166}}, 348, 380},
-		RowCase{"ZIP without state", Without({kFieldState}), true,
-			{{kFieldCity, 114}, {kFieldState, -1}, {kFieldZip, 140}, {kFieldCountry, 166}}, 348, 380},
-		RowCase{"neither state nor ZIP", Without({kFieldState, kFieldZip}), true,
-			{{kFieldCity, 114}, {kFieldCountry, 140}, {kFieldUrl, 270}}, 322, 354},
-		RowCase{"group hidden", Without({kFieldGroup}), true,
-			{{kFieldUrl, 296}, {kFieldGroup, -1}}, 322, 354},
-		RowCase{"group hidden, no icon", Without({kFieldGroup}), false, {{kFieldUrl, 296}}, 0, 322},
-		RowCase{"only the group", 1u << kFieldGroup, false, {{kFieldName, -1}, {kFieldGroup, 10}},
-			0, 36},
-		RowCase{"first and last", (1u << kFieldName) | (1u << kFieldUrl), true,
-			{{kFieldName, 10}, {kFieldNickname, -1}, {kFieldUrl, 36}}, 62, 94}),
-	[](const testing::TestParamInfo<RowCase>& info) {
-		std::string name = info.param.label;
-		std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(uint8(c)); }, '_');
-		return name;
-	});
+    testing::Values(RowCase { "state without ZIP", Without({ kFieldZip }), true,
+                        { { kFieldCity, 114 }, { kFieldState, 140 }, { kFieldZip, -1 },
+                            { kFieldCountry, 166 } },
+                        348, 380 },
+        RowCase { "ZIP without state", Without({ kFieldState }), true,
+            { { kFieldCity, 114 }, { kFieldState, -1 }, { kFieldZip, 140 },
+                { kFieldCountry, 166 } },
+            348, 380 },
+        RowCase { "neither state nor ZIP", Without({ kFieldState, kFieldZip }), true,
+            { { kFieldCity, 114 }, { kFieldCountry, 140 }, { kFieldUrl, 270 } }, 322, 354 },
+        RowCase { "group hidden", Without({ kFieldGroup }), true,
+            { { kFieldUrl, 296 }, { kFieldGroup, -1 } }, 322, 354 },
+        RowCase { "group hidden, no icon", Without({ kFieldGroup }), false, { { kFieldUrl, 296 } },
+            0, 322 },
+        RowCase { "only the group", 1u << kFieldGroup, false,
+            { { kFieldName, -1 }, { kFieldGroup, 10 } }, 0, 36 },
+        RowCase { "first and last", (1u << kFieldName) | (1u << kFieldUrl), true,
+            { { kFieldName, 10 }, { kFieldNickname, -1 }, { kFieldUrl, 36 } }, 62, 94 }),
+    [](const testing::TestParamInfo<RowCase>& info) {
+	    std::string name = info.param.label;
+	    std::replace_if(
+	        name.begin(), name.end(), [](char c) { return !std::isalnum(uint8(c)); }, '_');
+	    return name;
+    });
 
 TEST_F(PeopleViewLayout, RelayoutEndsWhereAFreshLayoutWould)
 {
 	const struct {
 		uint32 fields;
 		bool icon;
-	} settings[] = {{Without({kFieldState}), true}, {0, false}, {0, true},
-		{Without({kFieldGroup, kFieldZip}), false}, {kAllFields, true}};
+	} settings[] = { { Without({ kFieldState }), true }, { 0, false }, { 0, true },
+		{ Without({ kFieldGroup, kFieldZip }), false }, { kAllFields, true } };
 	ApplySettings(kAllFields, true);
 	PeopleWindow* relaid = OpenWindow();
 	for (const auto& s : settings) {

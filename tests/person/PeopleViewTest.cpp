@@ -1,10 +1,11 @@
 // The person view's behaviour: the title mark, SetField in both modes,
 // GetField's range, what Save writes (and leaves alone), saves that fail
 // and keep the person changed, read-only files, and the group menu's items.
-#include <gtest/gtest.h>
+#include "person/PeopleView.h"
 
 #include <cstdlib>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -14,15 +15,15 @@
 #include <interface/Alert.h>
 #include <interface/Bitmap.h>
 #include <interface/MenuItem.h>
+#include <interface/PopUpMenu.h>
+#include <interface/TextView.h>
 #include <storage/Node.h>
 #include <storage/NodeInfo.h>
-#include <interface/PopUpMenu.h>
 #include <storage/StorageIO.h>
-#include <interface/TextView.h>
+
 #include "PeopleWindowTestSupport.h"
 #include "base/MessageCodes.h"
 #include "icon/PeopleZemView.h"
-#include "person/PeopleView.h"
 #include "person/PeopleWindow.h"
 #include "person/TTextControl.h"
 #include "prefs/Preferences.h"
@@ -67,12 +68,12 @@ protected:
 		return Locked(window, [&] { return window->View()->Save(); });
 	}
 
-	TestReaper fReaper{60, "a person view test"};
+	TestReaper fReaper { 60, "a person view test" };
 };
 
 TEST_F(PeopleViewTest, TheTitleIsMarkedOnceKeptByRevertAndClearedBySave)
 {
-	std::string path = MakePersonFile("people/Jane", {{"META:name", "Jane"}});
+	std::string path = MakePersonFile("people/Jane", { { "META:name", "Jane" } });
 	PeopleWindow* window = OpenWindow(path);
 	EXPECT_EQ(Title(window), "Jane");
 	TypeInto(window, kFieldCity, "P");
@@ -109,19 +110,19 @@ struct SetFieldCase {
 TEST_F(PeopleViewTest, SetFieldReplacesOrAdds)
 {
 	const SetFieldCase cases[] = {
-		{"replace takes the value as saved", "old", 0, 0, true, "new", "new", false},
-		{"replace with a selection", "old", 0, 2, true, "new", "new", false},
-		{"adding to an empty field", "", 0, 0, false, "Friends", "Friends", true},
-		{"adding after a comma", "a", 0, 0, false, "Work", "a,Work", true},
-		{"adding replaces the selection", "Friends,Work", 0, 7, false, "Club", "Club,Work", true},
-		{"adding beyond what may be typed", std::string(250, 'g'), 0, 0, false,
-			"Neighbours", nullptr, true},
+		{ "replace takes the value as saved", "old", 0, 0, true, "new", "new", false },
+		{ "replace with a selection", "old", 0, 2, true, "new", "new", false },
+		{ "adding to an empty field", "", 0, 0, false, "Friends", "Friends", true },
+		{ "adding after a comma", "a", 0, 0, false, "Work", "a,Work", true },
+		{ "adding replaces the selection", "Friends,Work", 0, 7, false, "Club", "Club,Work", true },
+		{ "adding beyond what may be typed", std::string(250, 'g'), 0, 0, false, "Neighbours",
+		    nullptr, true },
 	};
 	for (const SetFieldCase& c : cases) {
 		SCOPED_TRACE(c.label);
 		const std::string& before = c.before;
 		std::string after = c.after != nullptr ? c.after : before + ",Neighbours";
-		std::string path = MakePersonFile("people/Case", {{"META:group", before}});
+		std::string path = MakePersonFile("people/Case", { { "META:group", before } });
 		PeopleWindow* window = OpenWindow(path);
 		Locked(window, [&] {
 			PeopleView* view = window->View();
@@ -159,7 +160,8 @@ TEST_F(PeopleViewTest, GetFieldOutsideTheFieldsIsNull)
 
 TEST_F(PeopleViewTest, SaveWritesEveryFieldAndBothIconsAndNothingElse)
 {
-	std::string path = MakePersonFile("people/Jane", {{"META:name", "Jane"}, {"META:fax", "555"}});
+	std::string path
+	    = MakePersonFile("people/Jane", { { "META:name", "Jane" }, { "META:fax", "555" } });
 	ASSERT_EQ(setxattr(path.c_str(), "user.other", "keep", 4, 0), 0);
 	PeopleWindow* window = OpenWindow(path);
 	EXPECT_EQ(Field(window, kFieldFax), "555");
@@ -221,14 +223,14 @@ TEST_F(PeopleViewTest, AFailedSaveSaysWhyAndKeepsThePersonChanged)
 	const FailureCase cases[] = {
 		// A full attribute space alone is absorbed by the companion store, so
 		// these are faults nothing can absorb.
-		{"disk error at the first write", 0, EIO, B_IO_ERROR},
-		{"disk error halfway", 1, EIO, B_IO_ERROR},
-		{"quota reached at the last write", 2, EDQUOT, BStatusFromErrno(EDQUOT)},
-		{"no permission", 0, EACCES, B_PERMISSION_DENIED},
+		{ "disk error at the first write", 0, EIO, B_IO_ERROR },
+		{ "disk error halfway", 1, EIO, B_IO_ERROR },
+		{ "quota reached at the last write", 2, EDQUOT, BStatusFromErrno(EDQUOT) },
+		{ "no permission", 0, EACCES, B_PERMISSION_DENIED },
 	};
 	for (const FailureCase& c : cases) {
 		SCOPED_TRACE(c.label);
-		std::string path = MakePersonFile("people/Full", {{"META:name", "Full"}});
+		std::string path = MakePersonFile("people/Full", { { "META:name", "Full" } });
 		PeopleWindow* window = OpenWindow(path);
 		int32 writes = WritesPerSave(window);
 		ASSERT_GE(writes, kPersonFieldCount + 2);
@@ -260,7 +262,7 @@ TEST_F(PeopleViewTest, AFailedSaveSaysWhyAndKeepsThePersonChanged)
 
 TEST_F(PeopleViewTest, SavingAFileDeletedSinceItOpenedFails)
 {
-	std::string path = MakePersonFile("people/Gone", {{"META:name", "Gone"}});
+	std::string path = MakePersonFile("people/Gone", { { "META:name", "Gone" } });
 	PeopleWindow* window = OpenWindow(path);
 	TypeInto(window, kFieldNickname, "G");
 	ASSERT_EQ(unlink(path.c_str()), 0);
@@ -277,7 +279,8 @@ TEST_F(PeopleViewTest, SavingAFileDeletedSinceItOpenedFails)
 
 TEST_F(PeopleViewTest, AFileOpenedReadOnlyShowsItsValuesAndRefusesSaving)
 {
-	std::string path = MakePersonFile("people/Locked", {{"META:name", "Locked"}, {"META:zip", "123"}});
+	std::string path
+	    = MakePersonFile("people/Locked", { { "META:name", "Locked" }, { "META:zip", "123" } });
 	PeopleWindow* window = nullptr;
 	{
 		// The read-write open is refused; the read-only one goes through.
@@ -305,19 +308,19 @@ TEST_F(PeopleViewTest, AFileWithoutWritePermissionOpensReadOnly)
 {
 	const char* given = std::getenv("ZEM_READ_ONLY_PERSON");
 	if (given == nullptr) {
-		std::string path = MakePersonFile("people/Mine", {{"META:name", "Mine"}});
+		std::string path = MakePersonFile("people/Mine", { { "META:name", "Mine" } });
 		ASSERT_EQ(chmod(path.c_str(), 0444), 0);
 		if (geteuid() != 0) {
 			setenv("ZEM_READ_ONLY_PERSON", path.c_str(), 1);
 		} else {
 			// Everything on the way must be reachable by the other user.
-			for (std::string folder : {Root(), Home(), Home() + "/people"})
+			for (std::string folder : { Root(), Home(), Home() + "/people" })
 				chmod(folder.c_str(), 0755);
 			pid_t child = fork();
 			ASSERT_GE(child, 0);
 			if (child == 0) {
 				std::string filter
-					= "--gtest_filter=PeopleViewTest.AFileWithoutWritePermissionOpensReadOnly";
+				    = "--gtest_filter=PeopleViewTest.AFileWithoutWritePermissionOpensReadOnly";
 				setenv("ZEM_READ_ONLY_PERSON", path.c_str(), 1);
 				if (setgid(65534) != 0 || setuid(65534) != 0)
 					_exit(3);
@@ -325,7 +328,8 @@ TEST_F(PeopleViewTest, AFileWithoutWritePermissionOpensReadOnly)
 				_exit(4);
 			}
 			int status = 0;
-			bool ended = WaitUntil([&] { return waitpid(child, &status, WNOHANG) == child; }, 50000000);
+			bool ended
+			    = WaitUntil([&] { return waitpid(child, &status, WNOHANG) == child; }, 50000000);
 			if (!ended)
 				kill(child, SIGKILL);
 			ASSERT_TRUE(ended);
@@ -369,7 +373,7 @@ GroupItems(PeopleWindow* window)
 			if (group != nullptr) {
 				EXPECT_EQ(std::string(group), item->Label());
 			}
-			items.push_back({item->Label(), item->IsEnabled(), group != nullptr});
+			items.push_back({ item->Label(), item->IsEnabled(), group != nullptr });
 		}
 		return items;
 	});
@@ -384,9 +388,9 @@ TEST_F(PeopleViewTest, TheGroupMenuListsTheGroupsOfTheHomeFolder)
 	EXPECT_FALSE(none[0].enabled);
 	EXPECT_FALSE(none[0].hasGroup);
 
-	MakePersonFile("people/Jane", {{"META:group", "Friends"}});
-	MakePersonFile("people/John", {{"META:group", "Work,  Friends"}});
-	MakePersonFile("people/Ann", {{"META:group", "band"}});
+	MakePersonFile("people/Jane", { { "META:group", "Friends" } });
+	MakePersonFile("people/John", { { "META:group", "Work,  Friends" } });
+	MakePersonFile("people/Ann", { { "META:group", "band" } });
 	// Files written by others reach the index through change notices.
 	std::vector<MenuItemState> items;
 	EXPECT_TRUE(WaitUntil([&] {
@@ -399,14 +403,14 @@ TEST_F(PeopleViewTest, TheGroupMenuListsTheGroupsOfTheHomeFolder)
 		EXPECT_TRUE(item.enabled) << item.label;
 		EXPECT_TRUE(item.hasGroup) << item.label;
 	}
-	EXPECT_EQ(labels, (std::vector<std::string>{"Friends", "Work", "band"}));
+	EXPECT_EQ(labels, (std::vector<std::string> { "Friends", "Work", "band" }));
 	// Built afresh each time: nothing left over.
 	EXPECT_EQ(GroupItems(window).size(), 3u);
 }
 
 TEST_F(PeopleViewTest, ChoosingAGroupAddsItToTheGroupField)
 {
-	MakePersonFile("people/Jane", {{"META:group", "Friends"}});
+	MakePersonFile("people/Jane", { { "META:group", "Friends" } });
 	PeopleWindow* window = OpenWindow();
 	BMessage chosen(kMsgGroupChosen);
 	chosen.AddString("group", "Friends");

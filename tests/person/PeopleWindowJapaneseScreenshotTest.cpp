@@ -2,25 +2,25 @@
 // through the in-memory screen for the screenshots folder: the menu titles,
 // the field labels and the title come from the language file, and the
 // kanji and kana show as glyphs of a font that has them.
-#include <interface/Font.h>
-#include <interface/MenuBar.h>
-#include <interface/MenuItem.h>
-#include "PeopleWindowTestSupport.h"
-#include <interface/StringView.h>
-#include "e2e/TestLanguage.h"
-#include "person/PeopleView.h"
-#include "person/PeopleWindow.h"
-#include "prefs/Preferences.h"
-
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
 
+#include <interface/Font.h>
+#include <interface/MenuBar.h>
+#include <interface/MenuItem.h>
+#include <interface/StringView.h>
+
+#include "PeopleWindowTestSupport.h"
+#include "e2e/TestLanguage.h"
+#include "person/PeopleView.h"
+#include "person/PeopleWindow.h"
+#include "prefs/Preferences.h"
+
 using namespace person_test;
 
-namespace
-{
+namespace {
 
 const char* const kLanguage = "日本語";
 
@@ -32,8 +32,7 @@ const test_language::Texts kJapaneseTexts = { { "FileMenu", "ファイル" }, { 
 	{ "META:fax", "ファックス" }, { "META:email", "メール" }, { "META:url", "ホームページ" },
 	{ "META:group", "グループ" } };
 
-class PeopleWindowJapaneseScreenshot : public PersonFixture
-{
+class PeopleWindowJapaneseScreenshot : public PersonFixture {
 protected:
 	TestReaper fReaper { 60, "the Japanese screenshot" };
 };

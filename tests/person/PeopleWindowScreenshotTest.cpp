@@ -2,16 +2,16 @@
 // data, with the group menu open, with the close question, and with only
 // the mascot. They are drawn through the in-memory screen, so what they show
 // is what Draw produced; each also checks that the windows it shows drew.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <filesystem>
+#include <gtest/gtest.h>
 
-#include <interface/Alert.h>
 #include <app/AppDefs.h>
+#include <interface/Alert.h>
 #include <interface/InterfaceDefs.h>
 #include <interface/MenuField.h>
 #include <server/PNGWriter.h>
+
 #include "PeopleWindowTestSupport.h"
 #include "person/PeopleView.h"
 #include "person/PeopleWindow.h"
@@ -22,12 +22,12 @@ using namespace person_test;
 
 namespace {
 
-const std::map<std::string, std::string> kSample = {{"META:name", "Jane Doe"},
-	{"META:nickname", "JD"}, {"META:company", "Be Inc."}, {"META:address", "1 Main Street"},
-	{"META:city", "Menlo Park"}, {"META:state", "CA"}, {"META:zip", "94025"},
-	{"META:country", "USA"}, {"META:hphone", "555-0100"}, {"META:wphone", "555-0199"},
-	{"META:email", "jane@example.org"}, {"META:url", "http://example.org"},
-	{"META:group", "Friends,Work"}};
+const std::map<std::string, std::string> kSample = { { "META:name", "Jane Doe" },
+	{ "META:nickname", "JD" }, { "META:company", "Be Inc." }, { "META:address", "1 Main Street" },
+	{ "META:city", "Menlo Park" }, { "META:state", "CA" }, { "META:zip", "94025" },
+	{ "META:country", "USA" }, { "META:hphone", "555-0100" }, { "META:wphone", "555-0199" },
+	{ "META:email", "jane@example.org" }, { "META:url", "http://example.org" },
+	{ "META:group", "Friends,Work" } };
 
 // Writes the windows as one picture, each at its place on the screen, over
 // the panel colour; false when one of them shows nothing but one colour.
@@ -46,7 +46,8 @@ Compose(const std::vector<BWindow*>& windows, const char* name, bool flush = tru
 	int32 width = int32(all.Width()) + 1;
 	int32 height = int32(all.Height()) + 1;
 	rgb_color panel = ui_color(B_PANEL_BACKGROUND_COLOR);
-	uint32 background = 0xff000000u | (uint32(panel.red) << 16) | (uint32(panel.green) << 8) | panel.blue;
+	uint32 background
+	    = 0xff000000u | (uint32(panel.red) << 16) | (uint32(panel.green) << 8) | panel.blue;
 	std::vector<uint32> canvas(size_t(width) * size_t(height), background);
 	bool drew = true;
 	for (BWindow* window : windows) {
@@ -54,7 +55,7 @@ Compose(const std::vector<BWindow*>& windows, const char* name, bool flush = tru
 		int32 h = 0;
 		std::vector<uint32> pixels = backend->Pixels(headless::Surface(window), &w, &h);
 		drew = drew && !pixels.empty()
-			&& std::any_of(pixels.begin(), pixels.end(), [&](uint32 p) { return p != pixels[0]; });
+		    && std::any_of(pixels.begin(), pixels.end(), [&](uint32 p) { return p != pixels[0]; });
 		int32 left = int32(window->Frame().left - all.left);
 		int32 top = int32(window->Frame().top - all.top);
 		for (int32 y = 0; y < h && top + y < height; y++) {
@@ -70,25 +71,25 @@ Compose(const std::vector<BWindow*>& windows, const char* name, bool flush = tru
 
 class PeopleWindowScreenshots : public PersonFixture {
 protected:
-	TestReaper fReaper{60, "the screenshots"};
+	TestReaper fReaper { 60, "the screenshots" };
 };
 
 TEST_F(PeopleWindowScreenshots, WithSampleData)
 {
 	PeopleWindow* window = OpenWindow(MakePersonFile("people/Jane Doe", kSample));
-	EXPECT_TRUE(Compose({window}, "person-window"));
+	EXPECT_TRUE(Compose({ window }, "person-window"));
 }
 
 TEST_F(PeopleWindowScreenshots, WithTheGroupMenuOpen)
 {
-	MakePersonFile("people/John", {{"META:group", "Work, Band"}});
-	MakePersonFile("people/Ann", {{"META:group", "Friends,Club"}});
+	MakePersonFile("people/John", { { "META:group", "Work, Band" } });
+	MakePersonFile("people/Ann", { { "META:group", "Friends,Club" } });
 	PeopleWindow* window = OpenWindow(MakePersonFile("people/Jane Doe", kSample));
 	BPoint where = Locked(window, [&] {
 		BMenuField* field = window->View()->GroupField();
 		BRect button = field->ButtonFrame();
 		return field->ConvertToScreen(BPoint(button.left + 4, (button.top + button.bottom) / 2))
-			- window->Frame().LeftTop();
+		    - window->Frame().LeftTop();
 	});
 	HeadlessBackend* backend = headless::Start();
 	int32 surface = headless::Surface(window);
@@ -102,7 +103,7 @@ TEST_F(PeopleWindowScreenshots, WithTheGroupMenuOpen)
 		return menu != nullptr;
 	}));
 	headless::Flush(menu);
-	EXPECT_TRUE(Compose({window, menu}, "person-window-group-menu"));
+	EXPECT_TRUE(Compose({ window, menu }, "person-window-group-menu"));
 	backend->InjectKey(headless::Surface(menu), std::string(1, B_ESCAPE));
 	headless::Flush(window);
 }
@@ -120,7 +121,7 @@ TEST_F(PeopleWindowScreenshots, WithTheCloseQuestion)
 	BAlert* alert = WaitForAlert();
 	ASSERT_NE(alert, nullptr);
 	headless::Flush(alert);
-	EXPECT_TRUE(Compose({window, alert}, "person-window-close-question", false));
+	EXPECT_TRUE(Compose({ window, alert }, "person-window-close-question", false));
 	ClickAlertButton(alert, 0);
 	headless::Flush(window);
 }
@@ -131,7 +132,7 @@ TEST_F(PeopleWindowScreenshots, WithOnlyTheMascot)
 		shown = false;
 	gPrefs->fIconVisible = false;
 	PeopleWindow* window = OpenWindow();
-	EXPECT_TRUE(Compose({window}, "person-window-mascot"));
+	EXPECT_TRUE(Compose({ window }, "person-window-mascot"));
 }
 
 } // namespace

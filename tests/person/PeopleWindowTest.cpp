@@ -1,26 +1,27 @@
 // The person window: its menus, what MenusBeginning enables, the close
 // question's answers, the save panel, creating the chosen file, and the
 // language-folder item.
-#include <gtest/gtest.h>
+#include "person/PeopleWindow.h"
 
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <sys/xattr.h>
 
-#include <interface/Alert.h>
 #include <app/AppDefs.h>
 #include <app/Clipboard.h>
-#include <storage/Directory.h>
+#include <interface/Alert.h>
 #include <interface/FilePanel.h>
 #include <interface/FilePanelWindow.h>
 #include <interface/InterfaceDefs.h>
 #include <interface/MenuBar.h>
 #include <interface/MenuItem.h>
-#include <storage/StorageIO.h>
 #include <interface/TextView.h>
+#include <storage/Directory.h>
+#include <storage/StorageIO.h>
+
 #include "PeopleWindowTestSupport.h"
 #include "base/MessageCodes.h"
 #include "person/PeopleView.h"
-#include "person/PeopleWindow.h"
 #include "person/TTextControl.h"
 #include "prefs/Preferences.h"
 #include "prefs/TextTemplate.h"
@@ -61,9 +62,9 @@ protected:
 	{
 		return Locked(window, [&] {
 			window->MenusBeginning();
-			return Enabled{Item(window, 0, 3)->IsEnabled(), Item(window, 0, 5)->IsEnabled(),
+			return Enabled { Item(window, 0, 3)->IsEnabled(), Item(window, 0, 5)->IsEnabled(),
 				Item(window, 1, 0)->IsEnabled(), Item(window, 1, 2)->IsEnabled(),
-				Item(window, 1, 3)->IsEnabled(), Item(window, 1, 4)->IsEnabled()};
+				Item(window, 1, 3)->IsEnabled(), Item(window, 1, 4)->IsEnabled() };
 		});
 	}
 
@@ -80,7 +81,7 @@ protected:
 		});
 	}
 
-	TestReaper fReaper{60, "a person window test"};
+	TestReaper fReaper { 60, "a person window test" };
 };
 
 struct ItemRow {
@@ -92,20 +93,20 @@ struct ItemRow {
 TEST_F(PeopleWindowTest, TheMenusHoldTheirItemsInOrder)
 {
 	PeopleWindow* window = OpenWindow();
-	const ItemRow file[] = {{"New Person", kMsgNewPerson, 0}, {"Close", B_QUIT_REQUESTED, 0},
-		{nullptr, 0, 0}, {"Save", kMsgSave, 'S'}, {"Save As...", kMsgSaveAs, 0},
-		{"Revert", kMsgRevert, 'R'}, {nullptr, 0, 0}, {"Quit", B_QUIT_REQUESTED, 'Q'}};
-	const ItemRow edit[] = {{"Undo", kMsgUndo, 'Z'}, {nullptr, 0, 0}, {"Cut", B_CUT, 'X'},
-		{"Copy", B_COPY, 'C'}, {"Paste", B_PASTE, 'V'}, {"Select All", kMsgSelectAll, 'A'}};
-	const ItemRow misc[] = {{"Preferences...", kMsgShowPreferences, 0},
-		{"About...", B_ABOUT_REQUESTED, 0}, {nullptr, 0, 0},
-		{"Create Language Folder", kMsgCreateLanguageFolder, 0}};
+	const ItemRow file[] = { { "New Person", kMsgNewPerson, 0 }, { "Close", B_QUIT_REQUESTED, 0 },
+		{ nullptr, 0, 0 }, { "Save", kMsgSave, 'S' }, { "Save As...", kMsgSaveAs, 0 },
+		{ "Revert", kMsgRevert, 'R' }, { nullptr, 0, 0 }, { "Quit", B_QUIT_REQUESTED, 'Q' } };
+	const ItemRow edit[] = { { "Undo", kMsgUndo, 'Z' }, { nullptr, 0, 0 }, { "Cut", B_CUT, 'X' },
+		{ "Copy", B_COPY, 'C' }, { "Paste", B_PASTE, 'V' }, { "Select All", kMsgSelectAll, 'A' } };
+	const ItemRow misc[]
+	    = { { "Preferences...", kMsgShowPreferences, 0 }, { "About...", B_ABOUT_REQUESTED, 0 },
+		      { nullptr, 0, 0 }, { "Create Language Folder", kMsgCreateLanguageFolder, 0 } };
 	const struct {
 		const char* title;
 		const ItemRow* rows;
 		size_t count;
-	} menus[] = {{"File", file, std::size(file)}, {"Edit", edit, std::size(edit)},
-		{"Misc", misc, std::size(misc)}};
+	} menus[] = { { "File", file, std::size(file) }, { "Edit", edit, std::size(edit) },
+		{ "Misc", misc, std::size(misc) } };
 	Locked(window, [&] {
 		ASSERT_STREQ(window->MenuBar()->Name(), "Main_MenuBar");
 		ASSERT_EQ(window->MenuBar()->CountItems(), 3);
@@ -137,14 +138,14 @@ TEST_F(PeopleWindowTest, TheMenusHoldTheirItemsInOrder)
 
 TEST_F(PeopleWindowTest, MenusBeginningEnablesTheItemsThatApply)
 {
-	std::string path = MakePersonFile("people/Jane", {{"META:name", "Jane"}});
+	std::string path = MakePersonFile("people/Jane", { { "META:name", "Jane" } });
 	PeopleWindow* window = OpenWindow(path);
-	EXPECT_EQ(MenusBeginning(window), (Enabled{false, false, false, false, false, false}));
+	EXPECT_EQ(MenusBeginning(window), (Enabled { false, false, false, false, false, false }));
 
 	Edit(window, kFieldCity, "Rome");
-	EXPECT_EQ(MenusBeginning(window), (Enabled{true, true, false, false, false, false}));
+	EXPECT_EQ(MenusBeginning(window), (Enabled { true, true, false, false, false, false }));
 	Edit(window, kFieldCity, "");
-	EXPECT_EQ(MenusBeginning(window), (Enabled{false, false, false, false, false, false}));
+	EXPECT_EQ(MenusBeginning(window), (Enabled { false, false, false, false, false, false }));
 
 	// A selection counts in any field, shown or hidden.
 	gPrefs->fFieldVisibility[kFieldName] = false;
@@ -152,7 +153,7 @@ TEST_F(PeopleWindowTest, MenusBeginningEnablesTheItemsThatApply)
 		window->View()->FieldAt(kFieldName)->TextView()->Select(0, 2);
 		return 0;
 	});
-	EXPECT_EQ(MenusBeginning(window), (Enabled{false, false, false, true, true, false}));
+	EXPECT_EQ(MenusBeginning(window), (Enabled { false, false, false, true, true, false }));
 	Locked(window, [&] {
 		window->View()->FieldAt(kFieldName)->TextView()->Select(1, 1);
 		return 0;
@@ -163,7 +164,7 @@ TEST_F(PeopleWindowTest, MenusBeginningEnablesTheItemsThatApply)
 	BClipboard::SetPlainText(be_clipboard->Data(), "pasted");
 	be_clipboard->Commit();
 	be_clipboard->Unlock();
-	EXPECT_EQ(MenusBeginning(window), (Enabled{false, false, false, false, false, true}));
+	EXPECT_EQ(MenusBeginning(window), (Enabled { false, false, false, false, false, true }));
 	ASSERT_TRUE(be_clipboard->Lock());
 	be_clipboard->Clear();
 	be_clipboard->Data()->AddInt32("number", 3);
@@ -209,12 +210,13 @@ operator<<(std::ostream& out, const CloseCase& c)
 	return out << c.label;
 }
 
-class PeopleWindowClose : public PeopleWindowTest, public testing::WithParamInterface<CloseCase> {};
+class PeopleWindowClose : public PeopleWindowTest,
+                          public testing::WithParamInterface<CloseCase> { };
 
 TEST_P(PeopleWindowClose, TheCloseQuestionsAnswers)
 {
 	const CloseCase& c = GetParam();
-	std::string path = c.withFile ? MakePersonFile("people/Jane", {{"META:name", "Jane"}}) : "";
+	std::string path = c.withFile ? MakePersonFile("people/Jane", { { "META:name", "Jane" } }) : "";
 	PeopleWindow* window = OpenWindow(path);
 	if (!c.withFile)
 		Edit(window, kFieldName, "Jane");
@@ -235,20 +237,19 @@ TEST_P(PeopleWindowClose, TheCloseQuestionsAnswers)
 	if (!c.closes) {
 		headless::Flush(window);
 		EXPECT_TRUE(Locked(window, [&] { return window->View()->CheckSave(); }));
-		bool panel = Locked(window, [&] {
-			return window->SavePanel() != nullptr && window->SavePanel()->IsShowing();
-		});
+		bool panel = Locked(window,
+		    [&] { return window->SavePanel() != nullptr && window->SavePanel()->IsShowing(); });
 		EXPECT_EQ(panel, c.panelShown);
 	}
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PeopleWindowClose,
-	testing::Values(CloseCase{"Cancel", true, 0, false, false, false},
-		CloseCase{"DontSave", true, 1, true, false, false},
-		CloseCase{"Save", true, 2, true, true, false},
-		CloseCase{"SaveANewPerson", false, 2, false, false, true},
-		CloseCase{"DontSaveANewPerson", false, 1, true, false, false}),
-	[](const testing::TestParamInfo<CloseCase>& info) { return info.param.label; });
+    testing::Values(CloseCase { "Cancel", true, 0, false, false, false },
+        CloseCase { "DontSave", true, 1, true, false, false },
+        CloseCase { "Save", true, 2, true, true, false },
+        CloseCase { "SaveANewPerson", false, 2, false, false, true },
+        CloseCase { "DontSaveANewPerson", false, 1, true, false, false }),
+    [](const testing::TestParamInfo<CloseCase>& info) { return info.param.label; });
 
 TEST_F(PeopleWindowTest, AnUnchangedWindowClosesWithoutAsking)
 {
@@ -277,13 +278,12 @@ TEST_F(PeopleWindowTest, SaveOnANewPersonOpensThePanelInPeople)
 	window->PostMessage(kMsgSave);
 	headless::Flush(window);
 	ASSERT_TRUE(WaitUntil([&] {
-		return Locked(window, [&] {
-			return window->SavePanel() != nullptr && window->SavePanel()->IsShowing();
-		});
+		return Locked(window,
+		    [&] { return window->SavePanel() != nullptr && window->SavePanel()->IsShowing(); });
 	}));
 	EXPECT_TRUE(std::filesystem::is_directory(Home() + "/people"));
-	FilePanelWindow* panel
-		= Locked(window, [&] { return static_cast<FilePanelWindow*>(window->SavePanel()->Window()); });
+	FilePanelWindow* panel = Locked(
+	    window, [&] { return static_cast<FilePanelWindow*>(window->SavePanel()->Window()); });
 	Locked(panel, [&] {
 		EXPECT_STREQ(panel->SaveText(), "Jane-Doe");
 		EXPECT_EQ(panel->Folder(), Home() + "/people");
@@ -294,13 +294,13 @@ TEST_F(PeopleWindowTest, SaveOnANewPersonOpensThePanelInPeople)
 TEST_F(PeopleWindowTest, TheChosenFileIsCreatedTypedAndSaved)
 {
 	std::filesystem::create_directories(Home() + "/people");
-	std::string existing = MakePersonFile("people/Old", {{"META:nickname", "was here"}});
+	std::string existing = MakePersonFile("people/Old", { { "META:nickname", "was here" } });
 	ASSERT_EQ(setxattr(existing.c_str(), "user.other", "keep", 4, 0), 0);
 	const struct {
 		const char* name;
 		const char* path;
 		bool keepsOther;
-	} cases[] = {{"Jane Doe", "people/Jane Doe", false}, {"Old", "people/Old", true}};
+	} cases[] = { { "Jane Doe", "people/Jane Doe", false }, { "Old", "people/Old", true } };
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.name);
 		PeopleWindow* window = OpenWindow();
@@ -349,7 +349,8 @@ TEST_F(PeopleWindowTest, AFileThatCannotBeCreatedIsReported)
 		window->PostMessage(&answer);
 		BAlert* alert = WaitForAlert();
 		ASSERT_NE(alert, nullptr);
-		EXPECT_EQ(std::string(alert->Text()).rfind("Could not create Jane", 0), 0u) << alert->Text();
+		EXPECT_EQ(std::string(alert->Text()).rfind("Could not create Jane", 0), 0u)
+		    << alert->Text();
 		ClickAlertButton(alert, 0);
 	}
 	headless::Flush(window);
@@ -365,7 +366,8 @@ TEST_F(PeopleWindowTest, AFileThatCannotBeCreatedIsReported)
 	window->PostMessage(&sneaky);
 	BAlert* alert = WaitForAlert();
 	ASSERT_NE(alert, nullptr);
-	EXPECT_EQ(std::string(alert->Text()).rfind("Could not create sub/Jane", 0), 0u) << alert->Text();
+	EXPECT_EQ(std::string(alert->Text()).rfind("Could not create sub/Jane", 0), 0u)
+	    << alert->Text();
 	ClickAlertButton(alert, 0);
 	headless::Flush(window);
 	EXPECT_FALSE(std::filesystem::exists(Home() + "/people/sub/Jane"));

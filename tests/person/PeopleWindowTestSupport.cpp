@@ -1,18 +1,19 @@
 #include "PeopleWindowTestSupport.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <algorithm>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
-#include <interface/Alert.h>
 #include <app/AppDefs.h>
+#include <interface/Alert.h>
+#include <interface/PushButton.h>
 #include <server/DisplayServer.h>
 #include <storage/Node.h>
-#include <interface/PushButton.h>
+
 #include "person/PeopleWindow.h"
 #include "prefs/Preferences.h"
 
@@ -20,20 +21,20 @@ namespace person_test {
 
 namespace {
 
-const char* const kVariables[] = {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"};
+	const char* const kVariables[]
+	    = { "HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR" };
 
-void
-QuitAllWindows()
-{
-	for (int32 attempt = 0; attempt < 100 && be_app->CountWindows() > 0; attempt++) {
-		BWindow* window = be_app->WindowAt(0);
-		if (window == nullptr)
-			break;
-		BMessenger messenger(window);
-		headless::Quit(window);
-		WaitGone(messenger, 2000000);
+	void QuitAllWindows()
+	{
+		for (int32 attempt = 0; attempt < 100 && be_app->CountWindows() > 0; attempt++) {
+			BWindow* window = be_app->WindowAt(0);
+			if (window == nullptr)
+				break;
+			BMessenger messenger(window);
+			headless::Quit(window);
+			WaitGone(messenger, 2000000);
+		}
 	}
-}
 
 } // namespace
 
@@ -44,7 +45,7 @@ PersonFixture::SetUp()
 	std::string pattern = std::filesystem::temp_directory_path().string() + "/person-test-XXXXXX";
 	ASSERT_NE(mkdtemp(pattern.data()), nullptr);
 	fRoot = pattern;
-	const std::string folders[] = {Home(), fRoot + "/config", fRoot + "/cache", fRoot + "/run"};
+	const std::string folders[] = { Home(), fRoot + "/config", fRoot + "/cache", fRoot + "/run" };
 	for (size_t index = 0; index < std::size(kVariables); index++) {
 		const char* old = std::getenv(kVariables[index]);
 		fOldEnvironment[kVariables[index]] = old != nullptr ? old : std::string(1, '\0');
@@ -71,14 +72,14 @@ PersonFixture::TearDown()
 			setenv(name.c_str(), value.c_str(), 1);
 	}
 	std::error_code ignored;
-	std::filesystem::permissions(fRoot, std::filesystem::perms::owner_all,
-		std::filesystem::perm_options::add, ignored);
+	std::filesystem::permissions(
+	    fRoot, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
 	std::filesystem::remove_all(fRoot, ignored);
 }
 
 std::string
-PersonFixture::MakePersonFile(const std::string& path,
-	const std::map<std::string, std::string>& fields) const
+PersonFixture::MakePersonFile(
+    const std::string& path, const std::map<std::string, std::string>& fields) const
 {
 	std::string full = Home() + "/" + path;
 	std::filesystem::create_directories(std::filesystem::path(full).parent_path());
@@ -102,7 +103,7 @@ PersonFixture::OpenWindow(const std::string& path)
 {
 	entry_ref ref = path.empty() ? entry_ref() : RefFor(path);
 	PeopleWindow* window
-		= new PeopleWindow(BRect(19, 19, 400, 100), "New Person", path.empty() ? nullptr : &ref);
+	    = new PeopleWindow(BRect(19, 19, 400, 100), "New Person", path.empty() ? nullptr : &ref);
 	window->Show();
 	headless::Flush(window);
 	return window;
@@ -126,22 +127,22 @@ WaitForAlert(bigtime_t timeout)
 	BAlert* found = nullptr;
 	HeadlessBackend* backend = headless::Start();
 	WaitUntil(
-		[&] {
-			for (int32 index = 0; BWindow* window = be_app->WindowAt(index); index++) {
-				BAlert* alert = dynamic_cast<BAlert*>(window);
-				// The thread that shows the alert holds its lock meanwhile.
-				if (alert == nullptr || alert->LockWithTimeout(10000) != B_OK)
-					continue;
-				int32 surface = headless::Surface(alert);
-				alert->Unlock();
-				if (surface != 0 && backend->IsVisible(surface)) {
-					found = alert;
-					return true;
-				}
-			}
-			return false;
-		},
-		timeout);
+	    [&] {
+		    for (int32 index = 0; BWindow* window = be_app->WindowAt(index); index++) {
+			    BAlert* alert = dynamic_cast<BAlert*>(window);
+			    // The thread that shows the alert holds its lock meanwhile.
+			    if (alert == nullptr || alert->LockWithTimeout(10000) != B_OK)
+				    continue;
+			    int32 surface = headless::Surface(alert);
+			    alert->Unlock();
+			    if (surface != 0 && backend->IsVisible(surface)) {
+				    found = alert;
+				    return true;
+			    }
+		    }
+		    return false;
+	    },
+	    timeout);
 	if (found != nullptr)
 		headless::Flush(found);
 	return found;
@@ -154,8 +155,8 @@ ClickAlertButton(BAlert* alert, int32 index)
 		PushButton* button = alert->ButtonAt(index);
 		BRect bounds = button->Bounds();
 		return button->ConvertToScreen(
-				   BPoint((bounds.left + bounds.right) / 2, (bounds.top + bounds.bottom) / 2))
-			- alert->Frame().LeftTop();
+		           BPoint((bounds.left + bounds.right) / 2, (bounds.top + bounds.bottom) / 2))
+		    - alert->Frame().LeftTop();
 	});
 	HeadlessBackend* backend = headless::Start();
 	int32 surface = headless::Surface(alert);

@@ -5,16 +5,16 @@
 // window shows.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <map>
 #include <memory>
 #include <string>
 
 #include <app/Application.h>
-#include <storage/EntryRef.h>
 #include <interface/Window.h>
+#include <storage/EntryRef.h>
+
 #include "common/Headless.h"
 
 class BAlert;
@@ -33,8 +33,8 @@ protected:
 
 	// A file at path (relative to Home()) with these attribute texts, each
 	// stored as a string with its NUL.
-	std::string MakePersonFile(const std::string& path,
-		const std::map<std::string, std::string>& fields = {}) const;
+	std::string MakePersonFile(
+	    const std::string& path, const std::map<std::string, std::string>& fields = {}) const;
 	static entry_ref RefFor(const std::string& path);
 
 	// A shown person window, for the file at path or (empty) a new person.
@@ -56,7 +56,7 @@ Locked(BWindow* window, F f)
 	struct Unlocker {
 		BWindow* window;
 		~Unlocker() { window->Unlock(); }
-	} unlocker{window};
+	} unlocker { window };
 	return f();
 }
 

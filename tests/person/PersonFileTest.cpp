@@ -1,17 +1,18 @@
 // The Person file: reading fields leniently, saving fourteen fields and two
 // icons in their exact on-disk form, stopping at the first failed write,
 // and the file name a person proposes.
-#include <gtest/gtest.h>
+#include "person/PersonFile.h"
 
 #include <cstring>
+#include <gtest/gtest.h>
 
 #include <interface/Bitmap.h>
 #include <storage/File.h>
 #include <storage/Node.h>
 #include <storage/NodeInfo.h>
 #include <storage/StorageIO.h>
+
 #include "kit/storage/StorageTestSupport.h"
-#include "person/PersonFile.h"
 
 using namespace storage_test;
 
@@ -68,15 +69,15 @@ TEST_F(PersonFileTest, ReadingFollowsTheLenientRules)
 		std::optional<type_code> type;
 		const char* text;
 	} cases[] = {
-		{"missing", std::nullopt, std::nullopt, ""},
-		{"text with NUL", std::string("abc\0", 4), std::nullopt, "abc"},
-		{"text without NUL", "abc", std::nullopt, "abc"},
-		{"size 0", "", std::nullopt, ""},
-		{"only a NUL", std::string("\0", 1), std::nullopt, ""},
-		{"stops at the first NUL", std::string("ab\0cd", 5), std::nullopt, "ab"},
-		{"another type", std::string("AB\0\0", 4), B_INT32_TYPE, "AB"},
-		{"another type, no NUL", "WXYZ", B_INT32_TYPE, "WXYZ"},
-		{"UTF-8", "Zo\xc3\xab", std::nullopt, "Zo\xc3\xab"},
+		{ "missing", std::nullopt, std::nullopt, "" },
+		{ "text with NUL", std::string("abc\0", 4), std::nullopt, "abc" },
+		{ "text without NUL", "abc", std::nullopt, "abc" },
+		{ "size 0", "", std::nullopt, "" },
+		{ "only a NUL", std::string("\0", 1), std::nullopt, "" },
+		{ "stops at the first NUL", std::string("ab\0cd", 5), std::nullopt, "ab" },
+		{ "another type", std::string("AB\0\0", 4), B_INT32_TYPE, "AB" },
+		{ "another type, no NUL", "WXYZ", B_INT32_TYPE, "WXYZ" },
+		{ "UTF-8", "Zo\xc3\xab", std::nullopt, "Zo\xc3\xab" },
 	};
 	for (const auto& row : cases) {
 		fNode.RemoveAttr("META:city");
@@ -157,7 +158,7 @@ TEST_F(PersonFileTest, SaveStopsAtTheFirstFailedWrite)
 {
 	// ENOSPC on a volume with room sends the value beside the file instead
 	// (tests/kit/storage); a quota stops the save.
-	const int errors[] = {EDQUOT, EACCES, EIO};
+	const int errors[] = { EDQUOT, EACCES, EIO };
 	for (int error : errors) {
 		for (int32 failAt = 1; failAt <= kPersonFieldCount + 2; failAt++) {
 			PersonFieldTexts old;
@@ -176,12 +177,12 @@ TEST_F(PersonFileTest, SaveStopsAtTheFirstFailedWrite)
 			for (int32 index = 0; index < kPersonFieldCount; index++) {
 				// Fields before the failure are new, the rest untouched.
 				EXPECT_EQ(now[index], index + 1 < failAt ? SampleTexts()[index] : "old")
-					<< what << ", field " << index;
+				    << what << ", field " << index;
 			}
 			bool largeWritten = failAt > kPersonFieldCount + 1;
 			EXPECT_EQ(RawXattr(fPath, "user.BEOS:L:STD_ICON"),
-				std::string(1024, largeWritten ? '\x33' : '\x11'))
-				<< what;
+			    std::string(1024, largeWritten ? '\x33' : '\x11'))
+			    << what;
 			EXPECT_EQ(RawXattr(fPath, "user.BEOS:M:STD_ICON"), std::string(256, '\x22')) << what;
 		}
 	}
@@ -222,20 +223,20 @@ TEST(PersonFileNameTest, DefaultFileNames)
 		std::string name;
 		std::string expected;
 	} cases[] = {
-		{"empty", "", ""},
-		{"plain", "Alice Smith", "Alice Smith"},
-		{"slash", "Smith/Jones", "Smith-Jones"},
-		{"only slashes", "//", "--"},
-		{"exactly 255", std::string(255, 'a'), std::string(255, 'a')},
-		{"300 bytes", std::string(300, 'a'), std::string(255, 'a')},
-		{"character across the cut", std::string(254, 'a') + e + "bc", std::string(254, 'a')},
-		{"character ending at the cut", std::string(253, 'a') + e + "bc",
-			std::string(253, 'a') + e},
-		{"three-byte character across", std::string(253, 'a') + euro, std::string(253, 'a')},
-		{"three-byte character at the start of the cut", std::string(252, 'a') + euro + "z",
-			std::string(252, 'a') + euro},
-		{"slash after the cut is gone", std::string(255, 'a') + "/", std::string(255, 'a')},
-		{"slash before the cut", "/" + std::string(299, 'a'), "-" + std::string(254, 'a')},
+		{ "empty", "", "" },
+		{ "plain", "Alice Smith", "Alice Smith" },
+		{ "slash", "Smith/Jones", "Smith-Jones" },
+		{ "only slashes", "//", "--" },
+		{ "exactly 255", std::string(255, 'a'), std::string(255, 'a') },
+		{ "300 bytes", std::string(300, 'a'), std::string(255, 'a') },
+		{ "character across the cut", std::string(254, 'a') + e + "bc", std::string(254, 'a') },
+		{ "character ending at the cut", std::string(253, 'a') + e + "bc",
+		    std::string(253, 'a') + e },
+		{ "three-byte character across", std::string(253, 'a') + euro, std::string(253, 'a') },
+		{ "three-byte character at the start of the cut", std::string(252, 'a') + euro + "z",
+		    std::string(252, 'a') + euro },
+		{ "slash after the cut is gone", std::string(255, 'a') + "/", std::string(255, 'a') },
+		{ "slash before the cut", "/" + std::string(299, 'a'), "-" + std::string(254, 'a') },
 	};
 	for (const auto& row : cases)
 		EXPECT_EQ(PersonFile::DefaultFileName(row.name), row.expected) << row.what;

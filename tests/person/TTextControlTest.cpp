@@ -1,19 +1,19 @@
 // The field control: its memory of the saved text (Changed, Update,
 // Revert), its byte limit, the divider that ignores the label, and the two
 // messages it sends.
-#include <gtest/gtest.h>
-
-#include <support/OS.h>
+#include "person/TTextControl.h"
 
 #include <cmath>
+#include <gtest/gtest.h>
 #include <string>
 
-#include <interface/InterfaceDefs.h>
 #include <app/Message.h>
+#include <interface/InterfaceDefs.h>
 #include <interface/TextView.h>
 #include <interface/Window.h>
+#include <support/OS.h>
+
 #include "common/Headless.h"
-#include "person/TTextControl.h"
 
 namespace {
 
@@ -24,10 +24,10 @@ constexpr uint32 kMsgEntered = FourCC("tENT");
 class HostWindow : public BWindow {
 public:
 	explicit HostWindow(const char* label, const char* text, int32 maxBytes = 256)
-		: BWindow(BRect(50, 50, 349, 99), "field", B_TITLED_WINDOW, 0)
+	    : BWindow(BRect(50, 50, 349, 99), "field", B_TITLED_WINDOW, 0)
 	{
-		fControl = new TTextControl(BRect(10, 10, 260, 26), label, maxBytes, text, kMsgEdited,
-			kMsgEntered);
+		fControl = new TTextControl(
+		    BRect(10, 10, 260, 26), label, maxBytes, text, kMsgEdited, kMsgEntered);
 		AddChild(fControl);
 		fControl->MakeFocus(true);
 	}
@@ -43,16 +43,13 @@ public:
 	}
 
 	TTextControl* fControl;
-	std::atomic<int32> fEdited{0};
-	std::atomic<int32> fEntered{0};
+	std::atomic<int32> fEdited { 0 };
+	std::atomic<int32> fEntered { 0 };
 };
 
 class TTextControlTest : public testing::Test {
 protected:
-	void SetUp() override
-	{
-		ASSERT_NE(headless::Start(), nullptr);
-	}
+	void SetUp() override { ASSERT_NE(headless::Start(), nullptr); }
 
 	HostWindow* Open(const char* label, const char* text, int32 maxBytes = 256)
 	{
@@ -74,8 +71,7 @@ protected:
 		headless::Flush(fWindow);
 	}
 
-	template <typename F>
-	auto Locked(F f)
+	template <typename F> auto Locked(F f)
 	{
 		fWindow->Lock();
 		auto result = f();
@@ -84,7 +80,7 @@ protected:
 	}
 
 	HostWindow* fWindow = nullptr;
-	TestReaper fReaper{30, "a field control test"};
+	TestReaper fReaper { 30, "a field control test" };
 };
 
 TEST_F(TTextControlTest, ChangedFollowsTheTextAgainstTheSavedText)
@@ -95,10 +91,10 @@ TEST_F(TTextControlTest, ChangedFollowsTheTextAgainstTheSavedText)
 		bool changed;
 	};
 	const Step steps[] = {
-		{"", "", false},
-		{"x", "x", true},
-		{"\b", "", false},
-		{"ab", "ab", true},
+		{ "", "", false },
+		{ "x", "x", true },
+		{ "\b", "", false },
+		{ "ab", "ab", true },
 	};
 	Open(":", "");
 	for (const Step& step : steps) {
@@ -106,7 +102,7 @@ TEST_F(TTextControlTest, ChangedFollowsTheTextAgainstTheSavedText)
 			Type(step.keys);
 		EXPECT_STREQ(Locked([&] { return fWindow->fControl->Text(); }), step.text) << step.keys;
 		EXPECT_EQ(Locked([&] { return fWindow->fControl->Changed(); }), step.changed)
-			<< "after typing '" << step.keys << "'";
+		    << "after typing '" << step.keys << "'";
 	}
 	// The last edit's message is posted while its key is handled, so it may
 	// still be on its way.
@@ -171,11 +167,12 @@ TEST_F(TTextControlTest, TheFieldTakesOneByteLessThanItsSize)
 
 TEST_F(TTextControlTest, TheDividerIgnoresTheLabel)
 {
-	const char* const labels[] = {":", "", "Home Phone:"};
+	const char* const labels[] = { ":", "", "Home Phone:" };
 	for (const char* label : labels) {
 		Open(label, "");
 		float divider = Locked([&] { return fWindow->fControl->Divider(); });
-		float expected = Locked([&] { return std::floor(fWindow->fControl->StringWidth(":") + 7); });
+		float expected
+		    = Locked([&] { return std::floor(fWindow->fControl->StringWidth(":") + 7); });
 		EXPECT_EQ(divider, expected) << "label '" << label << "'";
 		headless::Quit(fWindow);
 		fWindow = nullptr;

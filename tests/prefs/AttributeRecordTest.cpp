@@ -1,14 +1,16 @@
+#include "prefs/AttributeRecord.h"
+
 #include <gtest/gtest.h>
 
 #include <app/Message.h>
-#include "prefs/AttributeRecord.h"
+
 #include "SettingsFolderFixture.h"
 
 namespace {
 
-const char* const kAttributeNames[] = {"META:name", "META:nickname", "META:company",
+const char* const kAttributeNames[] = { "META:name", "META:nickname", "META:company",
 	"META:address", "META:city", "META:state", "META:zip", "META:country", "META:hphone",
-	"META:wphone", "META:fax", "META:email", "META:url", "META:group"};
+	"META:wphone", "META:fax", "META:email", "META:url", "META:group" };
 
 TEST(AttributeRecord, ShippedRecordNamesEveryPersonAttribute)
 {
@@ -54,7 +56,7 @@ JoinPairs(const BMessage& names)
 	return joined;
 }
 
-class ParseAttributeRecordTest : public testing::TestWithParam<RecordCase> {};
+class ParseAttributeRecordTest : public testing::TestWithParam<RecordCase> { };
 
 TEST_P(ParseAttributeRecordTest, ReadsPairsInOrder)
 {
@@ -64,24 +66,24 @@ TEST_P(ParseAttributeRecordTest, ReadsPairsInOrder)
 }
 
 INSTANTIATE_TEST_SUITE_P(Records, ParseAttributeRecordTest,
-	testing::Values(RecordCase{"empty", "", ""},
-		RecordCase{"two lines", "META:name\tName\nMETA:city\tTown\n",
-			"META:name=Name|META:city=Town"},
-		RecordCase{"no final line end", "META:name\tName", "META:name=Name"},
-		RecordCase{"CRLF line ends", "META:name\tName\r\nMETA:zip\tZIP\r\n",
-			"META:name=Name|META:zip=ZIP"},
-		RecordCase{"comments and blank lines", "# header\n\n#META:zip\tZIP\nMETA:fax\tFax\n",
-			"META:fax=Fax"},
-		RecordCase{"blanks are part of the names", "META:url\t Web  Page \n",
-			"META:url= Web  Page "},
-		RecordCase{"only the first TAB splits", "META:email\tMail\tAddress\n",
-			"META:email=Mail\tAddress"},
-		RecordCase{"no TAB or no name is skipped", "META:name Name\n\tOrphan\nMETA:fax\tFax\n",
-			"META:fax=Fax"},
-		RecordCase{"an empty public name is kept", "META:state\t\n", "META:state="},
-		RecordCase{"more than the Person attributes",
-			"META:name\tName\nMETA:birthday\tBirthday\n",
-			"META:name=Name|META:birthday=Birthday"}));
+    testing::Values(RecordCase { "empty", "", "" },
+        RecordCase {
+            "two lines", "META:name\tName\nMETA:city\tTown\n", "META:name=Name|META:city=Town" },
+        RecordCase { "no final line end", "META:name\tName", "META:name=Name" },
+        RecordCase { "CRLF line ends", "META:name\tName\r\nMETA:zip\tZIP\r\n",
+            "META:name=Name|META:zip=ZIP" },
+        RecordCase { "comments and blank lines", "# header\n\n#META:zip\tZIP\nMETA:fax\tFax\n",
+            "META:fax=Fax" },
+        RecordCase {
+            "blanks are part of the names", "META:url\t Web  Page \n", "META:url= Web  Page " },
+        RecordCase { "only the first TAB splits", "META:email\tMail\tAddress\n",
+            "META:email=Mail\tAddress" },
+        RecordCase { "no TAB or no name is skipped", "META:name Name\n\tOrphan\nMETA:fax\tFax\n",
+            "META:fax=Fax" },
+        RecordCase { "an empty public name is kept", "META:state\t\n", "META:state=" },
+        RecordCase { "more than the Person attributes",
+            "META:name\tName\nMETA:birthday\tBirthday\n",
+            "META:name=Name|META:birthday=Birthday" }));
 
 TEST_F(SettingsFolderFixture, UnreadableRecordIsAnError)
 {

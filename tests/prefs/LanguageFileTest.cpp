@@ -1,11 +1,12 @@
-#include <gtest/gtest.h>
+#include "prefs/LanguageFile.h"
 
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <string>
 
 #include <app/Message.h>
+
 #include "prefs/FileAccess.h"
-#include "prefs/LanguageFile.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ PrintTo(const LineCase& c, std::ostream* out)
 	*out << "line \"" << testing::PrintToString(std::string(c.line)) << "\"";
 }
 
-class ScanLanguageLineTest : public testing::TestWithParam<LineCase> {};
+class ScanLanguageLineTest : public testing::TestWithParam<LineCase> { };
 
 TEST_P(ScanLanguageLineTest, MatchesThePattern)
 {
@@ -37,43 +38,39 @@ TEST_P(ScanLanguageLineTest, MatchesThePattern)
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, ScanLanguageLineTest,
-	testing::Values(
-		LineCase{"\"Save\" \"Sichern\"\n", true, "Save", "Sichern"},
-		LineCase{"\"Save\" = \"Sichern\"\n", true, "Save", "Sichern"},
-		LineCase{"\"Save\"\t\"Sichern\"\n", true, "Save", "Sichern"},
-		LineCase{"\"Save As\" \"Sichern als...\"\n", true, "Save As", "Sichern als..."},
-		// Several quotes count as one; blanks inside quotes are kept.
-		LineCase{"\"\"Save\"\" \"\" Sichern \"\"\n", true, "Save", " Sichern "},
-		// Whatever follows the text is ignored.
-		LineCase{"\"Save\" \"Sichern\" # remark\n", true, "Save", "Sichern"},
-		LineCase{"\"Save\" \"Sichern\" \"Speichern\"\n", true, "Save", "Sichern"},
-		LineCase{"\"Save\" \"Sichern\"\r\n", true, "Save", "Sichern"},
-		// A missing closing quote keeps the line end.
-		LineCase{"\"Save\" \"Sichern\n", true, "Save", "Sichern\n"},
-		LineCase{"\"Save\" \"Sichern\r\n", true, "Save", "Sichern\r\n"},
-		LineCase{"\"Save\" \"Sichern", true, "Save", "Sichern"},
-		// Empty text: the text is what follows the last quote.
-		LineCase{"\"Save\" \"\"\n", true, "Save", "\n"},
-		LineCase{"\"Save\" \"\"", false, "", ""},
-		// Nothing between key and text: the text becomes the separator.
-		LineCase{"\"Save\"\"Sichern\"\n", true, "Save", "\n"},
-		LineCase{"\"Save\"\"Sichern\"", false, "", ""},
-		LineCase{"\"Cancel\" \"キャンセル\"\n", true, "Cancel", "キャンセル"},
-		LineCase{"\"a#b\" \"c\"\n", true, "a#b", "c"},
-		// Lines that give no pair.
-		LineCase{"# \"Save\" \"Sichern\"\n", false, "", ""},
-		LineCase{"#\"Save\" \"Sichern\"\n", false, "", ""},
-		LineCase{" \"Save\" \"Sichern\"\n", false, "", ""},
-		LineCase{"\t\"Save\" \"Sichern\"\n", false, "", ""},
-		LineCase{"Save \"Sichern\"\n", false, "", ""},
-		LineCase{"\"Save\"\n", false, "", ""},
-		LineCase{"\"Save\" \n", false, "", ""},
-		LineCase{"\"Save\" Sichern\n", false, "", ""},
-		LineCase{"\"\"\n", false, "", ""},
-		// An empty key joins its quotes into one run: the blank is the key.
-		LineCase{"\"\" \"Sichern\"\n", true, " ", "\n"},
-		LineCase{"\n", false, "", ""},
-		LineCase{"", false, "", ""}));
+    testing::Values(LineCase { "\"Save\" \"Sichern\"\n", true, "Save", "Sichern" },
+        LineCase { "\"Save\" = \"Sichern\"\n", true, "Save", "Sichern" },
+        LineCase { "\"Save\"\t\"Sichern\"\n", true, "Save", "Sichern" },
+        LineCase { "\"Save As\" \"Sichern als...\"\n", true, "Save As", "Sichern als..." },
+        // Several quotes count as one; blanks inside quotes are kept.
+        LineCase { "\"\"Save\"\" \"\" Sichern \"\"\n", true, "Save", " Sichern " },
+        // Whatever follows the text is ignored.
+        LineCase { "\"Save\" \"Sichern\" # remark\n", true, "Save", "Sichern" },
+        LineCase { "\"Save\" \"Sichern\" \"Speichern\"\n", true, "Save", "Sichern" },
+        LineCase { "\"Save\" \"Sichern\"\r\n", true, "Save", "Sichern" },
+        // A missing closing quote keeps the line end.
+        LineCase { "\"Save\" \"Sichern\n", true, "Save", "Sichern\n" },
+        LineCase { "\"Save\" \"Sichern\r\n", true, "Save", "Sichern\r\n" },
+        LineCase { "\"Save\" \"Sichern", true, "Save", "Sichern" },
+        // Empty text: the text is what follows the last quote.
+        LineCase { "\"Save\" \"\"\n", true, "Save", "\n" },
+        LineCase { "\"Save\" \"\"", false, "", "" },
+        // Nothing between key and text: the text becomes the separator.
+        LineCase { "\"Save\"\"Sichern\"\n", true, "Save", "\n" },
+        LineCase { "\"Save\"\"Sichern\"", false, "", "" },
+        LineCase { "\"Cancel\" \"キャンセル\"\n", true, "Cancel", "キャンセル" },
+        LineCase { "\"a#b\" \"c\"\n", true, "a#b", "c" },
+        // Lines that give no pair.
+        LineCase { "# \"Save\" \"Sichern\"\n", false, "", "" },
+        LineCase { "#\"Save\" \"Sichern\"\n", false, "", "" },
+        LineCase { " \"Save\" \"Sichern\"\n", false, "", "" },
+        LineCase { "\t\"Save\" \"Sichern\"\n", false, "", "" },
+        LineCase { "Save \"Sichern\"\n", false, "", "" }, LineCase { "\"Save\"\n", false, "", "" },
+        LineCase { "\"Save\" \n", false, "", "" }, LineCase { "\"Save\" Sichern\n", false, "", "" },
+        LineCase { "\"\"\n", false, "", "" },
+        // An empty key joins its quotes into one run: the blank is the key.
+        LineCase { "\"\" \"Sichern\"\n", true, " ", "\n" }, LineCase { "\n", false, "", "" },
+        LineCase { "", false, "", "" }));
 
 TEST(ScanLanguageLine, CutsLongKeysAndTexts)
 {
@@ -81,13 +78,13 @@ TEST(ScanLanguageLine, CutsLongKeysAndTexts)
 		size_t keyLength;
 		size_t textLength;
 	};
-	for (Case c : {Case{255, 511}, Case{256, 512}, Case{900, 100}, Case{10, 1000}}) {
+	for (Case c : { Case { 255, 511 }, Case { 256, 512 }, Case { 900, 100 }, Case { 10, 1000 } }) {
 		std::string line = "\"" + std::string(c.keyLength, 'k') + "\" \""
-			+ std::string(c.textLength, 't') + "\"\n";
+		    + std::string(c.textLength, 't') + "\"\n";
 		std::string key;
 		std::string text;
 		ASSERT_TRUE(ScanLanguageLine(line.c_str(), &key, &text))
-			<< "key " << c.keyLength << " text " << c.textLength;
+		    << "key " << c.keyLength << " text " << c.textLength;
 		EXPECT_EQ(key, std::string(std::min<size_t>(c.keyLength, 255), 'k'));
 		EXPECT_EQ(text, std::string(std::min<size_t>(c.textLength, 511), 't'));
 	}
@@ -116,8 +113,8 @@ TEST(ReadLanguageFile, KeepsFileOrderAndEveryText)
 {
 	int32 added = 0;
 	BMessage table = ReadBytes(
-		"# comment\n\"Save\" \"Sichern\"\n\n\"Cut\" \"Schneiden\"\n\"Save\" \"Speichern\"\n",
-		&added);
+	    "# comment\n\"Save\" \"Sichern\"\n\n\"Cut\" \"Schneiden\"\n\"Save\" \"Speichern\"\n",
+	    &added);
 	EXPECT_EQ(added, 3);
 	EXPECT_EQ(table.CountNames(), 2);
 	EXPECT_STREQ(table.GetString("Save"), "Sichern");
@@ -130,7 +127,7 @@ TEST(ReadLanguageFile, ReadsLinesInPiecesOf1023Bytes)
 {
 	// A comment of padding bytes, no line end, then a pair on the same line:
 	// the pair is found exactly when it starts a new 1023-byte piece.
-	for (size_t padding : {1021, 1022, 1023, 1024, 2046}) {
+	for (size_t padding : { 1021, 1022, 1023, 1024, 2046 }) {
 		std::string bytes = "#" + std::string(padding - 1, 'p') + "\"Cut\" \"Schneiden\"\n";
 		int32 added = 0;
 		BMessage table = ReadBytes(bytes, &added);

@@ -1,10 +1,10 @@
-#include <gtest/gtest.h>
+#include "prefs/LanguageFolder.h"
 
 #include <algorithm>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "prefs/LanguageFolder.h"
 #include "SettingsFolderFixture.h"
 
 namespace {
@@ -14,21 +14,22 @@ struct NameCase {
 	bool plain;
 };
 
-class PlainFileNameTest : public testing::TestWithParam<NameCase> {};
+class PlainFileNameTest : public testing::TestWithParam<NameCase> { };
 
 TEST_P(PlainFileNameTest, RefusesWhatLeavesTheFolder)
 {
 	const NameCase& c = GetParam();
-	EXPECT_EQ(IsPlainFileName(c.name), c.plain) << "name \"" << (c.name ? c.name : "(null)") << "\"";
+	EXPECT_EQ(IsPlainFileName(c.name), c.plain)
+	    << "name \"" << (c.name ? c.name : "(null)") << "\"";
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, PlainFileNameTest,
-	testing::Values(NameCase{"Deutsch", true}, NameCase{"Français", true},
-		NameCase{"..hidden", true}, NameCase{".hidden", true}, NameCase{"a b", true},
-		NameCase{"", false}, NameCase{".", false}, NameCase{"..", false},
-		NameCase{"../People.zem_settings", false}, NameCase{"/etc/passwd", false},
-		NameCase{"sub/Deutsch", false}, NameCase{"Deutsch/", false},
-		NameCase{nullptr, false}));
+    testing::Values(NameCase { "Deutsch", true }, NameCase { "Français", true },
+        NameCase { "..hidden", true }, NameCase { ".hidden", true }, NameCase { "a b", true },
+        NameCase { "", false }, NameCase { ".", false }, NameCase { "..", false },
+        NameCase { "../People.zem_settings", false }, NameCase { "/etc/passwd", false },
+        NameCase { "sub/Deutsch", false }, NameCase { "Deutsch/", false },
+        NameCase { nullptr, false }));
 
 TEST_F(SettingsFolderFixture, ListsEveryEntryButDotAndDotDot)
 {
@@ -41,14 +42,14 @@ TEST_F(SettingsFolderFixture, ListsEveryEntryButDotAndDotDot)
 	std::vector<std::string> names;
 	ASSERT_EQ(ListFolderEntries(folder.c_str(), &names), B_OK);
 	std::sort(names.begin(), names.end());
-	EXPECT_EQ(names, (std::vector<std::string>{".hidden", "Deutsch", "subfolder"}));
+	EXPECT_EQ(names, (std::vector<std::string> { ".hidden", "Deutsch", "subfolder" }));
 	EXPECT_TRUE(IsReadableFolder(folder.c_str()));
 }
 
 TEST_F(SettingsFolderFixture, MissingFolderIsAnError)
 {
 	std::string folder = Root() + "/absent";
-	std::vector<std::string> names{"stale"};
+	std::vector<std::string> names { "stale" };
 	EXPECT_EQ(ListFolderEntries(folder.c_str(), &names), B_ENTRY_NOT_FOUND);
 	EXPECT_TRUE(names.empty());
 	EXPECT_FALSE(IsReadableFolder(folder.c_str()));

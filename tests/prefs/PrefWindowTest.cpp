@@ -4,27 +4,6 @@
 // nothing, and the layout follows the font.
 #include "prefs/PrefWindow.h"
 
-#include <app/Application.h>
-#include <interface/Box.h>
-#include <interface/CheckBox.h>
-#include <interface/Font.h>
-#include <interface/Menu.h>
-#include <interface/MenuField.h>
-#include <interface/MenuItem.h>
-#include <interface/MenuWindow.h>
-#include <app/Message.h>
-#include <app/Messenger.h>
-#include <interface/PictureButton.h>
-#include <interface/ScrollBar.h>
-#include <interface/ScrollView.h>
-#include "SettingsFolderFixture.h"
-#include <interface/Window.h>
-#include "base/MessageCodes.h"
-#include "common/Headless.h"
-#include "base/PersonFields.h"
-#include "prefs/PrefView.h"
-#include "prefs/Preferences.h"
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -39,8 +18,29 @@
 #include <utility>
 #include <vector>
 
-namespace
-{
+#include <app/Application.h>
+#include <app/Message.h>
+#include <app/Messenger.h>
+#include <interface/Box.h>
+#include <interface/CheckBox.h>
+#include <interface/Font.h>
+#include <interface/Menu.h>
+#include <interface/MenuField.h>
+#include <interface/MenuItem.h>
+#include <interface/MenuWindow.h>
+#include <interface/PictureButton.h>
+#include <interface/ScrollBar.h>
+#include <interface/ScrollView.h>
+#include <interface/Window.h>
+
+#include "SettingsFolderFixture.h"
+#include "base/MessageCodes.h"
+#include "base/PersonFields.h"
+#include "common/Headless.h"
+#include "prefs/PrefView.h"
+#include "prefs/Preferences.h"
+
+namespace {
 
 constexpr const char* kTestLanguage = "Testish";
 
@@ -65,8 +65,7 @@ LanguageBytes(const std::string& tag)
 }
 
 // Messages kept for the test's thread.
-class MessageLog
-{
+class MessageLog {
 public:
 	void Add(uint32 what)
 	{
@@ -91,8 +90,7 @@ private:
 };
 
 // Stands in for the program's application: it only keeps what reaches it.
-class StandInApp : public BApplication
-{
+class StandInApp : public BApplication {
 public:
 	explicit StandInApp(MessageLog* log)
 	    : BApplication("application/x-vnd.zem-prefwindow-test", B_MULTIPLE_LAUNCH)
@@ -206,8 +204,7 @@ Quietly(F f)
 	return f();
 }
 
-class PrefWindowTest : public SettingsFolderFixture
-{
+class PrefWindowTest : public SettingsFolderFixture {
 protected:
 	void SetUp() override
 	{

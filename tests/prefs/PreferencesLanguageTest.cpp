@@ -1,19 +1,19 @@
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <future>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <thread>
 
 #include <interface/Bitmap.h>
 #include <interface/MenuItem.h>
 #include <interface/PopUpMenu.h>
+
+#include "SettingsFolderFixture.h"
 #include "base/MessageCodes.h"
 #include "prefs/Preferences.h"
-#include "SettingsFolderFixture.h"
 
 namespace {
 
@@ -60,9 +60,8 @@ PrintTo(const LanguageCase& c, std::ostream* out)
 	*out << c.what;
 }
 
-class LanguageFileCaseTest
-	: public PreferencesLanguageTest,
-	  public testing::WithParamInterface<LanguageCase> {};
+class LanguageFileCaseTest : public PreferencesLanguageTest,
+                             public testing::WithParamInterface<LanguageCase> { };
 
 TEST_P(LanguageFileCaseTest, LoadsExactlyTheFilesTexts)
 {
@@ -71,33 +70,34 @@ TEST_P(LanguageFileCaseTest, LoadsExactlyTheFilesTexts)
 	auto prefs = MakePreferences();
 	std::string printed = Load(*prefs, "Testish");
 	EXPECT_EQ(printed,
-		std::string("loading: Testish\n") + std::to_string(c.count) + " language items loaded\n");
+	    std::string("loading: Testish\n") + std::to_string(c.count) + " language items loaded\n");
 	EXPECT_EQ(prefs->CurrentLanguage(), c.current);
 	EXPECT_STREQ(prefs->GetText("Save", false), c.save);
 	EXPECT_STREQ(prefs->GetText("Cut", false), c.cut);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, LanguageFileCaseTest,
-	testing::Values(
-		LanguageCase{"comments and blank lines only", "# Testish\n\n#\"Save\" \"Sichern\"\n", 0,
-			"English", "Save", "Cut"},
-		LanguageCase{"empty file", "", 0, "English", "Save", "Cut"},
-		LanguageCase{"one valid line", "\"Save\" \"Sichern\"\n", 1, "Testish", "Sichern",
-			"<empty>"},
-		LanguageCase{"blank before the first quote", " \"Save\" \"Sichern\"\n\"Cut\" \"Schneiden\"\n",
-			1, "Testish", "<empty>", "Schneiden"},
-		LanguageCase{"empty text between quotes", "\"Save\" \"\"\n\"Cut\" \"Schneiden\"\n", 2,
-			"Testish", "\n", "Schneiden"},
-		LanguageCase{"missing closing quote", "\"Save\" \"Sichern\n", 1, "Testish", "Sichern\n",
-			"<empty>"},
-		LanguageCase{"trailing remark", "\"Save\" \"Sichern\" -- the File menu's item\n", 1,
-			"Testish", "Sichern", "<empty>"},
-		LanguageCase{"first text of a key wins",
-			"\"Save\" \"Sichern\"\n\"Save\" \"Speichern\"\n\"Cut\" \"Schneiden\"\n", 2, "Testish",
-			"Sichern", "Schneiden"},
-		LanguageCase{"a file that names itself", "\"GUI Language\" \"Deutsch\"\n\"Save\" \"Sichern\"\n",
-			2, "Deutsch", "Sichern", "<empty>"},
-		LanguageCase{"binary junk", "\x01\x02\"\xff\xfe\0\"\"", 0, "English", "Save", "Cut"}));
+    testing::Values(LanguageCase { "comments and blank lines only",
+                        "# Testish\n\n#\"Save\" \"Sichern\"\n", 0, "English", "Save", "Cut" },
+        LanguageCase { "empty file", "", 0, "English", "Save", "Cut" },
+        LanguageCase {
+            "one valid line", "\"Save\" \"Sichern\"\n", 1, "Testish", "Sichern", "<empty>" },
+        LanguageCase { "blank before the first quote",
+            " \"Save\" \"Sichern\"\n\"Cut\" \"Schneiden\"\n", 1, "Testish", "<empty>",
+            "Schneiden" },
+        LanguageCase { "empty text between quotes", "\"Save\" \"\"\n\"Cut\" \"Schneiden\"\n", 2,
+            "Testish", "\n", "Schneiden" },
+        LanguageCase {
+            "missing closing quote", "\"Save\" \"Sichern\n", 1, "Testish", "Sichern\n", "<empty>" },
+        LanguageCase { "trailing remark", "\"Save\" \"Sichern\" -- the File menu's item\n", 1,
+            "Testish", "Sichern", "<empty>" },
+        LanguageCase { "first text of a key wins",
+            "\"Save\" \"Sichern\"\n\"Save\" \"Speichern\"\n\"Cut\" \"Schneiden\"\n", 2, "Testish",
+            "Sichern", "Schneiden" },
+        LanguageCase { "a file that names itself",
+            "\"GUI Language\" \"Deutsch\"\n\"Save\" \"Sichern\"\n", 2, "Deutsch", "Sichern",
+            "<empty>" },
+        LanguageCase { "binary junk", "\x01\x02\"\xff\xfe\0\"\"", 0, "English", "Save", "Cut" }));
 
 TEST_F(PreferencesLanguageTest, FileNamedEnglishLoadsTheBuiltInTexts)
 {
@@ -106,7 +106,7 @@ TEST_F(PreferencesLanguageTest, FileNamedEnglishLoadsTheBuiltInTexts)
 	EXPECT_EQ(Load(*prefs, "English"), "loading: English\n43 language items loaded\n");
 	EXPECT_STREQ(prefs->GetText("Save", false), "Save");
 	EXPECT_STREQ(prefs->GetText("Save Changes?", false),
-		"Do you want to save changes to the '%s' Person file?");
+	    "Do you want to save changes to the '%s' Person file?");
 	std::vector<std::string> names = prefs->LanguageNames();
 	ASSERT_EQ(names.size(), 2u);
 	EXPECT_EQ(names[0], "English");
@@ -140,9 +140,8 @@ TEST_F(PreferencesLanguageTest, BuiltInLanguageHasTheFortyThreeTexts)
 	EXPECT_STREQ(prefs->GetText(nullptr, false), "<empty>");
 }
 
-class UnsafeLanguageNameTest
-	: public PreferencesLanguageTest,
-	  public testing::WithParamInterface<const char*> {};
+class UnsafeLanguageNameTest : public PreferencesLanguageTest,
+                               public testing::WithParamInterface<const char*> { };
 
 TEST_P(UnsafeLanguageNameTest, IsNeverJoinedToAPath)
 {
@@ -161,8 +160,8 @@ TEST_P(UnsafeLanguageNameTest, IsNeverJoinedToAPath)
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, UnsafeLanguageNameTest,
-	testing::Values("../Escaped", "../../Escaped", "..", ".", "", "sub/Inner", "/etc/passwd",
-		"Inner/"));
+    testing::Values(
+        "../Escaped", "../../Escaped", "..", ".", "", "sub/Inner", "/etc/passwd", "Inner/"));
 
 TEST_F(PreferencesLanguageTest, NullNameLoadsTheBuiltInLanguage)
 {
@@ -179,7 +178,7 @@ TEST_F(PreferencesLanguageTest, MissingOrSpecialFileLoadsTheBuiltInLanguage)
 	ASSERT_EQ(mkfifo((LanguageFolder() + "/Fifo").c_str(), 0644), 0);
 	ASSERT_EQ(mkdir((LanguageFolder() + "/Folder").c_str(), 0755), 0);
 	auto prefs = MakePreferences();
-	for (const char* name : {"Absent", "Fifo", "Folder"}) {
+	for (const char* name : { "Absent", "Fifo", "Folder" }) {
 		// A FIFO must not block the load: run it with a reaper.
 		auto printed = std::async(std::launch::async, [&] { return Load(*prefs, name); });
 		ASSERT_EQ(printed.wait_for(std::chrono::seconds(10)), std::future_status::ready) << name;
@@ -218,31 +217,31 @@ TEST_F(PreferencesLanguageTest, AttributeFlagChoosesTheFileTypesNames)
 		const char* key;
 		const char* expected;
 	};
-	const Case cases[] = {{false, false, "META:name", "Name (de)"},
-		{false, true, "META:name", "Name (de)"}, {true, false, "META:name", "Name (de)"},
-		{true, true, "META:name", publicName}, {true, true, "Save", "<empty>"},
-		{true, false, "Save", "Sichern"}};
+	const Case cases[]
+	    = { { false, false, "META:name", "Name (de)" }, { false, true, "META:name", "Name (de)" },
+		      { true, false, "META:name", "Name (de)" }, { true, true, "META:name", publicName },
+		      { true, true, "Save", "<empty>" }, { true, false, "Save", "Sichern" } };
 	for (const Case& c : cases) {
 		prefs->fAttributeNamesFromMime = c.fromMime;
 		EXPECT_STREQ(prefs->GetText(c.key, c.flag), c.expected)
-			<< c.key << " flag " << c.flag << " from file type " << c.fromMime;
+		    << c.key << " flag " << c.flag << " from file type " << c.fromMime;
 	}
 }
 
 TEST_F(PreferencesLanguageTest, FieldNamesServeFieldsZeroToTwelve)
 {
 	auto prefs = MakePreferences();
-	const char* attributes[] = {"META:name", "META:nickname", "META:company", "META:address",
+	const char* attributes[] = { "META:name", "META:nickname", "META:company", "META:address",
 		"META:city", "META:state", "META:zip", "META:country", "META:hphone", "META:wphone",
-		"META:fax", "META:email", "META:url"};
-	for (bool fromMime : {false, true}) {
+		"META:fax", "META:email", "META:url" };
+	for (bool fromMime : { false, true }) {
 		prefs->fAttributeNamesFromMime = fromMime;
 		for (int32 i = 0; i < 13; i++) {
 			EXPECT_STREQ(prefs->GetFieldName(i), prefs->GetText(attributes[i], true))
-				<< "field " << i << " from file type " << fromMime;
+			    << "field " << i << " from file type " << fromMime;
 			EXPECT_STRNE(prefs->GetFieldName(i), "<empty>") << "field " << i;
 		}
-		for (int32 index : {13, -1, 14, 1000, INT32_MIN})
+		for (int32 index : { 13, -1, 14, 1000, INT32_MIN })
 			EXPECT_STREQ(prefs->GetFieldName(index), "<empty>") << "field " << index;
 	}
 	EXPECT_STREQ(prefs->GetFieldName(0), prefs->fMimeNames.GetString("META:name"));
@@ -268,7 +267,7 @@ TEST_F(PreferencesLanguageTest, LanguageNamesListTheFolder)
 	testing::internal::CaptureStdout();
 	std::vector<std::string> names = prefs->LanguageNames();
 	EXPECT_EQ(testing::internal::GetCapturedStdout(), "directory does not exist\n");
-	EXPECT_EQ(names, std::vector<std::string>{"English"});
+	EXPECT_EQ(names, std::vector<std::string> { "English" });
 	EXPECT_FALSE(prefs->fLanguageFolderExists);
 
 	prefs->CreateLanguageFolder();
@@ -299,8 +298,8 @@ TEST_F(PreferencesLanguageTest, LookupsAndReloadsFromManyThreads)
 {
 	WriteLanguage("Deutsch", "\"Save\" \"Sichern\"\n\"Cut\" \"Schneiden\"\n");
 	auto prefs = MakePreferences();
-	std::atomic<bool> stop{false};
-	std::atomic<int32> wrong{0};
+	std::atomic<bool> stop { false };
+	std::atomic<int32> wrong { 0 };
 	testing::internal::CaptureStdout();
 	auto reader = [&] {
 		while (!stop) {
@@ -357,7 +356,7 @@ TEST_F(PreferencesLanguageTest, LanguageMenuListsAndMarksTheCurrentLanguage)
 		EXPECT_EQ(item->IsMarked(), labels.back() == "Deutsch") << item->Label();
 	}
 	std::sort(labels.begin() + 1, labels.end());
-	EXPECT_EQ(labels, (std::vector<std::string>{"English", "Deutsch", "English"}));
+	EXPECT_EQ(labels, (std::vector<std::string> { "English", "Deutsch", "English" }));
 
 	// The built-in item, not the file of the same name, is the current one.
 	Load(*prefs, "English");

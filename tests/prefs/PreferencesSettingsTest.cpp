@@ -1,22 +1,22 @@
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <app/Message.h>
 #include <storage/StorageIO.h>
+
+#include "SettingsFolderFixture.h"
+#include "SettingsMessages.h"
 #include "icon/PeopleBitmapCreator.h"
 #include "prefs/Preferences.h"
 #include "prefs/SettingsRecord.h"
-#include "SettingsFolderFixture.h"
-#include "SettingsMessages.h"
 
 namespace {
 
 rgb_color
 Colour(uint8 red, uint8 green, uint8 blue)
 {
-	return rgb_color{red, green, blue, 255};
+	return rgb_color { red, green, blue, 255 };
 }
 
 // A colour set whose three colours all differ from the defaults and from
@@ -24,8 +24,8 @@ Colour(uint8 red, uint8 green, uint8 blue)
 void
 SetDistinct(PeopleBitmapCreator* set, int32 seed)
 {
-	set->SetColours(Colour(uint8(seed), 10, 20), Colour(uint8(seed), 30, 40),
-		Colour(uint8(seed), 50, 60));
+	set->SetColours(
+	    Colour(uint8(seed), 10, 20), Colour(uint8(seed), 30, 40), Colour(uint8(seed), 50, 60));
 }
 
 class PreferencesSettingsTest : public SettingsFolderFixture {
@@ -131,7 +131,7 @@ TEST_F(PreferencesSettingsTest, FirstStartShowsEverythingAndTheFirstSaveCreatesT
 	EXPECT_STREQ(saved.GetString("GUI Language"), "English");
 	EXPECT_TRUE(saved.GetBool("icon_visible"));
 	EXPECT_FALSE(prefs->fSettingsLoaded);
-	EXPECT_EQ(FolderEntries(), std::vector<std::string>{"People.zem_settings"});
+	EXPECT_EQ(FolderEntries(), std::vector<std::string> { "People.zem_settings" });
 }
 
 TEST_F(PreferencesSettingsTest, SavedSettingsComeBackAtTheNextStart)
@@ -163,9 +163,9 @@ TEST_F(PreferencesSettingsTest, SavedFileHoldsTheFiveFieldsInOrder)
 {
 	Close(MakePreferences());
 	BMessage saved = ReadSettings(SettingsFile());
-	const char* names[] = {"GUI Language", "attribute_names_from_mime", "icon_visible",
-		"field_visibility", "previous"};
-	const int32 counts[] = {1, 1, 1, 14, 10};
+	const char* names[] = { "GUI Language", "attribute_names_from_mime", "icon_visible",
+		"field_visibility", "previous" };
+	const int32 counts[] = { 1, 1, 1, 14, 10 };
 	ASSERT_EQ(saved.CountNames(), 5);
 	for (int32 i = 0; i < 5; i++) {
 		const char* name = nullptr;
@@ -192,9 +192,8 @@ PrintTo(const StoredCase& c, std::ostream* out)
 	*out << c.what;
 }
 
-class StoredSettingsTest
-	: public PreferencesSettingsTest,
-	  public testing::WithParamInterface<StoredCase> {};
+class StoredSettingsTest : public PreferencesSettingsTest,
+                           public testing::WithParamInterface<StoredCase> { };
 
 TEST_P(StoredSettingsTest, AppliesTheReadingRules)
 {
@@ -222,48 +221,45 @@ ExpectDefaultColourSets(const Preferences& prefs)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, StoredSettingsTest,
-	testing::Values(
-		StoredCase{"as saved",
-			[](BMessage*) {},
-			[](const Preferences& p) {
-				for (int32 i = 0; i < kFieldCount; i++)
-					EXPECT_EQ(p.fFieldVisibility[i], i != 2 && i != 9) << "field " << i;
-				EXPECT_TRUE(p.fIconVisible);
-				EXPECT_TRUE(p.fAttributeNamesFromMime);
-				for (int32 i = 0; i < kPreviousCount; i++) {
-					PeopleBitmapCreator expected;
-					SetDistinct(&expected, 100 + i);
-					EXPECT_TRUE(p.fPrevious[i]->equals(&expected)) << "entry " << i;
-					EXPECT_TRUE(p.fPrevious[i]->HaveIcon()) << "entry " << i;
-				}
-			}},
-		StoredCase{"13 visibility values", [](BMessage* m) { ReplaceVisibility(m, 13, false); },
-			ExpectAllFieldsShown},
-		StoredCase{"14 visibility values all false", [](BMessage* m) { ReplaceVisibility(m, 14, false); },
-			[](const Preferences& p) {
-				for (int32 i = 0; i < kFieldCount; i++)
-					EXPECT_FALSE(p.fFieldVisibility[i]) << "field " << i;
-			}},
-		StoredCase{"no icon_visible", [](BMessage* m) { m->RemoveName("icon_visible"); },
-			[](const Preferences& p) { EXPECT_FALSE(p.fIconVisible); }},
-		StoredCase{"9 previous sets", [](BMessage* m) { ReplacePrevious(m, 9); },
-			ExpectDefaultColourSets},
-		StoredCase{"11 previous sets", [](BMessage* m) { ReplacePrevious(m, 11); },
-			ExpectDefaultColourSets},
-		StoredCase{"no GUI Language",
-			[](BMessage* m) { m->RemoveName("GUI Language"); },
-			[](const Preferences& p) { EXPECT_EQ(p.CurrentLanguage(), "English"); }},
-		StoredCase{"a language that is not there",
-			[](BMessage* m) { m->ReplaceString("GUI Language", "Klingon"); },
-			[](const Preferences& p) { EXPECT_EQ(p.CurrentLanguage(), "English"); }},
-		StoredCase{"empty message",
-			[](BMessage* m) { m->MakeEmpty(); },
-			[](const Preferences& p) {
-				ExpectAllFieldsShown(p);
-				ExpectDefaultColourSets(p);
-				EXPECT_FALSE(p.fIconVisible);
-				EXPECT_FALSE(p.fAttributeNamesFromMime);
-			}}));
+    testing::Values(StoredCase { "as saved", [](BMessage*) {},
+                        [](const Preferences& p) {
+	                        for (int32 i = 0; i < kFieldCount; i++)
+		                        EXPECT_EQ(p.fFieldVisibility[i], i != 2 && i != 9) << "field " << i;
+	                        EXPECT_TRUE(p.fIconVisible);
+	                        EXPECT_TRUE(p.fAttributeNamesFromMime);
+	                        for (int32 i = 0; i < kPreviousCount; i++) {
+		                        PeopleBitmapCreator expected;
+		                        SetDistinct(&expected, 100 + i);
+		                        EXPECT_TRUE(p.fPrevious[i]->equals(&expected)) << "entry " << i;
+		                        EXPECT_TRUE(p.fPrevious[i]->HaveIcon()) << "entry " << i;
+	                        }
+                        } },
+        StoredCase { "13 visibility values", [](BMessage* m) { ReplaceVisibility(m, 13, false); },
+            ExpectAllFieldsShown },
+        StoredCase { "14 visibility values all false",
+            [](BMessage* m) { ReplaceVisibility(m, 14, false); },
+            [](const Preferences& p) {
+	            for (int32 i = 0; i < kFieldCount; i++)
+		            EXPECT_FALSE(p.fFieldVisibility[i]) << "field " << i;
+            } },
+        StoredCase { "no icon_visible", [](BMessage* m) { m->RemoveName("icon_visible"); },
+            [](const Preferences& p) { EXPECT_FALSE(p.fIconVisible); } },
+        StoredCase { "9 previous sets", [](BMessage* m) { ReplacePrevious(m, 9); },
+            ExpectDefaultColourSets },
+        StoredCase { "11 previous sets", [](BMessage* m) { ReplacePrevious(m, 11); },
+            ExpectDefaultColourSets },
+        StoredCase { "no GUI Language", [](BMessage* m) { m->RemoveName("GUI Language"); },
+            [](const Preferences& p) { EXPECT_EQ(p.CurrentLanguage(), "English"); } },
+        StoredCase { "a language that is not there",
+            [](BMessage* m) { m->ReplaceString("GUI Language", "Klingon"); },
+            [](const Preferences& p) { EXPECT_EQ(p.CurrentLanguage(), "English"); } },
+        StoredCase { "empty message", [](BMessage* m) { m->MakeEmpty(); },
+            [](const Preferences& p) {
+	            ExpectAllFieldsShown(p);
+	            ExpectDefaultColourSets(p);
+	            EXPECT_FALSE(p.fIconVisible);
+	            EXPECT_FALSE(p.fAttributeNamesFromMime);
+            } }));
 
 TEST_F(PreferencesSettingsTest, FileOfRandomBytesStartsWithDefaultsAndIsReplaced)
 {
@@ -300,7 +296,7 @@ TEST_F(PreferencesSettingsTest, SettingsPathThatIsAFolderIsReported)
 	std::string saving = Save(*prefs);
 	EXPECT_NE(saving.find("SaveSettings(): could not write"), std::string::npos) << saving;
 	EXPECT_TRUE(std::filesystem::is_directory(SettingsFile() + "/inner"));
-	EXPECT_EQ(FolderEntries(), std::vector<std::string>{"People.zem_settings"});
+	EXPECT_EQ(FolderEntries(), std::vector<std::string> { "People.zem_settings" });
 }
 
 struct FaultCase {
@@ -315,9 +311,8 @@ PrintTo(const FaultCase& c, std::ostream* out)
 	*out << c.what;
 }
 
-class FailedSaveTest
-	: public PreferencesSettingsTest,
-	  public testing::WithParamInterface<FaultCase> {};
+class FailedSaveTest : public PreferencesSettingsTest,
+                       public testing::WithParamInterface<FaultCase> { };
 
 TEST_P(FailedSaveTest, KeepsTheOldFileWhole)
 {
@@ -337,7 +332,7 @@ TEST_P(FailedSaveTest, KeepsTheOldFileWhole)
 	EXPECT_NE(printed.find("SaveSettings(): could not write"), std::string::npos) << printed;
 	EXPECT_NE(printed.find(strerror(GetParam().error)), std::string::npos) << printed;
 	EXPECT_EQ(ReadFile(SettingsFile()), before);
-	EXPECT_EQ(FolderEntries(), std::vector<std::string>{"People.zem_settings"});
+	EXPECT_EQ(FolderEntries(), std::vector<std::string> { "People.zem_settings" });
 
 	// With the disk back the next save goes through.
 	EXPECT_EQ(Save(*prefs), "");
@@ -345,12 +340,12 @@ TEST_P(FailedSaveTest, KeepsTheOldFileWhole)
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, FailedSaveTest,
-	testing::Values(FaultCase{"full disk on write", kCallWrite, ENOSPC},
-		FaultCase{"quota on write", kCallWrite, EDQUOT},
-		FaultCase{"flush fails", kCallFsync, EIO},
-		FaultCase{"close fails", kCallClose, ENOSPC},
-		FaultCase{"rename fails", kCallRename, EIO},
-		FaultCase{"no temporary file", kCallOpen, EACCES}));
+    testing::Values(FaultCase { "full disk on write", kCallWrite, ENOSPC },
+        FaultCase { "quota on write", kCallWrite, EDQUOT },
+        FaultCase { "flush fails", kCallFsync, EIO },
+        FaultCase { "close fails", kCallClose, ENOSPC },
+        FaultCase { "rename fails", kCallRename, EIO },
+        FaultCase { "no temporary file", kCallOpen, EACCES }));
 
 TEST_F(PreferencesSettingsTest, TemporaryFilesOfACrashAreRemovedAtTheNextSave)
 {
@@ -359,7 +354,7 @@ TEST_F(PreferencesSettingsTest, TemporaryFilesOfACrashAreRemovedAtTheNextSave)
 	WriteFile(PeopleFolder() + "/notes", "mine");
 	auto prefs = MakePreferences();
 	EXPECT_EQ(Save(*prefs), "");
-	EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"People.zem_settings", "notes"}));
+	EXPECT_EQ(FolderEntries(), (std::vector<std::string> { "People.zem_settings", "notes" }));
 	EXPECT_EQ(ReadFile(PeopleFolder() + "/notes"), "mine");
 }
 

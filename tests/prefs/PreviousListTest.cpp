@@ -1,24 +1,26 @@
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <chrono>
+#include <gtest/gtest.h>
 #include <thread>
 
 #include <app/Looper.h>
 #include <app/Message.h>
 #include <app/Messenger.h>
 #include <support/OS.h>
+
+#include "SettingsFolderFixture.h"
 #include "base/MessageCodes.h"
 #include "icon/PeopleBitmapCreator.h"
 #include "prefs/Preferences.h"
-#include "SettingsFolderFixture.h"
 
 namespace {
 
 // Counts the announcements of a changed previous list.
 class AnnouncementCounter : public BLooper {
 public:
-	AnnouncementCounter() : BLooper("announcements") {}
+	AnnouncementCounter()
+	    : BLooper("announcements")
+	{ }
 
 	void MessageReceived(BMessage* message) override
 	{
@@ -28,13 +30,13 @@ public:
 			BLooper::MessageReceived(message);
 	}
 
-	std::atomic<int32> fCount{0};
+	std::atomic<int32> fCount { 0 };
 };
 
 rgb_color
 Grey(uint8 level)
 {
-	return rgb_color{level, level, level, 255};
+	return rgb_color { level, level, level, 255 };
 }
 
 class PreviousListTest : public SettingsFolderFixture {
@@ -70,7 +72,7 @@ protected:
 	{
 		std::vector<int32> levels;
 		for (const auto& entry : fPrefs->fPrevious) {
-			rgb_color skin{};
+			rgb_color skin {};
 			entry->GetColours(&skin, nullptr, nullptr);
 			levels.push_back(skin.red);
 		}
@@ -94,7 +96,7 @@ protected:
 
 TEST_F(PreviousListTest, SetAlreadyInTheListChangesNothing)
 {
-	for (int32 index : {0, 5, 9}) {
+	for (int32 index : { 0, 5, 9 }) {
 		PeopleBitmapCreator stored;
 		uint8 level = uint8(10 * index);
 		stored.SetColours(Grey(level), Grey(level + 1), Grey(level + 2));
@@ -112,10 +114,10 @@ TEST_F(PreviousListTest, NewSetGoesToTheFrontAndTheOldestIsDropped)
 	stored.SetColours(Grey(200), Grey(201), Grey(202));
 	stored.SetHaveIcon(true);
 	fPrefs->UpdatePreviousList(&stored);
-	EXPECT_EQ(Levels(), (std::vector<int32>{200, 0, 10, 20, 30, 40, 50, 60, 70, 80}));
+	EXPECT_EQ(Levels(), (std::vector<int32> { 200, 0, 10, 20, 30, 40, 50, 60, 70, 80 }));
 	EXPECT_TRUE(fPrefs->fPrevious[0]->equals(&stored));
 	EXPECT_TRUE(fPrefs->fPrevious[0]->HaveIcon());
-	rgb_color skin{}, shaded{}, second{};
+	rgb_color skin {}, shaded {}, second {};
 	fPrefs->fPrevious[3]->GetColours(&skin, &shaded, &second);
 	EXPECT_EQ(shaded.red, 21);
 	EXPECT_EQ(second.red, 22);
@@ -125,7 +127,7 @@ TEST_F(PreviousListTest, NewSetGoesToTheFrontAndTheOldestIsDropped)
 TEST_F(PreviousListTest, SetsDifferingInOneComponentAreNew)
 {
 	PeopleBitmapCreator stored;
-	stored.SetColours(Grey(50), Grey(51), rgb_color{52, 52, 53, 255});
+	stored.SetColours(Grey(50), Grey(51), rgb_color { 52, 52, 53, 255 });
 	fPrefs->UpdatePreviousList(&stored);
 	EXPECT_EQ(Levels()[0], 50);
 	EXPECT_EQ(Levels()[6], 50);

@@ -2,11 +2,10 @@
 // a temporary folder that is removed afterwards.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <string>
 
@@ -17,7 +16,8 @@ protected:
 		const char* old = std::getenv("XDG_CONFIG_HOME");
 		fHadOld = old != nullptr;
 		fOld = fHadOld ? old : "";
-		std::string pattern = std::filesystem::temp_directory_path().string() + "/prefs-test-XXXXXX";
+		std::string pattern
+		    = std::filesystem::temp_directory_path().string() + "/prefs-test-XXXXXX";
 		ASSERT_NE(mkdtemp(pattern.data()), nullptr);
 		fRoot = pattern;
 		setenv("XDG_CONFIG_HOME", fRoot.c_str(), 1);

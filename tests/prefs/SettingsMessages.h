@@ -13,9 +13,9 @@ ColourArchive(int32 seed)
 	archive.AddString("class", "PeopleBitmapCreator");
 	for (int32 i = 0; i < 3; i++)
 		archive.AddInt32("red", seed);
-	for (int32 green : {10, 30, 50})
+	for (int32 green : { 10, 30, 50 })
 		archive.AddInt32("green", green);
-	for (int32 blue : {20, 40, 60})
+	for (int32 blue : { 20, 40, 60 })
 		archive.AddInt32("blue", blue);
 	archive.AddBool("have_icon", true);
 	return archive;

@@ -1,8 +1,8 @@
-#include <gtest/gtest.h>
+#include "prefs/SettingsRecord.h"
 
 #include <functional>
+#include <gtest/gtest.h>
 
-#include "prefs/SettingsRecord.h"
 #include "SettingsMessages.h"
 
 namespace {
@@ -39,9 +39,9 @@ TEST(SettingsRecord, WritesTheFiveFieldsInOrder)
 		type_code type;
 		int32 count;
 	};
-	const Expected expected[] = {{"GUI Language", B_STRING_TYPE, 1},
-		{"attribute_names_from_mime", B_BOOL_TYPE, 1}, {"icon_visible", B_BOOL_TYPE, 1},
-		{"field_visibility", B_BOOL_TYPE, 14}, {"previous", B_MESSAGE_TYPE, 10}};
+	const Expected expected[] = { { "GUI Language", B_STRING_TYPE, 1 },
+		{ "attribute_names_from_mime", B_BOOL_TYPE, 1 }, { "icon_visible", B_BOOL_TYPE, 1 },
+		{ "field_visibility", B_BOOL_TYPE, 14 }, { "previous", B_MESSAGE_TYPE, 10 } };
 	ASSERT_EQ(message.CountNames(), 5);
 	for (int32 i = 0; i < 5; i++) {
 		const char* name = nullptr;
@@ -86,8 +86,8 @@ TEST(SettingsRecord, NonMessageBytesLeaveTheRecordAlone)
 {
 	SettingsRecord record;
 	record.language = "kept";
-	for (const std::string& bytes : {std::string(), std::string("garbage bytes"),
-			 std::string(64, '\xff')}) {
+	for (const std::string& bytes :
+	    { std::string(), std::string("garbage bytes"), std::string(64, '\xff') }) {
 		EXPECT_NE(UnflattenSettings(bytes, &record), B_OK) << bytes.size() << " bytes";
 		EXPECT_EQ(record.language, "kept");
 	}
@@ -106,7 +106,7 @@ PrintTo(const RuleCase& c, std::ostream* out)
 	*out << c.what;
 }
 
-class SettingsReadingRuleTest : public testing::TestWithParam<RuleCase> {};
+class SettingsReadingRuleTest : public testing::TestWithParam<RuleCase> { };
 
 TEST_P(SettingsReadingRuleTest, FallsBackField)
 {
@@ -125,74 +125,69 @@ ExpectAllVisible(const SettingsRecord& record)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, SettingsReadingRuleTest,
-	testing::Values(
-		RuleCase{"no language",
-			[](BMessage* m) { m->RemoveName("GUI Language"); },
-			[](const SettingsRecord& r) { EXPECT_FALSE(r.hasLanguage); }},
-		RuleCase{"language of another type",
-			[](BMessage* m) {
-				m->RemoveName("GUI Language");
-				m->AddInt32("GUI Language", 7);
-			},
-			[](const SettingsRecord& r) { EXPECT_FALSE(r.hasLanguage); }},
-		RuleCase{"no icon_visible hides the panel",
-			[](BMessage* m) { m->RemoveName("icon_visible"); },
-			[](const SettingsRecord& r) { EXPECT_FALSE(r.iconVisible); }},
-		RuleCase{"icon_visible of another type",
-			[](BMessage* m) {
-				m->RemoveName("icon_visible");
-				m->AddInt32("icon_visible", 1);
-			},
-			[](const SettingsRecord& r) { EXPECT_FALSE(r.iconVisible); }},
-		RuleCase{"no attribute_names_from_mime",
-			[](BMessage* m) { m->RemoveName("attribute_names_from_mime"); },
-			[](const SettingsRecord& r) { EXPECT_FALSE(r.attributeNamesFromMime); }},
-		RuleCase{"14 visibility values, some false",
-			[](BMessage*) {},
-			[](const SettingsRecord& r) {
-				for (int32 i = 0; i < kFieldCount; i++)
-					EXPECT_EQ(r.fieldVisibility[i], i != 3 && i != 13) << "field " << i;
-			}},
-		RuleCase{"13 visibility values",
-			[](BMessage* m) { ReplaceVisibility(m, 13, false); }, ExpectAllVisible},
-		RuleCase{"15 visibility values",
-			[](BMessage* m) { ReplaceVisibility(m, 15, false); }, ExpectAllVisible},
-		RuleCase{"no visibility values",
-			[](BMessage* m) { m->RemoveName("field_visibility"); }, ExpectAllVisible},
-		RuleCase{"14 visibility values of another type",
-			[](BMessage* m) {
-				m->RemoveName("field_visibility");
-				for (int32 i = 0; i < 14; i++)
-					m->AddInt32("field_visibility", 0);
-			},
-			ExpectAllVisible},
-		RuleCase{"9 previous sets",
-			[](BMessage* m) { ReplacePrevious(m, 9); },
-			[](const SettingsRecord& r) { EXPECT_TRUE(r.previous.empty()); }},
-		RuleCase{"11 previous sets",
-			[](BMessage* m) { ReplacePrevious(m, 11); },
-			[](const SettingsRecord& r) { EXPECT_TRUE(r.previous.empty()); }},
-		RuleCase{"10 previous values of another type",
-			[](BMessage* m) {
-				m->RemoveName("previous");
-				for (int32 i = 0; i < 10; i++)
-					m->AddString("previous", "red");
-			},
-			[](const SettingsRecord& r) { EXPECT_TRUE(r.previous.empty()); }},
-		RuleCase{"one previous set that is no colour archive",
-			[](BMessage* m) {
-				BMessage bad = ColourArchive(0);
-				bad.ReplaceInt32("green", 1, 256);
-				m->ReplaceMessage("previous", 4, &bad);
-				BMessage missing = ColourArchive(0);
-				missing.RemoveName("blue");
-				m->ReplaceMessage("previous", 6, &missing);
-			},
-			[](const SettingsRecord& r) {
-				ASSERT_EQ(r.previous.size(), 10u);
-				for (int32 i = 0; i < kPreviousCount; i++)
-					EXPECT_EQ(r.previous[i].IsEmpty(), i == 4 || i == 6) << "entry " << i;
-			}}));
+    testing::Values(RuleCase { "no language", [](BMessage* m) { m->RemoveName("GUI Language"); },
+                        [](const SettingsRecord& r) { EXPECT_FALSE(r.hasLanguage); } },
+        RuleCase { "language of another type",
+            [](BMessage* m) {
+	            m->RemoveName("GUI Language");
+	            m->AddInt32("GUI Language", 7);
+            },
+            [](const SettingsRecord& r) { EXPECT_FALSE(r.hasLanguage); } },
+        RuleCase { "no icon_visible hides the panel",
+            [](BMessage* m) { m->RemoveName("icon_visible"); },
+            [](const SettingsRecord& r) { EXPECT_FALSE(r.iconVisible); } },
+        RuleCase { "icon_visible of another type",
+            [](BMessage* m) {
+	            m->RemoveName("icon_visible");
+	            m->AddInt32("icon_visible", 1);
+            },
+            [](const SettingsRecord& r) { EXPECT_FALSE(r.iconVisible); } },
+        RuleCase { "no attribute_names_from_mime",
+            [](BMessage* m) { m->RemoveName("attribute_names_from_mime"); },
+            [](const SettingsRecord& r) { EXPECT_FALSE(r.attributeNamesFromMime); } },
+        RuleCase { "14 visibility values, some false", [](BMessage*) {},
+            [](const SettingsRecord& r) {
+	            for (int32 i = 0; i < kFieldCount; i++)
+		            EXPECT_EQ(r.fieldVisibility[i], i != 3 && i != 13) << "field " << i;
+            } },
+        RuleCase { "13 visibility values", [](BMessage* m) { ReplaceVisibility(m, 13, false); },
+            ExpectAllVisible },
+        RuleCase { "15 visibility values", [](BMessage* m) { ReplaceVisibility(m, 15, false); },
+            ExpectAllVisible },
+        RuleCase { "no visibility values", [](BMessage* m) { m->RemoveName("field_visibility"); },
+            ExpectAllVisible },
+        RuleCase { "14 visibility values of another type",
+            [](BMessage* m) {
+	            m->RemoveName("field_visibility");
+	            for (int32 i = 0; i < 14; i++)
+		            m->AddInt32("field_visibility", 0);
+            },
+            ExpectAllVisible },
+        RuleCase { "9 previous sets", [](BMessage* m) { ReplacePrevious(m, 9); },
+            [](const SettingsRecord& r) { EXPECT_TRUE(r.previous.empty()); } },
+        RuleCase { "11 previous sets", [](BMessage* m) { ReplacePrevious(m, 11); },
+            [](const SettingsRecord& r) { EXPECT_TRUE(r.previous.empty()); } },
+        RuleCase { "10 previous values of another type",
+            [](BMessage* m) {
+	            m->RemoveName("previous");
+	            for (int32 i = 0; i < 10; i++)
+		            m->AddString("previous", "red");
+            },
+            [](const SettingsRecord& r) { EXPECT_TRUE(r.previous.empty()); } },
+        RuleCase { "one previous set that is no colour archive",
+            [](BMessage* m) {
+	            BMessage bad = ColourArchive(0);
+	            bad.ReplaceInt32("green", 1, 256);
+	            m->ReplaceMessage("previous", 4, &bad);
+	            BMessage missing = ColourArchive(0);
+	            missing.RemoveName("blue");
+	            m->ReplaceMessage("previous", 6, &missing);
+            },
+            [](const SettingsRecord& r) {
+	            ASSERT_EQ(r.previous.size(), 10u);
+	            for (int32 i = 0; i < kPreviousCount; i++)
+		            EXPECT_EQ(r.previous[i].IsEmpty(), i == 4 || i == 6) << "entry " << i;
+            } }));
 
 struct ArchiveCase {
 	const char* what;
@@ -206,7 +201,7 @@ PrintTo(const ArchiveCase& c, std::ostream* out)
 	*out << c.what;
 }
 
-class ColourArchiveTest : public testing::TestWithParam<ArchiveCase> {};
+class ColourArchiveTest : public testing::TestWithParam<ArchiveCase> { };
 
 TEST_P(ColourArchiveTest, ChecksTheNineComponents)
 {
@@ -216,19 +211,19 @@ TEST_P(ColourArchiveTest, ChecksTheNineComponents)
 }
 
 INSTANTIATE_TEST_SUITE_P(Archives, ColourArchiveTest,
-	testing::Values(ArchiveCase{"complete", [](BMessage*) {}, true},
-		ArchiveCase{"without have_icon", [](BMessage* a) { a->RemoveName("have_icon"); }, true},
-		ArchiveCase{"two reds", [](BMessage* a) { a->RemoveData("red", 2); }, false},
-		ArchiveCase{"four blues", [](BMessage* a) { a->AddInt32("blue", 1); }, false},
-		ArchiveCase{"green of -1", [](BMessage* a) { a->ReplaceInt32("green", 0, -1); }, false},
-		ArchiveCase{"red of 256", [](BMessage* a) { a->ReplaceInt32("red", 2, 256); }, false},
-		ArchiveCase{"red as strings",
-			[](BMessage* a) {
-				a->RemoveName("red");
-				for (int32 i = 0; i < 3; i++)
-					a->AddString("red", "255");
-			},
-			false},
-		ArchiveCase{"empty", [](BMessage* a) { a->MakeEmpty(); }, false}));
+    testing::Values(ArchiveCase { "complete", [](BMessage*) {}, true },
+        ArchiveCase { "without have_icon", [](BMessage* a) { a->RemoveName("have_icon"); }, true },
+        ArchiveCase { "two reds", [](BMessage* a) { a->RemoveData("red", 2); }, false },
+        ArchiveCase { "four blues", [](BMessage* a) { a->AddInt32("blue", 1); }, false },
+        ArchiveCase { "green of -1", [](BMessage* a) { a->ReplaceInt32("green", 0, -1); }, false },
+        ArchiveCase { "red of 256", [](BMessage* a) { a->ReplaceInt32("red", 2, 256); }, false },
+        ArchiveCase { "red as strings",
+            [](BMessage* a) {
+	            a->RemoveName("red");
+	            for (int32 i = 0; i < 3; i++)
+		            a->AddString("red", "255");
+            },
+            false },
+        ArchiveCase { "empty", [](BMessage* a) { a->MakeEmpty(); }, false }));
 
 } // namespace

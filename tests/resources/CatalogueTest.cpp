@@ -1,17 +1,17 @@
-#include <gtest/gtest.h>
-#include "resources/ApplicationResources.h"
-
 #include <chrono>
 #include <cstring>
 #include <future>
+#include <gtest/gtest.h>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <interface/Bitmap.h>
 #include <app/Message.h>
+#include <interface/Bitmap.h>
 #include <storage/Resources.h>
+
+#include "resources/ApplicationResources.h"
 #include "resources/ResourceLoaders.h"
 
 namespace {
@@ -31,49 +31,49 @@ struct TextCase {
 };
 
 const TextCase kLanguage[] = {
-	{101, "META:name", "Name"},
-	{102, "META:nickname", "Nickname"},
-	{103, "META:company", "Company"},
-	{104, "META:address", "Address"},
-	{105, "META:city", "City"},
-	{106, "META:state", "State"},
-	{107, "META:zip", "ZIP"},
-	{108, "META:country", "Country"},
-	{109, "META:hphone", "Home Phone"},
-	{110, "META:wphone", "Work Phone"},
-	{111, "META:fax", "Fax"},
-	{112, "META:email", "E-mail"},
-	{113, "META:url", "URL"},
-	{114, "META:group", "Group"},
-	{115, "icon", "Icon"},
-	{116, "FileMenu", "File"},
-	{117, "New Person", "New Person"},
-	{118, "Close", "Close"},
-	{119, "Save", "Save"},
-	{120, "Save As", "Save As..."},
-	{121, "Revert", "Revert"},
-	{122, "Quit", "Quit"},
-	{123, "EditMenu", "Edit"},
-	{124, "Undo", "Undo"},
-	{125, "Cut", "Cut"},
-	{126, "Copy", "Copy"},
-	{127, "Paste", "Paste"},
-	{128, "Select All", "Select All"},
-	{129, "MiscMenu", "Misc"},
-	{130, "Preferences", "Preferences..."},
-	{131, "About", "About..."},
-	{132, "PrefWindow", "Preferences"},
-	{133, "Languages", "Languages"},
-	{134, "UI Language", "User Interface:"},
-	{135, "Attribute Language", "Attribute Names:"},
-	{136, "Current Language", "Current language"},
-	{137, "MIME-type", "From MIME-type"},
-	{138, "Fields", "Fields"},
-	{139, "AboutWindow", "About"},
-	{140, "Save Changes?", "Do you want to save changes to the '%s' Person file?"},
-	{141, "Don't Save", "Don't Save"},
-	{142, "Cancel", "Cancel"},
-	{143, "GUI Language", "English"},
+	{ 101, "META:name", "Name" },
+	{ 102, "META:nickname", "Nickname" },
+	{ 103, "META:company", "Company" },
+	{ 104, "META:address", "Address" },
+	{ 105, "META:city", "City" },
+	{ 106, "META:state", "State" },
+	{ 107, "META:zip", "ZIP" },
+	{ 108, "META:country", "Country" },
+	{ 109, "META:hphone", "Home Phone" },
+	{ 110, "META:wphone", "Work Phone" },
+	{ 111, "META:fax", "Fax" },
+	{ 112, "META:email", "E-mail" },
+	{ 113, "META:url", "URL" },
+	{ 114, "META:group", "Group" },
+	{ 115, "icon", "Icon" },
+	{ 116, "FileMenu", "File" },
+	{ 117, "New Person", "New Person" },
+	{ 118, "Close", "Close" },
+	{ 119, "Save", "Save" },
+	{ 120, "Save As", "Save As..." },
+	{ 121, "Revert", "Revert" },
+	{ 122, "Quit", "Quit" },
+	{ 123, "EditMenu", "Edit" },
+	{ 124, "Undo", "Undo" },
+	{ 125, "Cut", "Cut" },
+	{ 126, "Copy", "Copy" },
+	{ 127, "Paste", "Paste" },
+	{ 128, "Select All", "Select All" },
+	{ 129, "MiscMenu", "Misc" },
+	{ 130, "Preferences", "Preferences..." },
+	{ 131, "About", "About..." },
+	{ 132, "PrefWindow", "Preferences" },
+	{ 133, "Languages", "Languages" },
+	{ 134, "UI Language", "User Interface:" },
+	{ 135, "Attribute Language", "Attribute Names:" },
+	{ 136, "Current Language", "Current language" },
+	{ 137, "MIME-type", "From MIME-type" },
+	{ 138, "Fields", "Fields" },
+	{ 139, "AboutWindow", "About" },
+	{ 140, "Save Changes?", "Do you want to save changes to the '%s' Person file?" },
+	{ 141, "Don't Save", "Don't Save" },
+	{ 142, "Cancel", "Cancel" },
+	{ 143, "GUI Language", "English" },
 };
 
 struct BitmapCase {
@@ -83,19 +83,19 @@ struct BitmapCase {
 };
 
 const BitmapCase kBitmaps[] = {
-	{500, "Ruzu wa okkotteiru desu", 32},
-	{501, "Ruzu wa naiteru desu", 32},
-	{502, "Ruzu wa ureshii desu", 32},
-	{503, "Ruzu wa nemui desu", 32},
-	{504, "Ruzu wa mezameteru desu", 32},
-	{1000, "People.zem Button (on)", 16},
-	{1001, "People.zem Button (off)", 16},
-	{1002, "Cancel Button (on)", 16},
-	{1003, "Cancel Button (off)", 16},
-	{1004, "OK Button (on)", 16},
-	{1005, "OK Button (off)", 16},
-	{1006, "Person Large", 32},
-	{1007, "Person Small", 16},
+	{ 500, "Ruzu wa okkotteiru desu", 32 },
+	{ 501, "Ruzu wa naiteru desu", 32 },
+	{ 502, "Ruzu wa ureshii desu", 32 },
+	{ 503, "Ruzu wa nemui desu", 32 },
+	{ 504, "Ruzu wa mezameteru desu", 32 },
+	{ 1000, "People.zem Button (on)", 16 },
+	{ 1001, "People.zem Button (off)", 16 },
+	{ 1002, "Cancel Button (on)", 16 },
+	{ 1003, "Cancel Button (off)", 16 },
+	{ 1004, "OK Button (on)", 16 },
+	{ 1005, "OK Button (off)", 16 },
+	{ 1006, "Person Large", 32 },
+	{ 1007, "Person Small", 16 },
 };
 
 std::vector<uint8>
@@ -110,10 +110,9 @@ Pixels(const BBitmap& bitmap)
 TEST(CatalogueTest, HoldsSixtyThreeResourcesOfTheirTypes)
 {
 	EXPECT_EQ(Table()->CountResources(), 63);
-	const std::pair<type_code, int32> counts[] = {
-		{kBitmapType, 13}, {B_STRING_TYPE, 43}, {B_LARGE_ICON_TYPE, 1}, {B_MINI_ICON_TYPE, 1},
-		{B_MESSAGE_TYPE, 1}, {B_MIME_STRING_TYPE, 2}, {B_VERSION_INFO_TYPE, 1},
-		{B_APP_FLAGS_TYPE, 1}};
+	const std::pair<type_code, int32> counts[] = { { kBitmapType, 13 }, { B_STRING_TYPE, 43 },
+		{ B_LARGE_ICON_TYPE, 1 }, { B_MINI_ICON_TYPE, 1 }, { B_MESSAGE_TYPE, 1 },
+		{ B_MIME_STRING_TYPE, 2 }, { B_VERSION_INFO_TYPE, 1 }, { B_APP_FLAGS_TYPE, 1 } };
 	for (auto [type, count] : counts)
 		EXPECT_EQ(Table()->CountResources(type), count) << std::hex << type;
 	EXPECT_TRUE(Table()->IsReadOnly());
@@ -137,7 +136,7 @@ TEST(CatalogueTest, TextsThatMatter)
 {
 	EXPECT_STREQ(LoadResourceString("GUI Language"), "English");
 	EXPECT_STREQ(LoadResourceString("Save Changes?"),
-		"Do you want to save changes to the '%s' Person file?");
+	    "Do you want to save changes to the '%s' Person file?");
 	// The same pointer each time: the table owns the text for the whole run.
 	EXPECT_EQ(LoadResourceString("Cancel"), LoadResourceString("Cancel"));
 	EXPECT_EQ(LoadResourceString("Cancel Button (on)"), nullptr);
@@ -196,7 +195,7 @@ TEST(CatalogueTest, MoodsNameTheirBitmaps)
 		ASSERT_NE(byName, nullptr) << mood;
 		EXPECT_EQ(Pixels(*byMood), Pixels(*byName)) << caption;
 	}
-	for (int32 mood : {-1, 5, 500}) {
+	for (int32 mood : { -1, 5, 500 }) {
 		EXPECT_EQ(LoadRuzuResourceString(mood), nullptr) << mood;
 		EXPECT_EQ(LoadRuzuResourceBitmap(mood), nullptr) << mood;
 	}
@@ -229,17 +228,17 @@ TEST(CatalogueTest, EveryLoadDecodesAfresh)
 
 TEST(CatalogueTest, ApplicationIcons)
 {
-	const std::pair<type_code, const char*> icons[] = {
-		{B_LARGE_ICON_TYPE, "BEOS:L:STD_ICON"}, {B_MINI_ICON_TYPE, "BEOS:M:STD_ICON"}};
-	size_t sizes[] = {1024, 256};
+	const std::pair<type_code, const char*> icons[]
+	    = { { B_LARGE_ICON_TYPE, "BEOS:L:STD_ICON" }, { B_MINI_ICON_TYPE, "BEOS:M:STD_ICON" } };
+	size_t sizes[] = { 1024, 256 };
 	for (int32 i = 0; i < 2; i++) {
 		const char* name = nullptr;
 		size_t length = 0;
 		ASSERT_TRUE(Table()->GetResourceInfo(icons[i].first, 101, &name, &length));
 		EXPECT_STREQ(name, icons[i].second);
 		EXPECT_EQ(length, sizes[i]);
-		const uint8* pixels = static_cast<const uint8*>(
-			Table()->LoadResource(icons[i].first, 101, nullptr));
+		const uint8* pixels
+		    = static_cast<const uint8*>(Table()->LoadResource(icons[i].first, 101, nullptr));
 		EXPECT_EQ(pixels[0], B_TRANSPARENT_MAGIC_CMAP8);
 	}
 }
@@ -262,12 +261,12 @@ TEST(CatalogueTest, ApplicationRecords)
 		const char* name;
 		const char* value;
 	} strings[] = {
-		{1, "BEOS:APP_SIG", "application/x-vnd.qdv-people.zem"},
-		{2, "BEOS:TYPE", "application/x-vnd.Be-elfexecutable"},
+		{ 1, "BEOS:APP_SIG", "application/x-vnd.qdv-people.zem" },
+		{ 2, "BEOS:TYPE", "application/x-vnd.Be-elfexecutable" },
 	};
 	for (const StringCase& c : strings) {
-		const char* value = static_cast<const char*>(
-			Table()->LoadResource(B_MIME_STRING_TYPE, c.name, &length));
+		const char* value
+		    = static_cast<const char*>(Table()->LoadResource(B_MIME_STRING_TYPE, c.name, &length));
 		ASSERT_NE(value, nullptr) << c.name;
 		EXPECT_STREQ(value, c.value);
 		EXPECT_EQ(length, strlen(c.value) + 1);
@@ -275,7 +274,7 @@ TEST(CatalogueTest, ApplicationRecords)
 	}
 
 	const uint32* flags
-		= static_cast<const uint32*>(Table()->LoadResource(B_APP_FLAGS_TYPE, 1, &length));
+	    = static_cast<const uint32*>(Table()->LoadResource(B_APP_FLAGS_TYPE, 1, &length));
 	ASSERT_NE(flags, nullptr);
 	EXPECT_EQ(length, 4u);
 	EXPECT_EQ(*flags, 0u);
@@ -285,12 +284,12 @@ TEST(CatalogueTest, VersionRecords)
 {
 	size_t length = 0;
 	const uint8* data = static_cast<const uint8*>(
-		Table()->LoadResource(B_VERSION_INFO_TYPE, "BEOS:APP_VERSION", &length));
+	    Table()->LoadResource(B_VERSION_INFO_TYPE, "BEOS:APP_VERSION", &length));
 	ASSERT_NE(data, nullptr);
 	ASSERT_EQ(length, 680u);
 	uint32 numbers[5];
 	std::memcpy(numbers, data, sizeof(numbers));
-	const uint32 expected[5] = {0, 2, 0, 1, 5};
+	const uint32 expected[5] = { 0, 2, 0, 1, 5 };
 	for (int32 i = 0; i < 5; i++)
 		EXPECT_EQ(numbers[i], expected[i]) << "number " << i;
 	const char* shortInfo = reinterpret_cast<const char*>(data + 20);

@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 #include <string>
 
 #include <storage/Resources.h>
@@ -47,10 +46,10 @@ TEST(ResourceTableTest, MissingResources)
 		int32 id;
 		const char* name;
 	} cases[] = {
-		{kText, 8, "Greeting"},
-		{kPicture, 7, "greeting"},
-		{kText, -7, "greeting "},
-		{kText, 0, ""},
+		{ kText, 8, "Greeting" },
+		{ kPicture, 7, "greeting" },
+		{ kText, -7, "greeting " },
+		{ kText, 0, "" },
 	};
 	for (const Case& c : cases) {
 		EXPECT_EQ(table.LoadResource(c.type, c.id, &length), nullptr) << c.id;
@@ -72,8 +71,7 @@ TEST(ResourceTableTest, IdsAndNamesAreUniquePerType)
 	EXPECT_EQ(table.AddResource(kText, 2, text, 2, "Cancel"), B_FILE_EXISTS);
 	// Another type may use both: a text and a picture may read alike.
 	EXPECT_EQ(table.AddResource(kPicture, 1, text, 2, "Cancel"), B_OK);
-	EXPECT_STREQ(static_cast<const char*>(table.LoadResource(kText, "Cancel", nullptr)),
-		"Cancel");
+	EXPECT_STREQ(static_cast<const char*>(table.LoadResource(kText, "Cancel", nullptr)), "Cancel");
 	EXPECT_STREQ(static_cast<const char*>(table.LoadResource(kPicture, "Cancel", nullptr)), "x");
 	EXPECT_EQ(table.CountResources(), 2);
 }
@@ -118,8 +116,8 @@ TEST(ResourceTableTest, EnumerationIsInTypeAndIdOrder)
 	EXPECT_EQ(table.CountResources(kPicture), 1);
 
 	// 'BBMP' sorts before 'CSTR'.
-	const std::pair<type_code, int32> expected[] = {
-		{kPicture, 5}, {kText, 10}, {kText, 20}, {kText, 30}};
+	const std::pair<type_code, int32> expected[]
+	    = { { kPicture, 5 }, { kText, 10 }, { kText, 20 }, { kText, 30 } };
 	for (int32 i = 0; i < 4; i++) {
 		type_code type = 0;
 		int32 id = 0;

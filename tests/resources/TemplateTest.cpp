@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
-
 #include <map>
 #include <memory>
 #include <string>
 
 #include <interface/Bitmap.h>
+
 #include "resources/ResourceLoaders.h"
 
 namespace {
@@ -68,9 +68,10 @@ const char* const kSmall[] = {
 uint8
 IndexOf(char c, uint8 secondShade)
 {
-	static const std::map<char, uint8> legend = {{'.', 255}, {'S', 249}, {'H', 125}, {'K', 0},
-		{'W', 63}, {'a', 2}, {'b', 4}, {'c', 8}, {'e', 9}, {'f', 10}, {'g', 11}, {'h', 17},
-		{'i', 21}, {'j', 22}, {'k', 24}, {'l', 27}, {'m', 28}, {'n', 29}, {'o', 30}};
+	static const std::map<char, uint8> legend = { { '.', 255 }, { 'S', 249 }, { 'H', 125 },
+		{ 'K', 0 }, { 'W', 63 }, { 'a', 2 }, { 'b', 4 }, { 'c', 8 }, { 'e', 9 }, { 'f', 10 },
+		{ 'g', 11 }, { 'h', 17 }, { 'i', 21 }, { 'j', 22 }, { 'k', 24 }, { 'l', 27 }, { 'm', 28 },
+		{ 'n', 29 }, { 'o', 30 } };
 	return c == 'D' ? secondShade : legend.at(c);
 }
 
@@ -83,8 +84,8 @@ struct TemplateCase {
 };
 
 const TemplateCase kTemplates[] = {
-	{"Person Large", kLarge, 32, 197, 102, 53, 15, 0},
-	{"Person Small", kSmall, 16, 250, 26, 18, 0, 5},
+	{ "Person Large", kLarge, 32, 197, 102, 53, 15, 0 },
+	{ "Person Small", kSmall, 16, 250, 26, 18, 0, 5 },
 };
 
 } // namespace
@@ -98,7 +99,7 @@ TEST(TemplateTest, PixelExact)
 		for (int32 y = 0; y < c.side; y++) {
 			for (int32 x = 0; x < c.side; x++) {
 				EXPECT_EQ(bits[y * bitmap->BytesPerRow() + x], IndexOf(c.rows[y][x], c.secondShade))
-					<< c.name << " column " << x << " row " << y;
+				    << c.name << " column " << x << " row " << y;
 			}
 		}
 	}

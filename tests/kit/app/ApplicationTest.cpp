@@ -1,7 +1,5 @@
 // The application object: launch hooks in order, quitting with windows that
 // agree or refuse, and the window list across threads.
-#include <app/Application.h>
-
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -9,8 +7,10 @@
 #include <unistd.h>
 
 #include <app/AppDefs.h>
-#include "LoopTestSupport.h"
+#include <app/Application.h>
 #include <storage/Resources.h>
+
+#include "LoopTestSupport.h"
 
 namespace {
 
@@ -42,8 +42,8 @@ private:
 class TestApp : public BApplication {
 public:
 	TestApp()
-		: BApplication(kSignature, B_MULTIPLE_LAUNCH)
-	{}
+	    : BApplication(kSignature, B_MULTIPLE_LAUNCH)
+	{ }
 
 	void ArgvReceived(int32 argc, char** argv) override
 	{
@@ -101,12 +101,13 @@ TEST(ApplicationTest, RunDeliversArgvThenRefsThenReadyToRun)
 	std::string other = folder.Touch("other");
 	std::filesystem::create_directory(folder.Path("subfolder"));
 	const LaunchCase cases[] = {
-		{"no words", {"/usr/bin/people"}, {"ready"}, {}},
-		{"words only", {"/usr/bin/people", "META:name Jane", "META:city X"}, {"argv", "ready"}, {}},
-		{"files among words",
-			{"/usr/bin/people", file, "META:name Jane", folder.Path("missing"),
-				folder.Path("subfolder"), other},
-			{"argv", "refs", "ready"}, {file, other}},
+		{ "no words", { "/usr/bin/people" }, { "ready" }, {} },
+		{ "words only", { "/usr/bin/people", "META:name Jane", "META:city X" }, { "argv", "ready" },
+		    {} },
+		{ "files among words",
+		    { "/usr/bin/people", file, "META:name Jane", folder.Path("missing"),
+		        folder.Path("subfolder"), other },
+		    { "argv", "refs", "ready" }, { file, other } },
 	};
 	for (const LaunchCase& c : cases) {
 		TestApp app;
@@ -129,10 +130,10 @@ TEST(ApplicationTest, RelativeWordsAreTakenFromTheCurrentFolder)
 	ASSERT_NE(getcwd(previous, sizeof(previous)), nullptr);
 	ASSERT_EQ(chdir(folder.Path().c_str()), 0);
 	TestApp app;
-	app.SetLaunchArguments({"people", "relative", "absent"});
+	app.SetLaunchArguments({ "people", "relative", "absent" });
 	app.Run();
 	ASSERT_EQ(chdir(previous), 0);
-	EXPECT_EQ(app.fRefs, std::vector<std::string>{file});
+	EXPECT_EQ(app.fRefs, std::vector<std::string> { file });
 }
 
 TEST(ApplicationTest, WithoutSetWordsTheCommandLineIsUsed)
@@ -150,13 +151,13 @@ TEST(ApplicationTest, AboutRequestedReachesTheHook)
 {
 	Reaper reaper;
 	TestApp app;
-	app.SetLaunchArguments({"people"});
+	app.SetLaunchArguments({ "people" });
 	app.fOnReady = [](TestApp* self) {
 		self->PostMessage(B_ABOUT_REQUESTED);
 		self->PostMessage(B_QUIT_REQUESTED);
 	};
 	app.Run();
-	EXPECT_EQ(app.fEvents, (std::vector<std::string>{"ready", "about"}));
+	EXPECT_EQ(app.fEvents, (std::vector<std::string> { "ready", "about" }));
 	EXPECT_EQ(be_app, &app);
 	EXPECT_TRUE(be_app_messenger.IsValid());
 }
@@ -211,9 +212,9 @@ struct WindowLog {
 class StandInWindow : public BLooper {
 public:
 	StandInWindow(const char* name, WindowLog* log, bool agree)
-		: BLooper(name)
-		, fAgree(agree)
-		, fLog(log)
+	    : BLooper(name)
+	    , fAgree(agree)
+	    , fLog(log)
 	{
 		be_app->_RegisterWindow(AsWindow(), this);
 	}
@@ -251,15 +252,15 @@ TEST(ApplicationTest, QuitAsksWindowsInTurnAndStopsAtTheFirstRefusal)
 {
 	Reaper reaper;
 	const QuitCase cases[] = {
-		{"no windows", {}, {}, {}},
-		{"all agree", {true, true, true}, {"w0", "w1", "w2"}, {}},
-		{"second refuses", {true, false, true}, {"w0", "w1"}, {"w1", "w2"}},
-		{"first refuses", {false, true}, {"w0"}, {"w0", "w1"}},
+		{ "no windows", {}, {}, {} },
+		{ "all agree", { true, true, true }, { "w0", "w1", "w2" }, {} },
+		{ "second refuses", { true, false, true }, { "w0", "w1" }, { "w1", "w2" } },
+		{ "first refuses", { false, true }, { "w0" }, { "w0", "w1" } },
 	};
 	for (const QuitCase& c : cases) {
 		WindowLog log;
 		TestApp app;
-		app.SetLaunchArguments({"people"});
+		app.SetLaunchArguments({ "people" });
 		std::vector<StandInWindow*> windows;
 		for (size_t i = 0; i < c.answers.size(); i++) {
 			std::string name = "w" + std::to_string(i);
@@ -302,12 +303,12 @@ TEST(ApplicationTest, AWindowThatGoesWhileOthersAreAskedIsSkipped)
 	Reaper reaper;
 	WindowLog log;
 	TestApp app;
-	app.SetLaunchArguments({"people"});
+	app.SetLaunchArguments({ "people" });
 	auto* first = new StandInWindow("first", &log, true);
 	auto* doomed = new StandInWindow("doomed", &log, true);
 	auto* last = new StandInWindow("last", &log, true);
-	for (BLooper* window :
-		{static_cast<BLooper*>(first), static_cast<BLooper*>(doomed), static_cast<BLooper*>(last)})
+	for (BLooper* window : { static_cast<BLooper*>(first), static_cast<BLooper*>(doomed),
+	         static_cast<BLooper*>(last) })
 		window->Run();
 	StandInWindow* late = nullptr;
 	first->fOnAsked = [&] {
@@ -318,7 +319,7 @@ TEST(ApplicationTest, AWindowThatGoesWhileOthersAreAskedIsSkipped)
 		late->Run();
 	};
 	app.Run();
-	EXPECT_EQ(log.Asked(), (std::vector<std::string>{"first", "last", "late"}));
+	EXPECT_EQ(log.Asked(), (std::vector<std::string> { "first", "last", "late" }));
 	EXPECT_TRUE(log.Deleted("doomed"));
 	EXPECT_TRUE(log.Deleted("late"));
 	EXPECT_EQ(app.CountWindows(), 0);
@@ -329,7 +330,7 @@ TEST(ApplicationTest, WindowsComeAndGoFromManyThreads)
 	Reaper reaper;
 	WindowLog log;
 	TestApp app;
-	std::atomic<bool> stop{false};
+	std::atomic<bool> stop { false };
 	std::thread reader([&] {
 		while (!stop) {
 			int32 count = app.CountWindows();

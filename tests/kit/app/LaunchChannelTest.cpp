@@ -1,8 +1,6 @@
 // Single launch: a later start hands its words to the first, over a socket
 // in a private folder that only our user may use. Every test has its own
 // runtime folder.
-#include <app/LaunchChannel.h>
-
 #include <climits>
 #include <cstring>
 #include <filesystem>
@@ -16,6 +14,8 @@
 
 #include <app/AppDefs.h>
 #include <app/Application.h>
+#include <app/LaunchChannel.h>
+
 #include "LoopTestSupport.h"
 
 namespace {
@@ -56,7 +56,7 @@ struct Target {
 	RecordingLooper* looper;
 
 	Target()
-		: looper(new RecordingLooper("target", &record))
+	    : looper(new RecordingLooper("target", &record))
 	{
 		looper->Run();
 	}
@@ -72,12 +72,12 @@ struct Target {
 struct Serving {
 	RuntimeFolder runtime;
 	Target target;
-	LaunchChannel channel{kSignature};
+	LaunchChannel channel { kSignature };
 
 	Serving()
 	{
 		bool handedOver = true;
-		EXPECT_EQ(channel.Start({"people"}, "/", target.Messenger(), &handedOver), B_OK);
+		EXPECT_EQ(channel.Start({ "people" }, "/", target.Messenger(), &handedOver), B_OK);
 		EXPECT_FALSE(handedOver);
 		EXPECT_TRUE(channel.IsServing());
 	}
@@ -95,12 +95,12 @@ Words(const BMessage& message)
 
 TEST(LaunchChannelTest, EncodedHandOverDecodesToTheSameWords)
 {
-	std::vector<std::string> words = {"/usr/bin/people", "META:name Jane Doe", "", "a b c"};
+	std::vector<std::string> words = { "/usr/bin/people", "META:name Jane Doe", "", "a b c" };
 	std::string bytes;
 	ASSERT_EQ(LaunchChannel::Encode(words, "/home/jane", &bytes), B_OK);
 	ASSERT_GT(bytes.size(), 4u);
 	uint32 length = uint8(bytes[0]) | uint8(bytes[1]) << 8 | uint8(bytes[2]) << 16
-		| uint32(uint8(bytes[3])) << 24;
+	    | uint32(uint8(bytes[3])) << 24;
 	EXPECT_EQ(length, bytes.size() - 4);
 	std::vector<std::string> decoded;
 	std::string folder;
@@ -119,26 +119,26 @@ TEST(LaunchChannelTest, DecodeRefusesMessagesOfTheWrongShape)
 		std::function<void(BMessage*)> fill;
 	};
 	const Case cases[] = {
-		{"wrong code", [](BMessage* m) { m->what = FourCC("othr"); }},
-		{"no folder", [](BMessage* m) { m->RemoveName("cwd"); }},
-		{"relative folder", [](BMessage* m) { m->ReplaceString("cwd", "home/jane"); }},
-		{"empty folder", [](BMessage* m) { m->ReplaceString("cwd", ""); }},
-		{"folder not a string",
-			[](BMessage* m) {
-				m->RemoveName("cwd");
-				m->AddInt32("cwd", 1);
-			}},
-		{"no words", [](BMessage* m) { m->RemoveName("argv"); }},
-		{"words not strings",
-			[](BMessage* m) {
-				m->RemoveName("argv");
-				m->AddInt32("argv", 7);
-			}},
-		{"too many words",
-			[](BMessage* m) {
-				for (int32 i = 0; i < LaunchChannel::kMaxWords; i++)
-					m->AddString("argv", "w");
-			}},
+		{ "wrong code", [](BMessage* m) { m->what = FourCC("othr"); } },
+		{ "no folder", [](BMessage* m) { m->RemoveName("cwd"); } },
+		{ "relative folder", [](BMessage* m) { m->ReplaceString("cwd", "home/jane"); } },
+		{ "empty folder", [](BMessage* m) { m->ReplaceString("cwd", ""); } },
+		{ "folder not a string",
+		    [](BMessage* m) {
+		        m->RemoveName("cwd");
+		        m->AddInt32("cwd", 1);
+		    } },
+		{ "no words", [](BMessage* m) { m->RemoveName("argv"); } },
+		{ "words not strings",
+		    [](BMessage* m) {
+		        m->RemoveName("argv");
+		        m->AddInt32("argv", 7);
+		    } },
+		{ "too many words",
+		    [](BMessage* m) {
+		        for (int32 i = 0; i < LaunchChannel::kMaxWords; i++)
+			        m->AddString("argv", "w");
+		    } },
 	};
 	for (const Case& c : cases) {
 		BMessage message(LaunchChannel::kMsgHandOver);
@@ -150,7 +150,7 @@ TEST(LaunchChannelTest, DecodeRefusesMessagesOfTheWrongShape)
 		std::vector<std::string> words;
 		std::string folder;
 		EXPECT_NE(LaunchChannel::Decode(bytes.data(), bytes.size(), &words, &folder), B_OK)
-			<< c.label;
+		    << c.label;
 	}
 	std::vector<std::string> words;
 	std::string folder;
@@ -163,7 +163,7 @@ TEST(LaunchChannelTest, ALaterStartHandsItsWordsToTheFirst)
 	Serving first;
 	Target& target = first.target;
 	bool handedOver = false;
-	std::vector<std::string> words = {"people", "META:name Jane", "card"};
+	std::vector<std::string> words = { "people", "META:name Jane", "card" };
 	for (int round = 0; round < 3; round++) {
 		LaunchChannel later(kSignature);
 		ASSERT_EQ(later.Start(words, "/home/jane", BMessenger(), &handedOver), B_OK);
@@ -193,14 +193,14 @@ TEST(LaunchChannelTest, TheFolderIsPrivateAndAnUnsafeOneIsRefused)
 
 	ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
 	bool handedOver = false;
-	EXPECT_EQ(channel.Start({"people"}, "/", BMessenger(), &handedOver), B_NOT_ALLOWED);
+	EXPECT_EQ(channel.Start({ "people" }, "/", BMessenger(), &handedOver), B_NOT_ALLOWED);
 
 	// A link in place of the folder is not followed.
 	std::filesystem::remove_all(folder);
 	std::string elsewhere = runtime.Path() + "/elsewhere";
 	ASSERT_EQ(mkdir(elsewhere.c_str(), 0700), 0);
 	ASSERT_EQ(symlink(elsewhere.c_str(), folder.c_str()), 0);
-	EXPECT_EQ(channel.Start({"people"}, "/", BMessenger(), &handedOver), B_NOT_ALLOWED);
+	EXPECT_EQ(channel.Start({ "people" }, "/", BMessenger(), &handedOver), B_NOT_ALLOWED);
 	EXPECT_FALSE(channel.IsServing());
 }
 
@@ -233,16 +233,16 @@ TEST(LaunchChannelTest, AStaleSocketDoesNotBlockANewStart)
 	{
 		// What a crashed first start leaves: the socket file, nobody behind it.
 		FileDescriptor stale(socket(AF_UNIX, SOCK_STREAM, 0));
-		sockaddr_un address{};
+		sockaddr_un address {};
 		address.sun_family = AF_UNIX;
 		strcpy(address.sun_path, path.c_str());
 		ASSERT_EQ(bind(stale.Get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
 	}
 	ASSERT_TRUE(std::filesystem::exists(path));
 	bool handedOver = true;
-	ASSERT_EQ(channel.Start({"people"}, "/", target.Messenger(), &handedOver), B_OK);
+	ASSERT_EQ(channel.Start({ "people" }, "/", target.Messenger(), &handedOver), B_OK);
 	EXPECT_FALSE(handedOver);
-	EXPECT_EQ(LaunchChannel::HandOver(path, {"people", "word"}, "/"), B_OK);
+	EXPECT_EQ(LaunchChannel::HandOver(path, { "people", "word" }, "/"), B_OK);
 	ASSERT_TRUE(WaitUntil([&] { return target.record.Count() == 1; }));
 }
 
@@ -253,7 +253,7 @@ SendResult
 SendRawResult(const std::string& path, const std::string& bytes)
 {
 	FileDescriptor connection(socket(AF_UNIX, SOCK_STREAM, 0));
-	sockaddr_un address{};
+	sockaddr_un address {};
 	address.sun_family = AF_UNIX;
 	strcpy(address.sun_path, path.c_str());
 	if (connect(connection.Get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
@@ -287,7 +287,7 @@ TEST(LaunchChannelTest, GarbageFromAClientIsIgnored)
 	LaunchChannel& channel = serving.channel;
 	Target& target = serving.target;
 	std::string good;
-	ASSERT_EQ(LaunchChannel::Encode({"people", "x"}, "/", &good), B_OK);
+	ASSERT_EQ(LaunchChannel::Encode({ "people", "x" }, "/", &good), B_OK);
 	BMessage wrong(FourCC("othr"));
 	wrong.AddString("argv", "people");
 	std::string wrongBytes;
@@ -297,13 +297,13 @@ TEST(LaunchChannelTest, GarbageFromAClientIsIgnored)
 		std::string bytes;
 	};
 	const Case cases[] = {
-		{"nothing", ""},
-		{"half a length", std::string("\x10\x00", 2)},
-		{"huge length", Prefixed("", 0xffffffff)},
-		{"length past the limit", Prefixed("", LaunchChannel::kMaxHandOverSize + 1)},
-		{"fewer bytes than announced", good.substr(0, good.size() - 5)},
-		{"junk", Prefixed("not a message at all", 20)},
-		{"another message", Prefixed(wrongBytes, uint32(wrongBytes.size()))},
+		{ "nothing", "" },
+		{ "half a length", std::string("\x10\x00", 2) },
+		{ "huge length", Prefixed("", 0xffffffff) },
+		{ "length past the limit", Prefixed("", LaunchChannel::kMaxHandOverSize + 1) },
+		{ "fewer bytes than announced", good.substr(0, good.size() - 5) },
+		{ "junk", Prefixed("not a message at all", 20) },
+		{ "another message", Prefixed(wrongBytes, uint32(wrongBytes.size())) },
 	};
 	for (const Case& c : cases)
 		EXPECT_FALSE(SendRaw(channel.SocketPath(), c.bytes)) << c.label;
@@ -326,7 +326,7 @@ TEST(LaunchChannelTest, AnotherUsersConnectionIsRefused)
 	ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
 	ASSERT_EQ(chmod(path.c_str(), 0777), 0);
 	std::string bytes;
-	ASSERT_EQ(LaunchChannel::Encode({"people", "intruder"}, "/", &bytes), B_OK);
+	ASSERT_EQ(LaunchChannel::Encode({ "people", "intruder" }, "/", &bytes), B_OK);
 
 	pid_t child = fork();
 	ASSERT_GE(child, 0);
@@ -357,8 +357,8 @@ TEST(LaunchChildProcess, HandsOverAndExits)
 class ServingApp : public BApplication {
 public:
 	ServingApp()
-		: BApplication(kSignature)
-	{}
+	    : BApplication(kSignature)
+	{ }
 	void ArgvReceived(int32 argc, char** argv) override { fWords.assign(argv, argv + argc); }
 	void RefsReceived(BMessage* message) override
 	{
@@ -395,8 +395,8 @@ TEST(LaunchChannelTest, ASecondStartOfTheProgramHandsOverAndEnds)
 
 	ServingApp app;
 	ASSERT_TRUE(app.IsLaunchServer());
-	app.SetLaunchArguments({"people"});
-	std::atomic<int> childStatus{-1};
+	app.SetLaunchArguments({ "people" });
+	std::atomic<int> childStatus { -1 };
 	std::thread waiter;
 	app.fOnReady = [&] {
 		pid_t child = fork();
@@ -405,7 +405,7 @@ TEST(LaunchChannelTest, ASecondStartOfTheProgramHandsOverAndEnds)
 				_exit(4);
 			setenv(kChildVariable, "1", 1);
 			execl(self, self, "--gtest_filter=LaunchChildProcess.HandsOverAndExits",
-				"META:name Jane", "card", "absent", static_cast<char*>(nullptr));
+			    "META:name Jane", "card", "absent", static_cast<char*>(nullptr));
 			_exit(5);
 		}
 		waiter = std::thread([&, child] {
@@ -425,7 +425,7 @@ TEST(LaunchChannelTest, ASecondStartOfTheProgramHandsOverAndEnds)
 	EXPECT_EQ(app.fWords[2], "META:name Jane");
 	EXPECT_EQ(app.fWords[3], "card");
 	// The relative word was taken from the second start's folder.
-	EXPECT_EQ(app.fRefs, std::vector<std::string>{folder + "/card"});
+	EXPECT_EQ(app.fRefs, std::vector<std::string> { folder + "/card" });
 }
 
 } // namespace

@@ -25,10 +25,10 @@ public:
 	{
 		fThread = std::thread([this, seconds] {
 			std::unique_lock<std::mutex> lock(fLock);
-			if (!fCondition.wait_for(lock, std::chrono::seconds(seconds),
-					[this] { return fDone; })) {
+			if (!fCondition.wait_for(
+			        lock, std::chrono::seconds(seconds), [this] { return fDone; })) {
 				fprintf(stderr, "reaper: %s did not finish in %d s\n",
-					testing::UnitTest::GetInstance()->current_test_info()->name(), seconds);
+				    testing::UnitTest::GetInstance()->current_test_info()->name(), seconds);
 				abort();
 			}
 		});
@@ -97,9 +97,9 @@ struct Record {
 class RecordingHandler : public BHandler {
 public:
 	RecordingHandler(const char* name, Record* record)
-		: BHandler(name)
-		, fRecord(record)
-	{}
+	    : BHandler(name)
+	    , fRecord(record)
+	{ }
 	void MessageReceived(BMessage* message) override
 	{
 		BMessage copy(*message);
@@ -115,10 +115,10 @@ private:
 class RecordingLooper : public BLooper {
 public:
 	RecordingLooper(const char* name, Record* record, std::atomic<bool>* deleted = nullptr)
-		: BLooper(name)
-		, fRecord(record)
-		, fDeleted(deleted)
-	{}
+	    : BLooper(name)
+	    , fRecord(record)
+	    , fDeleted(deleted)
+	{ }
 	~RecordingLooper() override
 	{
 		if (fDeleted != nullptr)
@@ -136,7 +136,7 @@ public:
 
 	// Set before Run; called in the loop's thread.
 	std::function<void(BLooper*, BMessage*)> fHook;
-	std::atomic<bool> fAgree{true};
+	std::atomic<bool> fAgree { true };
 
 private:
 	Record* fRecord;

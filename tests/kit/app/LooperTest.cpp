@@ -3,8 +3,9 @@
 #include <map>
 
 #include <app/AppDefs.h>
-#include "LoopTestSupport.h"
 #include <app/Messenger.h>
+
+#include "LoopTestSupport.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ TEST(LooperTest, ManyPostersKeepTheirOrderAndNeverBlock)
 				message.AddInt32("seq", i);
 				// Half through the looper, half through a messenger.
 				status_t status
-					= i % 2 == 0 ? looper->PostMessage(&message) : messenger.SendMessage(&message);
+				    = i % 2 == 0 ? looper->PostMessage(&message) : messenger.SendMessage(&message);
 				EXPECT_EQ(status, B_OK);
 			}
 		});
@@ -122,20 +123,22 @@ TEST(LooperTest, RoutingPrefersTheNamedHandlerThenThePreferredThenTheLooper)
 	};
 	BMessage message(kMsgPing);
 	const Case cases[] = {
-		{"post, no preferred", [&] { return looper->PostMessage(&message); }, "looper"},
-		{"post to named", [&] { return looper->PostMessage(&message, named); }, "named"},
-		{"set preferred",
-			[&] {
-				looper->Lock();
-				looper->SetPreferredHandler(preferred);
-				looper->Unlock();
-				return looper->PostMessage(&message);
-			},
-			"preferred"},
-		{"messenger to handler", [&] { return BMessenger(named).SendMessage(&message); }, "named"},
-		{"messenger to looper", [&] { return BMessenger(looper).SendMessage(&message); }, "looper"},
-		{"messenger to preferred",
-			[&] { return BMessenger(nullptr, looper).SendMessage(&message); }, "preferred"},
+		{ "post, no preferred", [&] { return looper->PostMessage(&message); }, "looper" },
+		{ "post to named", [&] { return looper->PostMessage(&message, named); }, "named" },
+		{ "set preferred",
+		    [&] {
+		        looper->Lock();
+		        looper->SetPreferredHandler(preferred);
+		        looper->Unlock();
+		        return looper->PostMessage(&message);
+		    },
+		    "preferred" },
+		{ "messenger to handler", [&] { return BMessenger(named).SendMessage(&message); },
+		    "named" },
+		{ "messenger to looper", [&] { return BMessenger(looper).SendMessage(&message); },
+		    "looper" },
+		{ "messenger to preferred",
+		    [&] { return BMessenger(nullptr, looper).SendMessage(&message); }, "preferred" },
 	};
 	for (const Case& c : cases) {
 		size_t before = record.Count();
@@ -187,7 +190,7 @@ TEST(LooperTest, MessengersToAQuitLooperAnswerBadPort)
 {
 	Reaper reaper;
 	Record record;
-	std::atomic<bool> deleted{false};
+	std::atomic<bool> deleted { false };
 	auto* looper = new RecordingLooper("gone", &record, &deleted);
 	looper->Run();
 	BMessenger toLooper(looper);
@@ -198,7 +201,7 @@ TEST(LooperTest, MessengersToAQuitLooperAnswerBadPort)
 	ASSERT_TRUE(looper->Lock());
 	looper->Quit();
 	EXPECT_TRUE(deleted);
-	for (const BMessenger& messenger : {toLooper, toPreferred}) {
+	for (const BMessenger& messenger : { toLooper, toPreferred }) {
 		EXPECT_FALSE(messenger.IsValid());
 		EXPECT_EQ(messenger.SendMessage(kMsgPing), B_BAD_PORT_ID);
 		EXPECT_FALSE(messenger.LockTarget());
@@ -215,9 +218,9 @@ TEST(LooperTest, LockTargetFailsSafelyWhenTheLooperGoesWhileWaiting)
 {
 	Reaper reaper;
 	Record record;
-	std::atomic<bool> deleted{false};
-	std::atomic<bool> inside{false};
-	std::atomic<bool> release{false};
+	std::atomic<bool> deleted { false };
+	std::atomic<bool> inside { false };
+	std::atomic<bool> release { false };
 	auto* looper = new RecordingLooper("dying", &record, &deleted);
 	// The loop holds its lock while it dispatches; this message keeps it
 	// there until the other thread waits, then quits from inside.
@@ -232,7 +235,7 @@ TEST(LooperTest, LockTargetFailsSafelyWhenTheLooperGoesWhileWaiting)
 	looper->PostMessage(kMsgPing);
 	ASSERT_TRUE(WaitUntil([&] { return inside.load(); }));
 
-	std::atomic<int> locked{-1};
+	std::atomic<int> locked { -1 };
 	std::thread waiter([&] { locked = messenger.LockTarget() ? 1 : 0; });
 	std::this_thread::sleep_for(std::chrono::milliseconds(50));
 	EXPECT_EQ(locked, -1);
@@ -280,8 +283,8 @@ TEST(LooperTest, LockLooperFromAnotherThreadStopsDispatching)
 {
 	Reaper reaper;
 	Record record;
-	std::atomic<bool> held{false};
-	std::atomic<int> dispatchedWhileHeld{0};
+	std::atomic<bool> held { false };
+	std::atomic<int> dispatchedWhileHeld { 0 };
 	auto* looper = new RecordingLooper("busy", &record);
 	auto* handler = new RecordingHandler("handler", &record);
 	looper->AddHandler(handler);
@@ -290,7 +293,7 @@ TEST(LooperTest, LockLooperFromAnotherThreadStopsDispatching)
 			dispatchedWhileHeld++;
 	};
 	looper->Run();
-	std::atomic<bool> stop{false};
+	std::atomic<bool> stop { false };
 	std::thread poster([&] {
 		while (!stop) {
 			looper->PostMessage(kMsgPing);
@@ -319,9 +322,9 @@ TEST(LooperTest, QuitFromInsideEndsAfterTheCurrentMessage)
 {
 	Reaper reaper;
 	Record record;
-	std::atomic<bool> deleted{false};
+	std::atomic<bool> deleted { false };
 	auto* looper = new RecordingLooper("inside", &record, &deleted);
-	std::atomic<bool> aliveAfterQuit{false};
+	std::atomic<bool> aliveAfterQuit { false };
 	looper->fHook = [&](BLooper* self, BMessage* message) {
 		if (message->what != kMsgMark)
 			return;
@@ -347,7 +350,7 @@ TEST(LooperTest, QuitRequestedDecidesWhetherTheLooperQuits)
 {
 	Reaper reaper;
 	Record record;
-	std::atomic<bool> deleted{false};
+	std::atomic<bool> deleted { false };
 	auto* looper = new RecordingLooper("asked", &record, &deleted);
 	looper->fAgree = false;
 	looper->Run();
@@ -364,7 +367,7 @@ TEST(LooperTest, QuitFromOutsideWaitsForTheLoopEvenWhileItWantsTheLock)
 {
 	Reaper reaper;
 	Record record;
-	std::atomic<bool> deleted{false};
+	std::atomic<bool> deleted { false };
 	auto* looper = new RecordingLooper("outside", &record, &deleted);
 	looper->Run();
 	ASSERT_TRUE(looper->Lock());
@@ -381,7 +384,7 @@ TEST(LooperTest, QuitOfALooperThatNeverRanDeletesIt)
 {
 	Reaper reaper;
 	Record record;
-	std::atomic<bool> deleted{false};
+	std::atomic<bool> deleted { false };
 	auto* looper = new RecordingLooper("idle", &record, &deleted);
 	looper->PostMessage(kMsgPing);
 	looper->Quit();
@@ -392,7 +395,7 @@ TEST(LooperTest, QuitByPostedQuitLoopMessage)
 {
 	Reaper reaper;
 	Record record;
-	std::atomic<bool> deleted{false};
+	std::atomic<bool> deleted { false };
 	auto* looper = new RecordingLooper("posted quit", &record, &deleted);
 	looper->Run();
 	looper->PostMessage(B_QUIT_LOOP);
@@ -404,7 +407,7 @@ TEST(LooperTest, LooperForThreadFindsTheRunningLooper)
 	Reaper reaper;
 	Record record;
 	auto* looper = new RecordingLooper("threaded", &record);
-	std::atomic<BLooper*> found{nullptr};
+	std::atomic<BLooper*> found { nullptr };
 	looper->fHook = [&](BLooper*, BMessage*) { found = BLooper::LooperForThread(find_thread()); };
 	thread_id thread = looper->Run();
 	EXPECT_EQ(looper->Thread(), thread);
@@ -421,13 +424,13 @@ TEST(LooperTest, LooperForThreadFindsTheRunningLooper)
 class TimedLooper : public BLooper {
 public:
 	TimedLooper()
-		: BLooper("timed")
-	{}
+	    : BLooper("timed")
+	{ }
 
-	std::atomic<bigtime_t> fNext{B_INFINITE_TIMEOUT};
-	std::atomic<int> fTimed{0};
-	std::atomic<int> fDrained{0};
-	std::atomic<bool> fLockedInHooks{true};
+	std::atomic<bigtime_t> fNext { B_INFINITE_TIMEOUT };
+	std::atomic<int> fTimed { 0 };
+	std::atomic<int> fDrained { 0 };
+	std::atomic<bool> fLockedInHooks { true };
 
 	void Arm(bigtime_t at)
 	{

@@ -36,111 +36,111 @@ SampleRef()
 TEST(MessageFlattenTest, EveryTypeSurvivesARoundTrip)
 {
 	const RoundTripCase cases[] = {
-		{"string", [](BMessage* m) { m->AddString("v", "Grüße, world"); },
-			[](const BMessage& m) { return strcmp(m.GetString("v", ""), "Grüße, world") == 0; }},
-		{"empty string", [](BMessage* m) { m->AddString("v", ""); },
-			[](const BMessage& m) {
-				return m.GetString("v") != nullptr && *m.GetString("v") == 0;
-			}},
-		{"bool",
-			[](BMessage* m) {
-				m->AddBool("v", true);
-				m->AddBool("v", false);
-			},
-			[](const BMessage& m) {
-				bool a = false, b = true;
-				return m.FindBool("v", 0, &a) == B_OK && m.FindBool("v", 1, &b) == B_OK && a && !b;
-			}},
-		{"int8", [](BMessage* m) { m->AddInt8("v", -128); },
-			[](const BMessage& m) {
-				int8 v = 0;
-				return m.FindInt8("v", &v) == B_OK && v == -128;
-			}},
-		{"int16", [](BMessage* m) { m->AddInt16("v", -32000); },
-			[](const BMessage& m) {
-				int16 v = 0;
-				return m.FindInt16("v", &v) == B_OK && v == -32000;
-			}},
-		{"int32", [](BMessage* m) { m->AddInt32("v", INT32_MIN); },
-			[](const BMessage& m) {
-				int32 v = 0;
-				return m.FindInt32("v", &v) == B_OK && v == INT32_MIN;
-			}},
-		{"int64", [](BMessage* m) { m->AddInt64("v", INT64_MAX - 1); },
-			[](const BMessage& m) {
-				int64 v = 0;
-				return m.FindInt64("v", &v) == B_OK && v == INT64_MAX - 1;
-			}},
-		{"uint32", [](BMessage* m) { m->AddUInt32("v", 0xfedcba98u); },
-			[](const BMessage& m) {
-				uint32 v = 0;
-				return m.FindUInt32("v", &v) == B_OK && v == 0xfedcba98u;
-			}},
-		{"float", [](BMessage* m) { m->AddFloat("v", -1.5f); },
-			[](const BMessage& m) {
-				float v = 0;
-				return m.FindFloat("v", &v) == B_OK && v == -1.5f;
-			}},
-		{"double", [](BMessage* m) { m->AddDouble("v", 1e300); },
-			[](const BMessage& m) {
-				double v = 0;
-				return m.FindDouble("v", &v) == B_OK && v == 1e300;
-			}},
-		{"rect", [](BMessage* m) { m->AddRect("v", BRect(19, 19, 400, 100)); },
-			[](const BMessage& m) {
-				BRect r;
-				return m.FindRect("v", &r) == B_OK && r == BRect(19, 19, 400, 100);
-			}},
-		{"point", [](BMessage* m) { m->AddPoint("v", BPoint(-3.25f, 8)); },
-			[](const BMessage& m) {
-				BPoint p;
-				return m.FindPoint("v", &p) == B_OK && p.x == -3.25f && p.y == 8;
-			}},
-		{"ref",
-			[](BMessage* m) {
-				entry_ref r = SampleRef();
-				m->AddRef("v", &r);
-			},
-			[](const BMessage& m) {
-				entry_ref r;
-				return m.FindRef("v", &r) == B_OK && r == SampleRef()
-					&& r.directoryPath == SampleRef().directoryPath;
-			}},
-		{"raw", [](BMessage* m) { m->AddData("v", FourCC("zRaw"), "\0\1\2\3", 4, false); },
-			[](const BMessage& m) {
-				const void* d;
-				ssize_t n;
-				return m.FindData("v", FourCC("zRaw"), &d, &n) == B_OK && n == 4
-					&& memcmp(d, "\0\1\2\3", 4) == 0;
-			}},
-		{"empty raw", [](BMessage* m) { m->AddData("v", B_RAW_TYPE, nullptr, 0); },
-			[](const BMessage& m) {
-				const void* d;
-				ssize_t n = -1;
-				return m.FindData("v", B_RAW_TYPE, &d, &n) == B_OK && n == 0;
-			}},
-		{"nested",
-			[](BMessage* m) {
-				BMessage inner(FourCC("innr"));
-				inner.AddString("name", "x");
-				BMessage innermost(FourCC("deep"));
-				innermost.AddInt32("n", 3);
-				inner.AddMessage("child", &innermost);
-				m->AddMessage("v", &inner);
-			},
-			[](const BMessage& m) {
-				BMessage inner, innermost;
-				return m.FindMessage("v", &inner) == B_OK && inner.what == FourCC("innr")
-					&& strcmp(inner.GetString("name", ""), "x") == 0
-					&& inner.FindMessage("child", &innermost) == B_OK
-					&& innermost.GetInt32("n", 0) == 3;
-			}},
-		{"messenger", [](BMessage* m) { m->AddMessenger("v", BMessenger()); },
-			[](const BMessage& m) {
-				BMessenger out;
-				return m.FindMessenger("v", &out) == B_OK && out == BMessenger();
-			}},
-		{"empty message", [](BMessage*) {}, [](const BMessage& m) { return m.IsEmpty(); }},
+		{ "string", [](BMessage* m) { m->AddString("v", "Grüße, world"); },
+		    [](const BMessage& m) { return strcmp(m.GetString("v", ""), "Grüße, world") == 0; } },
+		{ "empty string", [](BMessage* m) { m->AddString("v", ""); },
+		    [](const BMessage& m) {
+		        return m.GetString("v") != nullptr && *m.GetString("v") == 0;
+		    } },
+		{ "bool",
+		    [](BMessage* m) {
+		        m->AddBool("v", true);
+		        m->AddBool("v", false);
+		    },
+		    [](const BMessage& m) {
+		        bool a = false, b = true;
+		        return m.FindBool("v", 0, &a) == B_OK && m.FindBool("v", 1, &b) == B_OK && a && !b;
+		    } },
+		{ "int8", [](BMessage* m) { m->AddInt8("v", -128); },
+		    [](const BMessage& m) {
+		        int8 v = 0;
+		        return m.FindInt8("v", &v) == B_OK && v == -128;
+		    } },
+		{ "int16", [](BMessage* m) { m->AddInt16("v", -32000); },
+		    [](const BMessage& m) {
+		        int16 v = 0;
+		        return m.FindInt16("v", &v) == B_OK && v == -32000;
+		    } },
+		{ "int32", [](BMessage* m) { m->AddInt32("v", INT32_MIN); },
+		    [](const BMessage& m) {
+		        int32 v = 0;
+		        return m.FindInt32("v", &v) == B_OK && v == INT32_MIN;
+		    } },
+		{ "int64", [](BMessage* m) { m->AddInt64("v", INT64_MAX - 1); },
+		    [](const BMessage& m) {
+		        int64 v = 0;
+		        return m.FindInt64("v", &v) == B_OK && v == INT64_MAX - 1;
+		    } },
+		{ "uint32", [](BMessage* m) { m->AddUInt32("v", 0xfedcba98u); },
+		    [](const BMessage& m) {
+		        uint32 v = 0;
+		        return m.FindUInt32("v", &v) == B_OK && v == 0xfedcba98u;
+		    } },
+		{ "float", [](BMessage* m) { m->AddFloat("v", -1.5f); },
+		    [](const BMessage& m) {
+		        float v = 0;
+		        return m.FindFloat("v", &v) == B_OK && v == -1.5f;
+		    } },
+		{ "double", [](BMessage* m) { m->AddDouble("v", 1e300); },
+		    [](const BMessage& m) {
+		        double v = 0;
+		        return m.FindDouble("v", &v) == B_OK && v == 1e300;
+		    } },
+		{ "rect", [](BMessage* m) { m->AddRect("v", BRect(19, 19, 400, 100)); },
+		    [](const BMessage& m) {
+		        BRect r;
+		        return m.FindRect("v", &r) == B_OK && r == BRect(19, 19, 400, 100);
+		    } },
+		{ "point", [](BMessage* m) { m->AddPoint("v", BPoint(-3.25f, 8)); },
+		    [](const BMessage& m) {
+		        BPoint p;
+		        return m.FindPoint("v", &p) == B_OK && p.x == -3.25f && p.y == 8;
+		    } },
+		{ "ref",
+		    [](BMessage* m) {
+		        entry_ref r = SampleRef();
+		        m->AddRef("v", &r);
+		    },
+		    [](const BMessage& m) {
+		        entry_ref r;
+		        return m.FindRef("v", &r) == B_OK && r == SampleRef()
+		            && r.directoryPath == SampleRef().directoryPath;
+		    } },
+		{ "raw", [](BMessage* m) { m->AddData("v", FourCC("zRaw"), "\0\1\2\3", 4, false); },
+		    [](const BMessage& m) {
+		        const void* d;
+		        ssize_t n;
+		        return m.FindData("v", FourCC("zRaw"), &d, &n) == B_OK && n == 4
+		            && memcmp(d, "\0\1\2\3", 4) == 0;
+		    } },
+		{ "empty raw", [](BMessage* m) { m->AddData("v", B_RAW_TYPE, nullptr, 0); },
+		    [](const BMessage& m) {
+		        const void* d;
+		        ssize_t n = -1;
+		        return m.FindData("v", B_RAW_TYPE, &d, &n) == B_OK && n == 0;
+		    } },
+		{ "nested",
+		    [](BMessage* m) {
+		        BMessage inner(FourCC("innr"));
+		        inner.AddString("name", "x");
+		        BMessage innermost(FourCC("deep"));
+		        innermost.AddInt32("n", 3);
+		        inner.AddMessage("child", &innermost);
+		        m->AddMessage("v", &inner);
+		    },
+		    [](const BMessage& m) {
+		        BMessage inner, innermost;
+		        return m.FindMessage("v", &inner) == B_OK && inner.what == FourCC("innr")
+		            && strcmp(inner.GetString("name", ""), "x") == 0
+		            && inner.FindMessage("child", &innermost) == B_OK
+		            && innermost.GetInt32("n", 0) == 3;
+		    } },
+		{ "messenger", [](BMessage* m) { m->AddMessenger("v", BMessenger()); },
+		    [](const BMessage& m) {
+		        BMessenger out;
+		        return m.FindMessenger("v", &out) == B_OK && out == BMessenger();
+		    } },
+		{ "empty message", [](BMessage*) {}, [](const BMessage& m) { return m.IsEmpty(); } },
 	};
 	for (const RoundTripCase& c : cases) {
 		BMessage message(FourCC("rtrp"));
@@ -158,7 +158,7 @@ TEST(MessageFlattenTest, EveryTypeSurvivesARoundTrip)
 TEST(MessageFlattenTest, FieldOrderAndValueOrderSurvive)
 {
 	BMessage message;
-	const char* names[] = {"window frame", "a", "previous", "Z", "language"};
+	const char* names[] = { "window frame", "a", "previous", "Z", "language" };
 	for (int32 i = 0; i < 5; i++) {
 		message.AddInt32(names[i], i);
 		message.AddInt32(names[i], i * 10);
@@ -217,7 +217,7 @@ TEST(MessageFlattenTest, EveryTruncationIsRefusedAndLeavesTheMessageEmpty)
 		message.AddInt32("old", 1);
 		status_t status = message.Unflatten(cut.get(), ssize_t(length));
 		EXPECT_TRUE(status == B_BAD_DATA || status == B_NOT_A_MESSAGE)
-			<< "length " << length << ": " << status;
+		    << "length " << length << ": " << status;
 		EXPECT_TRUE(message.IsEmpty()) << length;
 	}
 }
@@ -226,7 +226,7 @@ TEST(MessageFlattenTest, FlippedBytesNeverCrash)
 {
 	std::string bytes = Flat(SampleMessage());
 	for (size_t i = 0; i < bytes.size(); i++) {
-		for (uint8 mask : {0x01, 0x80, 0xff}) {
+		for (uint8 mask : { 0x01, 0x80, 0xff }) {
 			std::string damaged = bytes;
 			damaged[i] = char(uint8(damaged[i]) ^ mask);
 			BMessage message;
@@ -262,19 +262,19 @@ TEST(MessageFlattenTest, HeaderDamageGivesTheRightError)
 	// 12..15, body size 16..19; the field: name length, "n", type, flags,
 	// value count at 28..31, value size at 32..35.
 	const Case cases[] = {
-		{"wrong magic", [](std::string* b) { (*b)[0] = 'X'; }, B_NOT_A_MESSAGE},
-		{"version 2", [](std::string* b) { (*b)[4] = 2; }, B_UNSUPPORTED_VERSION},
-		{"flags set", [](std::string* b) { (*b)[6] = 1; }, B_BAD_DATA},
-		{"huge field count", [](std::string* b) { PutUInt32(b, 12, 0xffffffff); }, B_BAD_DATA},
-		{"more fields than stored", [](std::string* b) { PutUInt32(b, 12, 2); }, B_BAD_DATA},
-		{"no fields but a body", [](std::string* b) { PutUInt32(b, 12, 0); }, B_BAD_DATA},
-		{"huge body size", [](std::string* b) { PutUInt32(b, 16, 0xfffffff0); }, B_BAD_DATA},
-		{"short body size", [](std::string* b) { PutUInt32(b, 16, 5); }, B_BAD_DATA},
-		{"huge value count", [](std::string* b) { PutUInt32(b, 28, 0x7fffffff); }, B_BAD_DATA},
-		{"zero value count", [](std::string* b) { PutUInt32(b, 28, 0); }, B_BAD_DATA},
-		{"huge value size", [](std::string* b) { PutUInt32(b, 32, 0xffffffff); }, B_BAD_DATA},
-		{"int32 of 3 bytes", [](std::string* b) { PutUInt32(b, 32, 3); }, B_BAD_DATA},
-		{"empty input", [](std::string* b) { b->clear(); }, B_NOT_A_MESSAGE},
+		{ "wrong magic", [](std::string* b) { (*b)[0] = 'X'; }, B_NOT_A_MESSAGE },
+		{ "version 2", [](std::string* b) { (*b)[4] = 2; }, B_UNSUPPORTED_VERSION },
+		{ "flags set", [](std::string* b) { (*b)[6] = 1; }, B_BAD_DATA },
+		{ "huge field count", [](std::string* b) { PutUInt32(b, 12, 0xffffffff); }, B_BAD_DATA },
+		{ "more fields than stored", [](std::string* b) { PutUInt32(b, 12, 2); }, B_BAD_DATA },
+		{ "no fields but a body", [](std::string* b) { PutUInt32(b, 12, 0); }, B_BAD_DATA },
+		{ "huge body size", [](std::string* b) { PutUInt32(b, 16, 0xfffffff0); }, B_BAD_DATA },
+		{ "short body size", [](std::string* b) { PutUInt32(b, 16, 5); }, B_BAD_DATA },
+		{ "huge value count", [](std::string* b) { PutUInt32(b, 28, 0x7fffffff); }, B_BAD_DATA },
+		{ "zero value count", [](std::string* b) { PutUInt32(b, 28, 0); }, B_BAD_DATA },
+		{ "huge value size", [](std::string* b) { PutUInt32(b, 32, 0xffffffff); }, B_BAD_DATA },
+		{ "int32 of 3 bytes", [](std::string* b) { PutUInt32(b, 32, 3); }, B_BAD_DATA },
+		{ "empty input", [](std::string* b) { b->clear(); }, B_NOT_A_MESSAGE },
 	};
 	ASSERT_EQ(good.size(), 40u);
 	for (const Case& c : cases) {
@@ -293,14 +293,14 @@ TEST(MessageFlattenTest, StoredValuesOfTheWrongShapeAreRefused)
 		std::string value;
 	};
 	const Case cases[] = {
-		{"unterminated string", B_STRING_TYPE, "abc"},
-		{"empty string", B_STRING_TYPE, ""},
-		{"string with an inner NUL", B_STRING_TYPE, std::string("ab\0cd\0", 6)},
-		{"bool of 2 bytes", B_BOOL_TYPE, "ab"},
-		{"rect of 12 bytes", B_RECT_TYPE, std::string(12, '\0')},
-		{"ref too short", B_REF_TYPE, std::string(10, '\0')},
-		{"message of junk", B_MESSAGE_TYPE, "junkjunk"},
-		{"messenger of 4 bytes", B_MESSENGER_TYPE, "abcd"},
+		{ "unterminated string", B_STRING_TYPE, "abc" },
+		{ "empty string", B_STRING_TYPE, "" },
+		{ "string with an inner NUL", B_STRING_TYPE, std::string("ab\0cd\0", 6) },
+		{ "bool of 2 bytes", B_BOOL_TYPE, "ab" },
+		{ "rect of 12 bytes", B_RECT_TYPE, std::string(12, '\0') },
+		{ "ref too short", B_REF_TYPE, std::string(10, '\0') },
+		{ "message of junk", B_MESSAGE_TYPE, "junkjunk" },
+		{ "messenger of 4 bytes", B_MESSENGER_TYPE, "abcd" },
 	};
 	for (const Case& c : cases) {
 		// Build the bytes by hand through a raw field and patch its type.
@@ -364,8 +364,8 @@ TEST(MessageFlattenTest, NestingOf64IsReadAnd65IsRefused)
 	std::string tooDeep = WrapOnce(bytes);
 	EXPECT_EQ(back.Unflatten(tooDeep), B_BAD_DATA);
 	EXPECT_TRUE(back.IsEmpty());
-	EXPECT_EQ(outer.AddData("child", B_MESSAGE_TYPE, bytes.data(), ssize_t(bytes.size())),
-		B_BAD_VALUE);
+	EXPECT_EQ(
+	    outer.AddData("child", B_MESSAGE_TYPE, bytes.data(), ssize_t(bytes.size())), B_BAD_VALUE);
 }
 
 TEST(MessageFlattenTest, TrailingBytesAfterAMessageAreIgnored)

@@ -1,10 +1,9 @@
 // Fields of a message: adding, finding, replacing, removing and their errors.
-#include <app/Message.h>
-
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 
+#include <app/Message.h>
 #include <app/Messenger.h>
 
 namespace {
@@ -18,7 +17,7 @@ TEST(MessageTest, FieldsKeepTheOrderOfTheirFirstValue)
 	// A second value joins its field where it stands.
 	ASSERT_EQ(message.AddString("zeta", "z2"), B_OK);
 
-	const char* expected[] = {"zeta", "alpha", "mid"};
+	const char* expected[] = { "zeta", "alpha", "mid" };
 	ASSERT_EQ(message.CountNames(), 3);
 	for (int32 i = 0; i < 3; i++) {
 		const char* name = nullptr;
@@ -76,36 +75,36 @@ TEST(MessageTest, FindReportsWrongTypeBadIndexAndMissingName)
 	BMessage nested;
 	entry_ref ref;
 	const FindErrorCase cases[] = {
-		{"int32 at 0", [&](const BMessage& m) { return m.FindInt32("number", &i32); }, B_OK},
-		{"int32 at 1", [&](const BMessage& m) { return m.FindInt32("number", 1, &i32); }, B_OK},
-		{"int32 at 2", [&](const BMessage& m) { return m.FindInt32("number", 2, &i32); },
-			B_BAD_INDEX},
-		{"int32 at -1", [&](const BMessage& m) { return m.FindInt32("number", -1, &i32); },
-			B_BAD_INDEX},
-		{"int32 as int64", [&](const BMessage& m) { return m.FindInt64("number", &i64); },
-			B_BAD_TYPE},
-		{"int32 as string", [&](const BMessage& m) { return m.FindString("number", &text); },
-			B_BAD_TYPE},
-		{"string as bool", [&](const BMessage& m) { return m.FindBool("text", &flag); },
-			B_BAD_TYPE},
-		{"string as rect", [&](const BMessage& m) { return m.FindRect("text", &rect); },
-			B_BAD_TYPE},
-		{"string as message", [&](const BMessage& m) { return m.FindMessage("text", &nested); },
-			B_BAD_TYPE},
-		{"string as ref", [&](const BMessage& m) { return m.FindRef("text", &ref); }, B_BAD_TYPE},
-		{"missing", [&](const BMessage& m) { return m.FindInt32("nothing", &i32); },
-			B_NAME_NOT_FOUND},
-		{"null name", [&](const BMessage& m) { return m.FindInt32(nullptr, &i32); }, B_BAD_VALUE},
-		{"null result",
-			[&](const BMessage& m) { return m.FindString("text", (const char**)nullptr); },
-			B_BAD_VALUE},
-		{"any type",
-			[&](const BMessage& m) {
-				const void* data;
-				ssize_t size;
-				return m.FindData("text", B_ANY_TYPE, &data, &size);
-			},
-			B_OK},
+		{ "int32 at 0", [&](const BMessage& m) { return m.FindInt32("number", &i32); }, B_OK },
+		{ "int32 at 1", [&](const BMessage& m) { return m.FindInt32("number", 1, &i32); }, B_OK },
+		{ "int32 at 2", [&](const BMessage& m) { return m.FindInt32("number", 2, &i32); },
+		    B_BAD_INDEX },
+		{ "int32 at -1", [&](const BMessage& m) { return m.FindInt32("number", -1, &i32); },
+		    B_BAD_INDEX },
+		{ "int32 as int64", [&](const BMessage& m) { return m.FindInt64("number", &i64); },
+		    B_BAD_TYPE },
+		{ "int32 as string", [&](const BMessage& m) { return m.FindString("number", &text); },
+		    B_BAD_TYPE },
+		{ "string as bool", [&](const BMessage& m) { return m.FindBool("text", &flag); },
+		    B_BAD_TYPE },
+		{ "string as rect", [&](const BMessage& m) { return m.FindRect("text", &rect); },
+		    B_BAD_TYPE },
+		{ "string as message", [&](const BMessage& m) { return m.FindMessage("text", &nested); },
+		    B_BAD_TYPE },
+		{ "string as ref", [&](const BMessage& m) { return m.FindRef("text", &ref); }, B_BAD_TYPE },
+		{ "missing", [&](const BMessage& m) { return m.FindInt32("nothing", &i32); },
+		    B_NAME_NOT_FOUND },
+		{ "null name", [&](const BMessage& m) { return m.FindInt32(nullptr, &i32); }, B_BAD_VALUE },
+		{ "null result",
+		    [&](const BMessage& m) { return m.FindString("text", (const char**)nullptr); },
+		    B_BAD_VALUE },
+		{ "any type",
+		    [&](const BMessage& m) {
+		        const void* data;
+		        ssize_t size;
+		        return m.FindData("text", B_ANY_TYPE, &data, &size);
+		    },
+		    B_OK },
 	};
 	for (const FindErrorCase& c : cases)
 		EXPECT_EQ(c.find(message), c.expected) << c.label;

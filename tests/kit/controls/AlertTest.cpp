@@ -1,14 +1,14 @@
 // Alerts: Go waits in the calling thread and returns the button pressed,
 // by click or by key, also when the caller is a window holding its lock.
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <functional>
+#include <gtest/gtest.h>
 #include <thread>
 
 #include <interface/Alert.h>
-#include "ControlsTestSupport.h"
 #include <interface/PushButton.h>
+
+#include "ControlsTestSupport.h"
 
 using namespace controls_test;
 
@@ -36,8 +36,9 @@ ButtonCentre(BAlert* alert, int32 index)
 	return Locked(alert, [&] {
 		PushButton* button = alert->ButtonAt(index);
 		BRect frame = button->Bounds();
-		return button->ConvertToScreen(BPoint((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2))
-			- alert->Frame().LeftTop();
+		return button->ConvertToScreen(
+		           BPoint((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2))
+		    - alert->Frame().LeftTop();
 	});
 }
 
@@ -56,19 +57,19 @@ operator<<(std::ostream& out, const AnswerCase& c)
 	return out << c.name;
 }
 
-class AlertAnswers : public testing::TestWithParam<AnswerCase> {};
+class AlertAnswers : public testing::TestWithParam<AnswerCase> { };
 
 TEST_P(AlertAnswers, GoReturnsThePressedIndex)
 {
 	const AnswerCase& c = GetParam();
 	ASSERT_NE(headless::Start(), nullptr);
 	TestReaper reaper(30, "an alert test");
-	std::atomic<BAlert*> shown{nullptr};
-	std::atomic<int32> answer{-2};
+	std::atomic<BAlert*> shown { nullptr };
+	std::atomic<int32> answer { -2 };
 	std::thread asker([&] {
-		const char* labels[3] = {"Cancel", "Don't Save", "Save"};
+		const char* labels[3] = { "Cancel", "Don't Save", "Save" };
 		BAlert* alert = new BAlert("", "Do you want to save changes to the 'Jane' Person file?",
-			labels[0], c.buttons > 1 ? labels[1] : nullptr, c.buttons > 2 ? labels[2] : nullptr);
+		    labels[0], c.buttons > 1 ? labels[1] : nullptr, c.buttons > 2 ? labels[2] : nullptr);
 		shown = alert;
 		answer = alert->Go();
 	});
@@ -91,17 +92,19 @@ TEST_P(AlertAnswers, GoReturnsThePressedIndex)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, AlertAnswers,
-	testing::Values(AnswerCase{"ClickLeftmost", 3, 0, 0, 0}, AnswerCase{"ClickMiddle", 3, 1, 0, 1},
-		AnswerCase{"ClickRightmost", 3, 2, 0, 2}, AnswerCase{"EnterIsTheRightmost", 3, -1, B_ENTER, 2},
-		AnswerCase{"EscapeIsTheLeftmost", 2, -1, B_ESCAPE, 0}, AnswerCase{"EnterWithOneButton", 1, -1, B_ENTER, 0}),
-	[](const testing::TestParamInfo<AnswerCase>& info) { return info.param.name; });
+    testing::Values(AnswerCase { "ClickLeftmost", 3, 0, 0, 0 },
+        AnswerCase { "ClickMiddle", 3, 1, 0, 1 }, AnswerCase { "ClickRightmost", 3, 2, 0, 2 },
+        AnswerCase { "EnterIsTheRightmost", 3, -1, B_ENTER, 2 },
+        AnswerCase { "EscapeIsTheLeftmost", 2, -1, B_ESCAPE, 0 },
+        AnswerCase { "EnterWithOneButton", 1, -1, B_ENTER, 0 }),
+    [](const testing::TestParamInfo<AnswerCase>& info) { return info.param.name; });
 
 TEST(Alert, EscapeDoesNothingWithASingleButton)
 {
 	ASSERT_NE(headless::Start(), nullptr);
 	TestReaper reaper(30, "an alert test");
-	std::atomic<BAlert*> shown{nullptr};
-	std::atomic<int32> answer{-2};
+	std::atomic<BAlert*> shown { nullptr };
+	std::atomic<int32> answer { -2 };
 	std::thread asker([&] {
 		BAlert* alert = new BAlert("", "Could not create x.", "Sorry");
 		shown = alert;
@@ -135,8 +138,8 @@ public:
 		answer = alert->Go();
 	}
 
-	std::atomic<BAlert*> shown{nullptr};
-	std::atomic<int32> answer{-2};
+	std::atomic<BAlert*> shown { nullptr };
+	std::atomic<int32> answer { -2 };
 };
 
 TEST(Alert, GoFromAWindowThreadDoesNotDeadlock)

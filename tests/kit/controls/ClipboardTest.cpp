@@ -1,12 +1,11 @@
 // The clipboard: a real lock, plain text in "text/plain", and, under a
 // private X server, text that crosses to another program and back. The
 // other program is this test binary started again in a helper role.
-#include <gtest/gtest.h>
-
 #include <atomic>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <climits>
+#include <gtest/gtest.h>
 #include <thread>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include <interface/Window.h>
 #include <server/DisplayServer.h>
 #include <support/OS.h>
+
 #include "common/Headless.h"
 #include "common/Xvfb.h"
 
@@ -68,7 +68,7 @@ TEST(Clipboard, LockIsExclusiveBetweenThreads)
 {
 	TestReaper reaper(20, "the clipboard lock");
 	ASSERT_TRUE(be_clipboard->Lock());
-	std::atomic<bool> got{false};
+	std::atomic<bool> got { false };
 	std::thread other([&] {
 		be_clipboard->Lock();
 		got = true;
@@ -119,7 +119,7 @@ RunHelper(const std::string& role, const char* prefix, FILE** keepOpen = nullptr
 	if (readlink("/proc/self/exe", self, sizeof(self) - 1) <= 0)
 		return "";
 	std::string command = std::string(kHelperRole) + "='" + role + "' '" + self
-		+ "' --gtest_filter=ClipboardHelper.Run 2>/dev/null";
+	    + "' --gtest_filter=ClipboardHelper.Run 2>/dev/null";
 	FILE* pipe = popen(command.c_str(), "r");
 	if (pipe == nullptr)
 		return "";

@@ -3,23 +3,23 @@
 // scripted input in window coordinates.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <gtest/gtest.h>
 #include <mutex>
 #include <string>
 #include <vector>
 
-#include "common/Headless.h"
-#include <interface/InterfaceDefs.h>
 #include <app/Looper.h>
 #include <app/Message.h>
-#include <support/OS.h>
+#include <interface/InterfaceDefs.h>
 #include <interface/View.h>
 #include <interface/Window.h>
+#include <support/OS.h>
+
+#include "common/Headless.h"
 
 namespace controls_test {
 
@@ -44,7 +44,8 @@ public:
 				n += message.what == what ? 1 : 0;
 			return n;
 		};
-		fCondition.wait_for(lock, std::chrono::microseconds(timeout), [&] { return count() >= atLeast; });
+		fCondition.wait_for(
+		    lock, std::chrono::microseconds(timeout), [&] { return count() >= atLeast; });
 		return count();
 	}
 
@@ -72,9 +73,8 @@ private:
 class TestWindow : public BWindow {
 public:
 	explicit TestWindow(BRect frame = BRect(100, 100, 419, 299), const char* title = "controls")
-		: BWindow(frame, title, B_TITLED_WINDOW, 0)
-	{
-	}
+	    : BWindow(frame, title, B_TITLED_WINDOW, 0)
+	{ }
 
 	void MessageReceived(BMessage* message) override
 	{
@@ -92,15 +92,19 @@ public:
 	void MenusEnded() override { menusEnded++; }
 
 	MessageLog log;
-	std::atomic<int32> menusBeginning{0};
-	std::atomic<int32> menusEnded{0};
+	std::atomic<int32> menusBeginning { 0 };
+	std::atomic<int32> menusEnded { 0 };
 	std::function<void()> onMenusBeginning;
 };
 
 // A looper that only keeps what it receives.
 class Recorder : public BLooper {
 public:
-	Recorder() : BLooper("recorder") { Run(); }
+	Recorder()
+	    : BLooper("recorder")
+	{
+		Run();
+	}
 	void MessageReceived(BMessage* message) override { log.Add(message); }
 
 	MessageLog log;
@@ -161,7 +165,7 @@ Locked(BWindow* window, F f)
 	struct Unlocker {
 		BWindow* w;
 		~Unlocker() { w->Unlock(); }
-	} unlocker{window};
+	} unlocker { window };
 	return f();
 }
 

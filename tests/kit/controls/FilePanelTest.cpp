@@ -1,22 +1,22 @@
 // The save panel: its listing, what Save sends, the replace question, the
 // names it refuses, and folders that vanish.
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <ftw.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <interface/Alert.h>
 #include <app/AppDefs.h>
-#include "ControlsTestSupport.h"
+#include <interface/Alert.h>
 #include <interface/FileListView.h>
 #include <interface/FilePanel.h>
 #include <interface/FilePanelWindow.h>
 #include <interface/TextControl.h>
 #include <interface/TextView.h>
+
+#include "ControlsTestSupport.h"
 
 using namespace controls_test;
 
@@ -37,7 +37,10 @@ public:
 	}
 	~TempFolder() { nftw(fPath.c_str(), RemoveOne, 8, FTW_DEPTH | FTW_PHYS); }
 
-	void File(const char* name) const { close(open((fPath + "/" + name).c_str(), O_CREAT | O_WRONLY, 0644)); }
+	void File(const char* name) const
+	{
+		close(open((fPath + "/" + name).c_str(), O_CREAT | O_WRONLY, 0644));
+	}
 	void Folder(const char* name) const { mkdir((fPath + "/" + name).c_str(), 0755); }
 	const std::string& Path() const { return fPath; }
 
@@ -48,9 +51,9 @@ private:
 TEST(FileListView, FoldersFirstThenFilesByNameWithoutHidden)
 {
 	TempFolder folder;
-	for (const char* name : {"zeta", "alpha.txt", "Beta", ".hidden"})
+	for (const char* name : { "zeta", "alpha.txt", "Beta", ".hidden" })
 		folder.File(name);
-	for (const char* name : {"people", "Archive"})
+	for (const char* name : { "people", "Archive" })
 		folder.Folder(name);
 	std::string error;
 	std::vector<FileListView::Entry> entries = FileListView::ListFolder(folder.Path(), &error);
@@ -58,8 +61,8 @@ TEST(FileListView, FoldersFirstThenFilesByNameWithoutHidden)
 	std::vector<std::pair<std::string, bool>> got;
 	for (const auto& entry : entries)
 		got.emplace_back(entry.name, entry.folder);
-	std::vector<std::pair<std::string, bool>> expected = {{"Archive", true}, {"people", true},
-		{"alpha.txt", false}, {"Beta", false}, {"zeta", false}};
+	std::vector<std::pair<std::string, bool>> expected = { { "Archive", true }, { "people", true },
+		{ "alpha.txt", false }, { "Beta", false }, { "zeta", false } };
 	EXPECT_EQ(got, expected);
 }
 
@@ -104,10 +107,7 @@ protected:
 		});
 	}
 
-	void PressEnter()
-	{
-		Key(fWindow, std::string(1, B_ENTER));
-	}
+	void PressEnter() { Key(fWindow, std::string(1, B_ENTER)); }
 
 	// The alert the panel put up, once it shows.
 	BAlert* Question()
@@ -134,7 +134,7 @@ protected:
 		headless::Flush(fWindow);
 	}
 
-	TestReaper fReaper{30, "a save panel test"};
+	TestReaper fReaper { 30, "a save panel test" };
 	TempFolder fFolder;
 	Recorder* fRecorder = nullptr;
 	BFilePanel* fPanel = nullptr;
@@ -191,7 +191,7 @@ operator<<(std::ostream& out, const RefusedCase& c)
 	return out << c.name;
 }
 
-class FilePanelRefuses : public FilePanelTest, public testing::WithParamInterface<RefusedCase> {};
+class FilePanelRefuses : public FilePanelTest, public testing::WithParamInterface<RefusedCase> { };
 
 TEST_P(FilePanelRefuses, NamesThatCannotBeFilesAndStaysOpen)
 {
@@ -208,9 +208,10 @@ TEST_P(FilePanelRefuses, NamesThatCannotBeFilesAndStaysOpen)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FilePanelRefuses,
-	testing::Values(RefusedCase{"Slash", "a/b", "must not contain"}, RefusedCase{"Empty", "", "type a name"},
-		RefusedCase{"Dot", "..", "cannot be used"}, RefusedCase{"AFolder", "sub", "is a folder"}),
-	[](const testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
+    testing::Values(RefusedCase { "Slash", "a/b", "must not contain" },
+        RefusedCase { "Empty", "", "type a name" }, RefusedCase { "Dot", "..", "cannot be used" },
+        RefusedCase { "AFolder", "sub", "is a folder" }),
+    [](const testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
 
 TEST_F(FilePanelTest, EscapeCancelsAndHides)
 {
@@ -236,7 +237,8 @@ TEST_F(FilePanelTest, DoubleClickEntersAFolderAndParentGoesBack)
 	BView* parent = Locked(fWindow, [&] { return fWindow->FindView("parent"); });
 	Click(fWindow, InWindow(parent, BPoint(10, 10)));
 	headless::Flush(fWindow);
-	EXPECT_EQ(Locked(fWindow, [&] { return fWindow->Folder(); }), realpath(fFolder.Path().c_str(), resolved));
+	EXPECT_EQ(Locked(fWindow, [&] { return fWindow->Folder(); }),
+	    realpath(fFolder.Path().c_str(), resolved));
 }
 
 TEST_F(FilePanelTest, ClickOnAFileTakesItsName)

@@ -1,18 +1,18 @@
 // Menus: the item model, shortcuts through the key menu bar, MenusBeginning
 // before anything opens or fires, and picking items with the pointer and
 // the keys in the menu's own window.
+#include <cstring>
 #include <gtest/gtest.h>
 
-#include <cstring>
-
-#include "ControlsTestSupport.h"
-#include <server/DisplayServer.h>
 #include <interface/Menu.h>
 #include <interface/MenuBar.h>
 #include <interface/MenuField.h>
 #include <interface/MenuItem.h>
 #include <interface/MenuWindow.h>
 #include <interface/PopUpMenu.h>
+#include <server/DisplayServer.h>
+
+#include "ControlsTestSupport.h"
 
 using namespace controls_test;
 
@@ -81,7 +81,7 @@ TEST(MenuModel, RadioModeMarksOneAndLabelFollowsTheMark)
 {
 	BMenu* popup = new BPopUpMenu("Group");
 	BMenuItem holder(popup);
-	for (const char* label : {"Friends", "Work", "Family"})
+	for (const char* label : { "Friends", "Work", "Family" })
 		popup->AddItem(new BMenuItem(label, new BMessage(kMsgChoice)));
 	popup->ItemAt(0)->SetMarked(true);
 	popup->ItemAt(2)->SetMarked(true);
@@ -105,8 +105,9 @@ struct ShortcutCase {
 
 TEST(MenuModel, ShortcutLabels)
 {
-	for (const ShortcutCase& c : {ShortcutCase{'s', 0, "Ctrl+S"}, ShortcutCase{'Q', B_SHIFT_KEY, "Ctrl+Shift+Q"},
-			 ShortcutCase{'x', B_OPTION_KEY, "Ctrl+Alt+X"}, ShortcutCase{0, 0, ""}}) {
+	for (const ShortcutCase& c :
+	    { ShortcutCase { 's', 0, "Ctrl+S" }, ShortcutCase { 'Q', B_SHIFT_KEY, "Ctrl+Shift+Q" },
+	        ShortcutCase { 'x', B_OPTION_KEY, "Ctrl+Alt+X" }, ShortcutCase { 0, 0, "" } }) {
 		BMenuItem item("Item", nullptr, c.key, c.modifiers);
 		EXPECT_EQ(item.ShortcutLabel(), c.label) << c.key;
 	}
@@ -159,7 +160,8 @@ protected:
 	BPoint TitlePoint(int32 index)
 	{
 		BRect frame = Locked(fWindow, [&] { return fBar->ItemAt(index)->Frame(); });
-		return InWindow(fBar, BPoint((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2));
+		return InWindow(
+		    fBar, BPoint((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2));
 	}
 
 	BWindow* MenuWindowNow()
@@ -179,7 +181,8 @@ protected:
 		return Locked(menuWindow, [&] {
 			BMenu* menu = static_cast<MenuWindow*>(menuWindow)->DisplayMenu();
 			BRect frame = menu->ItemAt(index)->Frame();
-			return menu->ConvertToScreen(BPoint((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2));
+			return menu->ConvertToScreen(
+			    BPoint((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2));
 		});
 	}
 
@@ -193,7 +196,7 @@ protected:
 		headless::Flush(fWindow);
 	}
 
-	TestReaper fReaper{30, "a menu test"};
+	TestReaper fReaper { 30, "a menu test" };
 	Recorder* fRecorder = nullptr;
 	TestWindow* fWindow = nullptr;
 	BMenuBar* fBar = nullptr;
@@ -298,15 +301,15 @@ TEST_F(MenuBarTest, KeysMoveAndPickAndEscapeCloses)
 {
 	Click(fWindow, TitlePoint(0));
 	ASSERT_TRUE(IsOpen());
-	const char escape[] = {B_ESCAPE, 0};
+	const char escape[] = { B_ESCAPE, 0 };
 	Key(fWindow, escape);
 	Settle();
 	EXPECT_FALSE(IsOpen());
 
 	Click(fWindow, TitlePoint(0));
 	ASSERT_TRUE(IsOpen());
-	const char down[] = {B_DOWN_ARROW, 0};
-	const char enter[] = {B_ENTER, 0};
+	const char down[] = { B_DOWN_ARROW, 0 };
+	const char enter[] = { B_ENTER, 0 };
 	// New, Save, (the separator is skipped) Quit.
 	Key(fWindow, down);
 	Key(fWindow, down);
@@ -358,7 +361,7 @@ protected:
 		ASSERT_NE(headless::Start(), nullptr);
 		fWindow = new TestWindow();
 		fMenu = new BPopUpMenu("Choose");
-		for (const char* label : {"English", "Deutsch", "Nihongo"})
+		for (const char* label : { "English", "Deutsch", "Nihongo" })
 			fMenu->AddItem(new BMenuItem(label, new BMessage(kMsgChoice)));
 		fField = new BMenuField(BRect(10, 40, 200, 60), "languageMF", "Language", fMenu);
 		fField->SetDivider(70);
@@ -369,7 +372,7 @@ protected:
 
 	void TearDown() override { headless::Quit(fWindow); }
 
-	TestReaper fReaper{30, "a menu field test"};
+	TestReaper fReaper { 30, "a menu field test" };
 	TestWindow* fWindow = nullptr;
 	BPopUpMenu* fMenu = nullptr;
 	BMenuField* fField = nullptr;
@@ -407,7 +410,8 @@ TEST(PopUpMenu, LongMenuFitsTheScreen)
 	TestReaper reaper(30, "a long menu");
 	BPopUpMenu menu("Long");
 	for (int i = 0; i < 300; i++)
-		menu.AddItem(new BMenuItem(("Item " + std::to_string(i)).c_str(), new BMessage(kMsgChoice)));
+		menu.AddItem(
+		    new BMenuItem(("Item " + std::to_string(i)).c_str(), new BMessage(kMsgChoice)));
 	MenuWindow* window = new MenuWindow(menu._CloneForDisplay(), BPoint(10, 10), BMessenger(), 1);
 	BRect screen = DisplayServer::Default()->ScreenFrame();
 	EXPECT_LE(window->Frame().Height(), screen.Height());
@@ -415,10 +419,12 @@ TEST(PopUpMenu, LongMenuFitsTheScreen)
 	window->Show();
 	headless::Flush(window);
 	// The keys scroll the menu so the highlighted item shows.
-	const char up[] = {B_UP_ARROW, 0};
+	const char up[] = { B_UP_ARROW, 0 };
 	Key(window, up);
 	float bottom = Locked(window, [&] {
-		return window->DisplayMenu()->ConvertToScreen(window->DisplayMenu()->ItemAt(299)->Frame().LeftBottom()).y;
+		return window->DisplayMenu()
+		    ->ConvertToScreen(window->DisplayMenu()->ItemAt(299)->Frame().LeftBottom())
+		    .y;
 	});
 	EXPECT_LE(bottom, window->Frame().bottom);
 	headless::Quit(window);

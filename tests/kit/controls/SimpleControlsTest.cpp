@@ -5,11 +5,12 @@
 #include <app/AppDefs.h>
 #include <interface/Box.h>
 #include <interface/CheckBox.h>
-#include "ControlsTestSupport.h"
 #include <interface/PictureButton.h>
 #include <interface/ScrollView.h>
 #include <interface/StringView.h>
 #include <interface/TextControl.h>
+
+#include "ControlsTestSupport.h"
 
 using namespace controls_test;
 
@@ -45,13 +46,14 @@ protected:
 		headless::Flush(fWindow);
 	}
 
-	TestReaper fReaper{30, "a control test"};
+	TestReaper fReaper { 30, "a control test" };
 	TestWindow* fWindow = nullptr;
 };
 
 TEST_F(SimpleControlsTest, CheckBoxTogglesOnClickAndSpaceOnly)
 {
-	BCheckBox* box = new BCheckBox(BRect(10, 10, 150, 30), "check", "Show icon", new BMessage(kMsgToggled));
+	BCheckBox* box
+	    = new BCheckBox(BRect(10, 10, 150, 30), "check", "Show icon", new BMessage(kMsgToggled));
 	fWindow->AddChild(box);
 	Show();
 	BPoint inside = InWindow(box, BPoint(8, 10));
@@ -61,7 +63,7 @@ TEST_F(SimpleControlsTest, CheckBoxTogglesOnClickAndSpaceOnly)
 	// Pressed inside, released outside: no change.
 	Press(inside, BPoint(300, 200));
 	EXPECT_EQ(Locked(fWindow, [&] { return box->Value(); }), B_CONTROL_ON);
-	const char space[] = {B_SPACE, 0};
+	const char space[] = { B_SPACE, 0 };
 	Key(fWindow, space);
 	EXPECT_EQ(Locked(fWindow, [&] { return box->Value(); }), B_CONTROL_OFF);
 	EXPECT_EQ(fWindow->log.Count(kMsgToggled, 2), 2);
@@ -92,7 +94,7 @@ TEST_F(SimpleControlsTest, CheckBoxPreferredSizeHoldsItsLabel)
 struct ScrollCase {
 	const char* name;
 	float start;
-	float pointY;  // in the bar; negative counts from its bottom
+	float pointY; // in the bar; negative counts from its bottom
 	float expected;
 };
 
@@ -102,14 +104,16 @@ operator<<(std::ostream& out, const ScrollCase& c)
 	return out << c.name;
 }
 
-class ScrollBarSteps : public SimpleControlsTest, public testing::WithParamInterface<ScrollCase> {};
+class ScrollBarSteps : public SimpleControlsTest,
+                       public testing::WithParamInterface<ScrollCase> { };
 
 TEST_P(ScrollBarSteps, ArrowIsSmallStepTrackIsLargeStep)
 {
 	const ScrollCase& c = GetParam();
 	BView* column = new BView(BRect(0, 0, 99, 95), "targetview", B_FOLLOW_NONE, 0);
 	column->MoveTo(10, 10);
-	BScrollView* scroll = new BScrollView("scrollview", column, B_FOLLOW_LEFT | B_FOLLOW_TOP, 0, false, true);
+	BScrollView* scroll
+	    = new BScrollView("scrollview", column, B_FOLLOW_LEFT | B_FOLLOW_TOP, 0, false, true);
 	fWindow->AddChild(scroll);
 	BScrollBar* bar = scroll->ScrollBar(B_VERTICAL);
 	Locked(fWindow, [&] {
@@ -127,15 +131,17 @@ TEST_P(ScrollBarSteps, ArrowIsSmallStepTrackIsLargeStep)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ScrollBarSteps,
-	testing::Values(ScrollCase{"DownArrow", 0, -3, 17}, ScrollCase{"UpArrow", 50, 3, 33},
-		ScrollCase{"UpArrowStopsAtMin", 5, 3, 0}, ScrollCase{"TrackBelowThumb", 0, -20, 65},
-		ScrollCase{"TrackAboveThumb", 200, 20, 135}, ScrollCase{"DownArrowStopsAtMax", 195, -3, 200}),
-	[](const testing::TestParamInfo<ScrollCase>& info) { return info.param.name; });
+    testing::Values(ScrollCase { "DownArrow", 0, -3, 17 }, ScrollCase { "UpArrow", 50, 3, 33 },
+        ScrollCase { "UpArrowStopsAtMin", 5, 3, 0 }, ScrollCase { "TrackBelowThumb", 0, -20, 65 },
+        ScrollCase { "TrackAboveThumb", 200, 20, 135 },
+        ScrollCase { "DownArrowStopsAtMax", 195, -3, 200 }),
+    [](const testing::TestParamInfo<ScrollCase>& info) { return info.param.name; });
 
 TEST_F(SimpleControlsTest, ScrollBarThumbDragAndWheel)
 {
 	BView* column = new BView(BRect(10, 10, 109, 105), "targetview", B_FOLLOW_NONE, 0);
-	BScrollView* scroll = new BScrollView("scrollview", column, B_FOLLOW_LEFT | B_FOLLOW_TOP, 0, false, true);
+	BScrollView* scroll
+	    = new BScrollView("scrollview", column, B_FOLLOW_LEFT | B_FOLLOW_TOP, 0, false, true);
 	fWindow->AddChild(scroll);
 	BScrollBar* bar = scroll->ScrollBar(B_VERTICAL);
 	Locked(fWindow, [&] {
@@ -150,7 +156,8 @@ TEST_F(SimpleControlsTest, ScrollBarThumbDragAndWheel)
 	EXPECT_EQ(Locked(fWindow, [&] { return bar->Value(); }), 100);
 	// The wheel over the target scrolls through the bar.
 	float top = Locked(fWindow, [&] { return column->Bounds().top; });
-	headless::Start()->InjectMouseMoved(headless::Surface(fWindow), InWindow(column, BPoint(20, top + 20)));
+	headless::Start()->InjectMouseMoved(
+	    headless::Surface(fWindow), InWindow(column, BPoint(20, top + 20)));
 	headless::Start()->InjectWheel(headless::Surface(fWindow), 0, -1);
 	headless::Flush(fWindow);
 	EXPECT_EQ(Locked(fWindow, [&] { return bar->Value(); }), 70);
@@ -162,7 +169,8 @@ TEST_F(SimpleControlsTest, PictureButtonInvokesOnReleaseInsideOnly)
 	BView* recorder = new BView(BRect(0, 0, 15, 15), "recorder", B_FOLLOW_NONE, 0);
 	fWindow->AddChild(recorder);
 	Locked(fWindow, [&] {
-		for (auto [picture, color] : {std::pair{&off, make_color(0, 160, 0)}, std::pair{&on, make_color(160, 0, 0)}}) {
+		for (auto [picture, color] : { std::pair { &off, make_color(0, 160, 0) },
+		         std::pair { &on, make_color(160, 0, 0) } }) {
 			recorder->BeginPicture(picture);
 			recorder->SetHighColor(color);
 			recorder->FillRect(BRect(0, 0, 15, 15));
@@ -170,8 +178,8 @@ TEST_F(SimpleControlsTest, PictureButtonInvokesOnReleaseInsideOnly)
 		}
 		return 0;
 	});
-	BPictureButton* button = new BPictureButton(BRect(40, 40, 55, 55), "okpb", &off, &on,
-		new BMessage(kMsgPressed));
+	BPictureButton* button
+	    = new BPictureButton(BRect(40, 40, 55, 55), "okpb", &off, &on, new BMessage(kMsgPressed));
 	fWindow->AddChild(button);
 	Show();
 	BPoint inside = InWindow(button, BPoint(8, 8));
@@ -195,7 +203,7 @@ TEST_F(SimpleControlsTest, PictureButtonInvokesOnReleaseInsideOnly)
 		button->MakeFocus(true);
 		return 0;
 	});
-	const char space[] = {B_SPACE, 0};
+	const char space[] = { B_SPACE, 0 };
 	Key(fWindow, space);
 	EXPECT_EQ(fWindow->log.Count(kMsgPressed, 2), 2);
 	Locked(fWindow, [&] {
@@ -222,7 +230,7 @@ TEST_F(SimpleControlsTest, BoxLabelSitsInTheTopBorder)
 	BPoint gap = InWindow(box, BPoint(label.x + 1, frame.top));
 	BPoint line = InWindow(box, BPoint(frame.right - 5, frame.top));
 	EXPECT_NE(headless::Pixel(fWindow, int32(line.x), int32(line.y)),
-		headless::Pixel(fWindow, int32(gap.x), int32(gap.y)));
+	    headless::Pixel(fWindow, int32(gap.x), int32(gap.y)));
 }
 
 TEST_F(SimpleControlsTest, Screenshot)
@@ -242,14 +250,16 @@ TEST_F(SimpleControlsTest, Screenshot)
 	panel->AddChild(fields);
 	BView* column = new BView(BRect(10, 22, 100, 100), "targetview", B_FOLLOW_NONE, 0);
 	column->SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
-	const char* labels[] = {"Name", "Nickname", "Company", "Address", "City", "State"};
+	const char* labels[] = { "Name", "Nickname", "Company", "Address", "City", "State" };
 	for (int i = 0; i < 6; i++) {
-		BCheckBox* box = new BCheckBox(BRect(0, i * 19, 20, i * 19 + 18), "checkbox", labels[i], nullptr);
+		BCheckBox* box
+		    = new BCheckBox(BRect(0, i * 19, 20, i * 19 + 18), "checkbox", labels[i], nullptr);
 		box->SetValue(i % 2 == 0 ? B_CONTROL_ON : B_CONTROL_OFF);
 		box->ResizeToPreferred();
 		column->AddChild(box);
 	}
-	BScrollView* scroll = new BScrollView("scrollview", column, B_FOLLOW_LEFT | B_FOLLOW_TOP, 0, false, true);
+	BScrollView* scroll
+	    = new BScrollView("scrollview", column, B_FOLLOW_LEFT | B_FOLLOW_TOP, 0, false, true);
 	fields->AddChild(scroll);
 	scroll->ScrollBar(B_VERTICAL)->SetRange(0, 40);
 	scroll->ScrollBar(B_VERTICAL)->SetSteps(19, 77);

@@ -1,7 +1,6 @@
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <ostream>
 #include <string>
 
@@ -28,7 +27,7 @@ operator<<(std::ostream& out, const ReplaceCase& c)
 	return out << c.name;
 }
 
-class ReplaceSelection : public testing::TestWithParam<ReplaceCase> {};
+class ReplaceSelection : public testing::TestWithParam<ReplaceCase> { };
 
 TEST_P(ReplaceSelection, GivesTextAndCaret)
 {
@@ -44,25 +43,25 @@ TEST_P(ReplaceSelection, GivesTextAndCaret)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ReplaceSelection,
-	testing::Values(ReplaceCase{"InsertAtCaret", "held", 2, 2, -1, "XY", "heXYld", 4},
-		ReplaceCase{"InsertAtStart", "abc", 0, 0, -1, "_", "_abc", 1},
-		ReplaceCase{"InsertAtEnd", "abc", 3, 3, -1, "!", "abc!", 4},
-		ReplaceCase{"ReplaceSelection", "hello world", 0, 5, -1, "bye", "bye world", 3},
-		ReplaceCase{"ReplaceBackwardsSelection", "hello world", 11, 6, -1, "you", "hello you",
-			9},
-		ReplaceCase{"DeleteAcrossSelection", "abcdef", 1, 5, -1, "", "af", 1},
-		ReplaceCase{"FullFieldRefusesByte", "abcd", 4, 4, 4, "e", "abcd", 4},
-		ReplaceCase{"FullFieldRefusesKeepsSelection", "abcd", 4, 4, 4, "\xC3\xA9", "abcd", 4},
-		ReplaceCase{"RoomForOneByteRefusesTwoByteChar", "abc", 3, 3, 4, "\xC3\xA9", "abc", 3},
-		ReplaceCase{"RoomForTwoTakesTwoByteChar", "ab", 2, 2, 4, "\xC3\xA9", "ab\xC3\xA9", 4},
-		ReplaceCase{"LongPasteCutAtCharBoundary", "ab", 2, 2, 6, "\xE2\x82\xAC\xE2\x82\xAC",
-			"ab\xE2\x82\xAC", 5},
-		ReplaceCase{"LongPasteCutAfterAscii", "", 0, 0, 5, "xy\xF0\x9F\x98\x80", "xy", 2},
-		ReplaceCase{"SelectionFreesRoom", "abcd", 1, 3, 4, "XYZ", "aXYd", 3},
-		ReplaceCase{"SelectedMultiByteCharReplaced", "a\xC3\xA9z", 1, 3, -1, "e", "aez", 2},
-		ReplaceCase{"SelectionInsideCharSnapsBack", "a\xE2\x82\xACz", 2, 3, -1, "-", "a-\xE2\x82\xACz",
-			2}),
-	[](const testing::TestParamInfo<ReplaceCase>& info) { return info.param.name; });
+    testing::Values(ReplaceCase { "InsertAtCaret", "held", 2, 2, -1, "XY", "heXYld", 4 },
+        ReplaceCase { "InsertAtStart", "abc", 0, 0, -1, "_", "_abc", 1 },
+        ReplaceCase { "InsertAtEnd", "abc", 3, 3, -1, "!", "abc!", 4 },
+        ReplaceCase { "ReplaceSelection", "hello world", 0, 5, -1, "bye", "bye world", 3 },
+        ReplaceCase {
+            "ReplaceBackwardsSelection", "hello world", 11, 6, -1, "you", "hello you", 9 },
+        ReplaceCase { "DeleteAcrossSelection", "abcdef", 1, 5, -1, "", "af", 1 },
+        ReplaceCase { "FullFieldRefusesByte", "abcd", 4, 4, 4, "e", "abcd", 4 },
+        ReplaceCase { "FullFieldRefusesKeepsSelection", "abcd", 4, 4, 4, "\xC3\xA9", "abcd", 4 },
+        ReplaceCase { "RoomForOneByteRefusesTwoByteChar", "abc", 3, 3, 4, "\xC3\xA9", "abc", 3 },
+        ReplaceCase { "RoomForTwoTakesTwoByteChar", "ab", 2, 2, 4, "\xC3\xA9", "ab\xC3\xA9", 4 },
+        ReplaceCase { "LongPasteCutAtCharBoundary", "ab", 2, 2, 6, "\xE2\x82\xAC\xE2\x82\xAC",
+            "ab\xE2\x82\xAC", 5 },
+        ReplaceCase { "LongPasteCutAfterAscii", "", 0, 0, 5, "xy\xF0\x9F\x98\x80", "xy", 2 },
+        ReplaceCase { "SelectionFreesRoom", "abcd", 1, 3, 4, "XYZ", "aXYd", 3 },
+        ReplaceCase { "SelectedMultiByteCharReplaced", "a\xC3\xA9z", 1, 3, -1, "e", "aez", 2 },
+        ReplaceCase { "SelectionInsideCharSnapsBack", "a\xE2\x82\xACz", 2, 3, -1, "-",
+            "a-\xE2\x82\xACz", 2 }),
+    [](const testing::TestParamInfo<ReplaceCase>& info) { return info.param.name; });
 
 struct MoveCase {
 	const char* name;
@@ -79,7 +78,7 @@ operator<<(std::ostream& out, const MoveCase& c)
 	return out << c.name;
 }
 
-class MoveCaret : public testing::TestWithParam<MoveCase> {};
+class MoveCaret : public testing::TestWithParam<MoveCase> { };
 
 TEST_P(MoveCaret, LandsOnBoundaries)
 {
@@ -98,22 +97,22 @@ constexpr TextBuffer::Extend kShift = TextBuffer::Extend::kYes;
 constexpr TextBuffer::Extend kPlain = TextBuffer::Extend::kNo;
 
 INSTANTIATE_TEST_SUITE_P(Table, MoveCaret,
-	testing::Values(MoveCase{"RightOverTwoBytes", kMixed, 1, M::kRight, kPlain, 3, 3, 3},
-		MoveCase{"RightOverThreeBytes", kMixed, 3, M::kRight, kPlain, 6, 6, 6},
-		MoveCase{"RightOverFourBytes", kMixed, 6, M::kRight, kPlain, 10, 10, 10},
-		MoveCase{"LeftOverFourBytes", kMixed, 10, M::kLeft, kPlain, 6, 6, 6},
-		MoveCase{"LeftAtStartStays", kMixed, 0, M::kLeft, kPlain, 0, 0, 0},
-		MoveCase{"RightAtEndStays", "ab", 2, M::kRight, kPlain, 2, 2, 2},
-		MoveCase{"ShiftRightSelects", kMixed, 1, M::kRight, kShift, 1, 3, 3},
-		MoveCase{"ShiftLeftSelects", kMixed, 6, M::kLeft, kShift, 3, 6, 3},
-		MoveCase{"ShiftHomeSelectsToStart", "hello", 3, M::kHome, kShift, 0, 3, 0},
-		MoveCase{"ShiftEndSelectsToEnd", "hello", 2, M::kEnd, kShift, 2, 5, 5},
-		MoveCase{"Home", "hello", 3, M::kHome, kPlain, 0, 0, 0},
-		MoveCase{"End", "hello", 1, M::kEnd, kPlain, 5, 5, 5},
-		MoveCase{"WordRightSkipsBlanks", "one  two", 3, M::kWordRight, kPlain, 8, 8, 8},
-		MoveCase{"WordLeftFromMiddle", "one two", 6, M::kWordLeft, kPlain, 4, 4, 4},
-		MoveCase{"WordLeftSkipsPunctuation", "one, two", 5, M::kWordLeft, kPlain, 0, 0, 0}),
-	[](const testing::TestParamInfo<MoveCase>& info) { return info.param.name; });
+    testing::Values(MoveCase { "RightOverTwoBytes", kMixed, 1, M::kRight, kPlain, 3, 3, 3 },
+        MoveCase { "RightOverThreeBytes", kMixed, 3, M::kRight, kPlain, 6, 6, 6 },
+        MoveCase { "RightOverFourBytes", kMixed, 6, M::kRight, kPlain, 10, 10, 10 },
+        MoveCase { "LeftOverFourBytes", kMixed, 10, M::kLeft, kPlain, 6, 6, 6 },
+        MoveCase { "LeftAtStartStays", kMixed, 0, M::kLeft, kPlain, 0, 0, 0 },
+        MoveCase { "RightAtEndStays", "ab", 2, M::kRight, kPlain, 2, 2, 2 },
+        MoveCase { "ShiftRightSelects", kMixed, 1, M::kRight, kShift, 1, 3, 3 },
+        MoveCase { "ShiftLeftSelects", kMixed, 6, M::kLeft, kShift, 3, 6, 3 },
+        MoveCase { "ShiftHomeSelectsToStart", "hello", 3, M::kHome, kShift, 0, 3, 0 },
+        MoveCase { "ShiftEndSelectsToEnd", "hello", 2, M::kEnd, kShift, 2, 5, 5 },
+        MoveCase { "Home", "hello", 3, M::kHome, kPlain, 0, 0, 0 },
+        MoveCase { "End", "hello", 1, M::kEnd, kPlain, 5, 5, 5 },
+        MoveCase { "WordRightSkipsBlanks", "one  two", 3, M::kWordRight, kPlain, 8, 8, 8 },
+        MoveCase { "WordLeftFromMiddle", "one two", 6, M::kWordLeft, kPlain, 4, 4, 4 },
+        MoveCase { "WordLeftSkipsPunctuation", "one, two", 5, M::kWordLeft, kPlain, 0, 0, 0 }),
+    [](const testing::TestParamInfo<MoveCase>& info) { return info.param.name; });
 
 TEST(TextBuffer, ArrowWithoutShiftCollapsesSelectionToItsSide)
 {
@@ -156,7 +155,7 @@ operator<<(std::ostream& out, const WordCase& c)
 	return out << '"' << c.text << "\" at " << c.offset;
 }
 
-class WordAt : public testing::TestWithParam<WordCase> {};
+class WordAt : public testing::TestWithParam<WordCase> { };
 
 TEST_P(WordAt, FindsTheRunAroundTheOffset)
 {
@@ -170,10 +169,11 @@ TEST_P(WordAt, FindsTheRunAroundTheOffset)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, WordAt,
-	testing::Values(WordCase{"hello big world", 6, 6, 9}, WordCase{"hello big world", 8, 6, 9},
-		WordCase{"hello big world", 0, 0, 5}, WordCase{"hello big world", 15, 10, 15},
-		WordCase{"hello   world", 6, 5, 8}, WordCase{"a,b", 1, 1, 2},
-		WordCase{"caf\xC3\xA9 bar", 2, 0, 5}, WordCase{"", 0, 0, 0}));
+    testing::Values(WordCase { "hello big world", 6, 6, 9 },
+        WordCase { "hello big world", 8, 6, 9 }, WordCase { "hello big world", 0, 0, 5 },
+        WordCase { "hello big world", 15, 10, 15 }, WordCase { "hello   world", 6, 5, 8 },
+        WordCase { "a,b", 1, 1, 2 }, WordCase { "caf\xC3\xA9 bar", 2, 0, 5 },
+        WordCase { "", 0, 0, 0 }));
 
 TEST(TextBuffer, BackspaceAndDeleteRemoveWholeCharacters)
 {
@@ -226,8 +226,8 @@ TEST(TextBuffer, BrokenUtf8MovesByteByByteAndNeverLoops)
 	// A stray continuation byte, a lead byte without its tail, and an
 	// over-long run of continuation bytes.
 	const char broken[] = "\x80"
-						  "a\xE2"
-						  "b\xC3\xA9\xA9\xA9\xA9";
+	                      "a\xE2"
+	                      "b\xC3\xA9\xA9\xA9\xA9";
 	TextBuffer buffer;
 	buffer.SetText(broken, int32(sizeof(broken) - 1));
 	int32 steps = 0;

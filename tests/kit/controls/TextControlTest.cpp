@@ -1,15 +1,15 @@
 // The text field as the user meets it: clicks, keys, the clipboard and the
 // messages the control sends, scripted into a window on the in-memory screen.
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 
 #include <app/AppDefs.h>
 #include <app/Clipboard.h>
-#include <server/DisplayServer.h>
-#include "ControlsTestSupport.h"
 #include <interface/TextControl.h>
 #include <interface/TextView.h>
+#include <server/DisplayServer.h>
+
+#include "ControlsTestSupport.h"
 
 using namespace controls_test;
 
@@ -22,7 +22,9 @@ constexpr uint32 kMsgCustom = FourCC("tCUS");
 // A parent that keeps the messages its children hand up.
 class ParentView : public BView {
 public:
-	explicit ParentView(BRect frame) : BView(frame, "parent", B_FOLLOW_ALL, B_WILL_DRAW) {}
+	explicit ParentView(BRect frame)
+	    : BView(frame, "parent", B_FOLLOW_ALL, B_WILL_DRAW)
+	{ }
 	void MessageReceived(BMessage* message) override { log.Add(message); }
 	MessageLog log;
 };
@@ -35,8 +37,8 @@ protected:
 		fWindow = new TestWindow();
 		fParent = new ParentView(fWindow->Bounds());
 		fWindow->AddChild(fParent);
-		fControl = new BTextControl(BRect(10, 10, 260, 26), "field", "Name", "",
-			new BMessage(kMsgInvoked));
+		fControl = new BTextControl(
+		    BRect(10, 10, 260, 26), "field", "Name", "", new BMessage(kMsgInvoked));
 		fControl->SetModificationMessage(new BMessage(kMsgModified));
 		fParent->AddChild(fControl);
 		fControl->SetDivider(40);
@@ -57,7 +59,10 @@ protected:
 		});
 	}
 
-	std::string Text() { return Locked(fWindow, [&] { return std::string(fText->Text()); }); }
+	std::string Text()
+	{
+		return Locked(fWindow, [&] { return std::string(fText->Text()); });
+	}
 
 	std::pair<int32, int32> Selection()
 	{
@@ -104,7 +109,7 @@ protected:
 		return text;
 	}
 
-	TestReaper fReaper{30, "a text control test"};
+	TestReaper fReaper { 30, "a text control test" };
 	TestWindow* fWindow = nullptr;
 	ParentView* fParent = nullptr;
 	BTextControl* fControl = nullptr;
@@ -128,7 +133,7 @@ operator<<(std::ostream& out, const KeyCase& c)
 	return out << c.name;
 }
 
-class TextControlKeys : public TextControlTest, public testing::WithParamInterface<KeyCase> {};
+class TextControlKeys : public TextControlTest, public testing::WithParamInterface<KeyCase> { };
 
 TEST_P(TextControlKeys, EditAsTyped)
 {
@@ -140,31 +145,37 @@ TEST_P(TextControlKeys, EditAsTyped)
 	EXPECT_EQ(Selection(), std::make_pair(c.expectedStart, c.expectedEnd));
 }
 
-const char kLeft[] = {B_LEFT_ARROW, 0};
-const char kRight[] = {B_RIGHT_ARROW, 0};
-const char kHome[] = {B_HOME, 0};
-const char kEnd[] = {B_END, 0};
-const char kBackspace[] = {B_BACKSPACE, 0};
-const char kDelete[] = {B_DELETE, 0};
+const char kLeft[] = { B_LEFT_ARROW, 0 };
+const char kRight[] = { B_RIGHT_ARROW, 0 };
+const char kHome[] = { B_HOME, 0 };
+const char kEnd[] = { B_END, 0 };
+const char kBackspace[] = { B_BACKSPACE, 0 };
+const char kDelete[] = { B_DELETE, 0 };
 
 INSTANTIATE_TEST_SUITE_P(Table, TextControlKeys,
-	testing::Values(KeyCase{"TypeAtCaret", "held", 2, 2, -1, "X", 0, "heXld", 3, 3},
-		KeyCase{"TypeReplacesSelection", "hello world", 0, 5, -1, "J", 0, "J world", 1, 1},
-		KeyCase{"TypeUtf8", "ab", 1, 1, -1, "\xC3\xA9", 0, "a\xC3\xA9" "b", 3, 3},
-		KeyCase{"FullFieldRefusesByte", "abc", 3, 3, 3, "d", 0, "abc", 3, 3},
-		KeyCase{"TwoByteCharNeedsTwoBytes", "abc", 3, 3, 4, "\xC3\xA9", 0, "abc", 3, 3},
-		KeyCase{"BackspaceDeletesSelection", "abcdef", 1, 4, -1, kBackspace, 0, "aef", 1, 1},
-		KeyCase{"BackspaceWholeCharacter", "a\xE2\x82\xAC", 4, 4, -1, kBackspace, 0, "a", 1, 1},
-		KeyCase{"DeleteForward", "abc", 0, 0, -1, kDelete, 0, "bc", 0, 0},
-		KeyCase{"ShiftRightSelects", "abc", 1, 1, -1, kRight, B_SHIFT_KEY, "abc", 1, 2},
-		KeyCase{"ShiftLeftOverTwoBytes", "a\xC3\xA9", 3, 3, -1, kLeft, B_SHIFT_KEY, "a\xC3\xA9", 1, 3},
-		KeyCase{"ShiftHomeSelectsToStart", "hello", 3, 3, -1, kHome, B_SHIFT_KEY, "hello", 0, 3},
-		KeyCase{"ShiftEndSelectsToEnd", "hello", 1, 1, -1, kEnd, B_SHIFT_KEY, "hello", 1, 5},
-		KeyCase{"HomeMovesCaret", "hello", 3, 3, -1, kHome, 0, "hello", 0, 0},
-		KeyCase{"EndMovesCaret", "hello", 0, 2, -1, kEnd, 0, "hello", 5, 5},
-		KeyCase{"CtrlLeftJumpsWord", "one two", 7, 7, -1, kLeft, B_COMMAND_KEY | B_CONTROL_KEY, "one two", 4, 4},
-		KeyCase{"SelectAllByCtrlA", "hello", 2, 2, -1, "a", B_COMMAND_KEY | B_CONTROL_KEY, "hello", 0, 5}),
-	[](const testing::TestParamInfo<KeyCase>& info) { return info.param.name; });
+    testing::Values(KeyCase { "TypeAtCaret", "held", 2, 2, -1, "X", 0, "heXld", 3, 3 },
+        KeyCase { "TypeReplacesSelection", "hello world", 0, 5, -1, "J", 0, "J world", 1, 1 },
+        KeyCase { "TypeUtf8", "ab", 1, 1, -1, "\xC3\xA9", 0,
+            "a\xC3\xA9"
+            "b",
+            3, 3 },
+        KeyCase { "FullFieldRefusesByte", "abc", 3, 3, 3, "d", 0, "abc", 3, 3 },
+        KeyCase { "TwoByteCharNeedsTwoBytes", "abc", 3, 3, 4, "\xC3\xA9", 0, "abc", 3, 3 },
+        KeyCase { "BackspaceDeletesSelection", "abcdef", 1, 4, -1, kBackspace, 0, "aef", 1, 1 },
+        KeyCase { "BackspaceWholeCharacter", "a\xE2\x82\xAC", 4, 4, -1, kBackspace, 0, "a", 1, 1 },
+        KeyCase { "DeleteForward", "abc", 0, 0, -1, kDelete, 0, "bc", 0, 0 },
+        KeyCase { "ShiftRightSelects", "abc", 1, 1, -1, kRight, B_SHIFT_KEY, "abc", 1, 2 },
+        KeyCase {
+            "ShiftLeftOverTwoBytes", "a\xC3\xA9", 3, 3, -1, kLeft, B_SHIFT_KEY, "a\xC3\xA9", 1, 3 },
+        KeyCase { "ShiftHomeSelectsToStart", "hello", 3, 3, -1, kHome, B_SHIFT_KEY, "hello", 0, 3 },
+        KeyCase { "ShiftEndSelectsToEnd", "hello", 1, 1, -1, kEnd, B_SHIFT_KEY, "hello", 1, 5 },
+        KeyCase { "HomeMovesCaret", "hello", 3, 3, -1, kHome, 0, "hello", 0, 0 },
+        KeyCase { "EndMovesCaret", "hello", 0, 2, -1, kEnd, 0, "hello", 5, 5 },
+        KeyCase { "CtrlLeftJumpsWord", "one two", 7, 7, -1, kLeft, B_COMMAND_KEY | B_CONTROL_KEY,
+            "one two", 4, 4 },
+        KeyCase { "SelectAllByCtrlA", "hello", 2, 2, -1, "a", B_COMMAND_KEY | B_CONTROL_KEY,
+            "hello", 0, 5 }),
+    [](const testing::TestParamInfo<KeyCase>& info) { return info.param.name; });
 
 TEST_F(TextControlTest, ClickPastTheEndPutsTheCaretAtTheEnd)
 {
@@ -245,7 +256,7 @@ TEST_F(TextControlTest, ModificationOnUserEditsButNotOnSetText)
 	Key(fWindow, kLeft);
 	EXPECT_EQ(fWindow->log.Count(kMsgModified, 3, 100000), 2);
 	EXPECT_EQ(fWindow->log.Count(kMsgInvoked, 0, 100000), 0);
-	const char enter[] = {B_ENTER, 0};
+	const char enter[] = { B_ENTER, 0 };
 	Key(fWindow, enter);
 	EXPECT_EQ(fWindow->log.Count(kMsgInvoked, 1), 1);
 	EXPECT_EQ(Text(), "programmatic");
@@ -339,7 +350,9 @@ TEST_F(TextControlTest, InputMethodTextShowsAtTheCaretUntilCommitted)
 	EXPECT_EQ(Text(), "ab");
 	headless::Start()->InjectTextEditing(headless::Surface(fWindow), "", 0, 0);
 	Type(fWindow, "\xE3\x81\x8B");
-	EXPECT_EQ(Text(), "a\xE3\x81\x8B" "b");
+	EXPECT_EQ(Text(),
+	    "a\xE3\x81\x8B"
+	    "b");
 	EXPECT_EQ(Locked(fWindow, [&] { return fText->InlineInput(); }), "");
 }
 

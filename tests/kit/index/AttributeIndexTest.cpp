@@ -1,8 +1,3 @@
-#include "IndexSandbox.h"
-#include <storage/IndexStore.h>
-#include <storage/Node.h>
-#include <storage/StorageIO.h>
-
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -12,8 +7,13 @@
 #include <thread>
 #include <unistd.h>
 
-namespace
-{
+#include <storage/IndexStore.h>
+#include <storage/Node.h>
+#include <storage/StorageIO.h>
+
+#include "IndexSandbox.h"
+
+namespace {
 
 constexpr bigtime_t kWalkTimeout = 10000000;
 
@@ -46,8 +46,7 @@ Populate(const IndexSandbox& sandbox)
 	ASSERT_EQ(symlink(sandbox.Home().c_str(), sandbox.Path("docs/loop").c_str()), 0);
 }
 
-class AttributeIndexTest : public testing::Test
-{
+class AttributeIndexTest : public testing::Test {
 protected:
 	IndexReaper fReaper { 60, "an attribute index test" };
 	IndexSandbox fSandbox;
@@ -387,10 +386,10 @@ TEST_F(AttributeIndexTest, GroupsKeptInTheSidecarAreFound)
 		std::string value = Stored("Overflow");
 		StorageFault refused(kCallSetXattr, 1, E2BIG);
 		ASSERT_EQ(node.WriteAttr("META:group", B_STRING_TYPE, 0, value.data(), value.size()),
-			ssize_t(value.size()));
+		    ssize_t(value.size()));
 	}
 	auto index = Started(fSandbox.Config());
 	std::map<std::string, std::string> expected
-		= {{"people/Ann", Stored("Friends")}, {"people/Eve", Stored("Overflow")}};
+	    = { { "people/Ann", Stored("Friends") }, { "people/Eve", Stored("Overflow") } };
 	EXPECT_EQ(fSandbox.Answer(*index), expected);
 }

@@ -1,14 +1,14 @@
-#include "IndexSandbox.h"
-#include <storage/IndexStore.h>
-
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
 #include <sys/xattr.h>
 
-namespace
-{
+#include <storage/IndexStore.h>
+
+#include "IndexSandbox.h"
+
+namespace {
 
 constexpr bigtime_t kWalkTimeout = 10000000;
 
@@ -26,8 +26,7 @@ WriteBytes(const std::string& path, const std::string& bytes)
 	out.write(bytes.data(), std::streamsize(bytes.size()));
 }
 
-class IndexCacheTest : public testing::Test
-{
+class IndexCacheTest : public testing::Test {
 protected:
 	void SetUp() override
 	{

@@ -1,5 +1,3 @@
-#include "IndexSandbox.h"
-
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -7,15 +5,15 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-namespace
-{
+#include "IndexSandbox.h"
+
+namespace {
 
 constexpr bigtime_t kWalkTimeout = 10000000;
 
 // A mount that is gone when the test ends, and with the process in any
 // case when it could be made in a private mount namespace.
-class ScopedMount
-{
+class ScopedMount {
 public:
 	ScopedMount(
 	    const char* source, const std::string& target, const char* type, unsigned long flags)

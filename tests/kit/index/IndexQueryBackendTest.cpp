@@ -1,16 +1,15 @@
-#include <storage/IndexQueryBackend.h>
-
-#include <storage/AttributeIndex.h>
-#include "IndexSandbox.h"
-#include <storage/QueryWalk.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/xattr.h>
 
-namespace
-{
+#include <storage/AttributeIndex.h>
+#include <storage/IndexQueryBackend.h>
+#include <storage/QueryWalk.h>
+
+#include "IndexSandbox.h"
+
+namespace {
 
 std::vector<std::string>
 Sorted(std::vector<std::string> paths)

@@ -1,15 +1,14 @@
 // Files made while the index's first walk runs, or just after a folder is
 // made, must be in the index by the time it says it is ready.
-#include "IndexSandbox.h"
-
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
-namespace
-{
+#include "IndexSandbox.h"
+
+namespace {
 
 constexpr bigtime_t kWalkTimeout = 10000000;
 constexpr int kRounds = 20;
@@ -77,8 +76,7 @@ PrintTo(const LateChange& change, std::ostream* out)
 	*out << change.what;
 }
 
-class IndexRaceTest : public testing::TestWithParam<LateChange>
-{
+class IndexRaceTest : public testing::TestWithParam<LateChange> {
 protected:
 	IndexReaper fReaper { 120, "an index race test" };
 };

@@ -1,17 +1,16 @@
 #include "IndexSandbox.h"
 
-#include <support/OS.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <support/OS.h>
+
 namespace fs = std::filesystem;
 
-namespace
-{
+namespace {
 
 constexpr const char* kGroupXattr = "user.META:group";
 
@@ -168,8 +167,7 @@ IndexReaper::IndexReaper(int seconds, const char* what)
 		    abort();
 	    }
     })
-{
-}
+{ }
 
 IndexReaper::~IndexReaper()
 {

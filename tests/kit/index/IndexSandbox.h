@@ -2,8 +2,6 @@
 // files, give them groups and wait (boundedly) for the index to catch up.
 #pragma once
 
-#include <storage/AttributeIndex.h>
-
 #include <condition_variable>
 #include <functional>
 #include <gtest/gtest.h>
@@ -12,8 +10,9 @@
 #include <string>
 #include <thread>
 
-class IndexSandbox
-{
+#include <storage/AttributeIndex.h>
+
+class IndexSandbox {
 public:
 	IndexSandbox();
 	~IndexSandbox();
@@ -71,8 +70,7 @@ Stored(const std::string& text)
 // given seconds, so a hang fails the run instead of stalling it. (The
 // common reaper lives with the window helpers, which storage tests do not
 // link.)
-class IndexReaper
-{
+class IndexReaper {
 public:
 	IndexReaper(int seconds, const char* what);
 	~IndexReaper();

@@ -1,7 +1,3 @@
-#include <storage/IndexStore.h>
-
-#include "IndexSandbox.h"
-
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -9,8 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace
-{
+#include <storage/IndexStore.h>
+
+#include "IndexSandbox.h"
+
+namespace {
 
 IndexRecord
 Record(dev_t device, ino_t node, std::vector<std::optional<std::string>> values)

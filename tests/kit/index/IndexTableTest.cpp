@@ -1,11 +1,9 @@
-#include <storage/IndexTable.h>
-
-#include <storage/IndexFolders.h>
-
 #include <gtest/gtest.h>
 
-namespace
-{
+#include <storage/IndexFolders.h>
+#include <storage/IndexTable.h>
+
+namespace {
 
 IndexRecord
 Tagged(const std::string& tag)

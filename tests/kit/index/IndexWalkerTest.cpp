@@ -1,15 +1,14 @@
-#include <storage/IndexWalker.h>
-
-#include "IndexSandbox.h"
-
 #include <algorithm>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
-namespace
-{
+#include <storage/IndexWalker.h>
+
+#include "IndexSandbox.h"
+
+namespace {
 
 std::map<std::string, std::string>
 Walked(const IndexSandbox& sandbox, int32 threads)

@@ -1,8 +1,3 @@
-#include <interface/Font.h>
-
-#include <interface/Painter.h>
-#include "PainterTestSupport.h"
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -13,8 +8,12 @@
 #include <thread>
 #include <vector>
 
-namespace
-{
+#include <interface/Font.h>
+#include <interface/Painter.h>
+
+#include "PainterTestSupport.h"
+
+namespace {
 
 const char* const kJapanese = "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e"; // 日本語
 

@@ -1,12 +1,12 @@
-#include <interface/ControlLook.h>
-#include <interface/InterfaceDefs.h>
-#include "PainterTestSupport.h"
-
 #include <cmath>
 #include <gtest/gtest.h>
 
-namespace
-{
+#include <interface/ControlLook.h>
+#include <interface/InterfaceDefs.h>
+
+#include "PainterTestSupport.h"
+
+namespace {
 
 struct ColorCase {
 	int32 x;

@@ -1,16 +1,15 @@
-#include <interface/Painter.h>
-
-#include <interface/Bitmap.h>
-#include "PainterTestSupport.h"
-#include <interface/Screen.h>
-#include <interface/Shape.h>
-
 #include <gtest/gtest.h>
 #include <limits>
 #include <set>
 
-namespace
-{
+#include <interface/Bitmap.h>
+#include <interface/Painter.h>
+#include <interface/Screen.h>
+#include <interface/Shape.h>
+
+#include "PainterTestSupport.h"
+
+namespace {
 
 struct PixelCase {
 	int32 x;

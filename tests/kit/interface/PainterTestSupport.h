@@ -1,11 +1,11 @@
 // A small pixel buffer with a painter over it, for drawing tests.
 #pragma once
 
-#include <interface/Painter.h>
-
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
+
+#include <interface/Painter.h>
 
 constexpr rgb_color kTestBackground = { 10, 20, 30, 255 };
 constexpr rgb_color kTestHigh = { 200, 100, 0, 255 };

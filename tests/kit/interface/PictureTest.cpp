@@ -1,25 +1,22 @@
-#include <interface/Picture.h>
+#include <gtest/gtest.h>
 
 #include <interface/Bitmap.h>
 #include <interface/Painter.h>
-#include "PainterTestSupport.h"
+#include <interface/Picture.h>
 #include <interface/Shape.h>
 
-#include <gtest/gtest.h>
+#include "PainterTestSupport.h"
 
-namespace
-{
+namespace {
 
 // Plays a picture onto a painter, offset by a point, with a pen that text
 // moves along: the part of a view the tests need.
-class PainterPlayer : public PicturePlayer
-{
+class PainterPlayer : public PicturePlayer {
 public:
 	PainterPlayer(Painter& painter, BPoint offset)
 	    : fPainter(painter)
 	    , fOffset(offset)
-	{
-	}
+	{ }
 
 	BPoint Pen() const { return fPen; }
 

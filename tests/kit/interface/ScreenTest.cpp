@@ -1,9 +1,8 @@
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <future>
+#include <gtest/gtest.h>
 #include <random>
 #include <thread>
 #include <vector>
@@ -26,7 +25,7 @@ BruteForceNearest(rgb_color colour)
 	uint8 best = 0;
 	for (int32 i = 1; i < 255; i++) {
 		if (DistanceSquared(screen.ColorForIndex(uint8(i)), colour)
-			< DistanceSquared(screen.ColorForIndex(best), colour))
+		    < DistanceSquared(screen.ColorForIndex(best), colour))
 			best = uint8(i);
 	}
 	return best;
@@ -56,13 +55,13 @@ TEST(ScreenTest, FixedEntries)
 TEST(ScreenTest, TemplateGreysAreGreysInOrder)
 {
 	BScreen screen;
-	const uint8 greys[] = {0, 2, 4, 8, 9, 10, 11, 17, 21, 22, 24, 27, 28, 29, 30, 63};
+	const uint8 greys[] = { 0, 2, 4, 8, 9, 10, 11, 17, 21, 22, 24, 27, 28, 29, 30, 63 };
 	for (size_t i = 0; i < std::size(greys); i++) {
 		rgb_color c = screen.ColorForIndex(greys[i]);
 		EXPECT_TRUE(c.red == c.green && c.green == c.blue) << "index " << int(greys[i]);
 		if (i > 0) {
 			EXPECT_GT(Brightness(c), Brightness(screen.ColorForIndex(greys[i - 1])))
-				<< "index " << int(greys[i]) << " after " << int(greys[i - 1]);
+			    << "index " << int(greys[i]) << " after " << int(greys[i - 1]);
 		}
 	}
 }
@@ -72,8 +71,8 @@ TEST(ScreenTest, EveryEntryIsItsOwnNearest)
 	BScreen screen;
 	for (int32 i = 0; i < 255; i++) {
 		rgb_color c = screen.ColorForIndex(uint8(i));
-		EXPECT_EQ(screen.IndexForColor(c), i) << int(c.red) << "," << int(c.green) << ","
-											  << int(c.blue);
+		EXPECT_EQ(screen.IndexForColor(c), i)
+		    << int(c.red) << "," << int(c.green) << "," << int(c.blue);
 	}
 }
 
@@ -84,7 +83,7 @@ TEST(ScreenTest, TransparentIndexIsNeverTheAnswer)
 		for (int32 g = 0; g < 256; g += 3) {
 			for (int32 b = 0; b < 256; b += 3)
 				ASSERT_NE(screen.IndexForColor(uint8(r), uint8(g), uint8(b)), 255)
-					<< r << "," << g << "," << b;
+				    << r << "," << g << "," << b;
 		}
 	}
 	EXPECT_NE(screen.IndexForColor(B_TRANSPARENT_COLOR), 255);
@@ -93,7 +92,7 @@ TEST(ScreenTest, TransparentIndexIsNeverTheAnswer)
 TEST(ScreenTest, AlphaDoesNotCount)
 {
 	BScreen screen;
-	const rgb_color samples[] = {{10, 200, 30, 0}, {255, 203, 0, 17}, {119, 116, 119, 0}};
+	const rgb_color samples[] = { { 10, 200, 30, 0 }, { 255, 203, 0, 17 }, { 119, 116, 119, 0 } };
 	for (rgb_color c : samples) {
 		uint8 opaque = screen.IndexForColor(c.red, c.green, c.blue, 255);
 		EXPECT_EQ(screen.IndexForColor(c.red, c.green, c.blue, c.alpha), opaque);
@@ -113,14 +112,14 @@ TEST(ScreenTest, TableIsCloseToTheTrueNearest)
 	int32 exact = 0;
 	const int32 samples = 3000;
 	for (int32 i = 0; i < samples; i++) {
-		rgb_color c = make_color(uint8(component(random)), uint8(component(random)),
-			uint8(component(random)));
+		rgb_color c = make_color(
+		    uint8(component(random)), uint8(component(random)), uint8(component(random)));
 		uint8 table = screen.IndexForColor(c);
 		uint8 best = BruteForceNearest(c);
 		double tableDistance = std::sqrt(DistanceSquared(screen.ColorForIndex(table), c));
 		double bestDistance = std::sqrt(DistanceSquared(screen.ColorForIndex(best), c));
 		ASSERT_LE(tableDistance, bestDistance + slack)
-			<< int(c.red) << "," << int(c.green) << "," << int(c.blue);
+		    << int(c.red) << "," << int(c.green) << "," << int(c.blue);
 		exact += table == best;
 	}
 	// Misses happen only near the border between two entries.
@@ -135,7 +134,8 @@ TEST(ScreenTest, SnappingLosesLittle)
 		for (int32 g = 0; g < 256; g += 5) {
 			for (int32 b = 0; b < 256; b += 5) {
 				rgb_color c = make_color(uint8(r), uint8(g), uint8(b));
-				worst = std::max(worst, DistanceSquared(screen.ColorForIndex(screen.IndexForColor(c)), c));
+				worst = std::max(
+				    worst, DistanceSquared(screen.ColorForIndex(screen.IndexForColor(c)), c));
 			}
 		}
 	}
@@ -154,11 +154,12 @@ TEST(ScreenTest, ColorMapAgreesWithTheLookups)
 	// The 15-bit table of the map points near each of its cells.
 	for (int32 cell = 0; cell < 32768; cell += 97) {
 		rgb_color centre = make_color(uint8(((cell >> 10) << 3) + 4),
-			uint8((((cell >> 5) & 31) << 3) + 4), uint8(((cell & 31) << 3) + 4));
+		    uint8((((cell >> 5) & 31) << 3) + 4), uint8(((cell & 31) << 3) + 4));
 		uint8 index = map->index_map[cell];
 		ASSERT_NE(index, 255);
 		double table = std::sqrt(DistanceSquared(map->color_list[index], centre));
-		double best = std::sqrt(DistanceSquared(map->color_list[BruteForceNearest(centre)], centre));
+		double best
+		    = std::sqrt(DistanceSquared(map->color_list[BruteForceNearest(centre)], centre));
 		EXPECT_LE(table, best + 2) << "cell " << cell;
 	}
 }
@@ -197,10 +198,11 @@ TEST(ScreenTest, EveryCellHoldsTheEntryNearestToItsCentre)
 				// The cell's first and last colour, so a table shifted by one
 				// colour shows.
 				uint8 low = screen.IndexForColor(uint8(4 * r), uint8(4 * g), uint8(4 * b));
-				uint8 high = screen.IndexForColor(uint8(4 * r + 3), uint8(4 * g + 3), uint8(4 * b + 3));
+				uint8 high
+				    = screen.IndexForColor(uint8(4 * r + 3), uint8(4 * g + 3), uint8(4 * b + 3));
 				if ((low != expected || high != expected) && wrong++ < 10) {
 					ADD_FAILURE() << "cell " << r << "," << g << "," << b << ": " << int(low) << "/"
-								  << int(high) << " instead of " << int(expected);
+					              << int(high) << " instead of " << int(expected);
 				}
 			}
 		}
@@ -217,7 +219,7 @@ TEST(ScreenTest, EveryCellOfTheMapsTableHoldsTheEntryNearestToItsCentre)
 		uint8 expected = BruteForceNearestDoubled(map, 16 * r + 7, 16 * g + 7, 16 * b + 7);
 		if (map->index_map[cell] != expected && wrong++ < 10) {
 			ADD_FAILURE() << "cell " << r << "," << g << "," << b << ": "
-						  << int(map->index_map[cell]) << " instead of " << int(expected);
+			              << int(map->index_map[cell]) << " instead of " << int(expected);
 		}
 	}
 	EXPECT_EQ(wrong, 0);

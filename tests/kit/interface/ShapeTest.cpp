@@ -1,10 +1,9 @@
-#include <interface/Shape.h>
-
 #include <functional>
 #include <gtest/gtest.h>
 
-namespace
-{
+#include <interface/Shape.h>
+
+namespace {
 
 struct ShapeCase {
 	const char* name;

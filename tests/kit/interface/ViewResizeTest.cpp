@@ -2,8 +2,7 @@
 // frame hooks that follow.
 #include "WindowTestViews.h"
 
-namespace
-{
+namespace {
 
 struct ModeCase {
 	const char* name;
@@ -66,13 +65,11 @@ TEST(ViewResizeTest, FrameResizedNeedsFrameEvents)
 
 TEST(ViewResizeTest, ResizeToPreferredUsesGetPreferredSize)
 {
-	class Preferring : public BView
-	{
+	class Preferring : public BView {
 	public:
 		Preferring()
 		    : BView(BRect(5, 5, 9, 9), "p", B_FOLLOW_NONE, 0)
-		{
-		}
+		{ }
 		void GetPreferredSize(float* width, float* height) override
 		{
 			*width = 249;
@@ -83,9 +80,7 @@ TEST(ViewResizeTest, ResizeToPreferredUsesGetPreferredSize)
 	EXPECT_EQ(view.Frame(), BRect(5, 5, 254, 56));
 }
 
-class WindowResizeTest : public HeadlessWindowTest
-{
-};
+class WindowResizeTest : public HeadlessWindowTest { };
 
 TEST_F(WindowResizeTest, TheDisplayResizingTheWindowResizesItsViews)
 {

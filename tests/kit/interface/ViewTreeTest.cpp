@@ -3,10 +3,10 @@
 #include <interface/Painter.h>
 #include <interface/Picture.h>
 #include <interface/Shape.h>
+
 #include "WindowTestViews.h"
 
-namespace
-{
+namespace {
 
 TEST(ViewTreeTest, AViewOutsideAWindowHasNoWindowAndDrawsNothing)
 {
@@ -74,9 +74,7 @@ TEST(ViewTreeTest, CoordinatesConvertThroughParentsAndScrolling)
 	EXPECT_EQ(child->ConvertToParent(BRect(5, 5, 6, 6)), BRect(10, 20, 11, 21));
 }
 
-class ViewWindowTest : public HeadlessWindowTest
-{
-};
+class ViewWindowTest : public HeadlessWindowTest { };
 
 TEST_F(ViewWindowTest, AttachingCallsTheHooksTopDownAndAllAttachedBottomUp)
 {
@@ -112,13 +110,11 @@ TEST_F(ViewWindowTest, ScreenCoordinatesAddTheWindowFrame)
 
 // Records a red square and a line in AttachedToWindow (outside Draw) and
 // plays the picture back in Draw at an offset.
-class PictureView : public BView
-{
+class PictureView : public BView {
 public:
 	PictureView()
 	    : BView(BRect(0, 0, 59, 59), "picture", B_FOLLOW_NONE, B_WILL_DRAW)
-	{
-	}
+	{ }
 	void AttachedToWindow() override
 	{
 		BeginPicture(&fPicture);
@@ -163,13 +159,11 @@ TEST_F(ViewWindowTest, PicturesRecordOutsideDrawAndPlayAtAnOffset)
 }
 
 // Draws each primitive once so the whole painter path runs inside a view.
-class PrimitivesView : public BView
-{
+class PrimitivesView : public BView {
 public:
 	PrimitivesView()
 	    : BView(BRect(0, 0, 99, 99), "primitives", B_FOLLOW_NONE, B_WILL_DRAW)
-	{
-	}
+	{ }
 	void Draw(BRect) override
 	{
 		SetHighColor(0, 0, 0);

@@ -1,11 +1,10 @@
 // The dirty region a window keeps: disjoint rectangles, nothing counted
 // twice, covered rectangles dropped.
-#include <interface/Region.h>
-
 #include <gtest/gtest.h>
 
-namespace
-{
+#include <interface/Region.h>
+
+namespace {
 
 int64
 Area(const BRegion& region)

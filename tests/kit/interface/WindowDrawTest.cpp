@@ -2,17 +2,16 @@
 // dirty part drawn and presented, hidden views, view colours, pixel edges.
 #include <interface/Painter.h>
 #include <interface/Region.h>
+
 #include "WindowTestViews.h"
 
-namespace
-{
+namespace {
 
 constexpr rgb_color kRed = { 255, 0, 0, 255 };
 constexpr rgb_color kBlue = { 0, 0, 255, 255 };
 constexpr rgb_color kGreen = { 0, 255, 0, 255 };
 
-class WindowDrawTest : public HeadlessWindowTest
-{
+class WindowDrawTest : public HeadlessWindowTest {
 protected:
 	// A 200 x 100 window holding one drawing view at 10, 10 .. 109, 59.
 	void SetUp() override

@@ -3,22 +3,20 @@
 // bar first, and messages climbing the handler chain.
 #include <app/AppDefs.h>
 #include <interface/InterfaceDefs.h>
+
 #include "WindowTestViews.h"
 
-namespace
-{
+namespace {
 
 constexpr uint32 kMsgSave = FourCC("save");
 constexpr uint32 kMsgCustom = FourCC("abcd");
 
 // Takes the command key 'q' the way a menu bar takes its items' shortcuts.
-class ShortcutBar : public LogView
-{
+class ShortcutBar : public LogView {
 public:
 	ShortcutBar(EventLog* log)
 	    : LogView(BRect(0, 0, 199, 9), "bar", log)
-	{
-	}
+	{ }
 	bool ShortcutKey(uint32 key, uint32 modifiers) override
 	{
 		if (key != 'q')
@@ -29,8 +27,7 @@ public:
 	EventLog* fLogRef = nullptr;
 };
 
-class WindowKeyTest : public HeadlessWindowTest
-{
+class WindowKeyTest : public HeadlessWindowTest {
 protected:
 	// Tree order: a, b (not navigable) holding c, d (hidden), e.
 	void SetUp() override

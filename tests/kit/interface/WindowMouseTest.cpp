@@ -2,8 +2,7 @@
 // is held, focus on click, views that asked for every pointer event.
 #include "WindowTestViews.h"
 
-namespace
-{
+namespace {
 
 struct Step {
 	enum Kind { kMove, kDown, kUp, kExit } kind;
@@ -11,8 +10,7 @@ struct Step {
 	EventLog expected;
 };
 
-class WindowMouseTest : public HeadlessWindowTest
-{
+class WindowMouseTest : public HeadlessWindowTest {
 protected:
 	// outer: window 10,10 .. 109,89 holding inner: window 30,30 .. 69,69;
 	// side: window 120,10 .. 189,89, navigable.
@@ -133,13 +131,11 @@ TEST_F(WindowMouseTest, PointerEventMaskHearsMovesElsewhere)
 }
 
 // A view that takes itself out of the window when clicked.
-class VanishingView : public BView
-{
+class VanishingView : public BView {
 public:
 	VanishingView(BRect frame)
 	    : BView(frame, "vanishing", B_FOLLOW_NONE, B_WILL_DRAW)
-	{
-	}
+	{ }
 	void MouseDown(BPoint) override
 	{
 		RemoveSelf();

@@ -1,24 +1,20 @@
 // Pulses with the window's injectable clock: one every pulse rate while
 // some view asks for them, none and no timer otherwise.
-#include "WindowTestViews.h"
-
 #include <atomic>
 
-namespace
-{
+#include "WindowTestViews.h"
 
-class PulseWindow : public BWindow
-{
+namespace {
+
+class PulseWindow : public BWindow {
 public:
 	PulseWindow()
 	    : BWindow(BRect(0, 0, 99, 99), "pulse", B_TITLED_WINDOW, 0)
-	{
-	}
+	{ }
 	using BWindow::NextTimedEvent;
 };
 
-class WindowPulseTest : public HeadlessWindowTest
-{
+class WindowPulseTest : public HeadlessWindowTest {
 protected:
 	void SetUp() override
 	{

@@ -3,15 +3,16 @@
 // test with a reaper and quits the windows it made.
 #pragma once
 
-#include <app/Message.h>
-#include <interface/View.h>
-#include <interface/Window.h>
-#include "common/Headless.h"
-
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
+
+#include <app/Message.h>
+#include <interface/View.h>
+#include <interface/Window.h>
+
+#include "common/Headless.h"
 
 // Every view of a test writes into one log, in the order things happened.
 using EventLog = std::vector<std::string>;
@@ -39,15 +40,13 @@ TransitText(uint32 transit)
 	}
 }
 
-class LogView : public BView
-{
+class LogView : public BView {
 public:
 	LogView(BRect frame, const char* name, EventLog* log, uint32 flags = B_WILL_DRAW,
 	    uint32 mode = B_FOLLOW_LEFT | B_FOLLOW_TOP)
 	    : BView(frame, name, mode, flags)
 	    , fLog(log)
-	{
-	}
+	{ }
 
 	void Draw(BRect update) override
 	{
@@ -106,14 +105,12 @@ private:
 };
 
 // A window that logs the hooks and messages of its own.
-class LogWindow : public BWindow
-{
+class LogWindow : public BWindow {
 public:
 	LogWindow(BRect frame, EventLog* log, uint32 flags = 0)
 	    : BWindow(frame, "log", B_TITLED_WINDOW, flags)
 	    , fLog(log)
-	{
-	}
+	{ }
 
 	void MessageReceived(BMessage* message) override
 	{
@@ -141,8 +138,7 @@ private:
 	EventLog* fLog;
 };
 
-class HeadlessWindowTest : public testing::Test
-{
+class HeadlessWindowTest : public testing::Test {
 protected:
 	void SetUp() override
 	{

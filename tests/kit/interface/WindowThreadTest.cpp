@@ -1,23 +1,21 @@
 // A window's thread against others: the lock taken from other threads
 // while the loop runs, Quit from another thread, messages to views that
 // have gone, and the close box.
-#include <server/DisplayServer.h>
-#include <app/Messenger.h>
-#include "WindowTestViews.h"
-
 #include <atomic>
 #include <thread>
 
-namespace
-{
+#include <app/Messenger.h>
+#include <server/DisplayServer.h>
 
-class CountingView : public BView
-{
+#include "WindowTestViews.h"
+
+namespace {
+
+class CountingView : public BView {
 public:
 	CountingView()
 	    : BView(BRect(0, 0, 49, 49), "counter", B_FOLLOW_NONE, B_WILL_DRAW)
-	{
-	}
+	{ }
 	void Draw(BRect) override { fDraws++; }
 	void DetachedFromWindow() override { fDetached++; }
 

@@ -1,21 +1,19 @@
 // The display server on the in-memory screen: surfaces follow their
 // windows, the clipboard goes through, and a missing display is reported
 // instead of crashing.
-#include <server/DisplayServer.h>
-
-#include <interface/Window.h>
-#include "common/Headless.h"
-
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
 
-namespace
-{
+#include <interface/Window.h>
+#include <server/DisplayServer.h>
+
+#include "common/Headless.h"
+
+namespace {
 
 // Unsets a variable for the scope and puts it back.
-class ScopedUnset
-{
+class ScopedUnset {
 public:
 	explicit ScopedUnset(const char* name)
 	    : fName(name)
@@ -53,8 +51,7 @@ TEST(DisplayServerTest, NoDisplayIsAClearError)
 	server.Sync();
 }
 
-class DisplayServerHeadlessTest : public testing::Test
-{
+class DisplayServerHeadlessTest : public testing::Test {
 protected:
 	void SetUp() override
 	{

@@ -8,8 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace
-{
+namespace {
 
 bool
 Exists(const std::string& path, off_t* size)

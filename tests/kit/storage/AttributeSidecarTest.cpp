@@ -1,9 +1,8 @@
 // Attributes the filesystem refused live in a sidecar beside the file: its
 // coding and its damage, reads that merge both places, and renames,
 // removals and queries through the kit that carry it along.
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 
 #include <storage/AttributeSidecar.h>
 #include <storage/AttributeStore.h>
@@ -11,6 +10,7 @@
 #include <storage/Node.h>
 #include <storage/QueryWalk.h>
 #include <storage/StorageIO.h>
+
 #include "StorageTestSupport.h"
 
 using namespace storage_test;
@@ -21,10 +21,11 @@ AttributeSidecar
 SampleSidecar()
 {
 	AttributeSidecar sidecar;
-	sidecar.EditRecord("0123456789abcdef")["META:name"] = {B_STRING_TYPE, std::string("Zoë\0", 5)};
+	sidecar.EditRecord("0123456789abcdef")["META:name"]
+	    = { B_STRING_TYPE, std::string("Zoë\0", 5) };
 	sidecar.EditRecord("0123456789abcdef")["BEOS:L:STD_ICON"]
-		= {B_LARGE_ICON_TYPE, std::string(1024, '\x07')};
-	sidecar.EditRecord("")["other"] = {B_RAW_TYPE, std::string("\0\1\2", 3)};
+	    = { B_LARGE_ICON_TYPE, std::string(1024, '\x07') };
+	sidecar.EditRecord("")["other"] = { B_RAW_TYPE, std::string("\0\1\2", 3) };
 	return sidecar;
 }
 
@@ -66,9 +67,9 @@ TEST(AttributeSidecarTest, NamesBesideTheFile)
 		std::string file;
 		std::string sidecar;
 	} cases[] = {
-		{"/a/Person", "/a/.Person.zem-attrs"},
-		{"/Person", "/.Person.zem-attrs"},
-		{"/a/.hidden", "/a/..hidden.zem-attrs"},
+		{ "/a/Person", "/a/.Person.zem-attrs" },
+		{ "/Person", "/.Person.zem-attrs" },
+		{ "/a/.hidden", "/a/..hidden.zem-attrs" },
 	};
 	for (const auto& row : cases)
 		EXPECT_EQ(AttributeSidecar::PathFor(row.file), row.sidecar) << row.file;
@@ -87,8 +88,8 @@ TEST(AttributeSidecarTest, NamesBesideTheFile)
 class SidecarFileTest : public ::testing::Test {
 protected:
 	// Writes the value with the filesystem refusing it for lack of room.
-	static ssize_t WriteRefused(BNode& node, const char* name, const std::string& value,
-		type_code type = B_STRING_TYPE)
+	static ssize_t WriteRefused(
+	    BNode& node, const char* name, const std::string& value, type_code type = B_STRING_TYPE)
 	{
 		StorageFault fault(kCallSetXattr, 1, E2BIG);
 		return node.WriteAttr(name, type, 0, value.data(), value.size());
@@ -131,7 +132,7 @@ TEST_F(SidecarFileTest, ReadsListingsAndRemovalsMergeBothPlaces)
 	ASSERT_EQ(node.GetAttrInfo("custom", &info), B_OK);
 	EXPECT_EQ(info.type, B_INT32_TYPE);
 	// The link to the sidecar is bookkeeping, never an attribute.
-	EXPECT_EQ(Names(node), (std::vector<std::string> {"META:name", "META:note", "custom"}));
+	EXPECT_EQ(Names(node), (std::vector<std::string> { "META:name", "META:note", "custom" }));
 	EXPECT_EQ(node.WriteAttr("zem.sidecar", B_RAW_TYPE, 0, "x", 1), B_NOT_ALLOWED);
 
 	// A partial write keeps the bytes before it, wherever they are.
@@ -139,7 +140,7 @@ TEST_F(SidecarFileTest, ReadsListingsAndRemovalsMergeBothPlaces)
 	EXPECT_EQ(Read(node, "META:note"), "beXX");
 	// Now that it fits it is an xattr again, and only that.
 	EXPECT_EQ(RawXattr(fPath, "user.META:note"), std::string("beXX"));
-	EXPECT_EQ(Names(node), (std::vector<std::string> {"META:name", "META:note", "custom"}));
+	EXPECT_EQ(Names(node), (std::vector<std::string> { "META:name", "META:note", "custom" }));
 
 	EXPECT_EQ(node.RemoveAttr("custom"), B_OK);
 	EXPECT_EQ(node.RemoveAttr("custom"), B_ENTRY_NOT_FOUND);
@@ -227,7 +228,7 @@ TEST_F(SidecarFileTest, TheQueryWalkSeesAttributesBesideTheFile)
 	}
 	std::vector<std::string> found;
 	ASSERT_EQ(QueryWalk().FindFiles(fFolder.Path(), "META:group", &found), B_OK);
-	EXPECT_EQ(found, (std::vector<std::string> {fPath, plain}));
+	EXPECT_EQ(found, (std::vector<std::string> { fPath, plain }));
 	EXPECT_TRUE(AttributeStore::Has(fPath, "META:group"));
 	EXPECT_FALSE(AttributeStore::Has(fPath, "META:name"));
 }

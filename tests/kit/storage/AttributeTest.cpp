@@ -1,14 +1,14 @@
 // Attributes of a node: round trips with their type codes, values set and
 // read by the standard xattr tools, listing, and the errors of the system.
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 #include <set>
 #include <vector>
 
 #include <storage/AttributeIO.h>
 #include <storage/Node.h>
 #include <storage/StorageIO.h>
+
 #include "StorageTestSupport.h"
 
 using namespace storage_test;
@@ -45,21 +45,22 @@ protected:
 TEST_F(AttributeTest, ValuesAndTypesSurviveReopening)
 {
 	const RoundTrip cases[] = {
-		{"string with NUL", "META:name", B_STRING_TYPE, std::string("Alice\0", 6)},
-		{"string without NUL", "META:city", B_STRING_TYPE, "Paris"},
-		{"int32 under a field name", "META:zip", B_INT32_TYPE, std::string("\x01\x00\x00\x00", 4)},
-		{"empty raw value", "empty", B_RAW_TYPE, ""},
-		{"bytes with NULs inside", "blob", FourCC("zzzz"), std::string("a\0b\0\xff", 5)},
-		{"MIME string", "BEOS:TYPE", B_MIME_STRING_TYPE, "text/plain"},
-		{"icon of another type", "BEOS:M:STD_ICON", B_RAW_TYPE, std::string(256, '\x07')},
+		{ "string with NUL", "META:name", B_STRING_TYPE, std::string("Alice\0", 6) },
+		{ "string without NUL", "META:city", B_STRING_TYPE, "Paris" },
+		{ "int32 under a field name", "META:zip", B_INT32_TYPE,
+		    std::string("\x01\x00\x00\x00", 4) },
+		{ "empty raw value", "empty", B_RAW_TYPE, "" },
+		{ "bytes with NULs inside", "blob", FourCC("zzzz"), std::string("a\0b\0\xff", 5) },
+		{ "MIME string", "BEOS:TYPE", B_MIME_STRING_TYPE, "text/plain" },
+		{ "icon of another type", "BEOS:M:STD_ICON", B_RAW_TYPE, std::string(256, '\x07') },
 	};
 	{
 		BNode node(fPath.c_str());
 		ASSERT_EQ(node.InitCheck(), B_OK);
 		for (const RoundTrip& row : cases) {
 			EXPECT_EQ(node.WriteAttr(row.name, row.type, 0, row.bytes.data(), row.bytes.size()),
-				ssize_t(row.bytes.size()))
-				<< row.what;
+			    ssize_t(row.bytes.size()))
+			    << row.what;
 		}
 	}
 	BNode node(fPath.c_str());
@@ -116,7 +117,7 @@ TEST_F(AttributeTest, StoredBytesAreWhatStandardToolsSee)
 	if (!HaveCommand("getfattr"))
 		GTEST_SKIP() << "getfattr is not installed";
 	EXPECT_EQ(RunCommand("getfattr --only-values -n user.META:name '" + fPath + "' 2>/dev/null"),
-		std::string("abc\0", 4));
+	    std::string("abc\0", 4));
 }
 
 TEST_F(AttributeTest, ValuesSetByTheToolReadBack)
@@ -129,14 +130,14 @@ TEST_F(AttributeTest, ValuesSetByTheToolReadBack)
 		const char* name;
 		type_code type;
 	} cases[] = {
-		{"user.META:email", "bob@example.org", "META:email", B_STRING_TYPE},
-		{"user.mime_type", "application/x-person", "BEOS:TYPE", B_MIME_STRING_TYPE},
-		{"user.comment", "hello", "comment", B_RAW_TYPE},
+		{ "user.META:email", "bob@example.org", "META:email", B_STRING_TYPE },
+		{ "user.mime_type", "application/x-person", "BEOS:TYPE", B_MIME_STRING_TYPE },
+		{ "user.comment", "hello", "comment", B_RAW_TYPE },
 	};
 	for (const ToolCase& row : cases) {
-		ASSERT_TRUE(RunCommand(std::string("setfattr -n '") + row.xattr + "' -v '" + row.value
-			+ "' '" + fPath + "'"))
-			<< row.xattr;
+		ASSERT_TRUE(RunCommand(
+		    std::string("setfattr -n '") + row.xattr + "' -v '" + row.value + "' '" + fPath + "'"))
+		    << row.xattr;
 	}
 	BNode node(fPath.c_str());
 	for (const ToolCase& row : cases) {
@@ -160,8 +161,8 @@ TEST_F(AttributeTest, ListingShowsAttributesOnly)
 	char name[B_ATTR_NAME_LENGTH];
 	while (node.GetNextAttrName(name) == B_OK)
 		seen.insert(name);
-	EXPECT_EQ(seen, (std::multiset<std::string> {"META:name", "typed", "BEOS:TYPE"}))
-		<< "trusted namespace set: " << trusted;
+	EXPECT_EQ(seen, (std::multiset<std::string> { "META:name", "typed", "BEOS:TYPE" }))
+	    << "trusted namespace set: " << trusted;
 	EXPECT_EQ(node.GetNextAttrName(name), B_ENTRY_NOT_FOUND);
 
 	ASSERT_EQ(node.RewindAttrs(), B_OK);
@@ -179,17 +180,17 @@ TEST_F(AttributeTest, WriteAtAnOffsetEndsTheValueThere)
 		const char* data;
 		std::string expected;
 	} cases[] = {
-		{"inside", 2, "XY", "heXY"},
-		{"at the end", 5, "!", "hello!"},
-		{"past the end", 7, "Z", std::string("hello\0\0Z", 8)},
-		{"at zero replaces", 0, "J", "J"},
+		{ "inside", 2, "XY", "heXY" },
+		{ "at the end", 5, "!", "hello!" },
+		{ "past the end", 7, "Z", std::string("hello\0\0Z", 8) },
+		{ "at zero replaces", 0, "J", "J" },
 	};
 	BNode node(fPath.c_str());
 	for (const OffsetCase& row : cases) {
 		node.WriteAttr("text", B_RAW_TYPE, 0, "hello", 5);
 		size_t length = std::strlen(row.data);
 		EXPECT_EQ(node.WriteAttr("text", B_RAW_TYPE, row.offset, row.data, length), ssize_t(length))
-			<< row.what;
+		    << row.what;
 		EXPECT_EQ(ReadWhole(node, "text"), row.expected) << row.what;
 	}
 	char part[3] = {};
@@ -206,7 +207,7 @@ TEST_F(AttributeTest, TooBigValuesFailClearlyAndKeepTheOldValue)
 	// Beyond what the system takes for any attribute.
 	std::string huge(65537, 'h');
 	EXPECT_EQ(node.WriteAttr("META:note", B_STRING_TYPE, 0, huge.data(), huge.size()),
-		B_ATTRIBUTE_TOO_BIG);
+	    B_ATTRIBUTE_TOO_BIG);
 	EXPECT_EQ(ReadWhole(node, "META:note"), std::string("old\0", 4));
 
 	// More than one filesystem block: ext4 refuses it with ENOSPC although
@@ -259,8 +260,8 @@ TEST_F(AttributeTest, MissingAttributesAndBadCalls)
 	EXPECT_EQ(node.WriteAttr("", B_RAW_TYPE, 0, "x", 1), B_BAD_VALUE);
 	EXPECT_EQ(node.WriteAttr(nullptr, B_RAW_TYPE, 0, "x", 1), B_BAD_VALUE);
 	EXPECT_EQ(node.WriteAttr("x", B_RAW_TYPE, -1, "x", 1), B_BAD_VALUE);
-	EXPECT_EQ(node.WriteAttr(std::string(251, 'n').c_str(), B_RAW_TYPE, 0, "x", 1),
-		B_NAME_TOO_LONG);
+	EXPECT_EQ(
+	    node.WriteAttr(std::string(251, 'n').c_str(), B_RAW_TYPE, 0, "x", 1), B_NAME_TOO_LONG);
 	// The type table's own name is not an attribute one may write.
 	EXPECT_EQ(node.WriteAttr("zem.types", B_RAW_TYPE, 0, "x", 1), B_NOT_ALLOWED);
 
@@ -283,7 +284,10 @@ TEST_F(AttributeTest, DamagedTypeTableStillReadsTheValues)
 	BNode node(fPath.c_str());
 	node.WriteAttr("count", B_INT32_TYPE, 0, "\1\0\0\0", 4);
 	node.WriteAttr("META:name", B_STRING_TYPE, 0, "Al", 3);
-	ASSERT_TRUE(SetRawXattr(fPath, AttributeIO::kTypeTableXattr, std::string("\x01" "cou", 4)));
+	ASSERT_TRUE(SetRawXattr(fPath, AttributeIO::kTypeTableXattr,
+	    std::string("\x01"
+	                "cou",
+	        4)));
 	attr_info info;
 	ASSERT_EQ(node.GetAttrInfo("META:name", &info), B_OK);
 	EXPECT_EQ(info.type, B_STRING_TYPE);

@@ -22,15 +22,15 @@ TEST(AttributeTypeTableTest, ImpliedTypes)
 		const char* name;
 		type_code type;
 	} cases[] = {
-		{"META:name", B_STRING_TYPE},
-		{"META:", B_STRING_TYPE},
-		{"META:anything else", B_STRING_TYPE},
-		{"meta:name", B_RAW_TYPE},
-		{"BEOS:TYPE", B_MIME_STRING_TYPE},
-		{"BEOS:L:STD_ICON", B_LARGE_ICON_TYPE},
-		{"BEOS:M:STD_ICON", B_MINI_ICON_TYPE},
-		{"BEOS:OTHER", B_RAW_TYPE},
-		{"comment", B_RAW_TYPE},
+		{ "META:name", B_STRING_TYPE },
+		{ "META:", B_STRING_TYPE },
+		{ "META:anything else", B_STRING_TYPE },
+		{ "meta:name", B_RAW_TYPE },
+		{ "BEOS:TYPE", B_MIME_STRING_TYPE },
+		{ "BEOS:L:STD_ICON", B_LARGE_ICON_TYPE },
+		{ "BEOS:M:STD_ICON", B_MINI_ICON_TYPE },
+		{ "BEOS:OTHER", B_RAW_TYPE },
+		{ "comment", B_RAW_TYPE },
 	};
 	for (const auto& row : cases)
 		EXPECT_EQ(AttributeTypeTable::ImpliedType(row.name), row.type) << row.name;
@@ -70,13 +70,13 @@ TEST(AttributeTypeTableTest, DamagedBytesKeepWhatCameBefore)
 		status_t status;
 		bool keepsFirst;
 	} cases[] = {
-		{"empty", "", B_OK, false},
-		{"version only", kVersion, B_OK, false},
-		{"unknown version", "\x02" + good, B_UNSUPPORTED_VERSION, false},
-		{"type cut short", kVersion + good + "b" + '\0' + "\x01\x02", B_BAD_DATA, true},
-		{"name without end", kVersion + good + "bbbb", B_BAD_DATA, true},
-		{"empty name", kVersion + good + '\0' + "ABCD", B_BAD_DATA, true},
-		{"sound", kVersion + good, B_OK, true},
+		{ "empty", "", B_OK, false },
+		{ "version only", kVersion, B_OK, false },
+		{ "unknown version", "\x02" + good, B_UNSUPPORTED_VERSION, false },
+		{ "type cut short", kVersion + good + "b" + '\0' + "\x01\x02", B_BAD_DATA, true },
+		{ "name without end", kVersion + good + "bbbb", B_BAD_DATA, true },
+		{ "empty name", kVersion + good + '\0' + "ABCD", B_BAD_DATA, true },
+		{ "sound", kVersion + good, B_OK, true },
 	};
 	for (const auto& row : cases) {
 		AttributeTypeTable table;

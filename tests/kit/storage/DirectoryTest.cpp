@@ -1,11 +1,11 @@
 // Folders: listing, creating files and folders, finding and containing.
 #include <gtest/gtest.h>
-
 #include <set>
 
 #include <storage/Directory.h>
 #include <storage/Entry.h>
 #include <storage/File.h>
+
 #include "StorageTestSupport.h"
 
 using namespace storage_test;
@@ -33,7 +33,7 @@ TEST_F(DirectoryTest, ListsEveryEntryOnceWithoutDots)
 		entry.GetName(name);
 		EXPECT_TRUE(names.insert(name).second) << name;
 	}
-	EXPECT_EQ(names, (std::set<std::string> {"a", "b", "sub"}));
+	EXPECT_EQ(names, (std::set<std::string> { "a", "b", "sub" }));
 	EXPECT_EQ(dir.GetNextEntry(&entry), B_ENTRY_NOT_FOUND);
 
 	ASSERT_EQ(dir.Rewind(), B_OK);
@@ -102,19 +102,19 @@ TEST_F(DirectoryTest, ContainsLooksBelowAndByKind)
 		int32 flags;
 		bool contained;
 	} cases[] = {
-		{"deep", B_ANY_NODE, true},
-		{"deep/file", B_ANY_NODE, true},
-		{"deep/file", B_FILE_NODE, true},
-		{"deep/file", B_DIRECTORY_NODE, false},
-		{"deep", B_DIRECTORY_NODE, true},
-		{"link", B_SYMLINK_NODE, true},
-		{"link", B_DIRECTORY_NODE, false},
-		{"missing", B_ANY_NODE, false},
-		{file, B_ANY_NODE, true},
-		{"../sub/deep", B_ANY_NODE, true},
-		{"..", B_ANY_NODE, false},
-		{fFolder.Path(), B_ANY_NODE, false},
-		{fFolder / "subway", B_ANY_NODE, false},
+		{ "deep", B_ANY_NODE, true },
+		{ "deep/file", B_ANY_NODE, true },
+		{ "deep/file", B_FILE_NODE, true },
+		{ "deep/file", B_DIRECTORY_NODE, false },
+		{ "deep", B_DIRECTORY_NODE, true },
+		{ "link", B_SYMLINK_NODE, true },
+		{ "link", B_DIRECTORY_NODE, false },
+		{ "missing", B_ANY_NODE, false },
+		{ file, B_ANY_NODE, true },
+		{ "../sub/deep", B_ANY_NODE, true },
+		{ "..", B_ANY_NODE, false },
+		{ fFolder.Path(), B_ANY_NODE, false },
+		{ fFolder / "subway", B_ANY_NODE, false },
 	};
 	for (const auto& row : cases)
 		EXPECT_EQ(dir.Contains(row.path.c_str(), row.flags), row.contained) << row.path;

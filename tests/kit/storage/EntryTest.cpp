@@ -4,6 +4,7 @@
 #include <storage/Directory.h>
 #include <storage/Entry.h>
 #include <storage/Path.h>
+
 #include "StorageTestSupport.h"
 
 using namespace storage_test;
@@ -26,12 +27,12 @@ TEST_F(EntryTest, KindsOfEntries)
 		bool exists, isFile, isDirectory, isLink;
 		const char* resolvedName;
 	} cases[] = {
-		{"file", false, B_OK, true, true, false, false, "file"},
-		{"link", false, B_OK, true, false, false, true, "link"},
-		{"link", true, B_OK, true, true, false, false, "file"},
-		{"missing", false, B_OK, false, false, false, false, "missing"},
-		{".", false, B_OK, true, false, true, false, nullptr},
-		{"gone/deeper", false, B_ENTRY_NOT_FOUND, false, false, false, false, nullptr},
+		{ "file", false, B_OK, true, true, false, false, "file" },
+		{ "link", false, B_OK, true, false, false, true, "link" },
+		{ "link", true, B_OK, true, true, false, false, "file" },
+		{ "missing", false, B_OK, false, false, false, false, "missing" },
+		{ ".", false, B_OK, true, false, true, false, nullptr },
+		{ "gone/deeper", false, B_ENTRY_NOT_FOUND, false, false, false, false, nullptr },
 	};
 	for (const auto& row : cases) {
 		BEntry entry((fFolder / row.name).c_str(), row.traverse);

@@ -4,6 +4,7 @@
 #include <storage/Directory.h>
 #include <storage/Entry.h>
 #include <storage/File.h>
+
 #include "StorageTestSupport.h"
 
 using namespace storage_test;
@@ -26,14 +27,14 @@ TEST_F(FileTest, OpenModes)
 		bool readable, writable;
 		off_t size;
 	} cases[] = {
-		{"read only", "existing", B_READ_ONLY, B_OK, true, false, 5},
-		{"write only", "existing", B_WRITE_ONLY, B_OK, false, true, 5},
-		{"erase", "existing", B_READ_WRITE | B_ERASE_FILE, B_OK, true, true, 0},
-		{"missing", "missing", B_READ_ONLY, B_ENTRY_NOT_FOUND, false, false, -1},
-		{"create", "created", B_READ_WRITE | B_CREATE_FILE, B_OK, true, true, 0},
-		{"exclusive on existing", "existing", B_READ_WRITE | B_CREATE_FILE | B_FAIL_IF_EXISTS,
-			B_FILE_EXISTS, false, false, -1},
-		{"a folder", ".", B_READ_ONLY, B_IS_A_DIRECTORY, false, false, -1},
+		{ "read only", "existing", B_READ_ONLY, B_OK, true, false, 5 },
+		{ "write only", "existing", B_WRITE_ONLY, B_OK, false, true, 5 },
+		{ "erase", "existing", B_READ_WRITE | B_ERASE_FILE, B_OK, true, true, 0 },
+		{ "missing", "missing", B_READ_ONLY, B_ENTRY_NOT_FOUND, false, false, -1 },
+		{ "create", "created", B_READ_WRITE | B_CREATE_FILE, B_OK, true, true, 0 },
+		{ "exclusive on existing", "existing", B_READ_WRITE | B_CREATE_FILE | B_FAIL_IF_EXISTS,
+		    B_FILE_EXISTS, false, false, -1 },
+		{ "a folder", ".", B_READ_ONLY, B_IS_A_DIRECTORY, false, false, -1 },
 	};
 	for (const auto& row : cases) {
 		BFile file((fFolder / row.name).c_str(), row.mode);

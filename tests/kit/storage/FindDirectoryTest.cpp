@@ -1,11 +1,11 @@
 // The user's folders from the environment, and making folders with parents.
 #include <gtest/gtest.h>
-
 #include <optional>
 #include <pwd.h>
 
 #include <storage/FindDirectory.h>
 #include <storage/Path.h>
+
 #include "StorageTestSupport.h"
 
 using namespace storage_test;
@@ -15,7 +15,8 @@ namespace {
 // Sets or clears a variable for one scope.
 class ScopedVariable {
 public:
-	ScopedVariable(const char* name, const char* value) : fName(name)
+	ScopedVariable(const char* name, const char* value)
+	    : fName(name)
 	{
 		if (const char* old = getenv(name))
 			fOld = old;
@@ -46,23 +47,23 @@ TEST(FindDirectoryTest, FoldersFollowTheEnvironment)
 		const char* cache;
 		const char* expected;
 	} cases[] = {
-		{B_USER_DIRECTORY, "/h/u", "/c", "/k", "/h/u"},
-		{B_COMMON_SETTINGS_DIRECTORY, "/h/u", "/c/conf", nullptr, "/c/conf"},
-		{B_COMMON_SETTINGS_DIRECTORY, "/h/u", nullptr, nullptr, "/h/u/.config"},
-		{B_COMMON_SETTINGS_DIRECTORY, "/h/u", "", nullptr, "/h/u/.config"},
-		{B_COMMON_SETTINGS_DIRECTORY, "/h/u", "relative/conf", nullptr, "/h/u/.config"},
-		{B_USER_SETTINGS_DIRECTORY, "/h/u", "/c/conf", nullptr, "/c/conf"},
-		{B_USER_CACHE_DIRECTORY, "/h/u", nullptr, "/k/cache", "/k/cache"},
-		{B_USER_CACHE_DIRECTORY, "/h/u", nullptr, nullptr, "/h/u/.cache"},
-		{B_USER_DIRECTORY, "/h/u/", nullptr, nullptr, "/h/u"},
+		{ B_USER_DIRECTORY, "/h/u", "/c", "/k", "/h/u" },
+		{ B_COMMON_SETTINGS_DIRECTORY, "/h/u", "/c/conf", nullptr, "/c/conf" },
+		{ B_COMMON_SETTINGS_DIRECTORY, "/h/u", nullptr, nullptr, "/h/u/.config" },
+		{ B_COMMON_SETTINGS_DIRECTORY, "/h/u", "", nullptr, "/h/u/.config" },
+		{ B_COMMON_SETTINGS_DIRECTORY, "/h/u", "relative/conf", nullptr, "/h/u/.config" },
+		{ B_USER_SETTINGS_DIRECTORY, "/h/u", "/c/conf", nullptr, "/c/conf" },
+		{ B_USER_CACHE_DIRECTORY, "/h/u", nullptr, "/k/cache", "/k/cache" },
+		{ B_USER_CACHE_DIRECTORY, "/h/u", nullptr, nullptr, "/h/u/.cache" },
+		{ B_USER_DIRECTORY, "/h/u/", nullptr, nullptr, "/h/u" },
 	};
 	for (const auto& row : cases) {
 		ScopedVariable home("HOME", row.home);
 		ScopedVariable config("XDG_CONFIG_HOME", row.config);
 		ScopedVariable cache("XDG_CACHE_HOME", row.cache);
 		BPath path;
-		std::string what = std::to_string(int(row.which)) + " config="
-			+ (row.config != nullptr ? row.config : "(unset)");
+		std::string what = std::to_string(int(row.which))
+		    + " config=" + (row.config != nullptr ? row.config : "(unset)");
 		ASSERT_EQ(find_directory(row.which, &path), B_OK) << what;
 		EXPECT_STREQ(path.Path(), row.expected) << what;
 	}
@@ -102,14 +103,14 @@ TEST(CreateDirectoryTest, MakesParentsAndAcceptsWhatExists)
 		std::string path;
 		status_t status;
 	} cases[] = {
-		{folder / "one/two/three", B_OK},
-		{folder / "one/two/three", B_OK},
-		{folder / "one//two/./four/", B_OK},
-		{folder.Path(), B_OK},
-		{"/", B_OK},
-		{file, B_NOT_A_DIRECTORY},
-		{file + "/below", B_NOT_A_DIRECTORY},
-		{"", B_BAD_VALUE},
+		{ folder / "one/two/three", B_OK },
+		{ folder / "one/two/three", B_OK },
+		{ folder / "one//two/./four/", B_OK },
+		{ folder.Path(), B_OK },
+		{ "/", B_OK },
+		{ file, B_NOT_A_DIRECTORY },
+		{ file + "/below", B_NOT_A_DIRECTORY },
+		{ "", B_BAD_VALUE },
 	};
 	for (const auto& row : cases) {
 		EXPECT_EQ(create_directory(row.path.c_str(), 0755), row.status) << row.path;

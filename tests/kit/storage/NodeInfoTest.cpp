@@ -1,10 +1,10 @@
 // A node's file type and icons, as stored and as read back.
 #include <gtest/gtest.h>
-
 #include <vector>
 
 #include <storage/Node.h>
 #include <storage/NodeInfo.h>
+
 #include "StorageTestSupport.h"
 
 using namespace storage_test;
@@ -61,10 +61,10 @@ TEST_F(NodeInfoTest, TypeFromOtherProgramsReads)
 		status_t status;
 		const char* type;
 	} cases[] = {
-		{"with a NUL", std::string("text/plain\0", 11), B_OK, "text/plain"},
-		{"without a NUL", "text/plain", B_OK, "text/plain"},
-		{"only a NUL", std::string("\0", 1), B_ENTRY_NOT_FOUND, nullptr},
-		{"too long", std::string(300, 'a'), B_BAD_DATA, nullptr},
+		{ "with a NUL", std::string("text/plain\0", 11), B_OK, "text/plain" },
+		{ "without a NUL", "text/plain", B_OK, "text/plain" },
+		{ "only a NUL", std::string("\0", 1), B_ENTRY_NOT_FOUND, nullptr },
+		{ "too long", std::string(300, 'a'), B_BAD_DATA, nullptr },
 	};
 	for (const auto& row : cases) {
 		ASSERT_TRUE(SetRawXattr(fPath, "user.mime_type", row.stored)) << row.what;
@@ -85,8 +85,8 @@ TEST_F(NodeInfoTest, IconsRoundTripUnderTheirNames)
 		const char* attribute;
 		type_code type;
 	} cases[] = {
-		{B_LARGE_ICON, "BEOS:L:STD_ICON", B_LARGE_ICON_TYPE},
-		{B_MINI_ICON, "BEOS:M:STD_ICON", B_MINI_ICON_TYPE},
+		{ B_LARGE_ICON, "BEOS:L:STD_ICON", B_LARGE_ICON_TYPE },
+		{ B_MINI_ICON, "BEOS:M:STD_ICON", B_MINI_ICON_TYPE },
 	};
 	for (const auto& row : cases) {
 		int32 side = int32(row.which);

@@ -1,7 +1,6 @@
 // Paths in normal form, their leaves and parents.
-#include <gtest/gtest.h>
-
 #include <climits>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <storage/Path.h>
@@ -17,21 +16,21 @@ TEST(PathTest, SetToCleansTheText)
 		const char* expected;
 		const char* expectedLeaf;
 	} cases[] = {
-		{"/home/user", nullptr, B_OK, "/home/user", "user"},
-		{"/home//user/", nullptr, B_OK, "/home/user", "user"},
-		{"/home/./user/../other", nullptr, B_OK, "/home/other", "other"},
-		{"/..", nullptr, B_OK, "/", ""},
-		{"/", nullptr, B_OK, "/", ""},
-		{"/home", "people", B_OK, "/home/people", "people"},
-		{"/home", "a/b", B_OK, "/home/a/b", "b"},
-		{"/home", "", B_OK, "/home", "home"},
-		{"/home", "/abs", B_BAD_VALUE, nullptr, nullptr},
-		{"", nullptr, B_BAD_VALUE, nullptr, nullptr},
-		{nullptr, nullptr, B_BAD_VALUE, nullptr, nullptr},
+		{ "/home/user", nullptr, B_OK, "/home/user", "user" },
+		{ "/home//user/", nullptr, B_OK, "/home/user", "user" },
+		{ "/home/./user/../other", nullptr, B_OK, "/home/other", "other" },
+		{ "/..", nullptr, B_OK, "/", "" },
+		{ "/", nullptr, B_OK, "/", "" },
+		{ "/home", "people", B_OK, "/home/people", "people" },
+		{ "/home", "a/b", B_OK, "/home/a/b", "b" },
+		{ "/home", "", B_OK, "/home", "home" },
+		{ "/home", "/abs", B_BAD_VALUE, nullptr, nullptr },
+		{ "", nullptr, B_BAD_VALUE, nullptr, nullptr },
+		{ nullptr, nullptr, B_BAD_VALUE, nullptr, nullptr },
 	};
 	for (const auto& row : cases) {
 		std::string what = std::string(row.path != nullptr ? row.path : "(null)") + " + "
-			+ (row.leaf != nullptr ? row.leaf : "(null)");
+		    + (row.leaf != nullptr ? row.leaf : "(null)");
 		BPath path;
 		EXPECT_EQ(path.SetTo(row.path, row.leaf), row.status) << what;
 		EXPECT_EQ(path.InitCheck(), row.status) << what;

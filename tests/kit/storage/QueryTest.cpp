@@ -1,8 +1,7 @@
 // Queries for files carrying an attribute: the walk that answers them, the
 // predicate forms, and the query's own life.
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <sys/mount.h>
 
 #include <storage/Entry.h>
@@ -11,6 +10,7 @@
 #include <storage/QueryWalk.h>
 #include <storage/Volume.h>
 #include <storage/VolumeRoster.h>
+
 #include "StorageTestSupport.h"
 
 using namespace storage_test;
@@ -54,11 +54,11 @@ TEST_F(QueryWalkTest, FindsRegularFilesWithTheAttributeOnly)
 	std::vector<std::string> paths;
 	ASSERT_EQ(walk.FindFiles(fFolder.Path(), "META:group", &paths), B_OK);
 	EXPECT_EQ(Relative(fFolder.Path(), paths),
-		(std::vector<std::string> {"a", "sub/c", "sub/deeper/d"}));
+	    (std::vector<std::string> { "a", "sub/c", "sub/deeper/d" }));
 
 	paths.clear();
 	ASSERT_EQ(walk.FindFiles(fFolder.Path(), "META:name", &paths), B_OK);
-	EXPECT_EQ(Relative(fFolder.Path(), paths), (std::vector<std::string> {"b"}));
+	EXPECT_EQ(Relative(fFolder.Path(), paths), (std::vector<std::string> { "b" }));
 	EXPECT_EQ(walk.FindFiles(fFolder / "a", "META:group", &paths), B_NOT_A_DIRECTORY);
 	EXPECT_EQ(walk.FindFiles(fFolder / "none", "META:group", &paths), B_ENTRY_NOT_FOUND);
 }
@@ -76,7 +76,8 @@ TEST_F(QueryWalkTest, PassesOverFoldersItCannotRead)
 		bool sawLocked = std::find(paths.begin(), paths.end(), root + "/locked/e") != paths.end();
 		return paths.size() == 3 && !sawLocked ? 0 : 1;
 	};
-	int result = geteuid() == 0 ? RunAsNobody(check) : (chmod((root + "/locked").c_str(), 0), check());
+	int result
+	    = geteuid() == 0 ? RunAsNobody(check) : (chmod((root + "/locked").c_str(), 0), check());
 	EXPECT_EQ(result, 0);
 }
 
@@ -97,7 +98,7 @@ TEST_F(QueryWalkTest, StaysOnTheRootsFilesystem)
 		GTEST_SKIP() << "tmpfs keeps no user attributes on this kernel";
 	ASSERT_EQ(status, B_OK);
 	EXPECT_EQ(Relative(fFolder.Path(), paths),
-		(std::vector<std::string> {"a", "sub/c", "sub/deeper/d"}));
+	    (std::vector<std::string> { "a", "sub/c", "sub/deeper/d" }));
 }
 
 TEST(QueryPredicateTest, OnlyThePresenceFormIsAccepted)
@@ -106,26 +107,26 @@ TEST(QueryPredicateTest, OnlyThePresenceFormIsAccepted)
 		const char* predicate;
 		const char* attribute;
 	} cases[] = {
-		{"META:group=*", "META:group"},
-		{"META:group==*", "META:group"},
-		{" META:group = * ", "META:group"},
-		{"(META:group=*)", "META:group"},
-		{"((META:group == *))", "META:group"},
-		{"META:group=Friends", ""},
-		{"META:group=**", ""},
-		{"META:group!=*", ""},
-		{"META:group", ""},
-		{"=*", ""},
-		{"a b=*", ""},
-		{"", ""},
-		{nullptr, ""},
+		{ "META:group=*", "META:group" },
+		{ "META:group==*", "META:group" },
+		{ " META:group = * ", "META:group" },
+		{ "(META:group=*)", "META:group" },
+		{ "((META:group == *))", "META:group" },
+		{ "META:group=Friends", "" },
+		{ "META:group=**", "" },
+		{ "META:group!=*", "" },
+		{ "META:group", "" },
+		{ "=*", "" },
+		{ "a b=*", "" },
+		{ "", "" },
+		{ nullptr, "" },
 	};
 	for (const auto& row : cases) {
 		const char* shown = row.predicate != nullptr ? row.predicate : "(null)";
 		EXPECT_EQ(BQuery::AttributeOf(row.predicate), row.attribute) << shown;
 		BQuery query;
 		EXPECT_EQ(query.SetPredicate(row.predicate), row.attribute[0] != '\0' ? B_OK : B_BAD_VALUE)
-			<< shown;
+		    << shown;
 	}
 }
 
@@ -133,10 +134,12 @@ TEST(QueryPredicateTest, OnlyThePresenceFormIsAccepted)
 // backend finds.
 class FixedBackend : public QueryBackend {
 public:
-	explicit FixedBackend(std::vector<std::string> paths) : fPaths(std::move(paths)) {}
+	explicit FixedBackend(std::vector<std::string> paths)
+	    : fPaths(std::move(paths))
+	{ }
 
 	status_t FindFiles(const std::string& root, const std::string& attribute,
-		std::vector<std::string>* paths) override
+	    std::vector<std::string>* paths) override
 	{
 		fRoot = root;
 		fAttribute = attribute;
@@ -180,7 +183,7 @@ TEST_F(QueryTest, TheBootVolumeSearchesTheHomeFolder)
 		found.push_back(path.Path());
 	}
 	EXPECT_EQ(Relative(fFolder.Path(), found),
-		(std::vector<std::string> {"a", "sub/c", "sub/deeper/d"}));
+	    (std::vector<std::string> { "a", "sub/c", "sub/deeper/d" }));
 	EXPECT_EQ(query.GetNextEntry(&entry), B_ENTRY_NOT_FOUND);
 	EXPECT_EQ(query.Fetch(), B_NOT_ALLOWED);
 
@@ -209,8 +212,8 @@ TEST_F(QueryTest, NeedsVolumeAndPredicateBeforeFetching)
 
 TEST_F(QueryTest, HandsOutWhatTheBackendFindsAndSkipsVanishedFolders)
 {
-	auto backend = std::make_unique<FixedBackend>(std::vector<std::string> {
-		fFolder / "gone/x", fFolder / "a", fFolder / "not-yet-made"});
+	auto backend = std::make_unique<FixedBackend>(
+	    std::vector<std::string> { fFolder / "gone/x", fFolder / "a", fFolder / "not-yet-made" });
 	FixedBackend* seen = backend.get();
 	BVolume volume;
 	ASSERT_EQ(BVolumeRoster().GetBootVolume(&volume), B_OK);
@@ -228,7 +231,7 @@ TEST_F(QueryTest, HandsOutWhatTheBackendFindsAndSkipsVanishedFolders)
 		entry.GetName(name);
 		names.push_back(name);
 	}
-	EXPECT_EQ(names, (std::vector<std::string> {"a", "not-yet-made"}));
+	EXPECT_EQ(names, (std::vector<std::string> { "a", "not-yet-made" }));
 }
 
 } // namespace

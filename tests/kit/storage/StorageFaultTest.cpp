@@ -1,15 +1,15 @@
 // Failures of the system, made on purpose through the storage seam or met
 // for real (a full volume, a user without permission), must come back as
 // the status that says what happened, with the old data left in place.
-#include <gtest/gtest.h>
-
 #include <future>
+#include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <thread>
 
 #include <storage/File.h>
 #include <storage/Node.h>
 #include <storage/StorageIO.h>
+
 #include "StorageTestSupport.h"
 
 using namespace storage_test;
@@ -36,12 +36,12 @@ TEST_F(StorageFaultTest, TheNthWriteFailsWithTheChosenError)
 		int error;
 		status_t status;
 	} cases[] = {
-		{EACCES, B_PERMISSION_DENIED},
-		{EIO, B_IO_ERROR},
-		{EDQUOT, B_QUOTA_EXCEEDED},
-		{EROFS, B_READ_ONLY_DEVICE},
+		{ EACCES, B_PERMISSION_DENIED },
+		{ EIO, B_IO_ERROR },
+		{ EDQUOT, B_QUOTA_EXCEEDED },
+		{ EROFS, B_READ_ONLY_DEVICE },
 	};
-	const char* names[] = {"META:a", "META:b", "META:c"};
+	const char* names[] = { "META:a", "META:b", "META:c" };
 	for (const auto& row : cases) {
 		for (int32 failAt = 1; failAt <= 3; failAt++) {
 			BNode node(fPath.c_str());
@@ -53,9 +53,9 @@ TEST_F(StorageFaultTest, TheNthWriteFailsWithTheChosenError)
 				ssize_t result = node.WriteAttr(name, B_STRING_TYPE, 0, "new", 4);
 				bool fails = call == failAt;
 				EXPECT_EQ(result, fails ? ssize_t(row.status) : 4)
-					<< strerror(row.error) << " at " << failAt << ", call " << call;
+				    << strerror(row.error) << " at " << failAt << ", call " << call;
 				EXPECT_EQ(Value(node, name), std::string(fails ? "old" : "new", 4))
-					<< strerror(row.error) << " at " << failAt << ", call " << call;
+				    << strerror(row.error) << " at " << failAt << ", call " << call;
 			}
 			EXPECT_EQ(fault.Seen(), 3);
 			EXPECT_EQ(fault.Failed(), 1);
@@ -68,8 +68,8 @@ TEST_F(StorageFaultTest, TheNthWriteFailsWithTheChosenError)
 TEST_F(StorageFaultTest, RefusedWritesGoBesideTheFile)
 {
 	// ENOSPC while the volume has room means the file's attribute space is full.
-	const int errors[] = {ENOTSUP, E2BIG, ENOSPC};
-	const char* names[] = {"META:a", "META:b", "META:c"};
+	const int errors[] = { ENOTSUP, E2BIG, ENOSPC };
+	const char* names[] = { "META:a", "META:b", "META:c" };
 	for (int error : errors) {
 		for (int32 failAt = 1; failAt <= 3; failAt++) {
 			TempFolder folder;
@@ -81,12 +81,12 @@ TEST_F(StorageFaultTest, RefusedWritesGoBesideTheFile)
 			for (int32 call = 1; call <= 3; call++) {
 				const char* name = names[call - 1];
 				std::string what = std::string(strerror(error)) + " at " + std::to_string(failAt)
-					+ ", call " + std::to_string(call);
+				    + ", call " + std::to_string(call);
 				EXPECT_EQ(node.WriteAttr(name, B_STRING_TYPE, 0, "new", 4), 4) << what;
 				EXPECT_EQ(Value(node, name), std::string("new", 4)) << what;
 				bool refused = call == failAt;
 				EXPECT_EQ(RawXattr(path, std::string("user.") + name).has_value(), !refused)
-					<< what;
+				    << what;
 			}
 			EXPECT_EQ(fault.Failed(), 1);
 		}
@@ -218,11 +218,13 @@ public:
 		fMount = fFolder / "mnt";
 		mkdir(fMount.c_str(), 0755);
 		if (!RunCommand("truncate -s 4M '" + image + "' && mkfs.ext4 -q -F -I 256 '" + image
-				+ "' >/dev/null 2>&1 && mount -o loop '" + image + "' '" + fMount + "' 2>/dev/null"))
+		        + "' >/dev/null 2>&1 && mount -o loop '" + image + "' '" + fMount
+		        + "' 2>/dev/null"))
 			return;
 		fMounted = true;
-		RunCommand("dd if=/dev/zero of='" + fMount + "/fill' bs=64k 2>/dev/null; dd if=/dev/zero of='"
-			+ fMount + "/rest' bs=1k 2>/dev/null; sync");
+		RunCommand("dd if=/dev/zero of='" + fMount
+		    + "/fill' bs=64k 2>/dev/null; dd if=/dev/zero of='" + fMount
+		    + "/rest' bs=1k 2>/dev/null; sync");
 	}
 	~FullVolume()
 	{
@@ -253,8 +255,8 @@ TEST(StorageFullVolumeTest, AFullVolumeReadsAsDeviceFull)
 	BNode node(path.c_str());
 	// Too big for the inode, so it needs a block the volume does not have.
 	std::string value(500, 'v');
-	EXPECT_EQ(node.WriteAttr("META:note", B_STRING_TYPE, 0, value.data(), value.size()),
-		B_DEVICE_FULL);
+	EXPECT_EQ(
+	    node.WriteAttr("META:note", B_STRING_TYPE, 0, value.data(), value.size()), B_DEVICE_FULL);
 }
 
 } // namespace

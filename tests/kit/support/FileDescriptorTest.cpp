@@ -1,8 +1,8 @@
 // The descriptor owner closes exactly once, also after moves.
-#include <support/FileDescriptor.h>
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include <support/FileDescriptor.h>
 
 namespace {
 

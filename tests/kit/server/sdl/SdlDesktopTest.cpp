@@ -2,14 +2,6 @@
 // window class the desktop entry promises, the interface doubled when the X
 // resources say Xft.dpi 192, the primary selection shared with another
 // program, and composition text from SDL reaching the focus view.
-#include <server/DisplayServer.h>
-#include <support/OS.h>
-#include <interface/Window.h>
-#include "common/Headless.h"
-#include "common/Xvfb.h"
-#include "desktop/ScopedVariable.h"
-#include "kit/server/sdl/SdlTestSupport.h"
-
 #include <SDL.h>
 #include <climits>
 #include <cstdio>
@@ -25,10 +17,18 @@
 #include <unistd.h>
 #include <vector>
 
+#include <interface/Window.h>
+#include <server/DisplayServer.h>
+#include <support/OS.h>
+
+#include "common/Headless.h"
+#include "common/Xvfb.h"
+#include "desktop/ScopedVariable.h"
+#include "kit/server/sdl/SdlTestSupport.h"
+
 extern char** environ;
 
-namespace
-{
+namespace {
 
 using sdl_test::CommandOutput;
 using sdl_test::RecordingView;
@@ -51,8 +51,7 @@ StartupWMClass()
 
 // A client that stays connected: Xvfb forgets the root window's properties
 // when its last client leaves, as each xprop call does.
-class IdleXClient
-{
+class IdleXClient {
 public:
 	IdleXClient()
 	{
@@ -99,8 +98,7 @@ SetXResources(const std::string& resources)
 	FAIL() << "the X resources did not stay set";
 }
 
-class SdlDesktopTest : public testing::Test
-{
+class SdlDesktopTest : public testing::Test {
 protected:
 	void SetUp() override
 	{

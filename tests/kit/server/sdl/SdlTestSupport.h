@@ -3,12 +3,6 @@
 // and found again on the X server by its title.
 #pragma once
 
-#include <app/AppDefs.h>
-#include <server/DisplayServer.h>
-#include <app/Message.h>
-#include <interface/View.h>
-#include <interface/Window.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -16,13 +10,17 @@
 #include <string>
 #include <vector>
 
-namespace sdl_test
-{
+#include <app/AppDefs.h>
+#include <app/Message.h>
+#include <interface/View.h>
+#include <interface/Window.h>
+#include <server/DisplayServer.h>
+
+namespace sdl_test {
 
 // Remembers clicks, typed text and composition messages, which arrive in
 // the window's thread, and lets the test wait for them.
-class RecordingView : public BView
-{
+class RecordingView : public BView {
 public:
 	explicit RecordingView(BRect frame)
 	    : BView(frame, "recording", B_FOLLOW_ALL, B_WILL_DRAW | B_NAVIGABLE)

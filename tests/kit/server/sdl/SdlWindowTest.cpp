@@ -1,22 +1,21 @@
 // The real screen under a private Xvfb: a window opened through SDL gets a
 // click sent by the X server (xdotool) at the right point.
-#include <server/DisplayServer.h>
-#include <interface/Window.h>
-#include "common/Headless.h"
-#include "common/Xvfb.h"
-#include "kit/server/sdl/SdlTestSupport.h"
-
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
 
-namespace
-{
+#include <interface/Window.h>
+#include <server/DisplayServer.h>
+
+#include "common/Headless.h"
+#include "common/Xvfb.h"
+#include "kit/server/sdl/SdlTestSupport.h"
+
+namespace {
 
 constexpr const char* kTitle = "zem sdl click test";
 
-class SdlWindowTest : public testing::Test
-{
+class SdlWindowTest : public testing::Test {
 protected:
 	void SetUp() override
 	{
