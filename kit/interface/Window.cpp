@@ -48,6 +48,14 @@ LookFor(window_type type)
 
 } // namespace
 
+struct BWindow::SyncState {
+	std::mutex lock;
+	std::condition_variable condition;
+	uint64 posted = 0;
+	uint64 seen = 0;
+	uint64 done = 0;
+};
+
 struct BWindow::Shortcut {
 	uint32 key;
 	uint32 modifiers;
@@ -62,6 +70,7 @@ BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags,
     , fType(type)
     , fFlags(flags)
     , fWorkspaces(workspace)
+    , fSync(std::make_shared<SyncState>())
 {
 	fTopView = new BView(Bounds(), "zem:top", B_FOLLOW_ALL, 0);
 	fTopView->SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
@@ -82,9 +91,9 @@ BWindow::~BWindow()
 	if (be_app != nullptr)
 		be_app->_UnregisterWindow(this);
 	// Anyone still waiting in Sync is let go.
-	std::lock_guard<std::mutex> lock(fSyncLock);
-	fSyncDone = fSyncPosted;
-	fSyncCondition.notify_all();
+	std::lock_guard<std::mutex> lock(fSync->lock);
+	fSync->done = fSync->posted;
+	fSync->condition.notify_all();
 }
 
 void
@@ -178,8 +187,8 @@ BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 	case kMsgSync: {
 		int64 serial = 0;
 		message->FindInt64("serial", &serial);
-		std::lock_guard<std::mutex> lock(fSyncLock);
-		fSyncSeen = std::max(fSyncSeen, uint64(serial));
+		std::lock_guard<std::mutex> lock(fSync->lock);
+		fSync->seen = std::max(fSync->seen, uint64(serial));
 		return;
 	}
 	case kMsgUpdate:
@@ -521,10 +530,10 @@ void
 BWindow::QueueDrained()
 {
 	_DrawDirty();
-	std::lock_guard<std::mutex> lock(fSyncLock);
-	if (fSyncDone != fSyncSeen) {
-		fSyncDone = fSyncSeen;
-		fSyncCondition.notify_all();
+	std::lock_guard<std::mutex> lock(fSync->lock);
+	if (fSync->done != fSync->seen) {
+		fSync->done = fSync->seen;
+		fSync->condition.notify_all();
 	}
 }
 
@@ -537,18 +546,20 @@ BWindow::Sync(bigtime_t timeout)
 		UpdateIfNeeded();
 		return B_OK;
 	}
+	// The window may quit and be deleted while we wait: keep the state.
+	std::shared_ptr<SyncState> sync = fSync;
 	uint64 serial;
 	{
-		std::lock_guard<std::mutex> lock(fSyncLock);
-		serial = ++fSyncPosted;
+		std::lock_guard<std::mutex> lock(sync->lock);
+		serial = ++sync->posted;
 	}
 	BMessage message(kMsgSync);
 	message.AddInt64("serial", int64(serial));
 	if (PostMessage(&message) != B_OK)
 		return B_BAD_PORT_ID;
-	std::unique_lock<std::mutex> lock(fSyncLock);
-	bool done = fSyncCondition.wait_for(
-	    lock, std::chrono::microseconds(timeout), [&] { return fSyncDone >= serial; });
+	std::unique_lock<std::mutex> lock(sync->lock);
+	bool done = sync->condition.wait_for(
+	    lock, std::chrono::microseconds(timeout), [&] { return sync->done >= serial; });
 	return done ? B_OK : B_TIMED_OUT;
 }
 

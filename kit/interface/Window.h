@@ -260,9 +260,8 @@ private:
 
 	std::vector<std::unique_ptr<Shortcut>> fShortcuts;
 
-	std::mutex fSyncLock;
-	std::condition_variable fSyncCondition;
-	uint64 fSyncPosted = 0;
-	uint64 fSyncSeen = 0;
-	uint64 fSyncDone = 0;
+	// Shared with the threads waiting in Sync, so a window deleted while
+	// they wait never takes their lock and condition with it.
+	struct SyncState;
+	std::shared_ptr<SyncState> fSync;
 };

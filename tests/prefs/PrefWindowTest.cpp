@@ -275,7 +275,10 @@ protected:
 	{
 		BView* button = Find(window, name);
 		ASSERT_NE(button, nullptr) << name;
-		Click(window, InWindow(button, Centre(Locked(window, [&] { return button->Bounds(); }))));
+		// OK and Cancel close the window: the caller waits until it has gone,
+		// since a window that quits cannot be flushed.
+		InjectClick(
+		    window, InWindow(button, Centre(Locked(window, [&] { return button->Bounds(); }))));
 	}
 
 	// Opens the field's menu with a click and clicks its item.
