@@ -17,6 +17,7 @@
 #include <interface/TextControl.h>
 #include <interface/TextView.h>
 #include <storage/EntryRef.h>
+#include <support/PathParts.h>
 
 namespace {
 
@@ -48,15 +49,6 @@ public:
 			BView::KeyDown(bytes, numBytes);
 	}
 };
-
-std::string
-ParentOf(const std::string& path)
-{
-	std::string::size_type slash = path.rfind('/');
-	if (slash == std::string::npos || slash == 0)
-		return "/";
-	return path.substr(0, slash);
-}
 
 std::string
 Absolute(const std::string& path)
@@ -165,7 +157,7 @@ FilePanelWindow::Save()
 		return;
 	}
 	struct stat st;
-	std::string full = fFolder + (fFolder == "/" ? "" : "/") + name;
+	std::string full = PathParts::Join(fFolder, name);
 	if (lstat(full.c_str(), &st) != 0) {
 		SendSave(name);
 		return;
@@ -215,7 +207,7 @@ FilePanelWindow::Cancel()
 void
 FilePanelWindow::OpenFolder(const std::string& name)
 {
-	SetFolder(fFolder + (fFolder == "/" ? "" : "/") + name);
+	SetFolder(PathParts::Join(fFolder, name));
 }
 
 void
@@ -229,7 +221,7 @@ FilePanelWindow::MessageReceived(BMessage* message)
 		Cancel();
 		break;
 	case kMsgPanelParent:
-		SetFolder(ParentOf(fFolder));
+		SetFolder(PathParts::Folder(fFolder));
 		break;
 	case kMsgPanelOpenFolder:
 		OpenFolder(message->GetString("name", ""));

@@ -30,6 +30,15 @@ status_t XattrName(const char* name, std::string* xattrName);
 // the type table).
 bool AttributeName(const std::string& xattrName, std::string* name);
 
+// The file's attribute space refused the value, for lack of room or of
+// support: it can still go to the sidecar. A full volume, a quota or a
+// permission error would refuse the sidecar too, so they are not refusals.
+inline bool
+IsRefusal(status_t status)
+{
+	return status == B_ATTRIBUTE_TOO_BIG || status == B_NOT_SUPPORTED;
+}
+
 // The status for a failed attribute call's errno (ENODATA: no such
 // attribute, ENOTSUP: no attribute support, E2BIG/ERANGE: too big).
 status_t StatusForError(int error);

@@ -8,6 +8,7 @@
 #include <storage/AttributeSidecar.h>
 #include <storage/StorageIO.h>
 #include <storage/TemporaryFile.h>
+#include <support/PathParts.h>
 
 namespace {
 
@@ -126,36 +127,19 @@ ReadRecord(Reader* reader, std::map<std::string, SidecarEntries>* records)
 	return true;
 }
 
-std::string
-Folder(const std::string& path)
-{
-	size_t slash = path.rfind('/');
-	if (slash == std::string::npos)
-		return ".";
-	return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string
-BaseName(const std::string& path)
-{
-	size_t slash = path.rfind('/');
-	return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 } // namespace
 
 std::string
 AttributeSidecar::PathFor(const std::string& filePath)
 {
-	std::string name = BaseName(filePath);
+	std::string name = PathParts::Leaf(filePath);
 	std::string sidecar = "." + name + kSuffix;
 	if (sidecar.size() > kNameMax) {
 		char hash[17];
 		std::snprintf(hash, sizeof(hash), "%016llx", (unsigned long long)Fnv1a(name));
 		sidecar = "." + name.substr(0, kShortenedName) + "~" + hash + kSuffix;
 	}
-	std::string folder = Folder(filePath);
-	return folder == "/" ? "/" + sidecar : folder + "/" + sidecar;
+	return PathParts::Join(PathParts::Folder(filePath), sidecar);
 }
 
 bool
@@ -257,7 +241,7 @@ AttributeSidecar::Store(const std::string& path, mode_t mode) const
 		return BStatusFromErrno(errno);
 	}
 	TemporaryFile file;
-	status_t status = file.Create(Folder(path), BaseName(path), mode & 0666);
+	status_t status = file.Create(PathParts::Folder(path), PathParts::Leaf(path), mode & 0666);
 	if (status != B_OK)
 		return status;
 	std::string bytes = Flatten();

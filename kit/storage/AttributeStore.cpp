@@ -12,6 +12,7 @@
 #include <storage/AttributeTypeTable.h>
 #include <storage/StorageIO.h>
 #include <support/OS.h>
+#include <support/PathParts.h>
 
 namespace {
 
@@ -23,23 +24,6 @@ SidecarLock()
 {
 	static std::mutex lock;
 	return lock;
-}
-
-// Room or support refused: the value can still go to the sidecar. A full
-// volume, a quota or a permission error would refuse the sidecar too.
-bool
-IsRefusal(status_t status)
-{
-	return status == B_ATTRIBUTE_TOO_BIG || status == B_NOT_SUPPORTED;
-}
-
-std::string
-FolderOf(const std::string& path)
-{
-	size_t slash = path.rfind('/');
-	if (slash == std::string::npos)
-		return ".";
-	return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // Where the open file is now, renames since it was opened included.
@@ -103,7 +87,7 @@ SearchFolder(
 			break;
 		if (!AttributeSidecar::IsSidecarName(entry->d_name))
 			continue;
-		std::string path = (folder == "/" ? "" : folder) + "/" + entry->d_name;
+		std::string path = PathParts::Join(folder, entry->d_name);
 		AttributeSidecar sidecar;
 		if (path == skip || sidecar.Load(path) != B_OK || !sidecar.HasRecord(token))
 			continue;
@@ -126,7 +110,7 @@ Locate(const std::string& filePath, const std::string& token, Located* at)
 		return;
 	}
 	Located elsewhere;
-	if (SearchFolder(FolderOf(filePath), at->path, token, &elsewhere)) {
+	if (SearchFolder(PathParts::Folder(filePath), at->path, token, &elsewhere)) {
 		elsewhere.found = true;
 		*at = std::move(elsewhere);
 		return;
@@ -189,7 +173,7 @@ RewriteSidecarValue(int fd, Located* at, const std::string& token, const char* n
 		AttributeIO::Remove(fd, name);
 		return status;
 	}
-	if (!IsRefusal(status_t(result)))
+	if (!AttributeIO::IsRefusal(status_t(result)))
 		return result;
 	stored = SidecarValue { type, value };
 	status_t status = StoreSidecar(at, fd);
@@ -361,7 +345,7 @@ Write(int fd, const std::string& path, const char* name, type_code type, off_t o
 			return RewriteSidecarValue(fd, &at, token, name, type, offset, buffer, length);
 	}
 	ssize_t result = AttributeIO::Write(fd, name, type, offset, buffer, length);
-	if (result >= 0 || !IsRefusal(status_t(result)))
+	if (result >= 0 || !AttributeIO::IsRefusal(status_t(result)))
 		return result;
 	return MoveToSidecar(
 	    fd, filePath, token, haveToken, name, type, offset, buffer, length, status_t(result));

@@ -12,6 +12,7 @@
 #include <storage/AttributeTypeTable.h>
 #include <storage/StorageIO.h>
 #include <storage/TemporaryFile.h>
+#include <support/PathParts.h>
 
 namespace {
 
@@ -22,25 +23,6 @@ CommitLock()
 {
 	static std::mutex lock;
 	return lock;
-}
-
-bool
-IsRefusal(status_t status)
-{
-	return status == B_ATTRIBUTE_TOO_BIG || status == B_NOT_SUPPORTED;
-}
-
-std::string
-FolderOf(const std::string& path)
-{
-	size_t slash = path.rfind('/');
-	return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string
-NameOf(const std::string& path)
-{
-	return path.substr(path.rfind('/') + 1);
 }
 
 // Closes a descriptor when it goes out of scope.
@@ -165,7 +147,7 @@ PlaceAttributes(int fd, const SidecarEntries& after, const std::vector<std::stri
 		status_t status = AttributeIO::XattrName(name.c_str(), &xattr);
 		if (status == B_OK)
 			status = AttributeIO::WriteValue(fd, xattr, value.bytes.data(), value.bytes.size());
-		if (IsRefusal(status)) {
+		if (AttributeIO::IsRefusal(status)) {
 			(*overflow)[name] = value;
 			continue;
 		}
@@ -175,7 +157,7 @@ PlaceAttributes(int fd, const SidecarEntries& after, const std::vector<std::stri
 			typed.push_back(name);
 	}
 	status_t status = AttributeIO::WriteTypes(fd, types);
-	if (!IsRefusal(status))
+	if (!AttributeIO::IsRefusal(status))
 		return status;
 	// No room for the type table: the typed values go beside it instead.
 	for (const std::string& name : typed) {
@@ -245,7 +227,7 @@ AttributeTransaction::Commit(const std::string& path)
 		return S_ISDIR(st.st_mode) ? B_IS_A_DIRECTORY : B_BAD_VALUE;
 
 	std::lock_guard<std::mutex> guard(CommitLock());
-	TemporaryFile::RemoveStrays(FolderOf(fTarget));
+	TemporaryFile::RemoveStrays(PathParts::Folder(fTarget));
 	SidecarEntries before;
 	bool damaged = false;
 	status_t status = AttributeStore::ReadAll(fd.Get(), fTarget, &before, &damaged);
@@ -272,7 +254,8 @@ AttributeTransaction::Replace(
 {
 	*fallBack = false;
 	TemporaryFile temp;
-	status_t status = temp.Create(FolderOf(fTarget), NameOf(fTarget), st.st_mode & kModeBits);
+	status_t status
+	    = temp.Create(PathParts::Folder(fTarget), PathParts::Leaf(fTarget), st.st_mode & kModeBits);
 	if (status == B_PERMISSION_DENIED || status == B_NOT_ALLOWED) {
 		// A folder we may not write, beside a file we may.
 		*fallBack = true;
@@ -349,7 +332,7 @@ AttributeTransaction::MakeRoomForLink(int fd, const SidecarEntries& before)
 	std::string token;
 	status_t status = AttributeStore::EnsureToken(fd, &token);
 	for (const auto& [name, value] : fChanges) {
-		if (!IsRefusal(status))
+		if (!AttributeIO::IsRefusal(status))
 			break;
 		std::string xattr;
 		AttributeIO::XattrName(name.c_str(), &xattr);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <storage/EntryRef.h>
+#include <support/PathParts.h>
 
 namespace {
 
@@ -26,9 +27,8 @@ get_ref_for_path(const char* path, entry_ref* ref)
 	std::string full(path);
 	while (full.size() > 1 && full.back() == '/')
 		full.pop_back();
-	std::string::size_type slash = full.rfind('/');
-	std::string folder = slash == std::string::npos ? "." : full.substr(0, slash == 0 ? 1 : slash);
-	std::string name = slash == std::string::npos ? full : full.substr(slash + 1);
+	std::string folder = PathParts::Folder(full);
+	std::string name = PathParts::Leaf(full);
 	if (name.empty() || name == "." || name == "..") {
 		// A path naming a folder itself: refer to it by its own parent.
 		std::string absolute = AbsoluteFolder(full);

@@ -7,6 +7,7 @@
 #include <storage/EntryPath.h>
 #include <storage/Path.h>
 #include <storage/StorageDefs.h>
+#include <support/PathParts.h>
 
 namespace {
 
@@ -21,16 +22,11 @@ CurrentFolder()
 std::string
 ResolveFolder(const std::string& path)
 {
-	std::string::size_type slash = path.rfind('/');
-	std::string folder = slash == 0 ? "/" : path.substr(0, slash);
 	char resolved[PATH_MAX];
-	if (realpath(folder.c_str(), resolved) == nullptr)
+	if (realpath(PathParts::Folder(path).c_str(), resolved) == nullptr)
 		return path;
-	std::string leaf = path.substr(slash + 1);
-	std::string result(resolved);
-	if (leaf.empty())
-		return result;
-	return result == "/" ? "/" + leaf : result + "/" + leaf;
+	std::string leaf = PathParts::Leaf(path);
+	return leaf.empty() ? std::string(resolved) : PathParts::Join(resolved, leaf);
 }
 
 } // namespace
@@ -172,8 +168,7 @@ BPath::GetParent(BPath* parent) const
 		return fStatus;
 	if (fPath == "/")
 		return B_ENTRY_NOT_FOUND;
-	std::string::size_type slash = fPath.rfind('/');
-	return parent->SetTo(slash == 0 ? "/" : fPath.substr(0, slash).c_str());
+	return parent->SetTo(PathParts::Folder(fPath).c_str());
 }
 
 bool

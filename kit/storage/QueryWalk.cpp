@@ -9,14 +9,9 @@
 #include <storage/AttributeStore.h>
 #include <storage/QueryWalk.h>
 #include <storage/StorageIO.h>
+#include <support/PathParts.h>
 
 namespace {
-
-std::string
-Join(const std::string& folder, const char* name)
-{
-	return folder == "/" ? "/" + std::string(name) : folder + "/" + name;
-}
 
 // One walk's state: folders still to read and those already taken.
 class Walk {
@@ -50,7 +45,7 @@ private:
 		while (struct dirent* entry = StorageIO::ReadDir(dir)) {
 			if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
 				continue;
-			Consider(Join(folder, entry->d_name), entry->d_type, paths);
+			Consider(PathParts::Join(folder, entry->d_name), entry->d_type, paths);
 		}
 		StorageIO::CloseDir(dir);
 	}
@@ -75,8 +70,7 @@ private:
 
 	void AddIfCarrying(const std::string& path, std::vector<std::string>* paths)
 	{
-		size_t slash = path.rfind('/');
-		if (AttributeSidecar::IsSidecarName(path.substr(slash + 1)))
+		if (AttributeSidecar::IsSidecarName(PathParts::Leaf(path)))
 			return;
 		if (AttributeStore::Has(path, fAttribute.c_str()))
 			paths->push_back(path);
