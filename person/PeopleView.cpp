@@ -546,6 +546,15 @@ PeopleView::Save()
 status_t
 PeopleView::NewFile(const entry_ref* ref)
 {
+	std::unique_ptr<BFile> previous = std::move(fFile);
+	status_t previousStatus = fWriteStatus;
+	std::string previousName = fFileName;
 	_OpenFile(ref);
-	return Save();
+	status_t status = Save();
+	if (status != B_OK) {
+		fFile = std::move(previous);
+		fWriteStatus = previousStatus;
+		fFileName = previousName;
+	}
+	return status;
 }

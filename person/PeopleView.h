@@ -59,7 +59,8 @@ public:
 	// Writes the fourteen fields and both icons. On failure an alert names
 	// the file and the reason, and the person stays changed.
 	status_t Save();
-	// Switches to a newly created file and saves into it.
+	// Switches to a newly created file and saves into it; after a failed
+	// save it stays with the file it had.
 	status_t NewFile(const entry_ref* ref);
 
 	bool IsReadOnly() const { return fWriteStatus != B_OK; }

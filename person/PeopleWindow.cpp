@@ -287,26 +287,63 @@ PeopleWindow::_CreateChosenFile(BMessage* message)
 	if (folder.InitCheck() != B_OK)
 		return;
 	BFile file;
+	bool created = false;
 	// The panel refuses such names; a name that would lead into another
 	// folder is refused here too, whoever sent it.
 	status_t status = std::strchr(name, '/') != nullptr || name[0] == '\0'
 	    ? B_BAD_VALUE
-	    : folder.CreateFile(name, &file, false);
+	    : _CreateFile(folder, name, &file, &created);
 	if (status == B_OK)
 		status = PersonFile(&file).SetFileType();
 	entry_ref ref;
 	if (status == B_OK)
 		status = BEntry(&folder, name).GetRef(&ref);
 	if (status != B_OK) {
+		if (created)
+			_RemoveCreatedFile(folder, name, file);
 		std::string text = FormatTemplate("Could not create %s", name);
 		text += std::string(": ") + BStatusString(status) + ".";
 		(new BAlert("", text.c_str(), "Sorry", nullptr, nullptr, B_WIDTH_AS_USUAL, B_INFO_ALERT))
 		    ->Go();
 		return;
 	}
+	std::unique_ptr<entry_ref> previous = std::move(fRef);
+	std::string title = Title();
 	_SetRef(&ref);
 	SetTitle(ref.name.c_str());
-	fView->NewFile(fRef.get());
+	if (fView->NewFile(fRef.get()) == B_OK)
+		return;
+	// The failure has been reported; the window stays as it was, and a file
+	// made only for this save goes again.
+	if (created)
+		_RemoveCreatedFile(folder, name, file);
+	_SetRef(previous.get());
+	SetTitle(title.c_str());
+}
+
+status_t
+PeopleWindow::_CreateFile(BDirectory& folder, const char* name, BFile* file, bool* created)
+{
+	*created = false;
+	status_t status = folder.CreateFile(name, file, true);
+	if (status == B_OK) {
+		*created = true;
+		return B_OK;
+	}
+	// The user chose to replace it in the panel.
+	return status == B_FILE_EXISTS ? folder.CreateFile(name, file, false) : status;
+}
+
+void
+PeopleWindow::_RemoveCreatedFile(BDirectory& folder, const char* name, const BFile& file)
+{
+	BEntry entry(&folder, name);
+	struct stat made;
+	struct stat now;
+	// Only the very file made here, should another have taken its name.
+	if (file.GetStat(&made) == B_OK && entry.GetStat(&now) == B_OK && made.st_dev == now.st_dev
+	    && made.st_ino == now.st_ino)
+		entry.Remove();
 }
 
 // #pragma mark - Closing

@@ -12,6 +12,8 @@
 #include <interface/Window.h>
 #include <storage/EntryRef.h>
 
+class BDirectory;
+class BFile;
 class BFilePanel;
 class BMenuBar;
 class BMenuItem;
@@ -48,6 +50,10 @@ private:
 	void _FitToView();
 	void _SetRef(const entry_ref* ref);
 	void _CreateChosenFile(BMessage* message);
+	// Creates the file chosen in the save panel; created tells whether it
+	// is new rather than an existing file to be replaced.
+	static status_t _CreateFile(BDirectory& folder, const char* name, BFile* file, bool* created);
+	static void _RemoveCreatedFile(BDirectory& folder, const char* name, const BFile& file);
 	// The close question: true when the window may close.
 	bool _AskToSave();
 	void _RemoveLanguageFolderItem();

@@ -7,6 +7,7 @@
 
 #include <storage/StorageIO.h>
 #include <storage/TemporaryFile.h>
+#include <support/PathParts.h>
 
 #include "prefs/LanguageFolder.h"
 
@@ -126,20 +127,11 @@ ReadRegularFile(const char* path, size_t maxSize, std::string* bytes)
 	return status;
 }
 
-std::string
-TemporaryPrefix(const std::string& name)
-{
-	return TemporaryFile::Prefix(name);
-}
-
 status_t
 WriteFileAtomically(const std::string& folder, const std::string& name, const std::string& bytes)
 {
 	TemporaryFile::RemoveStrays(folder);
 	RemoveEarlierTemporaries(folder, name);
-	TemporaryFile file;
-	status_t status = file.Create(folder, name, ModeFor(folder + "/" + name));
-	if (status == B_OK)
-		status = file.WriteAll(bytes.data(), bytes.size());
-	return status == B_OK ? file.Commit() : status;
+	std::string path = PathParts::Join(folder, name);
+	return TemporaryFile::WriteAtomically(path, bytes.data(), bytes.size(), ModeFor(path));
 }

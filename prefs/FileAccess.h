@@ -26,14 +26,9 @@ status_t OpenRegularFile(const char* path, FilePointer* file);
 // status of EFBIG.
 status_t ReadRegularFile(const char* path, size_t maxSize, std::string* bytes);
 
-// Replaces folder/name with bytes: writes a temporary file beside it,
-// flushes it to disk, renames it over the old file and flushes the folder.
-// On any failure the old file stays as it was and the temporary file is
-// removed. Temporary files left by an earlier crash are removed first
-// (TemporaryFile::RemoveStrays). The mode of the old file is kept.
-// Callers must not replace the same file from two threads at once.
+// Replaces folder/name with bytes, all or nothing
+// (TemporaryFile::WriteAtomically), keeping the mode of the old file.
+// Temporary files left by an earlier crash are removed first
+// (TemporaryFile::RemoveStrays).
 status_t WriteFileAtomically(
     const std::string& folder, const std::string& name, const std::string& bytes);
-
-// The prefix of the temporary files that WriteFileAtomically makes for name.
-std::string TemporaryPrefix(const std::string& name);

@@ -65,6 +65,13 @@ CheckTransfer(const char* name, off_t offset, const void* buffer, size_t length,
 	return AttributeIO::XattrName(name, xattr);
 }
 
+bool
+IsBookkeeping(const std::string& xattrName)
+{
+	return xattrName == AttributeIO::kTypeTableXattr || xattrName == AttributeIO::kSidecarLinkXattr
+	    || xattrName == AttributeIO::kTemporaryStampXattr;
+}
+
 } // namespace
 
 namespace AttributeIO {
@@ -81,16 +88,15 @@ XattrName(const char* name, std::string* xattrName)
 		*xattrName = kMimeTypeXattr;
 	else
 		*xattrName = std::string(kUserPrefix) + name;
-	// The table and the sidecar link are bookkeeping; an attribute of either
-	// name would corrupt them.
-	return *xattrName == kTypeTableXattr || *xattrName == kSidecarLinkXattr ? B_NOT_ALLOWED : B_OK;
+	// The table, the sidecar link and the stamp are bookkeeping; an
+	// attribute of such a name would corrupt them.
+	return IsBookkeeping(*xattrName) ? B_NOT_ALLOWED : B_OK;
 }
 
 bool
 AttributeName(const std::string& xattrName, std::string* name)
 {
-	if (xattrName == kTypeTableXattr || xattrName == kSidecarLinkXattr
-	    || xattrName.compare(0, kUserPrefixLength, kUserPrefix) != 0)
+	if (IsBookkeeping(xattrName) || xattrName.compare(0, kUserPrefixLength, kUserPrefix) != 0)
 		return false;
 	if (xattrName == kMimeTypeXattr)
 		*name = kTypeAttribute;

@@ -18,6 +18,8 @@ namespace AttributeIO {
 inline constexpr const char* kTypeTableXattr = "user.zem.types";
 // The token of a file's sidecar record (see AttributeSidecar).
 inline constexpr const char* kSidecarLinkXattr = "user.zem.sidecar";
+// The stamp of the process writing a temporary file (see TemporaryFile).
+inline constexpr const char* kTemporaryStampXattr = "user.zem.temporary";
 // The file type is kept where freedesktop tools look for it.
 inline constexpr const char* kMimeTypeXattr = "user.mime_type";
 // The largest value the system accepts for one attribute.

@@ -19,6 +19,7 @@ constexpr size_t kMaxEntryName = 255;
 constexpr size_t kMaxValue = 65536;
 constexpr size_t kNameMax = 255;
 constexpr size_t kShortenedName = 200;
+constexpr int kAsideAttempts = 100;
 
 uint32
 Crc32(const void* data, size_t size)
@@ -233,6 +234,18 @@ AttributeSidecar::Load(const std::string& path)
 }
 
 status_t
+AttributeSidecar::LoadForUpdate(const std::string& path)
+{
+	status_t status = Load(path);
+	if (status == B_ENTRY_NOT_FOUND)
+		return B_OK;
+	if (status != B_BAD_DATA && status != B_UNSUPPORTED_VERSION)
+		return status;
+	fRecords.clear();
+	return MoveAside(path);
+}
+
+status_t
 AttributeSidecar::Store(const std::string& path, mode_t mode) const
 {
 	if (fRecords.empty()) {
@@ -240,21 +253,26 @@ AttributeSidecar::Store(const std::string& path, mode_t mode) const
 			return B_OK;
 		return BStatusFromErrno(errno);
 	}
-	TemporaryFile file;
-	status_t status = file.Create(PathParts::Folder(path), PathParts::Leaf(path), mode & 0666);
-	if (status != B_OK)
-		return status;
 	std::string bytes = Flatten();
-	status = file.WriteAll(bytes.data(), bytes.size());
-	return status == B_OK ? file.Commit() : status;
+	return TemporaryFile::WriteAtomically(path, bytes.data(), bytes.size(), mode & 0666);
 }
 
 status_t
 AttributeSidecar::MoveAside(const std::string& path)
 {
-	std::string aside = path + "-damaged-" + std::to_string(std::time(nullptr));
-	return StorageIO::RenameNoReplace(path.c_str(), aside.c_str()) == 0 ? B_OK
-	                                                                    : BStatusFromErrno(errno);
+	std::string leaf = PathParts::Leaf(path);
+	std::string suffix = "-damaged-" + std::to_string(std::time(nullptr));
+	for (int attempt = 0; attempt < kAsideAttempts; attempt++) {
+		std::string tail = attempt == 0 ? suffix : suffix + "-" + std::to_string(attempt);
+		// Within the limit for a name, however long the sidecar's is.
+		std::string aside = leaf.substr(0, kNameMax - tail.size()) + tail;
+		aside = PathParts::Join(PathParts::Folder(path), aside);
+		if (StorageIO::RenameNoReplace(path.c_str(), aside.c_str()) == 0)
+			return B_OK;
+		if (errno != EEXIST)
+			return BStatusFromErrno(errno);
+	}
+	return B_FILE_EXISTS;
 }
 
 bool

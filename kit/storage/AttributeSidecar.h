@@ -47,6 +47,11 @@ public:
 	// B_ENTRY_NOT_FOUND when there is no sidecar (the store is then empty),
 	// B_BAD_DATA for a damaged one, B_UNSUPPORTED_VERSION for a newer one.
 	status_t Load(const std::string& path);
+	// Loads the sidecar to change it: a missing one is empty, a damaged or
+	// newer one is moved aside (MoveAside) and empty. Any other failure is
+	// returned, since writing over a sidecar not read would drop the
+	// records of other files.
+	status_t LoadForUpdate(const std::string& path);
 	// Replaces the file whole (temporary file and rename) with the mode of
 	// the file it serves; an empty store removes it.
 	status_t Store(const std::string& path, mode_t mode) const;

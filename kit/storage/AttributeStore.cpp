@@ -4,15 +4,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <sys/random.h>
+#include <set>
 #include <unistd.h>
 
 #include <storage/AttributeIO.h>
 #include <storage/AttributeStore.h>
 #include <storage/AttributeTypeTable.h>
 #include <storage/StorageIO.h>
-#include <support/OS.h>
 #include <support/PathParts.h>
+#include <support/RandomHex.h>
 
 namespace {
 
@@ -66,6 +66,9 @@ struct Located {
 	AttributeSidecar sidecar;
 	bool found = false;
 	bool damaged = false;
+	// Neither read nor missing nor damaged (no permission, an I/O error):
+	// it must not be written over.
+	status_t unreadable = B_OK;
 
 	const SidecarEntries* Record(const std::string& token) const
 	{
@@ -117,6 +120,8 @@ Locate(const std::string& filePath, const std::string& token, Located* at)
 	}
 	if (status != B_OK)
 		at->sidecar = AttributeSidecar();
+	if (status != B_OK && status != B_ENTRY_NOT_FOUND && !at->damaged)
+		at->unreadable = status;
 }
 
 mode_t
@@ -139,6 +144,8 @@ Compose(std::string old, off_t offset, const void* buffer, size_t length)
 status_t
 StoreSidecar(Located* at, int fd)
 {
+	if (at->unreadable != B_OK)
+		return at->unreadable;
 	if (at->damaged) {
 		// Its bytes are kept under another name; it was unreadable anyway.
 		AttributeSidecar::MoveAside(at->path);
@@ -246,6 +253,63 @@ FindInSidecar(
 	return true;
 }
 
+// Takes out of tokens those that an entry of the folder carries. False
+// when any entry could not be asked or the folder changed meanwhile (a
+// rename can hide an entry from the listing): then nothing may count as
+// unclaimed.
+bool
+StrikeClaimed(const std::string& folder, std::set<std::string>* tokens)
+{
+	struct stat before;
+	struct stat after;
+	if (StorageIO::Stat(folder.c_str(), &before) != 0)
+		return false;
+	DIR* dir = StorageIO::OpenDir(folder.c_str());
+	if (dir == nullptr)
+		return false;
+	bool sure = true;
+	while (sure && !tokens->empty()) {
+		struct dirent* entry = StorageIO::ReadDir(dir);
+		if (entry == nullptr) {
+			sure = errno == 0;
+			break;
+		}
+		if (AttributeSidecar::IsSidecarName(entry->d_name))
+			continue;
+		char token[kMaxTokenSize];
+		std::string path = PathParts::Join(folder, entry->d_name);
+		ssize_t size = StorageIO::Lgetxattr(
+		    path.c_str(), AttributeIO::kSidecarLinkXattr, token, sizeof(token));
+		if (size >= 0)
+			tokens->erase(std::string(token, size_t(size)));
+		else if (errno != ENODATA && errno != ENOTSUP)
+			sure = false;
+	}
+	StorageIO::CloseDir(dir);
+	return sure && StorageIO::Stat(folder.c_str(), &after) == 0
+	    && after.st_mtim.tv_sec == before.st_mtim.tv_sec
+	    && after.st_mtim.tv_nsec == before.st_mtim.tv_nsec;
+}
+
+// Removes the records of tokens that no entry of the file's folder carries,
+// from whichever of its sidecars holds them. A copy or a link still
+// carrying a token keeps its record.
+void
+DropUnclaimed(const std::string& filePath, std::set<std::string> tokens)
+{
+	if (tokens.empty() || !StrikeClaimed(PathParts::Folder(filePath), &tokens))
+		return;
+	for (const std::string& token : tokens) {
+		Located at;
+		Locate(filePath, token, &at);
+		if (!at.found)
+			continue;
+		at.sidecar.RemoveRecord(token);
+		struct stat st;
+		at.sidecar.Store(at.path, StorageIO::Lstat(at.path.c_str(), &st) == 0 ? st.st_mode : 0600);
+	}
+}
+
 bool
 IsMissing(status_t status)
 {
@@ -276,19 +340,7 @@ ReadTokenAt(const std::string& path, std::string* token)
 std::string
 NewToken()
 {
-	uint8 bytes[8] = {};
-	if (getrandom(bytes, sizeof(bytes), 0) != ssize_t(sizeof(bytes))) {
-		// Unlikely; time and process number still make a clash improbable.
-		uint64 mix = uint64(system_time()) ^ (uint64(getpid()) << 40);
-		std::memcpy(bytes, &mix, sizeof(bytes));
-	}
-	static const char kHex[] = "0123456789abcdef";
-	std::string token;
-	for (uint8 byte : bytes) {
-		token += kHex[byte >> 4];
-		token += kHex[byte & 15];
-	}
-	return token;
+	return RandomHex(8);
 }
 
 status_t
@@ -513,9 +565,9 @@ FollowRename(const std::string& from, const std::string& to)
 	// one after, so a crash between the two leaves it findable.
 	std::string targetPath = AttributeSidecar::PathFor(to);
 	AttributeSidecar target;
-	status_t status = target.Load(targetPath);
-	if (status == B_BAD_DATA || status == B_UNSUPPORTED_VERSION)
-		AttributeSidecar::MoveAside(targetPath);
+	// Left behind, the record is still found.
+	if (target.LoadForUpdate(targetPath) != B_OK)
+		return;
 	target.EditRecord(token) = *record;
 	struct stat st;
 	mode_t mode = StorageIO::Lstat(to.c_str(), &st) == 0 ? st.st_mode : 0600;
@@ -526,16 +578,31 @@ FollowRename(const std::string& from, const std::string& to)
 }
 
 void
+ForgetReplaced(const std::string& path, const std::string& goneToken)
+{
+	std::lock_guard<std::mutex> guard(SidecarLock());
+	std::string token;
+	ReadTokenAt(path, &token);
+	std::set<std::string> tokens;
+	if (!goneToken.empty())
+		tokens.insert(goneToken);
+	AttributeSidecar sidecar;
+	if (sidecar.Load(AttributeSidecar::PathFor(path)) == B_OK) {
+		for (const auto& [recordToken, entries] : sidecar.Records()) {
+			// The empty token is the record of a file that keeps no attributes.
+			if (!recordToken.empty())
+				tokens.insert(recordToken);
+		}
+	}
+	tokens.erase(token);
+	DropUnclaimed(path, std::move(tokens));
+}
+
+void
 ForgetRemoved(const std::string& path, const std::string& token)
 {
 	std::lock_guard<std::mutex> guard(SidecarLock());
-	Located at;
-	Locate(path, token, &at);
-	if (!at.found)
-		return;
-	at.sidecar.RemoveRecord(token);
-	struct stat st;
-	at.sidecar.Store(at.path, StorageIO::Lstat(at.path.c_str(), &st) == 0 ? st.st_mode : 0600);
+	DropUnclaimed(path, { token });
 }
 
 } // namespace AttributeStore

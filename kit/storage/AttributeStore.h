@@ -54,7 +54,14 @@ status_t ReadValue(
 // The file at from has just been renamed to to: its sidecar record goes
 // along. A record left behind is still found, just more slowly.
 void FollowRename(const std::string& from, const std::string& to);
-// The file at path, of that token, is about to be removed for good.
+// The file at path has just replaced one of goneToken (empty: none): that
+// record goes, wherever in the folder it is, and so do the records of the
+// file's sidecar that no file of the folder carries any more (those of
+// saves a crash cut short). A record some file of the folder still carries
+// (a copy made with cp -a, a renamed file) stays, and any doubt keeps one.
+void ForgetReplaced(const std::string& path, const std::string& goneToken);
+// The file at path, of that token, has been removed for good (or never got
+// its name): its record goes unless another file of the folder carries it.
 void ForgetRemoved(const std::string& path, const std::string& token);
 
 } // namespace AttributeStore

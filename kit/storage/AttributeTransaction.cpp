@@ -169,6 +169,15 @@ PlaceAttributes(int fd, const SidecarEntries& after, const std::vector<std::stri
 	return B_OK;
 }
 
+// No user attributes at all: a filesystem without extended attributes, or
+// one that lists them but takes none of ours (ramfs, older tmpfs).
+bool
+RefusesUserAttributes(int fd)
+{
+	return StorageIO::Fgetxattr(fd, AttributeIO::kSidecarLinkXattr, nullptr, 0) < 0
+	    && errno == ENOTSUP;
+}
+
 } // namespace
 
 void
@@ -231,7 +240,7 @@ AttributeTransaction::Commit(const std::string& path)
 	SidecarEntries before;
 	bool damaged = false;
 	status_t status = AttributeStore::ReadAll(fd.Get(), fTarget, &before, &damaged);
-	if (status == B_OK && StorageIO::Flistxattr(fd.Get(), nullptr, 0) < 0 && errno == ENOTSUP)
+	if (status == B_OK && RefusesUserAttributes(fd.Get()))
 		return WriteSidecarOnly(fd.Get(), st, before);
 	if (status != B_OK)
 		return status;
@@ -252,10 +261,48 @@ status_t
 AttributeTransaction::Replace(
     int fd, const struct stat& st, const SidecarEntries& before, bool* fallBack)
 {
-	*fallBack = false;
 	TemporaryFile temp;
-	status_t status
-	    = temp.Create(PathParts::Folder(fTarget), PathParts::Leaf(fTarget), st.st_mode & kModeBits);
+	std::string token = AttributeStore::NewToken();
+	SidecarEntries overflow;
+	status_t status = BuildReplacement(fd, st, before, token, &temp, &overflow, fallBack);
+	if (status != B_OK)
+		return status;
+	std::string oldToken;
+	if (AttributeStore::ReadToken(fd, &oldToken) != B_OK)
+		oldToken.clear();
+	if (!overflow.empty()) {
+		// The new record joins those of other files; the old file's stays
+		// until the rename, so a crash before it leaves the old file whole.
+		std::string sidecarPath = AttributeSidecar::PathFor(fTarget);
+		AttributeSidecar sidecar;
+		status = sidecar.LoadForUpdate(sidecarPath);
+		if (status == B_OK) {
+			sidecar.EditRecord(token) = overflow;
+			status = sidecar.Store(sidecarPath, st.st_mode);
+		}
+		if (status != B_OK)
+			return status;
+	}
+	status = temp.Commit();
+	if (status != B_OK) {
+		// Left over, it would only cost room: it names no file.
+		if (!overflow.empty())
+			AttributeStore::ForgetRemoved(fTarget, token);
+		return status;
+	}
+	AttributeStore::ForgetReplaced(fTarget, oldToken);
+	return B_OK;
+}
+
+// The replacement beside the file, everything in it but the values that
+// did not fit, which come back in overflow for the record of token.
+status_t
+AttributeTransaction::BuildReplacement(int fd, const struct stat& st, const SidecarEntries& before,
+    const std::string& token, TemporaryFile* temp, SidecarEntries* overflow, bool* fallBack)
+{
+	*fallBack = false;
+	status_t status = temp->Create(
+	    PathParts::Folder(fTarget), PathParts::Leaf(fTarget), st.st_mode & kModeBits);
 	if (status == B_PERMISSION_DENIED || status == B_NOT_ALLOWED) {
 		// A folder we may not write, beside a file we may.
 		*fallBack = true;
@@ -263,7 +310,7 @@ AttributeTransaction::Replace(
 	}
 	if (status != B_OK)
 		return status;
-	int tfd = temp.Descriptor();
+	int tfd = temp->Descriptor();
 	status = MatchOwnerAndMode(tfd, st);
 	if (status == B_OK)
 		status = CopySystemXattrs(fd, tfd);
@@ -271,12 +318,11 @@ AttributeTransaction::Replace(
 		*fallBack = true;
 		return status;
 	}
-	status = CopyContents(fd, &temp);
+	status = CopyContents(fd, temp);
 	if (status != B_OK)
 		return status;
 
 	// The link goes first, so its few bytes are sure of their room.
-	std::string token = AttributeStore::NewToken();
 	bool linked
 	    = StorageIO::Fsetxattr(tfd, AttributeIO::kSidecarLinkXattr, token.data(), token.size(), 0)
 	    == 0;
@@ -284,43 +330,14 @@ AttributeTransaction::Replace(
 	std::vector<std::string> changed;
 	for (const auto& change : fChanges)
 		changed.push_back(change.first);
-	SidecarEntries overflow;
-	status = PlaceAttributes(tfd, after, WriteOrder(after, changed), &overflow);
+	status = PlaceAttributes(tfd, after, WriteOrder(after, changed), overflow);
 	if (status != B_OK)
 		return status;
-	if (!overflow.empty() && !linked)
+	if (!overflow->empty() && !linked)
 		return B_ATTRIBUTE_TOO_BIG;
-	if (overflow.empty() && linked)
+	if (overflow->empty() && linked)
 		StorageIO::Fremovexattr(tfd, AttributeIO::kSidecarLinkXattr);
-
-	std::string oldToken;
-	bool hadToken = AttributeStore::ReadToken(fd, &oldToken) == B_OK;
-	std::string sidecarPath = AttributeSidecar::PathFor(fTarget);
-	AttributeSidecar sidecar;
-	status_t loaded = sidecar.Load(sidecarPath);
-	if (loaded == B_BAD_DATA || loaded == B_UNSUPPORTED_VERSION)
-		AttributeSidecar::MoveAside(sidecarPath);
-	bool sidecarUsed = loaded == B_OK && hadToken && sidecar.HasRecord(oldToken);
-	if (!overflow.empty()) {
-		// The old file's record stays until the rename, so a crash before it
-		// leaves the old file whole.
-		AttributeSidecar next;
-		if (sidecarUsed)
-			next.EditRecord(oldToken) = *sidecar.Record(oldToken);
-		next.EditRecord(token) = overflow;
-		status = next.Store(sidecarPath, st.st_mode);
-		if (status != B_OK)
-			return status;
-		sidecar = std::move(next);
-		sidecarUsed = true;
-	}
-	status = temp.Commit();
-	if (!sidecarUsed)
-		return status;
-	sidecar.RemoveRecord(status == B_OK ? oldToken : token);
-	// Left over, it would only cost room: it names no file.
-	sidecar.Store(sidecarPath, st.st_mode);
-	return status;
+	return B_OK;
 }
 
 // In place, a value that does not fit needs the file's link to a sidecar.
@@ -383,18 +400,16 @@ AttributeTransaction::WriteSidecarOnly(int fd, const struct stat& st, const Side
 {
 	std::string sidecarPath = AttributeSidecar::PathFor(fTarget);
 	AttributeSidecar sidecar;
-	status_t loaded = sidecar.Load(sidecarPath);
-	if (loaded == B_BAD_DATA || loaded == B_UNSUPPORTED_VERSION) {
-		AttributeSidecar::MoveAside(sidecarPath);
-		sidecar = AttributeSidecar();
-	}
+	status_t status = sidecar.LoadForUpdate(sidecarPath);
+	if (status != B_OK)
+		return status;
 	// The filesystem cannot tell records apart; the empty token is this file's.
 	SidecarEntries after = Apply(before);
 	if (after.empty())
 		sidecar.RemoveRecord("");
 	else
 		sidecar.EditRecord("") = after;
-	status_t status = sidecar.Store(sidecarPath, st.st_mode);
+	status = sidecar.Store(sidecarPath, st.st_mode);
 	fMethod = status == B_OK ? Method::kSidecarOnly : Method::kNone;
 	return status;
 }

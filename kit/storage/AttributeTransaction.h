@@ -19,10 +19,13 @@
 
 #include <storage/AttributeSidecar.h>
 
+class TemporaryFile;
+
 class AttributeTransaction {
 public:
 	// How Commit got the changes in.
-	// kSidecarOnly: the filesystem keeps no attributes; only the sidecar changed.
+	// kSidecarOnly: the filesystem keeps none of our attributes; only the
+	// sidecar changed.
 	enum class Method { kNone, kReplaced, kInPlace, kSidecarOnly };
 
 	void Set(const std::string& name, type_code type, std::string bytes);
@@ -38,6 +41,8 @@ private:
 	typedef std::vector<std::pair<std::string, std::optional<SidecarValue>>> ChangeList;
 
 	status_t Replace(int fd, const struct stat& st, const SidecarEntries& before, bool* fallBack);
+	status_t BuildReplacement(int fd, const struct stat& st, const SidecarEntries& before,
+	    const std::string& token, TemporaryFile* temp, SidecarEntries* overflow, bool* fallBack);
 	status_t WriteInPlace(int fd, const SidecarEntries& before);
 	status_t MakeRoomForLink(int fd, const SidecarEntries& before);
 	status_t WriteSidecarOnly(int fd, const struct stat& st, const SidecarEntries& before);

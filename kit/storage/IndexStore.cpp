@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <storage/IndexStore.h>
+#include <storage/TemporaryFile.h>
 
 namespace {
 
@@ -191,21 +192,6 @@ MakeFolders(const std::string& path)
 	return B_OK;
 }
 
-status_t
-WriteAll(int fd, const std::string& bytes)
-{
-	size_t done = 0;
-	while (done < bytes.size()) {
-		ssize_t written = write(fd, bytes.data() + done, bytes.size() - done);
-		if (written < 0 && errno == EINTR)
-			continue;
-		if (written < 0)
-			return BStatusFromErrno(errno);
-		done += size_t(written);
-	}
-	return B_OK;
-}
-
 // Closes the descriptor when the scope ends, whichever way it ends.
 class FileCloser {
 public:
@@ -219,15 +205,6 @@ public:
 	}
 	FileCloser(const FileCloser&) = delete;
 	FileCloser& operator=(const FileCloser&) = delete;
-
-	// Closes now and reports what close() said: a failed close can mean
-	// the data never reached the disk.
-	status_t Close()
-	{
-		int fd = fFd;
-		fFd = -1;
-		return close(fd) == 0 ? B_OK : BStatusFromErrno(errno);
-	}
 
 private:
 	int fFd;
@@ -348,24 +325,10 @@ IndexStore::Save(const std::string& path, const IndexSnapshot& snapshot)
 	if (status != B_OK)
 		return status;
 
-	std::string temporary = path + ".tmp." + std::to_string(getpid());
-	const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW;
-	int fd = open(temporary.c_str(), flags, 0600);
+	status = TemporaryFile::WriteAtomically(path, bytes.data(), bytes.size(), 0600);
 	// The folder can vanish between making it and writing into it (a
 	// cleaner at work); make it once more before giving up.
-	if (fd < 0 && errno == ENOENT && MakeFolders(path) == B_OK)
-		fd = open(temporary.c_str(), flags, 0600);
-	if (fd < 0)
-		return BStatusFromErrno(errno);
-	FileCloser closer(fd);
-	status = WriteAll(fd, bytes);
-	if (status == B_OK && fsync(fd) != 0)
-		status = BStatusFromErrno(errno);
-	if (status == B_OK)
-		status = closer.Close();
-	if (status == B_OK && rename(temporary.c_str(), path.c_str()) != 0)
-		status = BStatusFromErrno(errno);
-	if (status != B_OK)
-		unlink(temporary.c_str());
+	if (status == B_ENTRY_NOT_FOUND && MakeFolders(path) == B_OK)
+		status = TemporaryFile::WriteAtomically(path, bytes.data(), bytes.size(), 0600);
 	return status;
 }

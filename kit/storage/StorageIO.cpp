@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <mutex>
+#include <string>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -105,6 +106,21 @@ RenameNoReplace(const char* from, const char* to)
 		return -1;
 	}
 	return ::rename(from, to);
+}
+
+int
+LinkOpenFile(int fd, const char* path)
+{
+	if (Inject(kCallLink))
+		return -1;
+	// Through /proc, which needs no privilege; the descriptor itself
+	// (AT_EMPTY_PATH) only serves a process that may read any folder.
+	std::string proc = "/proc/self/fd/" + std::to_string(fd);
+	if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, path, AT_SYMLINK_FOLLOW) == 0)
+		return 0;
+	if (errno != ENOENT)
+		return -1;
+	return ::linkat(fd, "", AT_FDCWD, path, AT_EMPTY_PATH);
 }
 
 int
@@ -219,6 +235,12 @@ int
 Fremovexattr(int fd, const char* name)
 {
 	return Inject(kCallRemoveXattr) ? -1 : ::fremovexattr(fd, name);
+}
+
+int
+Lremovexattr(const char* path, const char* name)
+{
+	return Inject(kCallRemoveXattr) ? -1 : ::lremovexattr(path, name);
 }
 
 DIR*

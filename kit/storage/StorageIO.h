@@ -33,6 +33,7 @@ enum storage_call : uint32 {
 	kCallTruncate = 1u << 16,
 	kCallSeek = 1u << 17,
 	kCallReadLink = 1u << 18,
+	kCallLink = 1u << 19,
 	kCallAny = 0xffffffffu,
 };
 
@@ -44,6 +45,9 @@ int Fsync(int fd);
 int Rename(const char* from, const char* to);
 // Fails with EEXIST instead of replacing an existing entry.
 int RenameNoReplace(const char* from, const char* to);
+// Gives the open file of a descriptor made with O_TMPFILE the name path;
+// EEXIST when path is taken.
+int LinkOpenFile(int fd, const char* path);
 int Unlink(const char* path);
 int Rmdir(const char* path);
 int Mkdir(const char* path, mode_t mode);
@@ -65,6 +69,7 @@ ssize_t Lgetxattr(const char* path, const char* name, void* value, size_t size);
 int Fsetxattr(int fd, const char* name, const void* value, size_t size, int flags);
 ssize_t Flistxattr(int fd, char* list, size_t size);
 int Fremovexattr(int fd, const char* name);
+int Lremovexattr(const char* path, const char* name);
 
 // The folder stream always has its descriptor closed on exec.
 DIR* OpenDir(const char* path);

@@ -204,36 +204,26 @@ TEST(SettingsCrashSweepTest, EveryCrashPointOfASettingsSaveLeavesAllOldOrAllNew)
 	EXPECT_GT(count.allNew, 0);
 }
 
-// Only our own, abandoned temporary files go: another program's file of a
-// similar name and a save still running in a live process stay.
-TEST(StrayFilesTest, OnlyAbandonedTemporariesOfOursAreRemoved)
+// Another program's files named as ours once were stay, whatever their
+// age: neither a contact's save nor a settings save removes them.
+TEST(StrayFilesTest, SavesKeepOtherProgramsFilesOfSimilarNames)
 {
 	TempFolder folder;
-	pid_t ended = fork();
-	if (ended == 0)
-		_exit(0);
-	ASSERT_GT(ended, 0);
-	waitpid(ended, nullptr, 0);
-	const std::string dead = ".Alice.zem-save-" + std::to_string(ended) + "-0";
-	const std::string live = ".Alice.zem-save-" + std::to_string(getppid()) + "-0";
-	const std::string own = ".Alice.zem-save-" + std::to_string(getpid()) + "-7";
-	const std::string old = ".Bob.zem-save-" + std::to_string(getppid()) + "-1";
-	const char* kept[] = { "Alice", ".Alice.swp", ".Alice.zem-save-", ".Alice.zem-save-x-1",
-		"Alice.zem-save-12-1" };
-	for (const std::string& name : { dead, live, own, old })
-		folder.MakeFile(name, "partial");
-	for (const char* name : kept)
-		folder.MakeFile(name, "someone's");
-	// Older than any save takes, whoever made it.
-	struct timespec times[2] = { { 0, UTIME_OMIT }, { time(nullptr) - 2 * 3600, 0 } };
-	ASSERT_EQ(utimensat(AT_FDCWD, (folder / old).c_str(), times, 0), 0);
-
-	EXPECT_EQ(TemporaryFile::RemoveStrays(folder.Path()), 2);
-	std::vector<std::string> expected(std::begin(kept), std::end(kept));
-	expected.push_back(live);
-	expected.push_back(own);
-	std::sort(expected.begin(), expected.end());
-	EXPECT_EQ(Entries(folder.Path()), expected);
+	std::string path = folder.MakeFile("Person");
+	const char* others[] = { ".notes.zem-save-999999-1", ".Person.zem-save-999999-0",
+		".People.zem_settings.zem-save-999999-2", ".notes.zem-save-1-1" };
+	for (const char* name : others) {
+		std::string other = folder.MakeFile(name, "someone's");
+		struct timespec times[2] = { { 0, UTIME_OMIT }, { time(nullptr) - 2 * 3600, 0 } };
+		ASSERT_EQ(utimensat(AT_FDCWD, other.c_str(), times, 0), 0);
+	}
+	ASSERT_EQ(SaveContact(path, Texts('o'), 1, 2), B_OK);
+	ASSERT_EQ(WriteFileAtomically(folder.Path(), "People.zem_settings", "settings"), B_OK);
+	for (const char* name : others) {
+		std::string bytes;
+		EXPECT_EQ(ReadRegularFile((folder / name).c_str(), 100, &bytes), B_OK) << name;
+		EXPECT_EQ(bytes, "someone's") << name;
+	}
 }
 
 } // namespace

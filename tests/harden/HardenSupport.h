@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstring>
+#include <ostream>
 #include <string>
 
 #include <interface/Bitmap.h>
@@ -49,6 +50,21 @@ struct ContactState {
 
 	bool operator==(const ContactState&) const = default;
 };
+
+// Short enough to read in a failure: each value's length and first bytes.
+inline void
+PrintTo(const ContactState& state, std::ostream* out)
+{
+	auto brief = [](const std::string& value) {
+		std::string start = value.substr(0, 6);
+		for (char& byte : start)
+			byte = byte >= ' ' && byte <= '~' ? byte : '.';
+		return std::to_string(value.size()) + ":" + start;
+	};
+	for (const std::string& text : state.texts)
+		*out << brief(text) << " ";
+	*out << "large " << brief(state.large) << " mini " << brief(state.mini);
+}
 
 inline std::string
 AttributeBytes(const BNode& node, const char* name)

@@ -4,67 +4,20 @@
 // and is found by the group query. Needs root and mkfs.ext4; skipped with
 // a message elsewhere.
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 
 #include <storage/QueryWalk.h>
 
 #include "HardenSupport.h"
-#include "kit/storage/StorageTestSupport.h"
+#include "kit/storage/ScratchVolume.h"
 
 using namespace harden;
 using namespace storage_test;
 
 namespace {
 
-// Mounts a fresh 16 MiB ext4 image with 4 KiB blocks and no ea_inode, and
-// takes it down again.
-class SmallExt4 {
-public:
-	explicit SmallExt4(const TempFolder& folder)
-	    : fImage(folder / "image")
-	    , fMount(folder / "mnt")
-	{
-		if (geteuid() != 0) {
-			fWhyNot = "mounting needs root";
-			return;
-		}
-		if (!HaveCommand("mkfs.ext4") || !HaveCommand("mount")) {
-			fWhyNot = "mkfs.ext4 or mount is missing";
-			return;
-		}
-		std::string make = "truncate -s 16M '" + fImage
-		    + "' && mkfs.ext4 -q -F -b 4096 -O ^ea_inode '" + fImage
-		    + "' >/dev/null 2>&1 && mkdir -p '" + fMount + "' && mount -o loop '" + fImage + "' '"
-		    + fMount + "' 2>&1";
-		if (!RunCommand(make).has_value()) {
-			fWhyNot = "the image could not be made or mounted here";
-			return;
-		}
-		fMounted = true;
-	}
-	~SmallExt4()
-	{
-		if (fMounted)
-			umount2(fMount.c_str(), MNT_DETACH);
-	}
-	SmallExt4(const SmallExt4&) = delete;
-	SmallExt4& operator=(const SmallExt4&) = delete;
-
-	bool Mounted() const { return fMounted; }
-	const std::string& WhyNot() const { return fWhyNot; }
-	const std::string& Path() const { return fMount; }
-
-private:
-	std::string fImage;
-	std::string fMount;
-	std::string fWhyNot;
-	bool fMounted = false;
-};
-
 TEST(SmallExt4Test, AFullContactSavesReadsBackAndIsFound)
 {
-	TempFolder folder;
-	SmallExt4 volume(folder);
+	ScratchVolume volume(ScratchVolume::Kind::kExt4, 4096);
 	if (!volume.Mounted())
 		GTEST_SKIP() << "no loop-mounted ext4: " << volume.WhyNot();
 	std::string path = volume.Path() + "/Full Person";
@@ -99,10 +52,7 @@ TEST(SmallExt4Test, AFullContactSavesReadsBackAndIsFound)
 	std::printf("small ext4: %d of 16 values kept beside the file\n", beside);
 
 	// A second save over it, after the volume was remounted (nothing cached).
-	ASSERT_EQ(RunCommand("umount '" + volume.Path() + "' && mount -o loop '" + folder / "image"
-	              + "' '" + volume.Path() + "'")
-	              .has_value(),
-	    true);
+	ASSERT_TRUE(volume.MountAgain());
 	EXPECT_EQ(ReadContact(path), expected);
 	PersonFieldTexts changed = Texts('g');
 	ASSERT_EQ(SaveContact(path, changed, 0x51, 0x61), B_OK);

@@ -81,6 +81,27 @@ protected:
 		});
 	}
 
+	// The save panel's answer: name chosen in Home()/people.
+	BMessage PanelAnswer(const char* name) const
+	{
+		BMessage answer(B_SAVE_REQUESTED);
+		entry_ref folder = RefFor(Home() + "/people");
+		answer.AddRef("directory", &folder);
+		answer.AddString("name", name);
+		return answer;
+	}
+
+	// The text of the alert that shows, once it is dismissed.
+	static std::string DismissAlert()
+	{
+		BAlert* alert = WaitForAlert();
+		if (alert == nullptr)
+			return "<no alert>";
+		std::string text = alert->Text();
+		ClickAlertButton(alert, 0);
+		return text;
+	}
+
 	TestReaper fReaper { 60, "a person window test" };
 };
 
@@ -305,10 +326,7 @@ TEST_F(PeopleWindowTest, TheChosenFileIsCreatedTypedAndSaved)
 		SCOPED_TRACE(c.name);
 		PeopleWindow* window = OpenWindow();
 		Edit(window, kFieldName, "Jane");
-		BMessage answer(B_SAVE_REQUESTED);
-		entry_ref folder = RefFor(Home() + "/people");
-		answer.AddRef("directory", &folder);
-		answer.AddString("name", c.name);
+		BMessage answer = PanelAnswer(c.name);
 		window->PostMessage(&answer);
 		headless::Flush(window);
 		std::string path = Home() + "/" + c.path;
@@ -340,18 +358,12 @@ TEST_F(PeopleWindowTest, AFileThatCannotBeCreatedIsReported)
 	std::filesystem::create_directories(Home() + "/people");
 	PeopleWindow* window = OpenWindow();
 	Edit(window, kFieldName, "Jane");
-	BMessage answer(B_SAVE_REQUESTED);
-	entry_ref folder = RefFor(Home() + "/people");
-	answer.AddRef("directory", &folder);
-	answer.AddString("name", "Jane");
+	BMessage answer = PanelAnswer("Jane");
 	{
 		StorageFault fault(kCallOpen, 2, ENOSPC);
 		window->PostMessage(&answer);
-		BAlert* alert = WaitForAlert();
-		ASSERT_NE(alert, nullptr);
-		EXPECT_EQ(std::string(alert->Text()).rfind("Could not create Jane", 0), 0u)
-		    << alert->Text();
-		ClickAlertButton(alert, 0);
+		std::string text = DismissAlert();
+		EXPECT_EQ(text.rfind("Could not create Jane", 0), 0u) << text;
 	}
 	headless::Flush(window);
 	EXPECT_FALSE(window->ShowsFile(RefFor(Home() + "/people/Jane")));
@@ -360,17 +372,56 @@ TEST_F(PeopleWindowTest, AFileThatCannotBeCreatedIsReported)
 
 	// A name that leads elsewhere is no file name, whoever sends it.
 	std::filesystem::create_directories(Home() + "/people/sub");
-	BMessage sneaky(B_SAVE_REQUESTED);
-	sneaky.AddRef("directory", &folder);
-	sneaky.AddString("name", "sub/Jane");
+	BMessage sneaky = PanelAnswer("sub/Jane");
 	window->PostMessage(&sneaky);
-	BAlert* alert = WaitForAlert();
-	ASSERT_NE(alert, nullptr);
-	EXPECT_EQ(std::string(alert->Text()).rfind("Could not create sub/Jane", 0), 0u)
-	    << alert->Text();
-	ClickAlertButton(alert, 0);
+	std::string text = DismissAlert();
+	EXPECT_EQ(text.rfind("Could not create sub/Jane", 0), 0u) << text;
 	headless::Flush(window);
 	EXPECT_FALSE(std::filesystem::exists(Home() + "/people/sub/Jane"));
+}
+
+// A save through the panel that fails leaves the window as it was and no
+// empty Person file behind; a file chosen to be replaced keeps its values.
+TEST_F(PeopleWindowTest, AFailedSaveThroughThePanelLeavesNoFileBehind)
+{
+	std::filesystem::create_directories(Home() + "/people");
+	MakePersonFile("people/Old", { { "META:nickname", "was here" } });
+	const struct {
+		const char* name;
+		bool existed;
+	} cases[] = { { "Jane", false }, { "Old", true } };
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		std::string path = Home() + "/people/" + c.name;
+		PeopleWindow* window = OpenWindow();
+		Edit(window, kFieldName, "Jane");
+		std::string title = Title(window);
+		BMessage answer = PanelAnswer(c.name);
+		{
+			StorageFault fault(kCallRename, 1, EIO, -1);
+			window->PostMessage(&answer);
+			std::string text = DismissAlert();
+			EXPECT_EQ(text.rfind("Could not save the Person file", 0), 0u) << text;
+		}
+		headless::Flush(window);
+		EXPECT_EQ(std::filesystem::exists(path), c.existed);
+		std::string nickname;
+		EXPECT_EQ(ReadXattr(path, "META:nickname", &nickname), c.existed);
+		if (c.existed) {
+			EXPECT_EQ(nickname, std::string("was here", 9));
+		}
+		EXPECT_FALSE(window->ShowsFile(RefFor(path)));
+		EXPECT_EQ(Title(window), title);
+		EXPECT_TRUE(Locked(window, [&] { return window->View()->CheckSave(); }));
+
+		// Nothing was saved, so Save asks where again.
+		window->PostMessage(kMsgSave);
+		ASSERT_TRUE(WaitUntil([&] {
+			return Locked(window,
+			    [&] { return window->SavePanel() != nullptr && window->SavePanel()->IsShowing(); });
+		}));
+		headless::Quit(window);
+	}
 }
 
 TEST_F(PeopleWindowTest, AnswersWithoutFolderChangeNothing)

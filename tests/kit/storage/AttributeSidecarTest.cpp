@@ -217,6 +217,29 @@ TEST_F(SidecarFileTest, ADamagedSidecarSaysSoAndIsKeptAside)
 	EXPECT_EQ(aside, 1);
 }
 
+// The longest sidecar name leaves no room for a suffix: the damaged bytes
+// are still kept under a name within the limit.
+TEST_F(SidecarFileTest, ADamagedSidecarOfTheLongestNameIsKeptAside)
+{
+	std::string path = fFolder.MakeFile(std::string(244, 'n'));
+	std::string sidecar = AttributeSidecar::PathFor(path);
+	ASSERT_EQ(std::filesystem::path(sidecar).filename().string().size(), 255u);
+	BNode node(path.c_str());
+	ASSERT_EQ(WriteRefused(node, "META:note", "lost?"), 5);
+	ASSERT_EQ(truncate(sidecar.c_str(), 20), 0);
+	ASSERT_EQ(WriteRefused(node, "META:other", "fresh"), 5);
+	EXPECT_EQ(Read(node, "META:other"), "fresh");
+	int32 aside = 0;
+	for (const auto& entry : std::filesystem::directory_iterator(fFolder.Path())) {
+		std::string name = entry.path().filename().string();
+		if (name.find("-damaged-") != std::string::npos) {
+			aside++;
+			EXPECT_EQ(std::filesystem::file_size(entry.path()), 20u);
+		}
+	}
+	EXPECT_EQ(aside, 1);
+}
+
 TEST_F(SidecarFileTest, TheQueryWalkSeesAttributesBesideTheFile)
 {
 	std::string plain = fFolder.MakeFile("Plain");

@@ -1,0 +1,117 @@
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+#include <support/ProcessStamp.h>
+
+namespace {
+
+std::string
+FirstLine(const std::string& path)
+{
+	std::ifstream file(path);
+	std::string line;
+	std::getline(file, line);
+	return line;
+}
+
+std::string
+BootId()
+{
+	static const std::string boot = FirstLine("/proc/sys/kernel/random/boot_id");
+	return boot;
+}
+
+std::string
+Namespace()
+{
+	char link[PATH_MAX];
+	ssize_t size = readlink("/proc/self/ns/pid", link, sizeof(link) - 1);
+	return size > 0 ? std::string(link, size_t(size)) : std::string();
+}
+
+// The process's start in clock ticks since boot (field 22 of its stat
+// line, counted after the name, which may hold spaces and parentheses).
+std::string
+StartTime(pid_t pid)
+{
+	std::string line = FirstLine("/proc/" + std::to_string(pid) + "/stat");
+	size_t name = line.rfind(')');
+	if (name == std::string::npos)
+		return std::string();
+	std::istringstream fields(line.substr(name + 1));
+	std::string field;
+	for (int index = 3; index <= 22 && fields >> field; index++) {
+		if (index == 22)
+			return field;
+	}
+	return std::string();
+}
+
+std::string
+Compose(const std::string& boot, const std::string& space, pid_t pid, const std::string& start)
+{
+	if (boot.empty() || space.empty() || start.empty())
+		return std::string();
+	return boot + " " + space + " " + std::to_string(pid) + " " + start;
+}
+
+struct Parts {
+	std::string boot;
+	std::string space;
+	pid_t pid = 0;
+	std::string start;
+};
+
+bool
+Parse(const std::string& stamp, Parts* parts)
+{
+	std::istringstream fields(stamp);
+	long pid = 0;
+	std::string rest;
+	if (!(fields >> parts->boot >> parts->space >> pid >> parts->start) || fields >> rest)
+		return false;
+	if (pid <= 0 || pid > INT_MAX)
+		return false;
+	parts->pid = pid_t(pid);
+	return Compose(parts->boot, parts->space, parts->pid, parts->start) == stamp;
+}
+
+} // namespace
+
+namespace ProcessStamp {
+
+std::string
+Current()
+{
+	return Of(getpid());
+}
+
+std::string
+Of(pid_t pid)
+{
+	return Compose(BootId(), Namespace(), pid, StartTime(pid));
+}
+
+bool
+HasEnded(const std::string& stamp)
+{
+	Parts parts;
+	if (!Parse(stamp, &parts) || BootId().empty())
+		return false;
+	if (parts.boot != BootId())
+		return true;
+	if (parts.space != Namespace())
+		return false;
+	std::string start = StartTime(parts.pid);
+	if (!start.empty())
+		return start != parts.start;
+	// No stat line: ended, unless /proc itself failed us.
+	return access(("/proc/" + std::to_string(parts.pid)).c_str(), F_OK) != 0 && errno == ENOENT
+	    && access("/proc/self/stat", F_OK) == 0;
+}
+
+} // namespace ProcessStamp
