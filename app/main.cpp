@@ -5,13 +5,15 @@
 #include <server/DisplayServer.h>
 
 #include "app/PeopleZemApp.h"
+#include "app/VCardCommand.h"
 #include "resources/ApplicationResources.h"
 
 namespace {
 
 const char* const kUsage = "Usage: people-zem [FILE...] [\"META:attribute value\"...]\n"
                            "Opens each Person FILE in a window of its own; words such as\n"
-                           "\"META:name Jane Doe\" fill the fields of one new person.\n";
+                           "\"META:name Jane Doe\" fill the fields of one new person.\n"
+                           "people-zem --import FILE... / --export OUT [FILE...]: vCards.\n";
 
 bool
 HasWord(int argc, char** argv, const char* word)
@@ -37,6 +39,9 @@ main(int argc, char** argv)
 		std::printf("people-zem %s\n", ZEM_VERSION);
 		return 0;
 	}
+	// The vCard commands need no display.
+	if (VCardCommand::Wanted(argc, argv))
+		return VCardCommand::Run(argc, argv);
 	if (DisplayServer::Default()->Connect() != B_OK) {
 		std::fprintf(stderr, "people-zem: cannot open the display: %s\n",
 		    DisplayServer::Default()->ErrorText().c_str());

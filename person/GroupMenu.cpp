@@ -10,6 +10,8 @@
 #include <storage/Volume.h>
 #include <storage/VolumeRoster.h>
 
+#include "base/PersonText.h"
+
 namespace {
 
 // Reads the whole value of the attribute, as stored; false when the file
@@ -34,19 +36,7 @@ ReadStoredValue(const BNode& node, std::string* stored)
 std::vector<std::string>
 GroupMenu::SplitNames(const std::string& text)
 {
-	std::vector<std::string> names;
-	size_t start = 0;
-	while (true) {
-		size_t comma = text.find(',', start);
-		if (comma == std::string::npos) {
-			names.push_back(text.substr(start));
-			return names;
-		}
-		names.push_back(text.substr(start, comma - start));
-		start = text.find_first_not_of(' ', comma + 1);
-		if (start == std::string::npos)
-			start = text.size();
-	}
+	return SplitGroupNames(text);
 }
 
 void

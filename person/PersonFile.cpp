@@ -10,15 +10,11 @@
 #include <storage/NodeInfo.h>
 #include <storage/StorageIO.h>
 
+#include "base/PersonText.h"
+
 namespace {
 
 constexpr size_t kMaxFileNameBytes = 255;
-
-bool
-IsContinuationByte(char byte)
-{
-	return (uint8(byte) & 0xc0) == 0x80;
-}
 
 // The stored form of an icon: its pixels, rows without padding.
 bool
@@ -185,16 +181,5 @@ PersonFile::SetFileType()
 std::string
 PersonFile::DefaultFileName(const std::string& name)
 {
-	std::string fileName = name.substr(0, strnlen(name.c_str(), name.size()));
-	if (fileName.size() > kMaxFileNameBytes) {
-		size_t cut = kMaxFileNameBytes;
-		while (cut > 0 && IsContinuationByte(fileName[cut]))
-			cut--;
-		fileName.resize(cut);
-	}
-	for (char& byte : fileName) {
-		if (byte == '/')
-			byte = '-';
-	}
-	return fileName;
+	return PersonFileName(name, kMaxFileNameBytes);
 }

@@ -232,6 +232,15 @@ TemporaryFile::WriteAtomically(const std::string& path, const void* data, size_t
 	return status == B_OK ? file.Commit() : status;
 }
 
+void
+TemporaryFile::Release()
+{
+	if (fFd >= 0)
+		StorageIO::Close(fFd);
+	fFd = -1;
+	fPath.clear();
+}
+
 int32
 TemporaryFile::RemoveStrays(const std::string& folder)
 {

@@ -41,6 +41,9 @@ public:
 	status_t Commit();
 	// Closes and removes the file; nothing else changes.
 	void Discard();
+	// Closes the file and leaves it where it is: the caller has moved it
+	// (with BEntry::Rename, which takes its sidecar record along).
+	void Release();
 
 	// Replaces the file at path with the bytes, all or nothing, with the
 	// mode given (the umask does not narrow it).
