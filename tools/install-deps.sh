@@ -11,6 +11,7 @@ packages=(
   fonts-dejavu-core fonts-ipafont-gothic
   xvfb xdotool x11-utils attr
   desktop-file-utils appstream shared-mime-info
+  python3-vobject
 )
 
 missing=()
