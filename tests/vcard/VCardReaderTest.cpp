@@ -18,8 +18,7 @@ ReadCards(const std::string& bytes)
 std::string
 Card(const std::string& version, const std::string& body, const char* end = "\r\n")
 {
-	return std::string("BEGIN:VCARD") + end + "VERSION:" + version + end + body + "END:VCARD"
-	    + end;
+	return std::string("BEGIN:VCARD") + end + "VERSION:" + version + end + body + "END:VCARD" + end;
 }
 
 struct LineCase {
@@ -206,8 +205,8 @@ TEST(VCardReaderTest, BinaryValuesOfEveryVersion)
 	const std::string base64 = VCardText::EncodeBase64(bytes);
 	// 2.1 runs base64 over lines of its own, ended by a blank line.
 	std::string card21 = Card("2.1",
-	    "PHOTO;ENCODING=BASE64;TYPE=PNG:\r\n " + base64.substr(0, 6) + "\r\n"
-	        + base64.substr(6) + "\r\n\r\nNOTE:after\r\n");
+	    "PHOTO;ENCODING=BASE64;TYPE=PNG:\r\n " + base64.substr(0, 6) + "\r\n" + base64.substr(6)
+	        + "\r\n\r\nNOTE:after\r\n");
 	std::string card30 = Card("3.0", "PHOTO;ENCODING=b;TYPE=PNG:" + base64 + "\r\n");
 	std::string card40 = Card("4.0", "PHOTO:data:image/png;base64," + base64 + "\r\n");
 	auto items = ReadCards(card21 + card30 + card40);
