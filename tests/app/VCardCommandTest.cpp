@@ -100,12 +100,13 @@ TEST_F(VCardCommandTest, ImportSaysWhatBecameOfEachCard)
 
 TEST_F(VCardCommandTest, ASkippedCardOrAMissingFileFails)
 {
-	Spit(fFolder / "bad.vcf", "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:A\r\nnonsense\r\nEND:VCARD\r\n"
-	                          "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:B\r\nEND:VCARD\r\n");
+	Spit(fFolder / "bad.vcf",
+	    "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:A\r\nnonsense\r\nEND:VCARD\r\n"
+	    "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:B\r\nEND:VCARD\r\n");
 	Result result = Run({ "--import", "bad.vcf", "missing.vcf" });
 	EXPECT_EQ(result.status, 1);
-	EXPECT_NE(result.out.find("bad.vcf:4: skipped: no ':' after the name of nonsense"),
-	    std::string::npos)
+	EXPECT_NE(
+	    result.out.find("bad.vcf:4: skipped: no ':' after the name of nonsense"), std::string::npos)
 	    << result.out;
 	EXPECT_NE(result.out.find("bad.vcf:6: created \"B\""), std::string::npos) << result.out;
 	EXPECT_NE(result.out.find("missing.vcf: cannot be read"), std::string::npos) << result.out;

@@ -140,7 +140,8 @@ TEST_F(VCardImporterTest, TwoCardsOfOneUidInOneFile)
 
 TEST_F(VCardImporterTest, BrokenCardsAreSkippedInOrder)
 {
-	auto outcomes = Run(Card("FN:One\r\n") + Card("FN:Two\r\nbroken\r\n") + Card("FN:Three\r\n"), 1);
+	auto outcomes
+	    = Run(Card("FN:One\r\n") + Card("FN:Two\r\nbroken\r\n") + Card("FN:Three\r\n"), 1);
 	ASSERT_EQ(outcomes.size(), 3u);
 	EXPECT_EQ(outcomes[0].kind, Kind::kCreated);
 	EXPECT_EQ(outcomes[1].kind, Kind::kSkipped);
