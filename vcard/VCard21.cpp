@@ -99,9 +99,27 @@ namespace VCard21 {
 bool
 ToSyntax40(VCardProperty* property, std::string* problem)
 {
+	for (const VCardParameter& parameter : property->parameters) {
+		for (const std::string& value : parameter.values) {
+			if (!VCardText::IsValidUtf8(value)) {
+				*problem = "a parameter of " + property->name + " is not UTF-8";
+				return false;
+			}
+		}
+	}
 	NameBareValues(property);
+	// Repeated, the first counts; none may stay behind in 4.0.
 	std::string encoding = property->TakeParameter("ENCODING");
+	while (property->Parameter("ENCODING") != nullptr)
+		property->TakeParameter("ENCODING");
 	std::string charset = property->TakeParameter("CHARSET");
+	while (property->Parameter("CHARSET") != nullptr)
+		property->TakeParameter("CHARSET");
+	if (!encoding.empty() && !IsOneOf(encoding, kEncodings, std::size(kEncodings))
+	    && !VCardNameEquals(encoding, "B")) {
+		*problem = "unknown ENCODING " + encoding + " of " + property->name;
+		return false;
+	}
 	if (VCardNameEquals(encoding, "BASE64") || VCardNameEquals(encoding, "B")) {
 		std::string bytes;
 		if (!VCardText::DecodeBase64(property->value, &bytes)) {

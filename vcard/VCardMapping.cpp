@@ -220,12 +220,11 @@ PropertyList
 KeptProperties(const VCard& card, const ContactFields& fields)
 {
 	PropertyList kept;
-	bool uidSeen = false;
+	const VCardProperty* uid = card.Find("UID");
 	for (const VCardProperty& property : card.properties) {
-		if (property.Is("UID") && !uidSeen) {
-			uidSeen = true;
+		// The first UID is the record's own; repeats of it say nothing more.
+		if (uid != nullptr && property.Is("UID") && property.value == uid->value)
 			continue;
-		}
 		kept.push_back(&property);
 	}
 	for (size_t index = 0; index < kept.size();) {
@@ -347,6 +346,9 @@ VCardMapping::WriteCard(const ContactRecord& record, const std::string& iconPng,
 	VCardVersion version = writer->Version();
 	Selection selection = Select(kept.properties);
 	writer->BeginCard();
+	// First, so that it is the card's UID whatever other UIDs are kept.
+	writer->Write(
+	    VCardProperty { "", "UID", {}, record.uid.empty() ? NewUid() : record.uid }, version);
 	if (selection[kFieldName] < 0)
 		writer->Write(Generate(kFieldName, record.fields, version), version);
 	for (int32 index = 0; index < int32(kept.properties.size()); index++) {
@@ -367,8 +369,6 @@ VCardMapping::WriteCard(const ContactRecord& record, const std::string& iconPng,
 	}
 	if (kept.Find("N") == nullptr)
 		writer->Write(DerivedN(record.fields[kFieldName], version), version);
-	writer->Write(
-	    VCardProperty { "", "UID", {}, record.uid.empty() ? NewUid() : record.uid }, version);
 	if (kept.Find("PHOTO") == nullptr && !iconPng.empty())
 		writer->Write(Photo(iconPng, version), version);
 	writer->EndCard();

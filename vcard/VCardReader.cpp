@@ -104,6 +104,27 @@ ReadParameter(std::string_view line, size_t* at, VCardVersion version, VCardProp
 	return true;
 }
 
+// Only 2.1 decodes quoted-printable; in a 3.0 or 4.0 value a joined soft
+// break ("=" and a line break) is no break at all, and one followed by a
+// blank was a folded line that happened to end in "=".
+std::string
+WithoutSoftBreaks(const std::string& value)
+{
+	std::string joined;
+	joined.reserve(value.size());
+	for (size_t at = 0; at < value.size(); at++) {
+		if (value.compare(at, 2, "=\n") != 0) {
+			joined += value[at];
+			continue;
+		}
+		bool folded = at + 2 < value.size() && (value[at + 2] == ' ' || value[at + 2] == '\t');
+		if (folded)
+			joined += '=';
+		at += folded ? 2 : 1;
+	}
+	return joined;
+}
+
 bool
 CheckBinary(const VCardProperty& property, VCardVersion version, std::string* problem)
 {
@@ -169,6 +190,8 @@ ParseCardLine(const ContentLine& line, VCard* card, std::string* problem)
 	property.line = line.number;
 	if (property.Is("VERSION"))
 		return true;
+	if (card->version != VCardVersion::k21)
+		property.value = WithoutSoftBreaks(property.value);
 	if (card->version == VCardVersion::k21 && !VCard21::ToSyntax40(&property, problem))
 		return false;
 	if (!CheckBinary(property, card->version, problem))

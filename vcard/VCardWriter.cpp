@@ -162,7 +162,16 @@ VCardWriter::Line(const VCardProperty& property)
 		}
 	}
 	line += ':';
-	line += property.value;
+	// A line break would end the line; a value never holds one as it is.
+	for (size_t at = 0; at < property.value.size(); at++) {
+		char c = property.value[at];
+		if (c == '\r' && at + 1 < property.value.size() && property.value[at + 1] == '\n')
+			continue;
+		if (c == '\r' || c == '\n')
+			line += "\\n";
+		else
+			line += c;
+	}
 	return line;
 }
 

@@ -121,7 +121,8 @@ TEST_F(VCardCommandTest, ExportToAFileStandardOutputOrAFolder)
 
 	Result out = Run({ "--export", "-" });
 	EXPECT_EQ(out.status, 0) << Errors();
-	EXPECT_EQ(out.out.find("BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Ann Lee\r\n"), 0u) << out.out;
+	EXPECT_EQ(out.out.find("BEGIN:VCARD\r\nVERSION:4.0\r\nUID:ann\r\nFN:Ann Lee\r\n"), 0u)
+	    << out.out;
 	EXPECT_NE(out.out.find("\r\nFN:Bo\r\nNOTE:x\r\n"), std::string::npos) << out.out;
 
 	EXPECT_EQ(Run({ "--export", "all.vcf", "--vcard-version", "3.0" }).status, 0) << Errors();
