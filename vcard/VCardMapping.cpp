@@ -240,23 +240,25 @@ KeptProperties(const VCard& card, const ContactFields& fields)
 }
 
 // The property with the fields' present texts; false when it is to go
-// (its fields emptied and nothing else left in it).
+// (its fields emptied by an edit and nothing else left in it).
 bool
 Update(const VCardProperty& property, const Selection& selection, int32 index,
     const ContactFields& fields, VCardVersion syntax, VCardProperty* updated)
 {
 	*updated = property;
-	bool selected = false;
+	bool changed = false;
 	bool anyText = false;
 	for (int32 field = 0; field < kPersonFieldCount; field++) {
 		if (selection[field] != index)
 			continue;
-		selected = true;
 		anyText = anyText || !fields[field].empty() || field == kFieldName;
-		if (VCardMapping::FieldText(property, field) != fields[field])
-			SetField(updated, field, fields[field], syntax);
+		if (VCardMapping::FieldText(property, field) == fields[field])
+			continue;
+		SetField(updated, field, fields[field], syntax);
+		changed = true;
 	}
-	if (!selected || anyText)
+	// Unchanged, it goes out as it came, even with nothing in its fields.
+	if (!changed || anyText)
 		return true;
 	if (!property.Is("ADR") && !property.Is("ORG"))
 		return false;

@@ -138,8 +138,11 @@ CheckBinary(const VCardProperty& property, VCardVersion version, std::string* pr
 			return false;
 		}
 	}
+	// Only the media properties hold data: URIs; elsewhere "data:" is text.
+	bool media = property.Is("PHOTO") || property.Is("LOGO") || property.Is("SOUND")
+	    || property.Is("KEY");
 	size_t comma = property.value.find(',');
-	if (property.value.compare(0, 5, "data:") == 0 && comma != std::string::npos
+	if (media && property.value.compare(0, 5, "data:") == 0 && comma != std::string::npos
 	    && property.value.rfind(";base64", comma) != std::string::npos
 	    && !VCardText::DecodeBase64(std::string_view(property.value).substr(comma + 1), &bytes)) {
 		*problem = "the data: URI of " + property.name + " cannot be decoded";
