@@ -74,6 +74,12 @@ VCardProperty::HasType(const char* type) const
 }
 
 bool
+VCardProperty::HoldsMedia() const
+{
+	return Is("PHOTO") || Is("LOGO") || Is("SOUND") || Is("KEY");
+}
+
+bool
 VCardProperty::SameAs(const VCardProperty& other) const
 {
 	return group == other.group && name == other.name && parameters == other.parameters

@@ -37,6 +37,8 @@ struct VCardProperty {
 	std::vector<std::string> Types() const;
 	// Whether a TYPE parameter lists the value (any case).
 	bool HasType(const char* type) const;
+	// PHOTO, LOGO, SOUND or KEY: the properties whose values may be data.
+	bool HoldsMedia() const;
 	// Equal apart from the line.
 	bool SameAs(const VCardProperty& other) const;
 

@@ -139,8 +139,7 @@ CheckBinary(const VCardProperty& property, VCardVersion version, std::string* pr
 		}
 	}
 	// Only the media properties hold data: URIs; elsewhere "data:" is text.
-	bool media = property.Is("PHOTO") || property.Is("LOGO") || property.Is("SOUND")
-	    || property.Is("KEY");
+	bool media = property.HoldsMedia();
 	size_t comma = property.value.find(',');
 	if (media && property.value.compare(0, 5, "data:") == 0 && comma != std::string::npos
 	    && property.value.rfind(";base64", comma) != std::string::npos

@@ -64,7 +64,8 @@ VCardProperty
 To40(VCardProperty property)
 {
 	std::string encoding = property.TakeParameter("ENCODING");
-	if (VCardNameEquals(encoding, "b") || VCardNameEquals(encoding, "BASE64")) {
+	bool base64 = VCardNameEquals(encoding, "b") || VCardNameEquals(encoding, "BASE64");
+	if (base64 && property.HoldsMedia()) {
 		std::string bytes;
 		VCardText::DecodeBase64(property.value, &bytes);
 		property.value
@@ -96,7 +97,9 @@ To30(VCardProperty property)
 {
 	std::string media;
 	std::string data;
-	if (SplitDataUri(property.value, &media, &data)) {
+	std::string bytes;
+	if (property.HoldsMedia() && SplitDataUri(property.value, &media, &data)
+	    && VCardText::DecodeBase64(data, &bytes)) {
 		property.TakeParameter("VALUE");
 		property.parameters.push_back(VCardParameter { "ENCODING", { "b" } });
 		if (!media.empty())
