@@ -111,6 +111,15 @@ VCardProperty::TakeParameter(const char* parameterName)
 }
 
 std::string
+VCardProperty::TakeEveryParameter(const char* parameterName)
+{
+	std::string value = TakeParameter(parameterName);
+	while (Parameter(parameterName) != nullptr)
+		TakeParameter(parameterName);
+	return value;
+}
+
+std::string
 VCardProperty::TakeFormatType()
 {
 	std::string media;

@@ -45,6 +45,8 @@ struct VCardProperty {
 	// The first value of the parameter, which is removed; empty when
 	// missing.
 	std::string TakeParameter(const char* parameterName);
+	// The same, with every other parameter of that name removed too.
+	std::string TakeEveryParameter(const char* parameterName);
 	// The media type of a format among the TYPE values (JPEG, GIF, PNG,
 	// ...; a media type such as image/png counts too), which is removed
 	// with any TYPE left empty; empty when none is named.

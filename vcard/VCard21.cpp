@@ -109,12 +109,8 @@ ToSyntax40(VCardProperty* property, std::string* problem)
 	}
 	NameBareValues(property);
 	// Repeated, the first counts; none may stay behind in 4.0.
-	std::string encoding = property->TakeParameter("ENCODING");
-	while (property->Parameter("ENCODING") != nullptr)
-		property->TakeParameter("ENCODING");
-	std::string charset = property->TakeParameter("CHARSET");
-	while (property->Parameter("CHARSET") != nullptr)
-		property->TakeParameter("CHARSET");
+	std::string encoding = property->TakeEveryParameter("ENCODING");
+	std::string charset = property->TakeEveryParameter("CHARSET");
 	if (!encoding.empty() && !IsOneOf(encoding, kEncodings, std::size(kEncodings))
 	    && !VCardNameEquals(encoding, "B")) {
 		*problem = "unknown ENCODING " + encoding + " of " + property->name;

@@ -63,7 +63,7 @@ SplitDataUri(const std::string& value, std::string* media, std::string* data)
 VCardProperty
 To40(VCardProperty property)
 {
-	std::string encoding = property.TakeParameter("ENCODING");
+	std::string encoding = property.TakeEveryParameter("ENCODING");
 	bool base64 = VCardNameEquals(encoding, "b") || VCardNameEquals(encoding, "BASE64");
 	if (base64 && property.HoldsMedia()) {
 		std::string bytes;
@@ -100,7 +100,8 @@ To30(VCardProperty property)
 	std::string bytes;
 	if (property.HoldsMedia() && SplitDataUri(property.value, &media, &data)
 	    && VCardText::DecodeBase64(data, &bytes)) {
-		property.TakeParameter("VALUE");
+		property.TakeEveryParameter("VALUE");
+		property.TakeEveryParameter("ENCODING");
 		property.parameters.push_back(VCardParameter { "ENCODING", { "b" } });
 		if (!media.empty())
 			property.AddType(VCardText::FormatForMedia(media));
