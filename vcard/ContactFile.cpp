@@ -2,8 +2,10 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <storage/AttributeStore.h>
 #include <storage/StorageIO.h>
@@ -71,9 +73,15 @@ status_t
 ContactFile::ReadAll(const std::string& path, SidecarEntries* attributes)
 {
 	attributes->clear();
-	char resolved[PATH_MAX];
-	if (realpath(path.c_str(), resolved) == nullptr)
+	// The sidecar is found by the file's own path, so a link is resolved.
+	struct stat st;
+	if (StorageIO::Lstat(path.c_str(), &st) != 0)
 		return BStatusFromErrno(errno);
+	char resolved[PATH_MAX];
+	if (S_ISLNK(st.st_mode) && realpath(path.c_str(), resolved) == nullptr)
+		return BStatusFromErrno(errno);
+	if (!S_ISLNK(st.st_mode))
+		std::snprintf(resolved, sizeof(resolved), "%s", path.c_str());
 	FileDescriptor fd(StorageIO::Open(resolved, O_RDONLY | O_NONBLOCK));
 	if (!fd.IsValid())
 		return BStatusFromErrno(errno);

@@ -7,12 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <storage/AttributeIO.h>
 #include <storage/AttributeIndex.h>
 #include <storage/AttributeTransaction.h>
 #include <storage/Entry.h>
 #include <storage/FindDirectory.h>
 #include <storage/Node.h>
-#include <storage/NodeInfo.h>
 #include <storage/StorageIO.h>
 #include <storage/TemporaryFile.h>
 #include <support/FileDescriptor.h>
@@ -206,26 +206,35 @@ VCardImporter::FreeName(const std::string& name) const
 }
 
 status_t
-VCardImporter::WriteNew(const std::string& path, const ContactRecord& record)
+VCardImporter::WriteNew(const TemporaryFile& file, const ContactRecord& record)
 {
-	BNode node(path.c_str());
-	if (node.InitCheck() != B_OK)
-		return node.InitCheck();
-	for (const auto& [name, value] : ContactFile::Attributes(record)) {
+	SidecarEntries attributes = ContactFile::Attributes(record);
+	attributes["BEOS:TYPE"] = SidecarValue { B_MIME_STRING_TYPE, kPersonFileType };
+	attributes[ContactFile::kLargeIconAttribute] = SidecarValue { B_LARGE_ICON_TYPE, fLargeIcon };
+	attributes[ContactFile::kMiniIconAttribute] = SidecarValue { B_MINI_ICON_TYPE, fMiniIcon };
+	std::unique_ptr<BNode> node;
+	for (const auto& [name, value] : attributes) {
+		// Every type here is the one the name implies: no type table. The
+		// file is new, so a value goes straight on it unless refused.
+		std::string xattr;
+		status_t status = AttributeIO::XattrName(name.c_str(), &xattr);
+		if (status == B_OK)
+			status = AttributeIO::WriteValue(
+			    file.Descriptor(), xattr, value.bytes.data(), value.bytes.size());
+		if (status != B_ATTRIBUTE_TOO_BIG && status != B_NOT_SUPPORTED) {
+			if (status != B_OK)
+				return status;
+			continue;
+		}
+		// No room: the kit puts it in the sidecar.
+		if (node == nullptr)
+			node = std::make_unique<BNode>(file.Path().c_str());
 		ssize_t written
-		    = node.WriteAttr(name.c_str(), value.type, 0, value.bytes.data(), value.bytes.size());
+		    = node->WriteAttr(name.c_str(), value.type, 0, value.bytes.data(), value.bytes.size());
 		if (written < 0)
 			return status_t(written);
 	}
-	BNodeInfo info(&node);
-	status_t status = info.SetType(kPersonFileType);
-	if (status == B_OK)
-		status = info.SetIcon(
-		    reinterpret_cast<const uint8*>(fLargeIcon.data()), fLargeIcon.size(), B_LARGE_ICON);
-	if (status == B_OK)
-		status = info.SetIcon(
-		    reinterpret_cast<const uint8*>(fMiniIcon.data()), fMiniIcon.size(), B_MINI_ICON);
-	return status;
+	return B_OK;
 }
 
 status_t
@@ -233,9 +242,10 @@ VCardImporter::Stage(const ContactRecord& record, ImportOutcome* outcome)
 {
 	auto staged = std::make_unique<Staged>();
 	std::string name = FreeName(NameOf(record));
-	status_t status = staged->file.Create(fFolder, name, NewFileMode());
+	static const mode_t mode = NewFileMode();
+	status_t status = staged->file.Create(fFolder, name, mode);
 	if (status == B_OK)
-		status = WriteNew(staged->file.Path(), record);
+		status = WriteNew(staged->file, record);
 	if (status != B_OK)
 		return status;
 	outcome->kind = ImportOutcome::Kind::kCreated;

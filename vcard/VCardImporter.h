@@ -58,7 +58,7 @@ private:
 	void ImportRecord(const ContactRecord& record, int32 line, const Reporter& report);
 	void Update(const std::string& path, const ContactRecord& record, ImportOutcome* outcome);
 	status_t Stage(const ContactRecord& record, ImportOutcome* outcome);
-	status_t WriteNew(const std::string& path, const ContactRecord& record);
+	status_t WriteNew(const TemporaryFile& file, const ContactRecord& record);
 	std::string FreeName(const std::string& name) const;
 	void Publish(Staged* staged);
 	void Flush(const Reporter& report);

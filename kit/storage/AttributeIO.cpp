@@ -134,6 +134,15 @@ ValueSize(int fd, const std::string& xattrName, off_t* size)
 status_t
 ReadValue(int fd, const std::string& xattrName, std::string* value)
 {
+	// Most values fit here, which saves asking for the size first.
+	char buffer[4096];
+	ssize_t got = StorageIO::Fgetxattr(fd, xattrName.c_str(), buffer, sizeof(buffer));
+	if (got >= 0) {
+		value->assign(buffer, size_t(got));
+		return B_OK;
+	}
+	if (errno != ERANGE)
+		return StatusForError(errno);
 	for (int attempt = 0; attempt < kReadAttempts; attempt++) {
 		off_t size = 0;
 		status_t status = ValueSize(fd, xattrName, &size);
