@@ -218,15 +218,7 @@ BaseName(const std::string& path)
 status_t
 WriteWhole(const std::string& path, const std::string& bytes)
 {
-	size_t slash = path.rfind('/');
-	std::string folder = slash == std::string::npos ? "."
-	    : slash == 0                                ? "/"
-	                                                : path.substr(0, slash);
-	TemporaryFile file;
-	status_t status = file.Create(folder, BaseName(path), 0644);
-	if (status == B_OK)
-		status = file.WriteAll(bytes.data(), bytes.size());
-	return status == B_OK ? file.Commit() : status;
+	return TemporaryFile::WriteAtomically(path, bytes.data(), bytes.size(), 0644);
 }
 
 status_t

@@ -9,10 +9,10 @@
 
 #include <storage/AttributeIO.h>
 #include <storage/AttributeIndex.h>
+#include <storage/AttributeSidecar.h>
+#include <storage/AttributeStore.h>
 #include <storage/AttributeTransaction.h>
-#include <storage/Entry.h>
 #include <storage/FindDirectory.h>
-#include <storage/Node.h>
 #include <storage/StorageIO.h>
 #include <storage/TemporaryFile.h>
 #include <support/FileDescriptor.h>
@@ -33,9 +33,10 @@ Join(const std::string& folder, const std::string& name)
 	return folder + "/" + name;
 }
 
-// The mode a file created now gets: 0666 less the process's umask.
+// The mode a file created now gets: 0666 less the process's umask, read
+// once (it is asked for without changing it).
 mode_t
-NewFileMode()
+ReadNewFileMode()
 {
 	mode_t mask = 022;
 	if (FILE* status = std::fopen("/proc/self/status", "re")) {
@@ -60,6 +61,13 @@ NameOf(const ContactRecord& record)
 			return name;
 	}
 	return kUnnamed;
+}
+
+mode_t
+NewFileMode()
+{
+	static const mode_t mode = ReadNewFileMode();
+	return mode;
 }
 
 std::string
@@ -212,7 +220,7 @@ VCardImporter::WriteNew(const TemporaryFile& file, const ContactRecord& record)
 	attributes["BEOS:TYPE"] = SidecarValue { B_MIME_STRING_TYPE, kPersonFileType };
 	attributes[ContactFile::kLargeIconAttribute] = SidecarValue { B_LARGE_ICON_TYPE, fLargeIcon };
 	attributes[ContactFile::kMiniIconAttribute] = SidecarValue { B_MINI_ICON_TYPE, fMiniIcon };
-	std::unique_ptr<BNode> node;
+	SidecarEntries overflow;
 	for (const auto& [name, value] : attributes) {
 		// Every type here is the one the name implies: no type table. The
 		// file is new, so a value goes straight on it unless refused.
@@ -221,20 +229,31 @@ VCardImporter::WriteNew(const TemporaryFile& file, const ContactRecord& record)
 		if (status == B_OK)
 			status = AttributeIO::WriteValue(
 			    file.Descriptor(), xattr, value.bytes.data(), value.bytes.size());
-		if (status != B_ATTRIBUTE_TOO_BIG && status != B_NOT_SUPPORTED) {
-			if (status != B_OK)
-				return status;
-			continue;
-		}
-		// No room: the kit puts it in the sidecar.
-		if (node == nullptr)
-			node = std::make_unique<BNode>(file.Path().c_str());
-		ssize_t written
-		    = node->WriteAttr(name.c_str(), value.type, 0, value.bytes.data(), value.bytes.size());
-		if (written < 0)
-			return status_t(written);
+		if (AttributeIO::IsRefusal(status))
+			overflow[name] = value;
+		else if (status != B_OK)
+			return status;
 	}
-	return B_OK;
+	return overflow.empty() ? B_OK : StoreOverflow(file, overflow);
+}
+
+// What the filesystem refused goes to the sidecar of the name the file
+// is to have, under a token the file carries, before the file appears.
+status_t
+VCardImporter::StoreOverflow(const TemporaryFile& file, const SidecarEntries& overflow)
+{
+	std::string token = AttributeStore::NewToken();
+	if (StorageIO::Fsetxattr(
+	        file.Descriptor(), AttributeIO::kSidecarLinkXattr, token.data(), token.size(), 0)
+	    != 0)
+		return B_ATTRIBUTE_TOO_BIG;
+	std::string path = AttributeSidecar::PathFor(file.TargetPath());
+	AttributeSidecar sidecar;
+	status_t status = sidecar.LoadForUpdate(path);
+	if (status != B_OK)
+		return status;
+	sidecar.EditRecord(token) = overflow;
+	return sidecar.Store(path, NewFileMode());
 }
 
 status_t
@@ -242,8 +261,7 @@ VCardImporter::Stage(const ContactRecord& record, ImportOutcome* outcome)
 {
 	auto staged = std::make_unique<Staged>();
 	std::string name = FreeName(NameOf(record));
-	static const mode_t mode = NewFileMode();
-	status_t status = staged->file.Create(fFolder, name, mode);
+	status_t status = staged->file.Create(fFolder, name, NewFileMode());
 	if (status == B_OK)
 		status = WriteNew(staged->file, record);
 	if (status != B_OK)
@@ -263,14 +281,14 @@ VCardImporter::Publish(Staged* staged)
 {
 	ImportOutcome& outcome = fPending[staged->outcome];
 	std::string name = outcome.path.substr(fFolder.size() + 1);
-	BEntry entry(staged->file.Path().c_str());
-	status_t status = entry.Rename(name.c_str(), false);
-	// Taken meanwhile by another program: the next free name.
+	status_t status = staged->file.LinkAs(name);
+	// Taken meanwhile by another program: the next free name. A sidecar
+	// record written for the first name is still found from the folder.
 	while (status == B_FILE_EXISTS) {
 		fNames.insert(name);
 		name = FreeName(name);
 		outcome.path = Join(fFolder, name);
-		status = entry.Rename(name.c_str(), false);
+		status = staged->file.LinkAs(name);
 	}
 	if (status != B_OK) {
 		outcome.kind = ImportOutcome::Kind::kSkipped;
@@ -278,7 +296,6 @@ VCardImporter::Publish(Staged* staged)
 		fUids.erase(staged->uid);
 		return;
 	}
-	staged->file.Release();
 	fNames.insert(name);
 	fUids[staged->uid] = name;
 	AttributeIndex::NoteChangedInDefault(outcome.path.c_str());

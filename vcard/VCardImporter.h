@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include <storage/AttributeSidecar.h>
 #include <support/SupportDefs.h>
 
 #include "vcard/ContactRecord.h"
@@ -59,6 +60,7 @@ private:
 	void Update(const std::string& path, const ContactRecord& record, ImportOutcome* outcome);
 	status_t Stage(const ContactRecord& record, ImportOutcome* outcome);
 	status_t WriteNew(const TemporaryFile& file, const ContactRecord& record);
+	status_t StoreOverflow(const TemporaryFile& file, const SidecarEntries& overflow);
 	std::string FreeName(const std::string& name) const;
 	void Publish(Staged* staged);
 	void Flush(const Reporter& report);

@@ -232,13 +232,24 @@ TemporaryFile::WriteAtomically(const std::string& path, const void* data, size_t
 	return status == B_OK ? file.Commit() : status;
 }
 
-void
-TemporaryFile::Release()
+status_t
+TemporaryFile::LinkAs(const std::string& name)
 {
-	if (fFd >= 0)
-		StorageIO::Close(fFd);
-	fFd = -1;
+	if (fFd < 0)
+		return B_NO_INIT;
+	if (name.empty() || name.find('/') != std::string::npos)
+		return B_BAD_VALUE;
+	std::string target = PathParts::Join(fFolder, name);
+	int result = fPath.empty() ? StorageIO::LinkOpenFile(fFd, target.c_str())
+	                           : StorageIO::RenameNoReplace(fPath.c_str(), target.c_str());
+	if (result != 0)
+		return BStatusFromErrno(errno);
+	fName = name;
 	fPath.clear();
+	StorageIO::Fremovexattr(fFd, AttributeIO::kTemporaryStampXattr);
+	StorageIO::Close(fFd);
+	fFd = -1;
+	return B_OK;
 }
 
 int32

@@ -41,9 +41,11 @@ public:
 	status_t Commit();
 	// Closes and removes the file; nothing else changes.
 	void Discard();
-	// Closes the file and leaves it where it is: the caller has moved it
-	// (with BEntry::Rename, which takes its sidecar record along).
-	void Release();
+	// Gives the file the name in the folder only when no entry has it
+	// (B_FILE_EXISTS otherwise, and the file stays to be linked again),
+	// without flushing: for new files made in a batch, whose caller flushes
+	// the filesystem once before and the folder once after.
+	status_t LinkAs(const std::string& name);
 
 	// Replaces the file at path with the bytes, all or nothing, with the
 	// mode given (the umask does not narrow it).
