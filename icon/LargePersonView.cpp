@@ -1,88 +1,44 @@
 #include "icon/LargePersonView.h"
 
+#include <memory>
+
+#include <interface/Bitmap.h>
 #include <interface/InterfaceDefs.h>
 
 #include "icon/Colours.h"
 #include "icon/PaletteView.h"
+#include "resources/ResourceLoaders.h"
 
 namespace {
-
-// The large person figure, one character per pixel (see PaletteIndex). It
-// is part of this view's drawing, so the preview keeps its look whatever
-// the icon resources hold.
-constexpr int32 kSize = 32;
-constexpr const char* kFigure[kSize] = {
-	"................................",
-	"................................",
-	"................................",
-	"..........aaKc..................",
-	".........blkhca.................",
-	"........blWWlieK................",
-	"........alWWligK................",
-	"........bimlkhcK................",
-	"........acijigcK................",
-	".......KSKfgcgK.................",
-	"......KWSHKKKKHKK...............",
-	"......KSWWHHHHHHSK..............",
-	"......KSSSWWSSSSHK..............",
-	"......KSSSSSWWSHHK..............",
-	"......KSSSSSSSHHHK..............",
-	"......KSSSSSSSHHHK..............",
-	"......KSSSSSSSHHHK..............",
-	"......KSSSSSSSHHHK..............",
-	"......KSSSSSSSHHHK..............",
-	".......KSSSSSSHHDK..............",
-	".......KSSSSSSHDK...............",
-	".......KSSDSSSDDK...............",
-	".......KSSDSSDDHKf..............",
-	".......KSSDSSHHHKfgf............",
-	".......KSSDSSHHHKfgfgg..........",
-	".......KSSDSSHHHKfgfggfg........",
-	".......KSSDSSHHHKfgfggfggf......",
-	".......KSSDSSHHHKfgfggfggf......",
-	".......KSSDSSHHHKfgfggfg........",
-	".......KKSDSSHHHKfgfgg..........",
-	".........KKSSHHKfgfg............",
-	"...........KKKKfgfg.............",
-};
 
 constexpr uint8 kTransparent = 255;
 constexpr uint8 kSkin = 249;
 constexpr uint8 kShaded = 125;
 constexpr uint8 kDBShaded = 197;
 
-uint8
-PaletteIndex(char pixel)
+// The large person template, row by row, one palette index per pixel: the
+// figure the icons are rendered from, so the preview shows the same one.
+// Empty when the template cannot be loaded; the view then shows only its
+// field and bevel.
+LargePersonView::Figure
+LoadFigure()
 {
-	static constexpr struct {
-		char pixel;
-		uint8 index;
-	} kLegend[] = {
-		{ 'S', kSkin },
-		{ 'H', kShaded },
-		{ 'D', kDBShaded },
-		{ 'K', 0 },
-		{ 'W', 63 },
-		{ 'a', 2 },
-		{ 'b', 4 },
-		{ 'c', 8 },
-		{ 'e', 9 },
-		{ 'f', 10 },
-		{ 'g', 11 },
-		{ 'h', 17 },
-		{ 'i', 21 },
-		{ 'j', 22 },
-		{ 'k', 24 },
-		{ 'l', 27 },
-		{ 'm', 28 },
-		{ 'n', 29 },
-		{ 'o', 30 },
-	};
-	for (const auto& entry : kLegend) {
-		if (entry.pixel == pixel)
-			return entry.index;
+	LargePersonView::Figure figure;
+	std::unique_ptr<BBitmap> bitmap(LoadResourceBitmap("Person Large"));
+	if (!bitmap || bitmap->ColorSpace() != B_CMAP8)
+		return figure;
+	BRect bounds = bitmap->Bounds();
+	figure.width = int32(bounds.Width()) + 1;
+	figure.height = int32(bounds.Height()) + 1;
+	if (bitmap->BytesPerRow() < figure.width
+	    || bitmap->BitsLength() < bitmap->BytesPerRow() * figure.height)
+		return LargePersonView::Figure();
+	const uint8* bits = static_cast<const uint8*>(bitmap->Bits());
+	for (int32 row = 0; row < figure.height; row++) {
+		const uint8* from = bits + size_t(row) * size_t(bitmap->BytesPerRow());
+		figure.indices.insert(figure.indices.end(), from, from + figure.width);
 	}
-	return kTransparent;
+	return figure;
 }
 
 struct Pixel {
@@ -122,11 +78,11 @@ IsLeftOut(int32 column, int32 row)
 	        { 12, 13 }, { 13, 13 } });
 }
 
-// The colour a fixed pixel is drawn in; false for pixels not drawn.
+// The colour a fixed pixel of that index is drawn in; false for pixels
+// not drawn.
 bool
-FixedColour(int32 column, int32 row, const color_map* map, rgb_color* colour)
+FixedColour(int32 column, int32 row, uint8 index, const color_map* map, rgb_color* colour)
 {
-	uint8 index = PaletteIndex(kFigure[row][column]);
 	if (index == kTransparent || index == kSkin || index == kShaded || index == kDBShaded)
 		return false;
 	if (IsLeftOut(column, row))
@@ -142,12 +98,12 @@ FixedColour(int32 column, int32 row, const color_map* map, rgb_color* colour)
 
 // The blocks of one body index, runs of a row joined.
 std::vector<BRect>
-BodyRuns(uint8 wanted)
+BodyRuns(const LargePersonView::Figure& figure, uint8 wanted)
 {
 	std::vector<BRect> runs;
-	for (int32 row = 0; row < kSize; row++) {
-		for (int32 column = 0; column < kSize; column++) {
-			if (PaletteIndex(kFigure[row][column]) != wanted)
+	for (int32 row = 0; row < figure.height; row++) {
+		for (int32 column = 0; column < figure.width; column++) {
+			if (figure.At(column, row) != wanted)
 				continue;
 			BRect block = LargePersonView::BlockRect(column, row);
 			if (!runs.empty() && runs.back().top == block.top
@@ -169,9 +125,10 @@ LargePersonView::LargePersonView(BRect frame)
     , fShadedColour(kWhite)
     , fDBShadedColour(kWhite)
     , fColourMap(fScreen.ColorMap())
-    , fSkinRuns(BodyRuns(kSkin))
-    , fShadedRuns(BodyRuns(kShaded))
-    , fDBShadedRuns(BodyRuns(kDBShaded))
+    , fFigure(LoadFigure())
+    , fSkinRuns(BodyRuns(fFigure, kSkin))
+    , fShadedRuns(BodyRuns(fFigure, kShaded))
+    , fDBShadedRuns(BodyRuns(fFigure, kDBShaded))
 {
 	// The recorded field covers the whole view.
 	SetViewColor(B_TRANSPARENT_COLOR);
@@ -225,10 +182,10 @@ LargePersonView::_RecordFigure()
 	_DrawBevel();
 	fBounds.InsetBy(2, 2);
 
-	for (int32 row = 0; row < kSize; row++) {
-		for (int32 column = 0; column < kSize; column++) {
+	for (int32 row = 0; row < fFigure.height; row++) {
+		for (int32 column = 0; column < fFigure.width; column++) {
 			rgb_color colour;
-			if (!FixedColour(column, row, fColourMap, &colour))
+			if (!FixedColour(column, row, fFigure.At(column, row), fColourMap, &colour))
 				continue;
 			SetHighColor(colour);
 			FillRect(BlockRect(column, row));

@@ -1,8 +1,8 @@
-// The colouring window's preview: the large person figure at twice its
-// size on a white field in a sunken bevel, its body in the three colours
-// being edited. The figure's fixed parts are recorded once; a new colour
-// set repaints only the body over them. The colours are shown as given,
-// not snapped to the palette.
+// The colouring window's preview: the large person figure (the template
+// the large icon is rendered from) at twice its size on a white field in a
+// sunken bevel, its body in the three colours being edited. The figure's
+// fixed parts are recorded once; a new colour set repaints only the body
+// over them. The colours are shown as given, not snapped to the palette.
 #pragma once
 
 #include <vector>
@@ -25,6 +25,18 @@ public:
 	// The 2 x 2 block that shows pixel (column, row) of the 32 x 32 icon.
 	static BRect BlockRect(int32 column, int32 row);
 
+	// The template's palette indices, rows packed.
+	struct Figure {
+		int32 width = 0;
+		int32 height = 0;
+		std::vector<uint8> indices;
+
+		uint8 At(int32 column, int32 row) const
+		{
+			return indices[size_t(row) * size_t(width) + size_t(column)];
+		}
+	};
+
 private:
 	void _RecordFigure();
 	void _DrawBevel();
@@ -37,6 +49,7 @@ private:
 	BPicture fPicture;
 	BScreen fScreen { B_MAIN_SCREEN_ID };
 	const color_map* fColourMap = nullptr;
+	Figure fFigure;
 	// The body's blocks, adjacent ones of a row joined.
 	std::vector<BRect> fSkinRuns;
 	std::vector<BRect> fShadedRuns;

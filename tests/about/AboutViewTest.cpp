@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "about/AboutWindow.h"
 #include "base/MessageCodes.h"
 #include "common/Headless.h"
+#include "common/ReferenceImage.h"
 #include "icon/PeopleBitmapCreator.h"
 #include "prefs/Preferences.h"
 #include "prefs/SettingsFolderFixture.h"
@@ -237,6 +239,15 @@ TEST_F(AboutViewTest, Screenshot)
 	std::string folder = std::string(ZEM_BINARY_DIR) + "/screenshots";
 	mkdir(folder.c_str(), 0777);
 	EXPECT_EQ(headless::SavePNG(fWindow, folder + "/about-box.png"), B_OK);
+}
+
+TEST_F(AboutViewTest, TheBoxAsItOpensMatchesItsReference)
+{
+	// The program never seeds the generator, which is the same as seed 1:
+	// the colours a fresh start shows, whatever this process drew before.
+	srand(1);
+	Open();
+	EXPECT_TRUE(reference::MatchesReference(fWindow, "about-window"));
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // The one main() of every test program. Each test process gets a home,
 // settings, cache and runtime folder of its own, so no test touches the
 // user's files and no two test processes meet through the single-launch
-// socket. A test that needs other folders sets its own.
+// socket. A test that needs other folders sets its own. Every test draws
+// with the same fonts, whatever the machine has installed.
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -36,6 +37,16 @@ MakeScratchHome()
 	return pattern;
 }
 
+// Before anything draws: the font engine reads the configuration once.
+// Programs the tests start inherit it.
+void
+PinFonts()
+{
+	setenv("FONTCONFIG_FILE", ZEM_SOURCE_DIR "/tests/common/fonts.conf", 1);
+	// FreeType's own switches would change how glyphs are rasterised.
+	unsetenv("FREETYPE_PROPERTIES");
+}
+
 } // namespace
 
 int
@@ -46,6 +57,7 @@ main(int argc, char** argv)
 	BResources::SetApplication(ApplicationResources());
 #endif
 	std::string scratch = MakeScratchHome();
+	PinFonts();
 	pid_t owner = getpid();
 	int result = RUN_ALL_TESTS();
 	// Children that forked from a test and returned here must not remove it.

@@ -2,12 +2,16 @@
 // given, the fixed figure and bevel around it, one repaint per colour set.
 #include "icon/LargePersonView.h"
 
+#include <map>
+#include <set>
+
 #include <interface/Bitmap.h>
 #include <interface/InterfaceDefs.h>
 
 #include "PeopleZemViewTestSupport.h"
 #include "icon/Colours.h"
 #include "icon/PeopleBitmapCreator.h"
+#include "resources/ResourceLoaders.h"
 
 using namespace colour_test;
 
@@ -139,6 +143,42 @@ TEST_F(LargePersonViewTest, TheFixedFigureKeepsItsOwnColours)
 	};
 	for (const Row& row : rows)
 		EXPECT_TRUE(BlockIs(row.column, row.row, row.expected)) << row.what;
+}
+
+// Pixel by pixel from the template the icons are rendered from: what the
+// preview shows follows the resource, with only the view's own few
+// exceptions.
+TEST_F(LargePersonViewTest, EveryBlockFollowsTheTemplate)
+{
+	const uint8 body[3] = { 40, 90, 150 };
+	SetColours(PaletteColour(body[0]), PaletteColour(body[1]), PaletteColour(body[2]));
+	std::unique_ptr<BBitmap> figure(LoadResourceBitmap("Person Large"));
+	ASSERT_NE(figure, nullptr);
+	const std::set<std::pair<int32, int32>> leftOut = { { 25, 26 }, { 25, 27 }, { 7, 10 },
+		{ 8, 11 }, { 9, 11 }, { 10, 12 }, { 11, 12 }, { 12, 13 }, { 13, 13 } };
+	const std::map<uint8, uint8> placeholders
+	    = { { 249, body[0] }, { 125, body[1] }, { 197, body[2] } };
+	// Inside the bevel; the blocks of the outer rows and columns reach it.
+	const BRect field(2, 2, 51, 66);
+	const uint8* bits = static_cast<const uint8*>(figure->Bits());
+	for (int32 row = 0; row < 32; row++) {
+		for (int32 column = 0; column < 32; column++) {
+			uint8 index = bits[row * figure->BytesPerRow() + column];
+			if (index == 255 && !field.Contains(LargePersonView::BlockRect(column, row)))
+				continue;
+			uint32 expected = Packed(PaletteColour(index));
+			if (index == 255 || leftOut.count({ column, row }) != 0)
+				expected = Packed(kWhite);
+			else if (placeholders.count(index) != 0)
+				expected = Packed(PaletteColour(placeholders.at(index)));
+			else if (column == 14 && row == 6)
+				expected = Packed(PaletteColour(9));
+			// The outline is pure black, the head's black the palette's.
+			if (index == 0 && BlockIs(column, row, Packed(kBlack)))
+				continue;
+			EXPECT_TRUE(BlockIs(column, row, expected));
+		}
+	}
 }
 
 TEST_F(LargePersonViewTest, TheBevelSinksTheField)

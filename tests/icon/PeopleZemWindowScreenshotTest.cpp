@@ -1,9 +1,11 @@
 // Pictures of the colouring window for review, in screenshots/ of the
 // build folder: before a pick, after one with the square selected, and
-// after one with the band selected.
+// after one with the band selected. The window as it opens is compared
+// with its picture in tests/references.
 #include <filesystem>
 
 #include "PeopleZemViewTestSupport.h"
+#include "common/ReferenceImage.h"
 #include "icon/PaletteView.h"
 #include "icon/PeopleBitmapCreator.h"
 #include "icon/PeopleZemWindow.h"
@@ -49,6 +51,18 @@ TEST_F(PeopleZemWindowScreenshotTest, TheColouringWindowBeforeAndAfterPicks)
 		EXPECT_EQ(headless::SavePNG(window, path.string()), B_OK) << shot.file;
 		EXPECT_GT(std::filesystem::file_size(path), 0u) << shot.file;
 	}
+}
+
+TEST_F(PeopleZemWindowScreenshotTest, TheColouringWindowMatchesItsReference)
+{
+	CountingWindow* owner = MakeWindow<CountingWindow>(BRect(400, 100, 499, 199), "owner");
+	owner->Show();
+	PeopleBitmapCreator model;
+	PeopleZemWindow* window = MakeWindow<PeopleZemWindow>(&model, BMessenger(owner));
+	window->SetPulseRate(0);
+	window->Show();
+	Settle(window);
+	EXPECT_TRUE(reference::MatchesReference(window, "colour-window"));
 }
 
 } // namespace

@@ -2,17 +2,29 @@
 // data, with the group menu open, with the close question, and with only
 // the mascot. They are drawn through the in-memory screen, so what they show
 // is what Draw produced; each also checks that the windows it shows drew.
+// The person window, its close question and its save panel are also
+// compared pixel for pixel with their pictures in tests/references; pulses
+// are off in those windows, so the caret does not blink between two runs.
 #include <algorithm>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <string>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <app/AppDefs.h>
 #include <interface/Alert.h>
+#include <interface/FilePanel.h>
+#include <interface/FilePanelWindow.h>
 #include <interface/InterfaceDefs.h>
 #include <interface/MenuField.h>
 #include <server/PNGWriter.h>
 
 #include "PeopleWindowTestSupport.h"
+#include "base/MessageCodes.h"
+#include "common/ReferenceImage.h"
 #include "person/PeopleView.h"
 #include "person/PeopleWindow.h"
 #include "person/TTextControl.h"
@@ -133,6 +145,109 @@ TEST_F(PeopleWindowScreenshots, WithOnlyTheMascot)
 	gPrefs->fIconVisible = false;
 	PeopleWindow* window = OpenWindow();
 	EXPECT_TRUE(Compose({ window }, "person-window-mascot"));
+}
+
+// The save panel shows its folder's full path, so its picture needs a home
+// whose path is the same on every machine. Test programs of other builds
+// may want it at the same time: the lock lets one at a time have it.
+const char* const kFixedHome = "/tmp/people-zem-reference";
+
+class FixedHome {
+public:
+	FixedHome()
+	{
+		fLock
+		    = open((std::string(kFixedHome) + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+		fHeld = fLock >= 0
+		    && WaitUntil([&] { return flock(fLock, LOCK_EX | LOCK_NB) == 0; }, 60000000);
+	}
+	~FixedHome()
+	{
+		if (fLock >= 0)
+			close(fLock);
+	}
+	FixedHome(const FixedHome&) = delete;
+	FixedHome& operator=(const FixedHome&) = delete;
+
+	bool Held() const { return fHeld; }
+
+private:
+	int fLock = -1;
+	bool fHeld = false;
+};
+
+class PeopleWindowReferenceTest : public PersonFixture {
+protected:
+	// A person window whose pulses are off from the start.
+	PeopleWindow* OpenSteadyWindow(const std::string& path = "")
+	{
+		entry_ref ref = path.empty() ? entry_ref() : RefFor(path);
+		PeopleWindow* window = new PeopleWindow(
+		    BRect(19, 19, 400, 100), "New Person", path.empty() ? nullptr : &ref);
+		window->SetPulseRate(0);
+		window->Show();
+		headless::Flush(window);
+		return window;
+	}
+
+	TestReaper fReaper { 90, "the reference pictures" };
+};
+
+TEST_F(PeopleWindowReferenceTest, ThePersonWindowWithSampleData)
+{
+	PeopleWindow* window = OpenSteadyWindow(MakePersonFile("people/Jane Doe", kSample));
+	EXPECT_TRUE(reference::MatchesReference(window, "person-window"));
+}
+
+TEST_F(PeopleWindowReferenceTest, TheCloseQuestion)
+{
+	PeopleWindow* window = OpenSteadyWindow(MakePersonFile("people/Jane Doe", kSample));
+	Locked(window, [&] {
+		window->View()->FieldAt(kFieldCity)->SetText("Palo Alto");
+		return 0;
+	});
+	headless::Flush(window);
+	window->PostMessage(B_QUIT_REQUESTED);
+	BAlert* alert = WaitForAlert();
+	ASSERT_NE(alert, nullptr);
+	EXPECT_TRUE(reference::MatchesReference(alert, "alert-close-question"));
+	// Cancel keeps the window and its change.
+	ClickAlertButton(alert, 0);
+	headless::Flush(window);
+}
+
+TEST_F(PeopleWindowReferenceTest, TheSavePanelOfANewPerson)
+{
+	FixedHome home;
+	ASSERT_TRUE(home.Held()) << "another test program kept " << kFixedHome << " for a minute";
+	std::filesystem::remove_all(kFixedHome);
+	std::filesystem::create_directories(std::string(kFixedHome) + "/people/Work");
+	for (const char* name : { "Ann Example", "bob example", ".hidden" })
+		std::ofstream(std::string(kFixedHome) + "/people/" + name).flush();
+	setenv("HOME", kFixedHome, 1);
+
+	PeopleWindow* window = OpenSteadyWindow();
+	window->SetField(kFieldName, "Jane Doe");
+	window->PostMessage(kMsgSave);
+	FilePanelWindow* panel = nullptr;
+	ASSERT_TRUE(WaitUntil([&] {
+		panel = Locked(window, [&] {
+			BFilePanel* savePanel = window->SavePanel();
+			return savePanel != nullptr && savePanel->IsShowing()
+			    ? static_cast<FilePanelWindow*>(savePanel->Window())
+			    : nullptr;
+		});
+		return panel != nullptr;
+	}));
+	// The panel was shown by the person window; its caret stays as it was
+	// drawn from here on.
+	Locked(panel, [&] {
+		panel->SetPulseRate(0);
+		return 0;
+	});
+	EXPECT_EQ(Locked(panel, [&] { return panel->Folder(); }), std::string(kFixedHome) + "/people");
+	EXPECT_TRUE(reference::MatchesReference(panel, "save-panel"));
+	std::filesystem::remove_all(kFixedHome);
 }
 
 } // namespace

@@ -37,6 +37,7 @@
 #include "base/MessageCodes.h"
 #include "base/PersonFields.h"
 #include "common/Headless.h"
+#include "common/ReferenceImage.h"
 #include "prefs/PrefView.h"
 #include "prefs/Preferences.h"
 
@@ -376,6 +377,12 @@ TEST_F(PrefWindowTest, TheControlsStartFromTheSettings)
 		    on ? B_CONTROL_ON : B_CONTROL_OFF)
 		    << "box " << index;
 	}
+}
+
+TEST_F(PrefWindowTest, TheWindowMatchesItsReference)
+{
+	PrefWindow* window = Open();
+	EXPECT_TRUE(reference::MatchesReference(window, "preferences-window"));
 }
 
 TEST_F(PrefWindowTest, TheViewTreeHasTheNamesTheProgramLooksFor)

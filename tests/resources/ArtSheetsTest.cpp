@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <png.h>
 #include <string>
 #include <vector>
 
@@ -11,38 +10,34 @@
 #include <interface/Screen.h>
 #include <server/PNGWriter.h>
 
+#include "common/ReferenceImage.h"
 #include "icon/PeopleBitmapCreator.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+// A PNG read back, its pixels as colours.
 struct Picture {
 	uint32 width = 0;
 	uint32 height = 0;
-	std::vector<uint8> rgba;
+	PixelImage image;
 
 	rgb_color At(uint32 x, uint32 y) const
 	{
-		const uint8* p = &rgba[(size_t(y) * width + x) * 4];
-		return make_color(p[0], p[1], p[2], p[3]);
+		uint32 pixel = image.At(int32(x), int32(y));
+		return make_color(uint8(pixel >> 16), uint8(pixel >> 8), uint8(pixel), uint8(pixel >> 24));
 	}
 };
 
 bool
 ReadPNG(const fs::path& path, Picture* picture)
 {
-	png_image image = {};
-	image.version = PNG_IMAGE_VERSION;
-	if (!png_image_begin_read_from_file(&image, path.c_str()))
+	if (!reference::ReadPNG(path.string(), &picture->image))
 		return false;
-	image.format = PNG_FORMAT_RGBA;
-	picture->width = image.width;
-	picture->height = image.height;
-	picture->rgba.resize(PNG_IMAGE_SIZE(image));
-	bool done = png_image_finish_read(&image, nullptr, picture->rgba.data(), 0, nullptr);
-	png_image_free(&image);
-	return done;
+	picture->width = uint32(picture->image.width);
+	picture->height = uint32(picture->image.height);
+	return true;
 }
 
 class ScratchFolder : public testing::Test {
