@@ -323,13 +323,16 @@ BLooper::HandlerAt(int32 index) const
 bool
 BLooper::Lock()
 {
-	return fPort->Lock() == B_OK;
+	return LockWithTimeout(B_INFINITE_TIMEOUT) == B_OK;
 }
 
 status_t
 BLooper::LockWithTimeout(bigtime_t timeout)
 {
-	return fPort->Lock(timeout);
+	// The looper may be deleted while this thread waits; its copy of the
+	// port outlives the wait and then reports the port closed.
+	std::shared_ptr<LooperPort> port = fPort;
+	return port->Lock(timeout);
 }
 
 void

@@ -1,6 +1,10 @@
 // Loops, handlers and messengers across threads. Every test has a reaper.
+#include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <string>
+#include <unistd.h>
 
 #include <app/AppDefs.h>
 #include <app/Messenger.h>
@@ -214,35 +218,75 @@ TEST(LooperTest, MessengersToAQuitLooperAnswerBadPort)
 	EXPECT_EQ(BMessenger().SendMessage(kMsgPing), B_BAD_PORT_ID);
 }
 
-TEST(LooperTest, LockTargetFailsSafelyWhenTheLooperGoesWhileWaiting)
+// Whether the thread of this process sleeps in the kernel (a futex wait
+// for a lock), from the state letter after the name in its stat line.
+bool
+IsAsleep(pid_t thread)
 {
-	Reaper reaper;
-	Record record;
-	std::atomic<bool> deleted { false };
-	std::atomic<bool> inside { false };
-	std::atomic<bool> release { false };
-	auto* looper = new RecordingLooper("dying", &record, &deleted);
-	// The loop holds its lock while it dispatches; this message keeps it
-	// there until the other thread waits, then quits from inside.
-	looper->fHook = [&](BLooper* self, BMessage*) {
-		inside = true;
-		while (!release)
-			std::this_thread::sleep_for(std::chrono::milliseconds(1));
-		self->Quit();
-	};
-	BMessenger messenger(looper);
-	looper->Run();
-	looper->PostMessage(kMsgPing);
-	ASSERT_TRUE(WaitUntil([&] { return inside.load(); }));
+	std::ifstream in("/proc/self/task/" + std::to_string(thread) + "/stat");
+	std::string line;
+	std::getline(in, line);
+	size_t name = line.rfind(')');
+	return name != std::string::npos && line.size() > name + 2 && line[name + 2] == 'S';
+}
 
-	std::atomic<int> locked { -1 };
-	std::thread waiter([&] { locked = messenger.LockTarget() ? 1 : 0; });
-	std::this_thread::sleep_for(std::chrono::milliseconds(50));
-	EXPECT_EQ(locked, -1);
-	release = true;
-	waiter.join();
-	EXPECT_EQ(locked, 0);
-	EXPECT_TRUE(WaitUntil([&] { return deleted.load(); }));
+TEST(LooperTest, ALockerFailsSafelyWhenTheLooperGoesWhileWaiting)
+{
+	struct Locker {
+		const char* how;
+		std::function<bool(BLooper*)> lock;
+	} lockers[] = {
+		{ "LockTarget",
+		    [](BLooper* looper) {
+		        // Made before the wait, as a caller would have it.
+		        BMessenger messenger(looper);
+		        return messenger.LockTarget();
+		    } },
+		{ "Lock", [](BLooper* looper) { return looper->Lock(); } },
+		{ "LockWithTimeout",
+		    [](BLooper* looper) { return looper->LockWithTimeout(10000000) == B_OK; } },
+	};
+	for (const Locker& locker : lockers) {
+		SCOPED_TRACE(locker.how);
+		Reaper reaper;
+		Record record;
+		std::atomic<bool> deleted { false };
+		std::atomic<bool> inside { false };
+		std::atomic<bool> release { false };
+		auto* looper = new RecordingLooper("dying", &record, &deleted);
+		// The loop holds its lock while it dispatches; this message keeps it
+		// there until the other thread waits, then quits from inside. Nothing
+		// else keeps the looper's port alive meanwhile.
+		looper->fHook = [&](BLooper* self, BMessage*) {
+			inside = true;
+			while (!release)
+				std::this_thread::sleep_for(std::chrono::milliseconds(1));
+			self->Quit();
+		};
+		looper->Run();
+		looper->PostMessage(kMsgPing);
+		ASSERT_TRUE(WaitUntil([&] { return inside.load(); }));
+
+		std::atomic<int> locked { -1 };
+		std::atomic<pid_t> waiterThread { 0 };
+		std::thread waiter([&] {
+			waiterThread = gettid();
+			locked = locker.lock(looper) ? 1 : 0;
+		});
+		// Asleep after it said who it is: waiting for the lock, so past
+		// reading anything of the looper but the port it keeps.
+		if (!WaitUntil([&] { return waiterThread != 0 && IsAsleep(waiterThread); })) {
+			// Letting the looper go now could delete it under the waiter.
+			ADD_FAILURE() << "the waiting thread never slept";
+			waiter.detach();
+			return;
+		}
+		EXPECT_EQ(locked, -1);
+		release = true;
+		waiter.join();
+		EXPECT_EQ(locked, 0);
+		EXPECT_TRUE(WaitUntil([&] { return deleted.load(); }));
+	}
 }
 
 TEST(LooperTest, LockIsReentrantAndExcludesOtherThreads)
