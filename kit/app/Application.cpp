@@ -89,10 +89,14 @@ BApplication::_StartSingleLaunch()
 	bool handedOver = false;
 	status_t status
 	    = fLaunchChannel->Start(_LaunchWords(), CurrentFolder(), be_app_messenger, &handedOver);
-	if (handedOver)
-		exit(0);
+	if (handedOver) {
+		// Unconfirmed words may still be shown there, so never here.
+		if (status != B_OK)
+			printf("launch: %s\n", fLaunchChannel->ErrorText().c_str());
+		exit(status == B_OK ? 0 : 1);
+	}
 	if (status != B_OK) {
-		printf("launch: %s; running on its own\n", BStatusString(status));
+		printf("launch: %s; running on its own\n", fLaunchChannel->ErrorText().c_str());
 		fLaunchChannel.reset();
 	}
 }

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -8,8 +9,10 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <unistd.h>
 
 #include <app/LaunchChannel.h>
+#include <app/LaunchServer.h>
 #include <app/Message.h>
 #include <support/OS.h>
 
@@ -17,12 +20,7 @@ namespace {
 
 constexpr const char* kSocketName = "launch.socket";
 constexpr const char* kLockName = "launch.lock";
-constexpr char kAcknowledge = 'K';
-// A client that stalls must not hold up the server for long.
-constexpr int kReceiveTimeoutMs = 2000;
-constexpr int kAcknowledgeTimeoutMs = 5000;
-// How long a later start waits for a first start that is still setting up.
-constexpr int kConnectAttempts = 50;
+// How soon a later start tries again while the first is still setting up.
 constexpr bigtime_t kConnectRetryDelay = 100000;
 
 // A folder only we can enter: ours, a real folder (no link), no access for
@@ -74,64 +72,112 @@ FolderName(const char* signature)
 	return name.empty() || name[0] == '.' ? "_" + name : name;
 }
 
+// Waits until the socket is ready for the events or the deadline passes.
 status_t
-SocketAddress(const std::string& path, sockaddr_un* address)
+WaitFor(int socket, short events, bigtime_t deadline)
 {
-	memset(address, 0, sizeof(*address));
-	address->sun_family = AF_UNIX;
-	if (path.size() >= sizeof(address->sun_path))
-		return B_NAME_TOO_LONG;
-	memcpy(address->sun_path, path.c_str(), path.size() + 1);
-	return B_OK;
-}
-
-bool
-PeerIsOurUser(int socket)
-{
-	ucred credentials;
-	socklen_t length = sizeof(credentials);
-	if (getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
-		return false;
-	return credentials.uid == getuid();
-}
-
-void
-SetTimeout(int socket, int option, int milliseconds)
-{
-	timeval tv { milliseconds / 1000, (milliseconds % 1000) * 1000 };
-	setsockopt(socket, SOL_SOCKET, option, &tv, sizeof(tv));
-}
-
-status_t
-ReadExactly(int fd, void* buffer, size_t size)
-{
-	char* bytes = static_cast<char*>(buffer);
-	while (size > 0) {
-		ssize_t got = read(fd, bytes, size);
-		if (got < 0 && errno == EINTR)
-			continue;
-		if (got <= 0)
-			return got < 0 ? BStatusFromErrno(errno) : B_BAD_DATA;
-		bytes += got;
-		size -= size_t(got);
+	while (true) {
+		bigtime_t left = deadline - system_time();
+		if (left <= 0)
+			return B_TIMED_OUT;
+		pollfd fd = { socket, events, 0 };
+		int ready = poll(&fd, 1, int((left + 999) / 1000));
+		if (ready > 0)
+			return B_OK;
+		if (ready < 0 && errno != EINTR)
+			return BStatusFromErrno(errno);
 	}
-	return B_OK;
 }
 
 status_t
-WriteExactly(int fd, const void* buffer, size_t size)
+SendAll(int socket, const void* buffer, size_t size, bigtime_t deadline)
 {
 	const char* bytes = static_cast<const char*>(buffer);
 	while (size > 0) {
-		ssize_t sent = send(fd, bytes, size, MSG_NOSIGNAL);
+		ssize_t sent = send(socket, bytes, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+		if (sent > 0) {
+			bytes += sent;
+			size -= size_t(sent);
+			continue;
+		}
 		if (sent < 0 && errno == EINTR)
 			continue;
-		if (sent <= 0)
+		if (sent == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
 			return sent < 0 ? BStatusFromErrno(errno) : B_IO_ERROR;
-		bytes += sent;
-		size -= size_t(sent);
+		status_t status = WaitFor(socket, POLLOUT, deadline);
+		if (status != B_OK)
+			return status;
 	}
 	return B_OK;
+}
+
+// One byte of answer; B_IO_ERROR when the peer ended the connection.
+status_t
+ReceiveAnswer(int socket, bigtime_t deadline, char* answer)
+{
+	while (true) {
+		ssize_t got = recv(socket, answer, 1, MSG_DONTWAIT);
+		if (got == 1)
+			return B_OK;
+		if (got == 0)
+			return B_IO_ERROR;
+		if (errno == EINTR)
+			continue;
+		if (errno != EAGAIN && errno != EWOULDBLOCK)
+			return BStatusFromErrno(errno);
+		status_t status = WaitFor(socket, POLLIN, deadline);
+		if (status != B_OK)
+			return status;
+	}
+}
+
+// A connection to whoever serves the path, made without waiting: a queue
+// that is full belongs to an instance that does not answer.
+status_t
+ConnectTo(const std::string& socketPath, FileDescriptor* connection)
+{
+	sockaddr_un address;
+	status_t status = LaunchWire::SocketAddress(socketPath, &address);
+	if (status != B_OK)
+		return status;
+	connection->Reset(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+	if (!connection->IsValid())
+		return BStatusFromErrno(errno);
+	if (connect(connection->Get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
+		return BStatusFromErrno(errno);
+	return B_OK;
+}
+
+using HandOverResult = LaunchChannel::HandOverResult;
+
+HandOverResult
+Failed(HandOverResult result, const std::string& text, std::string* why)
+{
+	if (why != nullptr)
+		*why = text;
+	return result;
+}
+
+// After the words went and the server took them whole: commit, then wait
+// for the confirmation.
+HandOverResult
+Commit(int connection, std::string* why)
+{
+	if (send(connection, &LaunchWire::kCommit, 1, MSG_NOSIGNAL | MSG_DONTWAIT) != 1)
+		return Failed(HandOverResult::NotDelivered, "the running instance went away", why);
+	char answer = 0;
+	status_t status
+	    = ReceiveAnswer(connection, system_time() + LaunchWire::kConfirmTimeout, &answer);
+	if (status == B_TIMED_OUT) {
+		return Failed(HandOverResult::Unconfirmed,
+		    "the running instance has the words but has not confirmed them", why);
+	}
+	// Without an answer the instance ended, and what it showed with it.
+	if (status != B_OK)
+		return Failed(HandOverResult::NotDelivered, "the running instance went away", why);
+	if (answer != LaunchWire::kDelivered)
+		return Failed(HandOverResult::NotDelivered, "the running instance is quitting", why);
+	return HandOverResult::Delivered;
 }
 
 } // namespace
@@ -140,15 +186,13 @@ LaunchChannel::LaunchChannel(const char* signature)
     : fName(FolderName(signature != nullptr ? signature : ""))
 { }
 
-LaunchChannel::~LaunchChannel()
+// The server goes first: its thread posts while the lock still says we serve.
+LaunchChannel::~LaunchChannel() { fServer.reset(); }
+
+bool
+LaunchChannel::IsServing() const
 {
-	if (!fServer.joinable())
-		return;
-	char wake = 1;
-	ssize_t written = write(fWakeWrite.Get(), &wake, 1);
-	(void)written;
-	fServer.join();
-	unlink(fSocketPath.c_str());
+	return fServer != nullptr && fServer->IsServing();
 }
 
 status_t
@@ -180,14 +224,17 @@ LaunchChannel::Start(const std::vector<std::string>& words, const std::string& f
 	*handedOver = false;
 	std::string home;
 	status_t status = Folder(&home);
+	if (status == B_NOT_ALLOWED)
+		return _Fail(status, "the folder for the launch socket is not private to this user");
 	if (status != B_OK)
-		return status;
+		return _Fail(status, BStatusString(status));
 	fLock.Reset(
 	    open((home + "/" + kLockName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
 	if (!fLock.IsValid())
-		return BStatusFromErrno(errno);
+		return _Fail(BStatusFromErrno(errno), "the launch lock cannot be opened");
 	std::string socketPath = home + "/" + kSocketName;
-	for (int attempt = 0; attempt < kConnectAttempts; attempt++) {
+	bigtime_t deadline = system_time() + LaunchWire::kAnswerTimeout;
+	while (true) {
 		// The first start holds the lock for its whole life; the kernel
 		// drops it when that start ends, even by a crash.
 		if (flock(fLock.Get(), LOCK_EX | LOCK_NB) == 0) {
@@ -196,93 +243,47 @@ LaunchChannel::Start(const std::vector<std::string>& words, const std::string& f
 				fLock.Reset();
 			return status;
 		}
-		if (HandOver(socketPath, words, folder) == B_OK) {
+		std::string why;
+		bigtime_t left = std::max<bigtime_t>(deadline - system_time(), 0);
+		switch (HandOver(socketPath, words, folder, left, &why)) {
+		case HandOverResult::Delivered:
 			*handedOver = true;
 			return B_OK;
+		case HandOverResult::Unconfirmed:
+			*handedOver = true;
+			return _Fail(B_TIMED_OUT, why);
+		case HandOverResult::OtherUser:
+			return _Fail(B_NOT_ALLOWED, why);
+		case HandOverResult::NotDelivered:
+			break;
 		}
+		if (system_time() >= deadline)
+			return _Fail(B_TIMED_OUT, why);
 		snooze(kConnectRetryDelay);
 	}
-	return B_TIMED_OUT;
+}
+
+status_t
+LaunchChannel::_Fail(status_t status, const std::string& why)
+{
+	fError = why;
+	return status;
 }
 
 status_t
 LaunchChannel::_Serve(const BMessenger& target)
 {
 	std::string socketPath = SocketPath();
-	sockaddr_un address;
-	status_t status = SocketAddress(socketPath, &address);
+	// We hold the lock, so a socket file left there belongs to a start
+	// that has ended; the server replaces it.
+	auto server = std::make_unique<LaunchServer>();
+	status_t status = server->Start(socketPath, target);
 	if (status != B_OK)
-		return status;
-	// We hold the lock, so a socket file left here belongs to a start that
-	// has ended.
-	unlink(socketPath.c_str());
-	fListener.Reset(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-	if (!fListener.IsValid())
-		return BStatusFromErrno(errno);
-	if (bind(fListener.Get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0
-	    || listen(fListener.Get(), 8) != 0)
-		return BStatusFromErrno(errno);
+		return _Fail(
+		    status, "the launch socket cannot be served: " + std::string(BStatusString(status)));
 	fSocketPath = socketPath;
-	int pipeFds[2];
-	if (pipe2(pipeFds, O_CLOEXEC) != 0)
-		return BStatusFromErrno(errno);
-	fWakeRead.Reset(pipeFds[0]);
-	fWakeWrite.Reset(pipeFds[1]);
-	fServer = std::thread(&LaunchChannel::_ServeLoop, this, target);
+	fServer = std::move(server);
 	return B_OK;
-}
-
-void
-LaunchChannel::_ServeLoop(BMessenger target)
-{
-	while (true) {
-		pollfd fds[2] = { { fListener.Get(), POLLIN, 0 }, { fWakeRead.Get(), POLLIN, 0 } };
-		if (poll(fds, 2, -1) < 0) {
-			if (errno == EINTR)
-				continue;
-			return;
-		}
-		if (fds[1].revents != 0)
-			return;
-		if ((fds[0].revents & POLLIN) == 0)
-			continue;
-		FileDescriptor connection(accept4(fListener.Get(), nullptr, nullptr, SOCK_CLOEXEC));
-		if (!connection.IsValid())
-			continue;
-		if (!PeerIsOurUser(connection.Get())) {
-			printf("launch: refused a hand-over from another user\n");
-			continue;
-		}
-		_Receive(connection.Get(), target);
-	}
-}
-
-void
-LaunchChannel::_Receive(int connection, const BMessenger& target)
-{
-	SetTimeout(connection, SO_RCVTIMEO, kReceiveTimeoutMs);
-	uint8 prefix[4];
-	if (ReadExactly(connection, prefix, sizeof(prefix)) != B_OK)
-		return;
-	uint32 length = uint32(prefix[0]) | uint32(prefix[1]) << 8 | uint32(prefix[2]) << 16
-	    | uint32(prefix[3]) << 24;
-	if (length > kMaxHandOverSize)
-		return;
-	std::string bytes(length, '\0');
-	if (ReadExactly(connection, bytes.data(), length) != B_OK)
-		return;
-	std::vector<std::string> words;
-	std::string folder;
-	if (Decode(bytes.data(), bytes.size(), &words, &folder) != B_OK) {
-		printf("launch: ignored a damaged hand-over\n");
-		return;
-	}
-	BMessage message(kMsgHandOver);
-	for (const std::string& word : words)
-		message.AddString("argv", word);
-	message.AddString("cwd", folder);
-	if (target.SendMessage(&message) == B_OK)
-		WriteExactly(connection, &kAcknowledge, 1);
 }
 
 // #pragma mark - The wire
@@ -340,33 +341,38 @@ LaunchChannel::Decode(
 	return B_OK;
 }
 
-status_t
-LaunchChannel::HandOver(
-    const std::string& socketPath, const std::vector<std::string>& words, const std::string& folder)
+LaunchChannel::HandOverResult
+LaunchChannel::HandOver(const std::string& socketPath, const std::vector<std::string>& words,
+    const std::string& folder, bigtime_t timeout, std::string* why)
 {
 	std::string bytes;
 	status_t status = Encode(words, folder, &bytes);
 	if (status != B_OK)
-		return status;
-	sockaddr_un address;
-	status = SocketAddress(socketPath, &address);
-	if (status != B_OK)
-		return status;
-	FileDescriptor connection(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-	if (!connection.IsValid())
-		return BStatusFromErrno(errno);
-	if (connect(connection.Get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
-		return BStatusFromErrno(errno);
+		return Failed(HandOverResult::NotDelivered, "the words cannot be sent", why);
+	FileDescriptor connection;
+	status = ConnectTo(socketPath, &connection);
+	if (status != B_OK) {
+		return Failed(HandOverResult::NotDelivered,
+		    std::string("no running instance answers: ") + BStatusString(status), why);
+	}
 	// Our words go only to an instance of our own user.
-	if (!PeerIsOurUser(connection.Get()))
-		return B_NOT_ALLOWED;
-	status = WriteExactly(connection.Get(), bytes.data(), bytes.size());
-	if (status != B_OK)
-		return status;
-	SetTimeout(connection.Get(), SO_RCVTIMEO, kAcknowledgeTimeoutMs);
+	uid_t peer = 0;
+	if (LaunchWire::PeerUser(connection.Get(), &peer) != B_OK || peer != getuid()) {
+		return Failed(HandOverResult::OtherUser,
+		    "the launch socket " + socketPath + " is served by another user (uid "
+		        + std::to_string(peer) + ")",
+		    why);
+	}
+	bigtime_t deadline = system_time() + timeout;
 	char answer = 0;
-	status = ReadExactly(connection.Get(), &answer, 1);
-	if (status != B_OK)
-		return status;
-	return answer == kAcknowledge ? B_OK : B_BAD_DATA;
+	status = SendAll(connection.Get(), bytes.data(), bytes.size(), deadline);
+	if (status == B_OK)
+		status = ReceiveAnswer(connection.Get(), deadline, &answer);
+	// Closing the connection now withdraws the words: uncommitted, they are
+	// never shown.
+	if (status == B_TIMED_OUT)
+		return Failed(HandOverResult::NotDelivered, "the running instance does not answer", why);
+	if (status != B_OK || answer != LaunchWire::kReceived)
+		return Failed(HandOverResult::NotDelivered, "the running instance refused the words", why);
+	return Commit(connection.Get(), why);
 }

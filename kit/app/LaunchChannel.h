@@ -1,16 +1,20 @@
 // The hand-over between two starts of a single-launch program. The first
-// start serves a Unix socket in a private per-user folder; a later start
-// sends its words and current folder there and ends. What arrives is
-// checked (peer's user, sizes, the message's shape) and posted to the
-// target as kMsgHandOver; the channel does not interpret the words.
+// start holds a lock and serves a Unix socket in a private per-user folder
+// (LaunchServer); a later start sends its words and current folder there
+// and ends. What arrives is checked (peer's user, sizes, the message's
+// shape) and posted to the target as kMsgHandOver, at most once for each
+// start (LaunchWire); the channel does not interpret the words.
 #pragma once
 
+#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include <app/LaunchWire.h>
 #include <app/Messenger.h>
 #include <support/FileDescriptor.h>
+
+class LaunchServer;
 
 class LaunchChannel {
 public:
@@ -25,12 +29,26 @@ public:
 	LaunchChannel(const LaunchChannel&) = delete;
 	LaunchChannel& operator=(const LaunchChannel&) = delete;
 
+	enum class HandOverResult {
+		Delivered,
+		// Nothing was delivered; trying again is safe.
+		NotDelivered,
+		// The words were committed but not confirmed: they may still be
+		// shown, so they must not be sent or shown again.
+		Unconfirmed,
+		// Another user serves the socket; nothing was sent.
+		OtherUser,
+	};
+
 	// Hands the words to the running instance (*handedOver true), or serves
-	// the socket and posts later starts' words to target. An error means
-	// neither: the caller runs on its own.
+	// the socket and posts later starts' words to target. *handedOver with
+	// an error: the words went but their delivery was not confirmed. An
+	// error without it means neither: the caller runs on its own.
+	// ErrorText() says why.
 	status_t Start(const std::vector<std::string>& words, const std::string& folder,
 	    const BMessenger& target, bool* handedOver);
-	bool IsServing() const { return fServer.joinable(); }
+	bool IsServing() const;
+	std::string ErrorText() const { return fError; }
 
 	// The folder that holds the socket and its lock, made private if needed.
 	status_t Folder(std::string* folder) const;
@@ -43,21 +61,20 @@ public:
 	static status_t Decode(
 	    const void* data, size_t size, std::vector<std::string>* words, std::string* folder);
 
-	// One attempt to hand over to whoever serves the socket path.
-	static status_t HandOver(const std::string& socketPath, const std::vector<std::string>& words,
-	    const std::string& folder);
+	// One attempt to hand over to whoever serves the socket path, waiting
+	// up to the timeout for it to take the words; why says what failed.
+	static HandOverResult HandOver(const std::string& socketPath,
+	    const std::vector<std::string>& words, const std::string& folder,
+	    bigtime_t timeout = LaunchWire::kAnswerTimeout, std::string* why = nullptr);
 
 private:
 	status_t _Serve(const BMessenger& target);
-	void _ServeLoop(BMessenger target);
-	void _Receive(int connection, const BMessenger& target);
+	status_t _Fail(status_t status, const std::string& why);
 
 	std::string fName;
-	// Set once serving; removed again when the channel goes.
+	std::string fError;
+	// Set once serving.
 	std::string fSocketPath;
 	FileDescriptor fLock;
-	FileDescriptor fListener;
-	FileDescriptor fWakeRead;
-	FileDescriptor fWakeWrite;
-	std::thread fServer;
+	std::unique_ptr<LaunchServer> fServer;
 };

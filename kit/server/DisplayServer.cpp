@@ -15,6 +15,10 @@
 
 namespace {
 
+// A screen answers its first request in milliseconds; one that is stopped
+// or hung never does, and the program must not wait for it unseen.
+constexpr bigtime_t kOpenTimeout = 10000000;
+
 void
 AddMouseFields(BMessage* message, const DisplayEvent& event)
 {
@@ -137,6 +141,18 @@ HasDisplayVariable()
 	return (x11 != nullptr && x11[0] != '\0') || (wayland != nullptr && wayland[0] != '\0');
 }
 
+// The screen the variables name, for messages.
+std::string
+DisplayName()
+{
+	const char* x11 = getenv("DISPLAY");
+	if (x11 != nullptr && x11[0] != '\0')
+		return std::string("the X server at DISPLAY=") + x11;
+	const char* wayland = getenv("WAYLAND_DISPLAY");
+	return std::string("the Wayland compositor at WAYLAND_DISPLAY=")
+	    + (wayland != nullptr ? wayland : "");
+}
+
 // The system clipboard of whatever screen is connected.
 class ServerClipboard : public BClipboardSystem {
 public:
@@ -183,8 +199,11 @@ DisplayServer::Connect()
 			fError = "no display: neither DISPLAY nor WAYLAND_DISPLAY is set";
 			return B_NO_DISPLAY;
 		}
+		// The system's display library is stuck in an earlier attempt.
+		if (fOpenHangs)
+			return B_TIMED_OUT;
 	}
-	return _Start(std::make_unique<SdlBackend>());
+	return _Start(std::make_unique<SdlBackend>(), kOpenTimeout);
 }
 
 HeadlessBackend*
@@ -197,7 +216,7 @@ DisplayServer::ConnectHeadless(int32 width, int32 height)
 	}
 	auto backend = std::make_unique<HeadlessBackend>(width, height);
 	HeadlessBackend* headless = backend.get();
-	if (_Start(std::move(backend)) != B_OK)
+	if (_Start(std::move(backend), B_INFINITE_TIMEOUT) != B_OK)
 		return nullptr;
 	std::lock_guard<std::mutex> lock(fLock);
 	fHeadless = headless;
@@ -289,29 +308,40 @@ DisplayServer::_ScreenFrame(int32 surface, BRect frame)
 }
 
 status_t
-DisplayServer::_Start(std::unique_ptr<DisplayBackend> backend)
+DisplayServer::_Start(std::unique_ptr<DisplayBackend> backend, bigtime_t timeout)
 {
 	// The back end opens in the server's thread, where all its calls
-	// happen; the caller waits for the outcome.
-	std::promise<status_t> opened;
-	std::future<status_t> result = opened.get_future();
+	// happen; the caller waits for the outcome, shared with the thread
+	// since the caller may stop waiting first.
+	auto opening = std::make_shared<std::promise<status_t>>();
+	std::future<status_t> result = opening->get_future();
 	DisplayBackend* raw = backend.get();
 	{
 		std::lock_guard<std::mutex> lock(fLock);
 		fBackend = std::move(backend);
 		fQuit = false;
+		fOpenFinished = false;
 	}
-	fThread = std::thread([this, raw, &opened] {
+	fThread = std::thread([this, raw, opening] {
 		status_t status = raw->Open(this);
 		{
 			std::lock_guard<std::mutex> lock(fLock);
+			fOpenFinished = true;
+			if (fBackend.get() != raw) {
+				// Given up on: the back end is this thread's to close.
+				std::unique_ptr<DisplayBackend> abandoned(raw);
+				if (status == B_OK)
+					abandoned->Close();
+				fOpenHangs = false;
+				return;
+			}
 			if (status == B_OK) {
 				fConnected = true;
 				fScreenFrame = raw->ScreenFrame();
 				fScreenScale = std::clamp(raw->Scale(), int32(1), kMaxDisplayScale);
 			}
 		}
-		opened.set_value(status);
+		opening->set_value(status);
 		if (status != B_OK)
 			return;
 		_Run();
@@ -319,6 +349,10 @@ DisplayServer::_Start(std::unique_ptr<DisplayBackend> backend)
 		// connection belongs to this thread.
 		raw->Close();
 	});
+	bool answered = timeout == B_INFINITE_TIMEOUT
+	    || result.wait_for(std::chrono::microseconds(timeout)) == std::future_status::ready;
+	if (!answered && _AbandonOpening())
+		return B_TIMED_OUT;
 	status_t status = result.get();
 	if (status != B_OK) {
 		fThread.join();
@@ -329,6 +363,22 @@ DisplayServer::_Start(std::unique_ptr<DisplayBackend> backend)
 		fBackend.reset();
 	}
 	return status;
+}
+
+bool
+DisplayServer::_AbandonOpening()
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	// Opened or failed just now: the outcome is on its way.
+	if (fOpenFinished)
+		return false;
+	// Should the thread still finish opening, it sees that the back end is
+	// no longer ours and closes it.
+	fBackend.release();
+	fThread.detach();
+	fOpenHangs = true;
+	fError = DisplayName() + " does not answer";
+	return true;
 }
 
 void

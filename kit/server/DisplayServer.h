@@ -43,8 +43,10 @@ public:
 	// The process's server.
 	static DisplayServer* Default();
 
-	// Opens the real screen. B_NO_DISPLAY when there is none (no DISPLAY or
-	// WAYLAND_DISPLAY, or SDL cannot start); ErrorText() says why.
+	// Opens the real screen: X11 or Wayland unless SDL_VIDEODRIVER names a
+	// driver. B_NO_DISPLAY when there is none (no DISPLAY or
+	// WAYLAND_DISPLAY, or no screen there), B_TIMED_OUT when the screen
+	// does not answer; ErrorText() says why.
 	status_t Connect();
 	// Opens an in-memory screen; returns the existing one when already
 	// headless, null when the real screen is connected.
@@ -112,7 +114,10 @@ private:
 		BPoint screenOrigin;
 	};
 
-	status_t _Start(std::unique_ptr<DisplayBackend> backend);
+	status_t _Start(std::unique_ptr<DisplayBackend> backend, bigtime_t timeout);
+	// Leaves an opening that has not finished to its thread; false when
+	// it has finished after all.
+	bool _AbandonOpening();
 	void _Run();
 	// False when no screen takes requests (none, or closing).
 	bool _Submit(Request request);
@@ -132,6 +137,9 @@ private:
 	std::thread fThread;
 	bool fConnected = false;
 	bool fTried = false;
+	bool fOpenFinished = false;
+	// An abandoned opening is still stuck in the system's display library.
+	bool fOpenHangs = false;
 	bool fQuit = false;
 	std::string fError;
 	// In screen pixels.

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include <server/DisplayScale.h>
 #include <server/DisplayServer.h>
@@ -113,9 +114,59 @@ FunctionKey(SDL_Keycode key)
 	return key >= SDLK_F1 && key <= SDLK_F12 ? B_F1_KEY + int32(key - SDLK_F1) : 0;
 }
 
+struct ScreenDriver {
+	const char* driver;
+	const char* variable;
+	const char* what;
+};
+
+// The drivers that put windows on a screen someone sees. Without one SDL
+// falls back to drivers that show nothing (off-screen, dummy, the console),
+// which would leave a program running that nobody can reach.
+constexpr ScreenDriver kScreenDrivers[] = {
+	{ "x11", "DISPLAY", "no X server answers at" },
+	{ "wayland", "WAYLAND_DISPLAY", "no Wayland compositor answers at" },
+};
+
+bool
+IsSet(const char* variable)
+{
+	const char* value = getenv(variable);
+	return value != nullptr && value[0] != '\0';
+}
+
 } // namespace
 
 SdlBackend::~SdlBackend() { Close(); }
+
+status_t
+SdlBackend::_InitVideo()
+{
+	constexpr uint32 kSystems = SDL_INIT_VIDEO | SDL_INIT_EVENTS;
+	// A driver named on purpose is the user's choice, whatever it shows.
+	if (IsSet("SDL_VIDEODRIVER")) {
+		if (SDL_Init(kSystems) == 0)
+			return B_OK;
+		fError
+		    = std::string("SDL_VIDEODRIVER=") + getenv("SDL_VIDEODRIVER") + ": " + SDL_GetError();
+		return B_NO_DISPLAY;
+	}
+	std::string failures;
+	for (const ScreenDriver& screen : kScreenDrivers) {
+		if (!IsSet(screen.variable))
+			continue;
+		SDL_SetHint(SDL_HINT_VIDEODRIVER, screen.driver);
+		if (SDL_Init(kSystems) == 0)
+			return B_OK;
+		SDL_Quit();
+		if (!failures.empty())
+			failures += "; ";
+		failures
+		    += std::string(screen.what) + " " + screen.variable + "=" + getenv(screen.variable);
+	}
+	fError = failures.empty() ? "neither DISPLAY nor WAYLAND_DISPLAY is set" : failures;
+	return B_NO_DISPLAY;
+}
 
 status_t
 SdlBackend::Open(DisplayEventSink* sink)
@@ -135,10 +186,9 @@ SdlBackend::Open(DisplayEventSink* sink)
 	SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
 	SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
 	SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-	if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-		fError = std::string("the display cannot be opened: ") + SDL_GetError();
-		return B_NO_DISPLAY;
-	}
+	status_t status = _InitVideo();
+	if (status != B_OK)
+		return status;
 	fWakeEvent = SDL_RegisterEvents(1);
 	SDL_Rect bounds;
 	if (SDL_GetDisplayBounds(0, &bounds) == 0)

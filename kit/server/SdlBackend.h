@@ -51,6 +51,8 @@ private:
 		int32 y = 0;
 	};
 
+	// SDL with a driver that shows windows on a real screen.
+	status_t _InitVideo();
 	Window* _Find(int32 surface);
 	int32 _SurfaceFor(uint32 windowId) const;
 	void _Handle(const SDL_Event& event);

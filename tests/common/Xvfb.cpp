@@ -88,6 +88,7 @@ XvfbServer::Stop()
 {
 	if (fPid <= 0)
 		return;
+	kill(fPid, SIGCONT);
 	kill(fPid, SIGTERM);
 	int status;
 	waitpid(fPid, &status, 0);

@@ -20,6 +20,8 @@ public:
 	status_t Start(const char* screen = "1280x1024x24");
 	void Stop();
 	bool IsRunning() const { return fPid > 0; }
+	// For tests that stop the server (SIGSTOP); Stop() resumes it first.
+	pid_t Pid() const { return fPid; }
 	// ":N" while running.
 	const std::string& Display() const { return fDisplay; }
 	const std::string& ErrorText() const { return fError; }

@@ -16,82 +16,13 @@
 #include <app/Application.h>
 #include <app/LaunchChannel.h>
 
-#include "LoopTestSupport.h"
+#include "LaunchTestSupport.h"
 
 namespace {
 
-constexpr const char* kSignature = "application/x-vnd.zem-launchtest";
 constexpr const char* kChildVariable = "ZEM_LAUNCH_CHILD";
 
-// A fresh XDG_RUNTIME_DIR for the test, and the old one back afterwards.
-class RuntimeFolder {
-public:
-	RuntimeFolder()
-	{
-		const char* old = getenv("XDG_RUNTIME_DIR");
-		fHadOld = old != nullptr;
-		fOld = fHadOld ? old : "";
-		char name[] = "/tmp/zem-runtime-XXXXXX";
-		fPath = mkdtemp(name);
-		setenv("XDG_RUNTIME_DIR", fPath.c_str(), 1);
-	}
-	~RuntimeFolder()
-	{
-		if (fHadOld)
-			setenv("XDG_RUNTIME_DIR", fOld.c_str(), 1);
-		else
-			unsetenv("XDG_RUNTIME_DIR");
-		std::filesystem::remove_all(fPath);
-	}
-	const std::string& Path() const { return fPath; }
-
-private:
-	std::string fPath;
-	std::string fOld;
-	bool fHadOld;
-};
-
-struct Target {
-	Record record;
-	RecordingLooper* looper;
-
-	Target()
-	    : looper(new RecordingLooper("target", &record))
-	{
-		looper->Run();
-	}
-	~Target()
-	{
-		looper->Lock();
-		looper->Quit();
-	}
-	BMessenger Messenger() const { return BMessenger(looper); }
-};
-
-// A first start serving its socket in a runtime folder of its own.
-struct Serving {
-	RuntimeFolder runtime;
-	Target target;
-	LaunchChannel channel { kSignature };
-
-	Serving()
-	{
-		bool handedOver = true;
-		EXPECT_EQ(channel.Start({ "people" }, "/", target.Messenger(), &handedOver), B_OK);
-		EXPECT_FALSE(handedOver);
-		EXPECT_TRUE(channel.IsServing());
-	}
-};
-
-std::vector<std::string>
-Words(const BMessage& message)
-{
-	std::vector<std::string> words;
-	std::string word;
-	for (int32 i = 0; message.FindString("argv", i, &word) == B_OK; i++)
-		words.push_back(word);
-	return words;
-}
+using namespace launchtest;
 
 TEST(LaunchChannelTest, EncodedHandOverDecodesToTheSameWords)
 {
@@ -242,33 +173,32 @@ TEST(LaunchChannelTest, AStaleSocketDoesNotBlockANewStart)
 	bool handedOver = true;
 	ASSERT_EQ(channel.Start({ "people" }, "/", target.Messenger(), &handedOver), B_OK);
 	EXPECT_FALSE(handedOver);
-	EXPECT_EQ(LaunchChannel::HandOver(path, { "people", "word" }, "/"), B_OK);
+	EXPECT_EQ(LaunchChannel::HandOver(path, { "people", "word" }, "/"),
+	    LaunchChannel::HandOverResult::Delivered);
 	ASSERT_TRUE(WaitUntil([&] { return target.record.Count() == 1; }));
 }
 
-enum SendResult { kAcknowledged = 0, kRefused = 1, kNoConnection = 2 };
+enum SendResult { kReceived = 0, kRefused = 1, kNoConnection = 2 };
 
-// Connects and sends raw bytes.
+// Connects, sends raw bytes and ends its side: a whole message is answered
+// as received, and then dropped, as nothing commits it.
 SendResult
 SendRawResult(const std::string& path, const std::string& bytes)
 {
-	FileDescriptor connection(socket(AF_UNIX, SOCK_STREAM, 0));
-	sockaddr_un address {};
-	address.sun_family = AF_UNIX;
-	strcpy(address.sun_path, path.c_str());
-	if (connect(connection.Get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
+	FileDescriptor connection = Connect(path);
+	if (!connection.IsValid())
 		return kNoConnection;
 	if (!bytes.empty() && send(connection.Get(), bytes.data(), bytes.size(), MSG_NOSIGNAL) < 0)
 		return kRefused;
 	shutdown(connection.Get(), SHUT_WR);
 	char answer = 0;
-	return read(connection.Get(), &answer, 1) == 1 ? kAcknowledged : kRefused;
+	return read(connection.Get(), &answer, 1) == 1 ? kReceived : kRefused;
 }
 
 bool
 SendRaw(const std::string& path, const std::string& bytes)
 {
-	return SendRawResult(path, bytes) == kAcknowledged;
+	return SendRawResult(path, bytes) == kReceived;
 }
 
 std::string
@@ -309,7 +239,8 @@ TEST(LaunchChannelTest, GarbageFromAClientIsIgnored)
 		EXPECT_FALSE(SendRaw(channel.SocketPath(), c.bytes)) << c.label;
 	EXPECT_EQ(target.record.Count(), 0u);
 	// The server is still there for a proper start.
-	EXPECT_TRUE(SendRaw(channel.SocketPath(), good));
+	EXPECT_EQ(LaunchChannel::HandOver(channel.SocketPath(), { "people", "x" }, "/"),
+	    LaunchChannel::HandOverResult::Delivered);
 	ASSERT_TRUE(WaitUntil([&] { return target.record.Count() == 1; }));
 }
 
@@ -338,8 +269,8 @@ TEST(LaunchChannelTest, AnotherUsersConnectionIsRefused)
 	int status = 0;
 	ASSERT_EQ(waitpid(child, &status, 0), child);
 	ASSERT_TRUE(WIFEXITED(status));
-	// Connected (so the folder let it through) but not acknowledged.
-	EXPECT_EQ(WEXITSTATUS(status), kRefused) << "0 acknowledged, 2 no connection, 10 no setuid";
+	// Connected (so the folder let it through) but not answered.
+	EXPECT_EQ(WEXITSTATUS(status), kRefused) << "0 received, 2 no connection, 10 no setuid";
 	std::this_thread::sleep_for(std::chrono::milliseconds(50));
 	EXPECT_EQ(serving.target.record.Count(), 0u);
 }
