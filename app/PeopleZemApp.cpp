@@ -1,10 +1,10 @@
 #include "app/PeopleZemApp.h"
 
 #include <interface/Window.h>
-#include <storage/File.h>
 
 #include "about/AboutWindow.h"
 #include "app/CommandLine.h"
+#include "app/OpenRefusals.h"
 #include "base/MessageCodes.h"
 #include "person/PeopleWindow.h"
 #include "prefs/PrefWindow.h"
@@ -84,6 +84,7 @@ PeopleZemApp::ArgvReceived(int32 argc, char** argv)
 void
 PeopleZemApp::RefsReceived(BMessage* message)
 {
+	OpenRefusals refusals;
 	entry_ref ref;
 	for (int32 index = 0; message->FindRef("refs", index, &ref) == B_OK; index++) {
 		BMessenger shown = FindWindow(ref);
@@ -92,9 +93,10 @@ PeopleZemApp::RefsReceived(BMessage* message)
 			shown.SendMessage(PeopleWindow::kMsgActivate);
 			continue;
 		}
-		if (BFile(&ref, B_READ_ONLY).InitCheck() == B_OK)
+		if (refusals.Admit(ref))
 			NewWindow(&ref);
 	}
+	refusals.Report();
 }
 
 BMessenger

@@ -4,6 +4,7 @@
 
 #include <server/DisplayServer.h>
 
+#include "app/DescriptorBudget.h"
 #include "app/PeopleZemApp.h"
 #include "app/VCardCommand.h"
 #include "resources/ApplicationResources.h"
@@ -47,6 +48,7 @@ main(int argc, char** argv)
 		    DisplayServer::Default()->ErrorText().c_str());
 		return 1;
 	}
+	DescriptorBudget::RaiseLimit();
 	PeopleZemApp app;
 	app.Run();
 	return 0;

@@ -13,6 +13,12 @@
 #include <app/Message.h>
 #include <support/OS.h>
 
+namespace {
+
+constexpr bigtime_t kAcceptPause = 1000000;
+
+} // namespace
+
 LaunchServer::~LaunchServer()
 {
 	if (!fThread.joinable())
@@ -57,8 +63,9 @@ LaunchServer::_Loop()
 		fds.clear();
 		fds.push_back({ fWakeRead.Get(), POLLIN, 0 });
 		// A full table leaves later clients queued in the socket.
-		short accepting = fConnections.size() < kMaxConnections ? POLLIN : 0;
-		fds.push_back({ fListener.Get(), accepting, 0 });
+		bool accepting
+		    = fConnections.size() < kMaxConnections && system_time() >= fAcceptPausedUntil;
+		fds.push_back({ fListener.Get(), short(accepting ? POLLIN : 0), 0 });
 		for (const LaunchConnection& connection : fConnections)
 			fds.push_back({ connection.Socket(), POLLIN, 0 });
 		if (poll(fds.data(), fds.size(), _PollTimeout(system_time())) < 0) {
@@ -85,8 +92,13 @@ LaunchServer::_Accept()
 	while (fConnections.size() < kMaxConnections) {
 		FileDescriptor connection(
 		    accept4(fListener.Get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
-		if (!connection.IsValid())
+		if (!connection.IsValid()) {
+			// Out of descriptors, the queued client stays readable: wait
+			// a moment instead of trying again at once.
+			if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+				fAcceptPausedUntil = system_time() + kAcceptPause;
 			return;
+		}
 		uid_t peer = 0;
 		if (LaunchWire::PeerUser(connection.Get(), &peer) != B_OK || peer != getuid()) {
 			printf("launch: refused a hand-over from another user\n");
@@ -119,11 +131,11 @@ LaunchServer::_DropExpired(bigtime_t now)
 int
 LaunchServer::_PollTimeout(bigtime_t now) const
 {
-	if (fConnections.empty())
-		return -1;
-	bigtime_t nearest = fConnections.front().Deadline();
+	bigtime_t nearest = fAcceptPausedUntil > now ? fAcceptPausedUntil : B_INFINITE_TIMEOUT;
 	for (const LaunchConnection& connection : fConnections)
 		nearest = std::min(nearest, connection.Deadline());
+	if (nearest == B_INFINITE_TIMEOUT)
+		return -1;
 	// Rounded up, so that the deadline has passed when poll returns.
 	return int(std::max<bigtime_t>(nearest - now + 999, 0) / 1000);
 }

@@ -47,5 +47,6 @@ private:
 	FileDescriptor fWakeWrite;
 	// Touched by the server's thread only.
 	std::vector<LaunchConnection> fConnections;
+	bigtime_t fAcceptPausedUntil = 0;
 	std::thread fThread;
 };

@@ -10,11 +10,13 @@
 #include <sstream>
 #include <sys/file.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 
 #include <app/LaunchChannel.h>
@@ -296,6 +298,59 @@ TEST(LaunchHandOverTest, ATricklingClientDoesNotHoldTheSocket)
 	stop = true;
 	trickle.join();
 	EXPECT_EQ(serving.target.record.Count(), 1u);
+}
+
+double
+ProcessSeconds()
+{
+	timespec now;
+	clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+	return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+TEST(LaunchHandOverTest, AnInstanceOutOfDescriptorsWaitsAndThenServes)
+{
+	Reaper reaper(60);
+	Serving serving;
+	std::string bytes;
+	ASSERT_EQ(LaunchChannel::Encode({ "people", "late" }, "/", &bytes), B_OK);
+	FileDescriptor client(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+	sockaddr_un address {};
+	address.sun_family = AF_UNIX;
+	strcpy(address.sun_path, serving.channel.SocketPath().c_str());
+
+	// Every descriptor taken, so the instance cannot accept the client.
+	rlimit old;
+	ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+	rlimit low = { rlim_t(client.Get() + 8), old.rlim_max };
+	ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+	std::vector<FileDescriptor> filler;
+	for (FileDescriptor fd(open("/dev/null", O_RDONLY | O_CLOEXEC)); fd.IsValid();
+	     fd = FileDescriptor(open("/dev/null", O_RDONLY | O_CLOEXEC)))
+		filler.push_back(std::move(fd));
+	ASSERT_EQ(connect(client.Get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+	ASSERT_EQ(send(client.Get(), bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size()));
+	// No answer can come for a while; the instance must not spend that
+	// while retrying the accept as fast as it can.
+	double before = ProcessSeconds();
+	pollfd answer = { client.Get(), POLLIN, 0 };
+	int answered = poll(&answer, 1, 1000);
+	double spent = ProcessSeconds() - before;
+	filler.clear();
+	ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &old), 0);
+	EXPECT_EQ(answered, 0);
+	EXPECT_LT(spent, 0.5) << "CPU seconds spent while out of descriptors";
+
+	// With descriptors back, the waiting client is served.
+	ASSERT_EQ(poll(&answer, 1, 10000), 1);
+	char reply = 0;
+	ASSERT_EQ(read(client.Get(), &reply, 1), 1);
+	EXPECT_EQ(reply, LaunchWire::kReceived);
+	ASSERT_EQ(send(client.Get(), &LaunchWire::kCommit, 1, MSG_NOSIGNAL), 1);
+	ASSERT_EQ(poll(&answer, 1, 10000), 1);
+	ASSERT_EQ(read(client.Get(), &reply, 1), 1);
+	EXPECT_EQ(reply, LaunchWire::kDelivered);
+	EXPECT_TRUE(WaitUntil([&] { return serving.target.record.Count() == 1; }));
 }
 
 TEST(LaunchHandOverTest, AnotherUsersSocketIsRefusedAndSaysSo)
