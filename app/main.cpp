@@ -1,6 +1,7 @@
 // People.zem: a contact editor whose contacts are Person files.
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 #include <server/DisplayServer.h>
 
@@ -46,7 +47,10 @@ main(int argc, char** argv)
 	if (DisplayServer::Default()->Connect() != B_OK) {
 		std::fprintf(stderr, "people-zem: cannot open the display: %s\n",
 		    DisplayServer::Default()->ErrorText().c_str());
-		return 1;
+		// A display that does not answer keeps a thread in the display
+		// library; the exit handlers would free what it still uses.
+		std::fflush(nullptr);
+		_exit(1);
 	}
 	DescriptorBudget::RaiseLimit();
 	PeopleZemApp app;
