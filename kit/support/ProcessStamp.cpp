@@ -21,8 +21,10 @@ FirstLine(const std::string& path)
 std::string
 BootId()
 {
-	static const std::string boot = FirstLine("/proc/sys/kernel/random/boot_id");
-	return boot;
+	// Never destroyed: the index thread may still save its cache while
+	// static objects are torn down at exit.
+	static const std::string* boot = new std::string(FirstLine("/proc/sys/kernel/random/boot_id"));
+	return *boot;
 }
 
 std::string
