@@ -51,6 +51,7 @@ BMessage::BMessage(const BMessage& other)
 	fFields.reserve(other.fFields.size());
 	for (const auto& field : other.fFields)
 		fFields.push_back(std::make_unique<Field>(*field));
+	_IndexFields();
 }
 
 BMessage&
@@ -63,20 +64,46 @@ BMessage::operator=(const BMessage& other)
 	return *this;
 }
 
-BMessage::BMessage(BMessage&& other) noexcept = default;
+// The fields move as they are, so the index's views stay valid; the other
+// message is left empty rather than unspecified.
+BMessage::BMessage(BMessage&& other) noexcept
+    : what(other.what)
+    , fFields(std::move(other.fFields))
+    , fByName(std::move(other.fByName))
+{
+	other.MakeEmpty();
+}
 
-BMessage& BMessage::operator=(BMessage&& other) noexcept = default;
+BMessage&
+BMessage::operator=(BMessage&& other) noexcept
+{
+	if (this != &other) {
+		what = other.what;
+		fFields = std::move(other.fFields);
+		fByName = std::move(other.fByName);
+		other.MakeEmpty();
+	}
+	return *this;
+}
 
 BMessage::~BMessage() = default;
+
+void
+BMessage::_IndexFields()
+{
+	fByName.clear();
+	fByName.reserve(fFields.size());
+	for (const auto& field : fFields)
+		fByName.emplace(field->name, field.get());
+}
 
 BMessage::Field*
 BMessage::_Find(const char* name)
 {
-	for (auto& field : fFields) {
-		if (field->name == name)
-			return field.get();
-	}
-	return nullptr;
+	if (name == nullptr)
+		return nullptr;
+	auto found = fByName.find(name);
+	return found != fByName.end() ? found->second : nullptr;
 }
 
 const BMessage::Field*
@@ -139,9 +166,11 @@ BMessage::GetInfo(type_code type, int32 index, const char** nameFound, type_code
 int32
 BMessage::CountNames(type_code type) const
 {
+	if (type == B_ANY_TYPE)
+		return int32(fFields.size());
 	int32 count = 0;
 	for (const auto& field : fFields) {
-		if (type == B_ANY_TYPE || field->type == type)
+		if (field->type == type)
 			count++;
 	}
 	return count;
@@ -165,6 +194,7 @@ BMessage::HasField(const char* name, type_code type) const
 void
 BMessage::MakeEmpty()
 {
+	fByName.clear();
 	fFields.clear();
 }
 
@@ -173,13 +203,12 @@ BMessage::RemoveName(const char* name)
 {
 	if (name == nullptr)
 		return B_BAD_VALUE;
-	for (auto it = fFields.begin(); it != fFields.end(); ++it) {
-		if ((*it)->name == name) {
-			fFields.erase(it);
-			return B_OK;
-		}
-	}
-	return B_NAME_NOT_FOUND;
+	Field* field = _Find(name);
+	if (field == nullptr)
+		return B_NAME_NOT_FOUND;
+	fByName.erase(field->name);
+	std::erase_if(fFields, [field](const auto& each) { return each.get() == field; });
+	return B_OK;
 }
 
 status_t
@@ -243,6 +272,7 @@ BMessage::_AddValue(
 		created->fixedSize = fixedSize || MessageValues::FixedSize(type) != 0;
 		field = created.get();
 		fFields.push_back(std::move(created));
+		fByName.emplace(field->name, field);
 	} else if (field->type != type) {
 		return B_BAD_TYPE;
 	} else if (field->fixedSize && value.size() != field->values.front().size()) {

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <storage/EntryRef.h>
@@ -153,8 +155,13 @@ public:
 	struct Field;
 
 private:
+	// In the order first added; fByName finds a field by its name, so that
+	// filling and reading a message of many names (a language table) takes
+	// time linear in its names. Its keys view the fields' own names.
 	std::vector<std::unique_ptr<Field>> fFields;
+	std::unordered_map<std::string_view, Field*> fByName;
 
+	void _IndexFields();
 	Field* _Find(const char* name);
 	const Field* _Find(const char* name) const;
 	// Levels of messages nested below this one (0 for none).

@@ -331,6 +331,7 @@ BMessage::Unflatten(const char* buffer, ssize_t size)
 		return status;
 	what = newWhat;
 	fFields = std::move(fields);
+	_IndexFields();
 	return B_OK;
 }
 

@@ -2,6 +2,8 @@
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
+#include <string>
 
 #include <app/Message.h>
 #include <app/Messenger.h>
@@ -238,6 +240,104 @@ TEST(MessageTest, CopiesAreIndependent)
 
 	BMessage moved(std::move(assigned));
 	EXPECT_STREQ(moved.GetString("s"), "one");
+}
+
+// Every way a message comes to hold fields must find them by name in that
+// message itself, also once the source has changed or is gone.
+TEST(MessageTest, EveryWayOfMakingAMessageFindsItsOwnFields)
+{
+	struct Way {
+		const char* label;
+		std::function<BMessage(BMessage&)> make;
+	};
+	const Way ways[] = {
+		{ "copy", [](BMessage& source) { return BMessage(source); } },
+		{ "copy assignment",
+		    [](BMessage& source) {
+		        BMessage made;
+		        made.AddString("stale", "x");
+		        made = source;
+		        return made;
+		    } },
+		{ "move", [](BMessage& source) { return BMessage(std::move(source)); } },
+		{ "move assignment",
+		    [](BMessage& source) {
+		        BMessage made;
+		        made.AddString("stale", "x");
+		        made = std::move(source);
+		        return made;
+		    } },
+		{ "unflatten",
+		    [](BMessage& source) {
+		        std::string bytes;
+		        source.Flatten(&bytes);
+		        BMessage made;
+		        made.AddString("stale", "x");
+		        made.Unflatten(bytes);
+		        return made;
+		    } },
+	};
+	for (const Way& way : ways) {
+		auto source = std::make_unique<BMessage>();
+		for (int i = 0; i < 100; i++)
+			source->AddString(("name " + std::to_string(i)).c_str(), "value " + std::to_string(i));
+		BMessage made = way.make(*source);
+		// The source changes and goes; the made message must not notice.
+		source->ReplaceString("name 7", "changed");
+		source->AddString("only in source", "x");
+		source.reset();
+		EXPECT_EQ(made.CountNames(), 100) << way.label;
+		EXPECT_FALSE(made.HasField("stale")) << way.label;
+		EXPECT_FALSE(made.HasField("only in source")) << way.label;
+		for (int i = 0; i < 100; i++) {
+			std::string name = "name " + std::to_string(i);
+			EXPECT_STREQ(made.GetString(name.c_str(), ""), ("value " + std::to_string(i)).c_str())
+			    << way.label << ": " << name;
+		}
+	}
+}
+
+TEST(MessageTest, AMovedFromMessageIsEmptyAndUsable)
+{
+	BMessage source;
+	source.AddString("s", "one");
+	BMessage moved(std::move(source));
+	EXPECT_TRUE(source.IsEmpty());
+	EXPECT_FALSE(source.HasField("s"));
+	EXPECT_EQ(source.AddInt32("s", 2), B_OK);
+	EXPECT_EQ(source.GetInt32("s", 0), 2);
+
+	BMessage assigned;
+	assigned = std::move(moved);
+	EXPECT_TRUE(moved.IsEmpty());
+	EXPECT_FALSE(moved.HasField("s"));
+	EXPECT_STREQ(assigned.GetString("s"), "one");
+}
+
+TEST(MessageTest, RemovedNamesAreGoneAndTheOthersStayInOrder)
+{
+	BMessage message;
+	for (int i = 0; i < 10; i++)
+		message.AddInt32(("n" + std::to_string(i)).c_str(), i);
+	for (int i = 0; i < 10; i += 2)
+		ASSERT_EQ(message.RemoveName(("n" + std::to_string(i)).c_str()), B_OK) << i;
+	// A removed name comes back as a new field at the end.
+	ASSERT_EQ(message.AddString("n4", "back"), B_OK);
+	const char* expected[] = { "n1", "n3", "n5", "n7", "n9", "n4" };
+	ASSERT_EQ(message.CountNames(), 6);
+	for (int32 i = 0; i < 6; i++) {
+		const char* name = nullptr;
+		ASSERT_EQ(message.GetInfo(B_ANY_TYPE, i, &name, nullptr), B_OK) << i;
+		EXPECT_STREQ(name, expected[i]) << i;
+	}
+	for (int i = 1; i < 10; i += 2)
+		EXPECT_EQ(message.GetInt32(("n" + std::to_string(i)).c_str(), -1), i) << i;
+	EXPECT_FALSE(message.HasField("n2"));
+	EXPECT_STREQ(message.GetString("n4"), "back");
+	message.MakeEmpty();
+	EXPECT_FALSE(message.HasField("n1"));
+	EXPECT_EQ(message.AddString("n1", "again"), B_OK);
+	EXPECT_STREQ(message.GetString("n1"), "again");
 }
 
 TEST(MessageTest, GettersFallBackToTheDefault)
