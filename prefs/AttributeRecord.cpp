@@ -45,6 +45,11 @@ AddRecordLine(std::string_view line, BMessage* names)
 	if (tab == 0 || tab == std::string_view::npos)
 		return;
 	std::string name(line.substr(0, tab));
+	// The name is handed on as a C string, which a NUL would cut short into
+	// another name; such a line is damaged. (A NUL in the public name is
+	// refused by AddString.)
+	if (name.find('\0') != std::string::npos)
+		return;
 	names->AddString(name.c_str(), std::string(line.substr(tab + 1)));
 }
 

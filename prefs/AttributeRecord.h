@@ -17,8 +17,8 @@ extern const char* const kAttributeRecordName;
 std::string FindAttributeRecord();
 
 // Adds each (attribute name, public name) pair of the record to names, in
-// file order. Comments, blank lines and lines without a TAB or without an
-// attribute name are skipped.
+// file order. Comments, blank lines, lines without a TAB or without an
+// attribute name, and lines with a NUL byte are skipped.
 status_t ReadAttributeRecord(const char* path, BMessage* names);
 
 // The same for bytes already read.

@@ -8,6 +8,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 const char* const kAttributeNames[] = { "META:name", "META:nickname", "META:company",
 	"META:address", "META:city", "META:state", "META:zip", "META:country", "META:hphone",
 	"META:wphone", "META:fax", "META:email", "META:url", "META:group" };
@@ -27,7 +29,7 @@ TEST(AttributeRecord, ShippedRecordNamesEveryPersonAttribute)
 
 struct RecordCase {
 	const char* what;
-	const char* bytes;
+	std::string bytes;
 	// Expected pairs in order, as "name=public" joined by "|".
 	const char* pairs;
 };
@@ -81,6 +83,10 @@ INSTANTIATE_TEST_SUITE_P(Records, ParseAttributeRecordTest,
         RecordCase { "no TAB or no name is skipped", "META:name Name\n\tOrphan\nMETA:fax\tFax\n",
             "META:fax=Fax" },
         RecordCase { "an empty public name is kept", "META:state\t\n", "META:state=" },
+        RecordCase { "a NUL in a name skips its line", "META:na\0me\tLabel\nMETA:city\tCity\n"s,
+            "META:city=City" },
+        RecordCase { "a NUL in a public name skips its line", "META:zip\tZ\0IP\nMETA:fax\tFax\n"s,
+            "META:fax=Fax" },
         RecordCase { "more than the Person attributes",
             "META:name\tName\nMETA:birthday\tBirthday\n",
             "META:name=Name|META:birthday=Birthday" }));
