@@ -36,9 +36,9 @@ constexpr ButtonSpec kButtons[] = {
 } // namespace
 
 const char*
-PeopleZemWindow::TitleText(bool kanji)
+PeopleZemWindow::TitleText(TitleScript script)
 {
-	return kanji ? kKanjiTitle : kTitle;
+	return script == TitleScript::kKanji ? kKanjiTitle : kTitle;
 }
 
 PeopleZemWindow::PeopleZemWindow(const PeopleBitmapCreator* model, BMessenger owner)
@@ -47,7 +47,8 @@ PeopleZemWindow::PeopleZemWindow(const PeopleBitmapCreator* model, BMessenger ow
     , fWorkingModel(std::make_unique<PeopleBitmapCreator>(static_cast<BFile*>(nullptr)))
     , fOwner(owner)
 {
-	SetTitle(TitleText(gPrefs != nullptr && gPrefs->fKanjiAvailable));
+	bool kanji = gPrefs != nullptr && gPrefs->fKanjiAvailable;
+	SetTitle(TitleText(kanji ? TitleScript::kKanji : TitleScript::kLatin));
 	_BuildViews();
 	fEditSkin = true;
 

@@ -34,7 +34,9 @@ public:
 	PaletteView* Palette() const { return fPalette; }
 	ShadingStyleView* Swatch() const { return fSwatch; }
 
-	static const char* TitleText(bool kanji);
+	// The title with a kanji, for fonts that have one, or in Latin letters.
+	enum class TitleScript { kLatin, kKanji };
+	static const char* TitleText(TitleScript script);
 
 private:
 	void _BuildViews();

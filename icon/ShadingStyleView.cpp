@@ -60,14 +60,15 @@ void
 ShadingStyleView::MouseDown(BPoint where)
 {
 	if (kSquare.Contains(where))
-		_Select(true);
+		_Select(Part::kSkin);
 	else if (kBottomArm.Contains(where) || kRightArm.Contains(where))
-		_Select(false);
+		_Select(Part::kShaded);
 }
 
 void
-ShadingStyleView::_Select(bool skin)
+ShadingStyleView::_Select(Part part)
 {
+	bool skin = part == Part::kSkin;
 	if (fSkinSelected == skin)
 		return;
 	fSkinSelected = skin;

@@ -26,7 +26,8 @@ public:
 	static constexpr BRect kRightArm { 26, 1, 41, 41 };
 
 private:
-	void _Select(bool skin);
+	enum class Part { kSkin, kShaded };
+	void _Select(Part part);
 
 	rgb_color fSkinColour;
 	rgb_color fShadedColour;

@@ -1,3 +1,5 @@
+#include "prefs/LanguageMenu.h"
+
 #include <memory>
 
 #include <app/Message.h>
@@ -6,7 +8,6 @@
 #include <interface/PopUpMenu.h>
 
 #include "base/MessageCodes.h"
-#include "prefs/Preferences.h"
 
 namespace {
 
@@ -21,12 +22,12 @@ MakeLanguageItem(const std::string& name)
 } // namespace
 
 BPopUpMenu*
-Preferences::LanguageMenu(const char* title) const
+MakeLanguageMenu(
+    const char* title, const std::vector<std::string>& names, const std::string& current)
 {
 	auto menu = std::make_unique<BPopUpMenu>(title, true, true, B_ITEMS_IN_COLUMN);
-	for (const std::string& name : LanguageNames())
+	for (const std::string& name : names)
 		menu->AddItem(MakeLanguageItem(name));
-	std::string current = CurrentLanguage();
 	for (int32 i = 0; i < menu->CountItems(); i++) {
 		BMenuItem* item = menu->ItemAt(i);
 		if (current == item->Label()) {

@@ -15,6 +15,7 @@
 #include "prefs/KanjiCheck.h"
 #include "prefs/LanguageFile.h"
 #include "prefs/LanguageFolder.h"
+#include "prefs/LanguageMenu.h"
 #include "prefs/SettingsPaths.h"
 #include "resources/ResourceLoaders.h"
 
@@ -264,6 +265,12 @@ Preferences::CurrentLanguage() const
 {
 	std::lock_guard<std::recursive_mutex> lock(fLock);
 	return _FirstText(*fLanguageTable, kLanguageNameKey);
+}
+
+BPopUpMenu*
+Preferences::LanguageMenu(const char* title) const
+{
+	return MakeLanguageMenu(title, LanguageNames(), CurrentLanguage());
 }
 
 std::vector<std::string>

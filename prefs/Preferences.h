@@ -59,7 +59,8 @@ public:
 	// type when attributeName is set and labels come from there, else from
 	// the current language; "<empty>" for a key without a text.
 	const char* GetText(const char* key, bool attributeName) const;
-	// A new menu owned by the caller (prefs/LanguageMenu.cpp).
+	// A new menu owned by the caller, of LanguageNames() with the current
+	// language marked.
 	BPopUpMenu* LanguageMenu(const char* title) const;
 	void CheckLanguageFolder();
 	void CreateLanguageFolder();

@@ -118,7 +118,7 @@ BLooper::_Loop()
 		for (LooperPort::Queued& queued : batch) {
 			if (fQuitting)
 				break;
-			_DispatchOne(queued.message, queued.handlerToken, queued.preferred);
+			_DispatchOne(queued.message, queued.handlerToken, queued.target);
 		}
 		if (!fQuitting) {
 			bigtime_t now = system_time();
@@ -135,22 +135,22 @@ BLooper::_Loop()
 }
 
 BHandler*
-BLooper::_Resolve(int32 handlerToken, bool preferred)
+BLooper::_Resolve(int32 handlerToken, LooperTarget target)
 {
 	if (handlerToken >= 0) {
 		// Looked up now, not when posted: a deleted handler finds nothing.
 		BHandler* handler = BHandler::ForToken(handlerToken);
 		return handler != nullptr && handler->Looper() == this ? handler : nullptr;
 	}
-	if (preferred && fPreferredHandler != nullptr)
+	if (target == LooperTarget::kPreferredHandler && fPreferredHandler != nullptr)
 		return fPreferredHandler;
 	return this;
 }
 
 void
-BLooper::_DispatchOne(BMessage& message, int32 handlerToken, bool preferred)
+BLooper::_DispatchOne(BMessage& message, int32 handlerToken, LooperTarget target)
 {
-	BHandler* handler = _Resolve(handlerToken, preferred);
+	BHandler* handler = _Resolve(handlerToken, target);
 	if (handler == nullptr)
 		return;
 	fCurrentMessage = &message;
@@ -241,17 +241,18 @@ BLooper::PostMessage(BMessage* message, BHandler* handler, BHandler* replyTo)
 	if (handler != nullptr && handler->Looper() != this)
 		return B_MISMATCHED_VALUES;
 	LooperPort::Queued queued { *message, handler != nullptr ? handler->Token() : -1,
-		handler == nullptr };
+		handler == nullptr ? LooperTarget::kPreferredHandler : LooperTarget::kLooper };
 	return fPort->Post(std::move(queued));
 }
 
 status_t
-BLooper::PostToToken(int32 looperToken, int32 handlerToken, const BMessage& message, bool preferred)
+BLooper::PostToToken(
+    int32 looperToken, int32 handlerToken, const BMessage& message, LooperTarget target)
 {
 	std::shared_ptr<LooperPort> port = _PortForToken(looperToken);
 	if (port == nullptr)
 		return B_BAD_PORT_ID;
-	return port->Post(LooperPort::Queued { message, handlerToken, preferred });
+	return port->Post(LooperPort::Queued { message, handlerToken, target });
 }
 
 std::shared_ptr<LooperPort>

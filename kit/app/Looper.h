@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <app/Handler.h>
+#include <app/LooperTarget.h>
 #include <support/OS.h>
 
 class BMessage;
@@ -63,7 +64,7 @@ public:
 
 	// Posts to a looper known only by its token: B_BAD_PORT_ID once it is gone.
 	static status_t PostToToken(
-	    int32 looperToken, int32 handlerToken, const BMessage& message, bool preferred);
+	    int32 looperToken, int32 handlerToken, const BMessage& message, LooperTarget target);
 
 protected:
 	// Hooks for loops that also wait for time (a window's pulse): the next
@@ -85,8 +86,8 @@ private:
 	// Runs the loop in the calling thread; returns holding the lock once
 	// the looper quits.
 	void _Loop();
-	void _DispatchOne(BMessage& message, int32 handlerToken, bool preferred);
-	BHandler* _Resolve(int32 handlerToken, bool preferred);
+	void _DispatchOne(BMessage& message, int32 handlerToken, LooperTarget target);
+	BHandler* _Resolve(int32 handlerToken, LooperTarget target);
 	void _StopFromOutside();
 	static std::shared_ptr<LooperPort> _PortForToken(int32 token);
 

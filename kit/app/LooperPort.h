@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include <app/LooperTarget.h>
 #include <app/Message.h>
 #include <support/OS.h>
 
@@ -15,9 +16,9 @@ class LooperPort {
 public:
 	struct Queued {
 		BMessage message;
-		// -1 with preferred false: the looper itself.
+		// -1: the target says which handler takes it.
 		int32 handlerToken = -1;
-		bool preferred = false;
+		LooperTarget target = LooperTarget::kLooper;
 	};
 
 	// The lock. Lock fails once the port is closed, also for a thread that

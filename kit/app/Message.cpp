@@ -417,7 +417,7 @@ BMessage::AddMessenger(const char* name, const BMessenger& messenger)
 {
 	return _AddValue(name, B_MESSENGER_TYPE,
 	    MessageValues::EncodeMessenger(
-	        messenger.LooperToken(), messenger.HandlerToken(), messenger.UsesPreferredTarget()),
+	        messenger.LooperToken(), messenger.HandlerToken(), messenger.fTarget),
 	    true, 0);
 }
 

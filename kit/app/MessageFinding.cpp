@@ -294,10 +294,10 @@ BMessage::FindMessenger(const char* name, int32 index, BMessenger* messenger) co
 		return status;
 	int32 looper;
 	int32 handler;
-	bool preferred;
-	if (!MessageValues::DecodeMessenger(data, size, &looper, &handler, &preferred))
+	LooperTarget target;
+	if (!MessageValues::DecodeMessenger(data, size, &looper, &handler, &target))
 		return B_BAD_DATA;
-	*messenger = BMessenger(looper, handler, preferred);
+	*messenger = BMessenger(looper, handler, target);
 	return B_OK;
 }
 

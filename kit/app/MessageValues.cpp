@@ -97,26 +97,26 @@ DecodeRef(const void* data, size_t size, entry_ref* ref)
 }
 
 std::string
-EncodeMessenger(int32 looperToken, int32 handlerToken, bool preferred)
+EncodeMessenger(int32 looperToken, int32 handlerToken, LooperTarget target)
 {
 	std::string out;
 	MessageWriter writer(&out);
 	writer.Put(looperToken);
 	writer.Put(handlerToken);
-	writer.Put(uint8(preferred ? 1 : 0));
+	writer.Put(uint8(target == LooperTarget::kPreferredHandler ? 1 : 0));
 	return out;
 }
 
 bool
 DecodeMessenger(
-    const void* data, size_t size, int32* looperToken, int32* handlerToken, bool* preferred)
+    const void* data, size_t size, int32* looperToken, int32* handlerToken, LooperTarget* target)
 {
 	MessageReader reader(static_cast<const uint8*>(data), size);
 	uint8 flag;
 	if (!reader.Get(looperToken) || !reader.Get(handlerToken) || !reader.Get(&flag)
 	    || reader.Remaining() != 0)
 		return false;
-	*preferred = flag != 0;
+	*target = flag != 0 ? LooperTarget::kPreferredHandler : LooperTarget::kLooper;
 	return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include <app/LooperTarget.h>
 #include <storage/EntryRef.h>
 #include <support/SupportDefs.h>
 
@@ -20,8 +21,8 @@ std::string EncodeRef(const entry_ref& ref);
 bool DecodeRef(const void* data, size_t size, entry_ref* ref);
 
 constexpr size_t kMessengerSize = 9;
-std::string EncodeMessenger(int32 looperToken, int32 handlerToken, bool preferred);
+std::string EncodeMessenger(int32 looperToken, int32 handlerToken, LooperTarget target);
 bool DecodeMessenger(
-    const void* data, size_t size, int32* looperToken, int32* handlerToken, bool* preferred);
+    const void* data, size_t size, int32* looperToken, int32* handlerToken, LooperTarget* target);
 
 } // namespace MessageValues

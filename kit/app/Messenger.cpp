@@ -19,7 +19,7 @@ BMessenger::BMessenger(const BHandler* handler, const BLooper* looper, status_t*
 		}
 	} else if (looper != nullptr) {
 		fLooperToken = looper->Token();
-		fPreferred = true;
+		fTarget = LooperTarget::kPreferredHandler;
 	} else {
 		status = B_BAD_VALUE;
 	}
@@ -46,7 +46,7 @@ BMessenger::SendMessage(BMessage* message) const
 {
 	if (message == nullptr)
 		return B_BAD_VALUE;
-	return BLooper::PostToToken(fLooperToken, fHandlerToken, *message, fPreferred);
+	return BLooper::PostToToken(fLooperToken, fHandlerToken, *message, fTarget);
 }
 
 BHandler*
@@ -55,7 +55,7 @@ BMessenger::Target(BLooper** looper) const
 	BLooper* target = BLooper::LooperForToken(fLooperToken);
 	if (looper != nullptr)
 		*looper = target;
-	if (target == nullptr || fPreferred)
+	if (target == nullptr || UsesPreferredTarget())
 		return nullptr;
 	BHandler* handler = BHandler::ForToken(fHandlerToken);
 	return handler != nullptr && handler->Looper() == target ? handler : nullptr;

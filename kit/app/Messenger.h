@@ -2,6 +2,7 @@
 // messenger to a looper that has gone answers B_BAD_PORT_ID.
 #pragma once
 
+#include <app/LooperTarget.h>
 #include <support/SupportDefs.h>
 
 class BHandler;
@@ -26,25 +27,25 @@ public:
 
 	int32 LooperToken() const { return fLooperToken; }
 	int32 HandlerToken() const { return fHandlerToken; }
-	bool UsesPreferredTarget() const { return fPreferred; }
+	bool UsesPreferredTarget() const { return fTarget == LooperTarget::kPreferredHandler; }
 
 	bool operator==(const BMessenger& o) const
 	{
 		return fLooperToken == o.fLooperToken && fHandlerToken == o.fHandlerToken
-		    && fPreferred == o.fPreferred;
+		    && fTarget == o.fTarget;
 	}
 	bool operator!=(const BMessenger& o) const { return !(*this == o); }
 
 private:
 	friend class BMessage;
 	friend class BLooper;
-	BMessenger(int32 looperToken, int32 handlerToken, bool preferred)
+	BMessenger(int32 looperToken, int32 handlerToken, LooperTarget target)
 	    : fLooperToken(looperToken)
 	    , fHandlerToken(handlerToken)
-	    , fPreferred(preferred)
+	    , fTarget(target)
 	{ }
 
 	int32 fLooperToken = -1;
 	int32 fHandlerToken = -1;
-	bool fPreferred = false;
+	LooperTarget fTarget = LooperTarget::kLooper;
 };

@@ -106,11 +106,11 @@ FileListView::UpdateScrollBar()
 }
 
 void
-FileListView::DrawGlyph(BRect row, bool folder)
+FileListView::DrawGlyph(BRect row, const Entry& entry)
 {
 	float top = row.top + std::floor((row.Height() - 10) / 2);
 	BRect box(row.left + kGlyphLeft, top + 1, row.left + kGlyphLeft + 13, top + 10);
-	if (folder) {
+	if (entry.folder) {
 		SetHighColor(232, 190, 80);
 		FillRect(box);
 		FillRect(BRect(box.left, box.top - 1, box.left + 5, box.top));
@@ -147,7 +147,7 @@ FileListView::Draw(BRect updateRect)
 			SetHighColor(ui_color(B_CONTROL_HIGHLIGHT_COLOR));
 			FillRect(row);
 		}
-		DrawGlyph(row, fEntries[size_t(i)].folder);
+		DrawGlyph(row, fEntries[size_t(i)]);
 		SetHighColor(ui_color(selected ? B_MENU_SELECTED_ITEM_TEXT_COLOR : B_DOCUMENT_TEXT_COLOR));
 		SetDrawingMode(B_OP_OVER);
 		DrawString(fEntries[size_t(i)].name.c_str(),

@@ -42,7 +42,7 @@ public:
 
 private:
 	void UpdateScrollBar();
-	void DrawGlyph(BRect row, bool folder);
+	void DrawGlyph(BRect row, const Entry& entry);
 
 	std::vector<Entry> fEntries;
 	std::string fError;

@@ -417,7 +417,7 @@ BMenu::Draw(BRect updateRect)
 	for (int32 i = 0; i < CountItems(); i++) {
 		BMenuItem* item = fItems[size_t(i)];
 		if (item->Frame().Intersects(updateRect))
-			item->Draw(i == fHighlighted);
+			item->Draw(i == fHighlighted ? BMenuItem::Highlight::kOn : BMenuItem::Highlight::kOff);
 	}
 }
 
@@ -502,10 +502,9 @@ BMenu::MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage)
 void
 BMenu::MouseUp(BPoint where)
 {
-	bool pressed = fPressed;
 	fPressed = false;
 	if (MenuWindow* window = dynamic_cast<MenuWindow*>(Window())) {
-		window->PointerReleased(ConvertToScreen(where), pressed);
+		window->PointerReleased(ConvertToScreen(where));
 		return;
 	}
 	int32 index = ChoosableIndexAt(where);

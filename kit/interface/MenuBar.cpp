@@ -135,7 +135,7 @@ BMenuBar::MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage)
 		OpenMenu(index);
 		return;
 	}
-	fOpener->ForwardPointer(where, false);
+	fOpener->ForwardPointer(where, MenuOpener::PointerEvent::kMoved);
 }
 
 void
@@ -148,7 +148,7 @@ BMenuBar::MouseUp(BPoint where)
 	// Released on the title: the menu stays open for a click.
 	if (ItemIndexAt(where) == fOpener->Tag())
 		return;
-	fOpener->ForwardPointer(where, true);
+	fOpener->ForwardPointer(where, MenuOpener::PointerEvent::kReleased);
 }
 
 void

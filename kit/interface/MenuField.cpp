@@ -176,7 +176,7 @@ BMenuField::MouseDown(BPoint where)
 void
 BMenuField::MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage)
 {
-	fOpener->ForwardPointer(where, false);
+	fOpener->ForwardPointer(where, MenuOpener::PointerEvent::kMoved);
 }
 
 void
@@ -189,7 +189,7 @@ BMenuField::MouseUp(BPoint where)
 	// Released on the button: the menu stays open for a click.
 	if (ButtonFrame().Contains(where))
 		return;
-	fOpener->ForwardPointer(where, true);
+	fOpener->ForwardPointer(where, MenuOpener::PointerEvent::kReleased);
 }
 
 void

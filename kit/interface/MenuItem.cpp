@@ -177,12 +177,13 @@ BMenuItem::GetContentSize(float* width, float* height) const
 }
 
 void
-BMenuItem::Draw(bool highlighted)
+BMenuItem::Draw(Highlight highlight)
 {
 	BMenu* menu = fMenu;
 	if (menu == nullptr)
 		return;
 	BRect frame = fFrame;
+	bool highlighted = highlight == Highlight::kOn;
 	if (highlighted) {
 		LookCanvas canvas(menu, frame);
 		ControlLook::DrawMenuItemHighlight(canvas.Paint(), frame);
@@ -240,7 +241,7 @@ BSeparatorItem::GetContentSize(float* width, float* height) const
 }
 
 void
-BSeparatorItem::Draw(bool highlighted)
+BSeparatorItem::Draw(Highlight highlight)
 {
 	BMenu* menu = Menu();
 	if (menu == nullptr)

@@ -43,8 +43,9 @@ public:
 	status_t Invoke(BMessage* message = nullptr) override;
 
 	// Layout and drawing in the menu's coordinates, into the menu's view.
+	enum class Highlight { kOff, kOn };
 	virtual void GetContentSize(float* width, float* height) const;
-	virtual void Draw(bool highlighted);
+	virtual void Draw(Highlight highlight);
 	virtual bool IsSeparator() const { return false; }
 
 protected:
@@ -73,6 +74,6 @@ public:
 
 	void SetEnabled(bool enabled) override { }
 	void GetContentSize(float* width, float* height) const override;
-	void Draw(bool highlighted) override;
+	void Draw(Highlight highlight) override;
 	bool IsSeparator() const override { return true; }
 };

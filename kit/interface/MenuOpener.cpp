@@ -91,13 +91,13 @@ MenuOpener::Ended()
 }
 
 void
-MenuOpener::ForwardPointer(BPoint where, bool released)
+MenuOpener::ForwardPointer(BPoint where, PointerEvent event)
 {
 	if (!IsOpen())
 		return;
 	BMessage pointer(kMsgMenuPointer);
 	pointer.AddPoint("where", fOwner->ConvertToScreen(where));
-	pointer.AddBool("released", released);
+	pointer.AddBool("released", event == PointerEvent::kReleased);
 	fWindow.SendMessage(&pointer);
 }
 

@@ -39,8 +39,9 @@ public:
 	// The owner's window lost the focus: closes the menu, unless the menu's
 	// own window took the focus as it appeared (pop-ups do on X).
 	void OwnerDeactivated();
+	enum class PointerEvent { kMoved, kReleased };
 	// A point in the owner's coordinates.
-	void ForwardPointer(BPoint where, bool released);
+	void ForwardPointer(BPoint where, PointerEvent event);
 	void ForwardKey(const char* bytes, int32 numBytes);
 	// True when the message belonged to the menus; a report invokes the
 	// chosen item.

@@ -102,7 +102,7 @@ MenuWindow::PointerMoved(BPoint screen)
 }
 
 void
-MenuWindow::PointerReleased(BPoint screen, bool pressedHere)
+MenuWindow::PointerReleased(BPoint screen)
 {
 	BPoint inWindow = screen - Frame().LeftTop();
 	if (!Bounds().Contains(inWindow)) {
@@ -162,7 +162,7 @@ MenuWindow::MessageReceived(BMessage* message)
 		BPoint where;
 		message->FindPoint("where", &where);
 		if (message->GetBool("released", false))
-			PointerReleased(where, false);
+			PointerReleased(where);
 		else
 			PointerMoved(where);
 		break;

@@ -44,8 +44,7 @@ public:
 	void Choose(int32 index);
 	void Cancel();
 	void PointerMoved(BPoint screen);
-	// pressedHere: the press that this release ends began in this window.
-	void PointerReleased(BPoint screen, bool pressedHere);
+	void PointerReleased(BPoint screen);
 	void ShowItem(int32 index);
 
 	void MessageReceived(BMessage* message) override;

@@ -355,15 +355,15 @@ Painter::PutPatternPixel(uint32* pixel, int32 x, int32 y, const pattern& p)
 			*pixel = PixelFromColor(fHigh);
 		return;
 	default:
-		PutSourcePixel(pixel, color, false);
+		PutSourcePixel(pixel, color, SourceKind::kOpaque);
 		return;
 	}
 }
 
 void
-Painter::PutSourcePixel(uint32* pixel, uint32 source, bool transparent)
+Painter::PutSourcePixel(uint32* pixel, uint32 source, SourceKind kind)
 {
-	if (transparent && fMode != B_OP_COPY)
+	if (kind == SourceKind::kTransparent && fMode != B_OP_COPY)
 		return;
 	switch (fMode) {
 	case B_OP_COPY:
@@ -812,7 +812,8 @@ Painter::DrawBitmap(const BBitmap* bitmap, BRect source, BRect dest)
 					continue;
 				bool transparent;
 				uint32 pixel = SourcePixel(bitmap, palette, sx, sy, &transparent);
-				PutSourcePixel(row + x, pixel, transparent);
+				PutSourcePixel(
+				    row + x, pixel, transparent ? SourceKind::kTransparent : SourceKind::kOpaque);
 			}
 		}
 	}

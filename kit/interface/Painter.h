@@ -139,7 +139,9 @@ private:
 	float DrawScaledString(const char* utf8, int32 length, int32 baseX, int32 baseY);
 
 	void PutPatternPixel(uint32* pixel, int32 x, int32 y, const pattern& p);
-	void PutSourcePixel(uint32* pixel, uint32 source, bool transparent);
+	// A bitmap's transparent pixels are drawn only by B_OP_COPY.
+	enum class SourceKind { kOpaque, kTransparent };
+	void PutSourcePixel(uint32* pixel, uint32 source, SourceKind kind);
 	uint32* PixelPointer(int32 x, int32 y) const;
 
 	uint8* fBits;

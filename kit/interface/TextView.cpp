@@ -68,7 +68,7 @@ BTextView::SetText(const char* text, int32 length)
 	fInline.clear();
 	fBuffer.SetText(text, length);
 	fScrollX = 0;
-	Changed(false);
+	Changed(Change::kDisplay);
 }
 
 void
@@ -87,7 +87,7 @@ void
 BTextView::Insert(int32 offset, const char* text, int32 length)
 {
 	if (fBuffer.Insert(text, length, offset) > 0)
-		Changed(true);
+		Changed(Change::kEdit);
 }
 
 void
@@ -102,7 +102,7 @@ BTextView::Delete(int32 start, int32 end)
 	int32 before = fBuffer.Length();
 	fBuffer.Delete(start, end);
 	if (fBuffer.Length() != before)
-		Changed(true);
+		Changed(Change::kEdit);
 }
 
 void
@@ -111,7 +111,7 @@ BTextView::Select(int32 start, int32 end)
 	if (!fSelectable)
 		end = start;
 	fBuffer.Select(std::min(start, end), std::max(start, end));
-	Changed(false);
+	Changed(Change::kDisplay);
 }
 
 void
@@ -157,7 +157,7 @@ BTextView::Cut(BClipboard* clipboard)
 		return;
 	Copy(clipboard);
 	fBuffer.ReplaceSelection("", 0);
-	Changed(true);
+	Changed(Change::kEdit);
 }
 
 void
@@ -183,7 +183,7 @@ BTextView::Paste(BClipboard* clipboard)
 	if (text.empty())
 		return;
 	if (fBuffer.ReplaceSelection(text.data(), int32(text.size())))
-		Changed(true);
+		Changed(Change::kEdit);
 }
 
 bool
@@ -261,7 +261,7 @@ BTextView::ScrollToCaret()
 }
 
 void
-BTextView::Changed(bool modified)
+BTextView::Changed(Change change)
 {
 	// A field without the focus shows its start.
 	if (IsFocus()) {
@@ -276,7 +276,7 @@ BTextView::Changed(bool modified)
 	}
 	RestartBlink();
 	Invalidate();
-	if (modified)
+	if (change == Change::kEdit)
 		Modified();
 }
 
@@ -403,7 +403,7 @@ BTextView::MouseDown(BPoint where)
 		fTrackAnchorStart = fTrackAnchorEnd = offset;
 	}
 	fBuffer.Select(fTrackAnchorStart, offset);
-	Changed(false);
+	Changed(Change::kDisplay);
 }
 
 void
@@ -419,7 +419,7 @@ BTextView::MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage)
 		fBuffer.Select(fTrackAnchorEnd, start);
 	else
 		fBuffer.Select(fTrackAnchorStart, std::max(end, fTrackAnchorEnd));
-	Changed(false);
+	Changed(Change::kDisplay);
 }
 
 void
@@ -458,7 +458,7 @@ BTextView::PastePrimarySelection(BPoint where)
 	int32 offset = OffsetAt(where);
 	fBuffer.Select(offset, offset);
 	if (fBuffer.ReplaceSelection(text.data(), int32(text.size())))
-		Changed(true);
+		Changed(Change::kEdit);
 }
 
 bool
@@ -503,7 +503,7 @@ BTextView::HandleMoveKey(char key, uint32 modifiers)
 	}
 	bool extend = fSelectable && (modifiers & B_SHIFT_KEY) != 0;
 	fBuffer.MoveCaret(move, extend ? TextBuffer::Extend::kYes : TextBuffer::Extend::kNo);
-	Changed(false);
+	Changed(Change::kDisplay);
 	return true;
 }
 
@@ -534,7 +534,7 @@ BTextView::TypeText(const char* bytes, int32 numBytes)
 	if (!fEditable)
 		return;
 	if (fBuffer.ReplaceSelection(bytes, numBytes))
-		Changed(true);
+		Changed(Change::kEdit);
 }
 
 void
@@ -554,12 +554,12 @@ BTextView::KeyDown(const char* bytes, int32 numBytes)
 	}
 	if (numBytes == 1 && key == B_BACKSPACE) {
 		if (fEditable && fBuffer.DeleteBackward())
-			Changed(true);
+			Changed(Change::kEdit);
 		return;
 	}
 	if (numBytes == 1 && key == B_DELETE) {
 		if (fEditable && fBuffer.DeleteForward())
-			Changed(true);
+			Changed(Change::kEdit);
 		return;
 	}
 	// Enter, Tab, Escape, the vertical arrows and other control keys belong
@@ -577,7 +577,7 @@ BTextView::HandleInputMethod(BMessage* message)
 	int32 opcode = message->GetInt32("be:opcode", -1);
 	if (opcode == kInputMethodStarted || opcode == kInputMethodStopped) {
 		fInline.clear();
-		Changed(false);
+		Changed(Change::kDisplay);
 		return;
 	}
 	if (opcode != kInputMethodChanged || !fEditable)
@@ -586,11 +586,11 @@ BTextView::HandleInputMethod(BMessage* message)
 	if (message->GetBool("be:confirmed", false)) {
 		fInline.clear();
 		TypeText(text.data(), int32(text.size()));
-		Changed(false);
+		Changed(Change::kDisplay);
 		return;
 	}
 	fInline = OneLine(text);
-	Changed(false);
+	Changed(Change::kDisplay);
 }
 
 void
@@ -630,7 +630,7 @@ BTextView::MakeFocus(bool focus)
 	if (!focus)
 		fInline.clear();
 	UpdatePulse();
-	Changed(false);
+	Changed(Change::kDisplay);
 }
 
 void
@@ -647,11 +647,11 @@ BTextView::WindowActivated(bool active)
 {
 	fActive = active;
 	UpdatePulse();
-	Changed(false);
+	Changed(Change::kDisplay);
 }
 
 void
 BTextView::FrameResized(float width, float height)
 {
-	Changed(false);
+	Changed(Change::kDisplay);
 }

@@ -91,7 +91,10 @@ private:
 	bool HandleCommandKey(char key);
 	void TypeText(const char* bytes, int32 numBytes);
 	void HandleInputMethod(BMessage* message);
-	void Changed(bool modified);
+	// Only an edit (typing, pasting, deleting) calls Modified(); a new
+	// caret, selection or text set by the program only redraws.
+	enum class Change { kDisplay, kEdit };
+	void Changed(Change change);
 	void ScrollToCaret();
 	void RestartBlink();
 	void UpdatePulse();

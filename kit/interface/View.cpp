@@ -391,11 +391,11 @@ BView::ResizeTo(float width, float height)
 void
 BView::ResizeBy(float dx, float dy)
 {
-	_ResizeBy(dx, dy, true);
+	_ResizeBy(dx, dy);
 }
 
 void
-BView::_ResizeBy(float dx, float dy, bool notify)
+BView::_ResizeBy(float dx, float dy)
 {
 	if (dx == 0 && dy == 0)
 		return;
@@ -411,7 +411,7 @@ BView::_ResizeBy(float dx, float dy, bool notify)
 		// Only what was uncovered or cut off changes.
 		_InvalidateWindowRect(before | _VisibleWindowRect());
 	}
-	if (notify && (fFlags & B_FRAME_EVENTS))
+	if (fFlags & B_FRAME_EVENTS)
 		FrameResized(fFrame.Width(), fFrame.Height());
 }
 
@@ -428,7 +428,7 @@ BView::_ParentResized(float dx, float dy)
 		if (fFlags & B_FRAME_EVENTS)
 			FrameMoved(fFrame.LeftTop());
 	}
-	_ResizeBy(right - left, bottom - top, true);
+	_ResizeBy(right - left, bottom - top);
 }
 
 void

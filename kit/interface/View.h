@@ -294,7 +294,7 @@ private:
 	void _Detach();
 	void _SetParent(BView* parent);
 	void _ParentResized(float dx, float dy);
-	void _ResizeBy(float dx, float dy, bool notify);
+	void _ResizeBy(float dx, float dy);
 	BPoint _WindowOffset() const;
 	BRect _WindowBounds() const;
 	BRect _VisibleWindowRect() const;

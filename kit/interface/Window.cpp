@@ -75,7 +75,7 @@ BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags,
 	fTopView = new BView(Bounds(), "zem:top", B_FOLLOW_ALL, 0);
 	fTopView->SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
 	fTopView->_Attach(this);
-	_ResizeBuffer(frame.Width(), frame.Height(), true);
+	_ResizeBuffer(frame.Width(), frame.Height(), SizeSource::kProgram);
 	_AddDefaultShortcuts();
 	if (be_app != nullptr)
 		be_app->_RegisterWindow(this, this);
@@ -166,7 +166,7 @@ BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 		float height = 0;
 		message->FindFloat("width", &width);
 		message->FindFloat("height", &height);
-		_ResizeBuffer(width, height, true);
+		_ResizeBuffer(width, height, SizeSource::kDisplay);
 		return;
 	}
 	case B_WINDOW_MOVED: {
@@ -307,7 +307,7 @@ BWindow::ResizeTo(float width, float height)
 	height = std::clamp(height, fMinHeight, fMaxHeight);
 	if (width == fFrame.Width() && height == fFrame.Height())
 		return;
-	_ResizeBuffer(width, height, false);
+	_ResizeBuffer(width, height, SizeSource::kProgram);
 }
 
 void
@@ -327,7 +327,7 @@ BWindow::SetSizeLimits(float minWidth, float maxWidth, float minHeight, float ma
 }
 
 void
-BWindow::_ResizeBuffer(float width, float height, bool fromDisplay)
+BWindow::_ResizeBuffer(float width, float height, SizeSource source)
 {
 	width = std::max(width, 0.0f);
 	height = std::max(height, 0.0f);
@@ -335,7 +335,7 @@ BWindow::_ResizeBuffer(float width, float height, bool fromDisplay)
 	fFrame.right = fFrame.left + width;
 	fFrame.bottom = fFrame.top + height;
 	_AllocateBuffer();
-	if (!fromDisplay && fSurface != 0)
+	if (source == SizeSource::kProgram && fSurface != 0)
 		DisplayServer::Default()->SetSurfaceFrame(fSurface, fFrame);
 	if (!changed)
 		return;

@@ -192,10 +192,13 @@ protected:
 
 private:
 	struct Shortcut;
+	// Who changed the size: a size from the display is not sent back to it.
+	enum class SizeSource { kProgram, kDisplay };
+	enum class NavigationDirection { kForward, kBackward };
 
 	bigtime_t _Now() const;
 	void _CreateSurface();
-	void _ResizeBuffer(float width, float height, bool fromDisplay);
+	void _ResizeBuffer(float width, float height, SizeSource source);
 	void _AllocateBuffer();
 	std::vector<BRect> _BufferRects(const std::vector<BRect>& windowRects) const;
 	void _SendTextInputRect();
@@ -216,7 +219,7 @@ private:
 	void _SendPointerEvents(BView* view, uint32 what, BPoint where, const BView* skip);
 	void _KeyDown(BMessage* message);
 	void _KeyUp(BMessage* message);
-	void _Navigate(bool backward);
+	void _Navigate(NavigationDirection direction);
 	void _Activated(BView* view, bool active);
 	void _DeliverToView(BMessage* message, BView* view);
 

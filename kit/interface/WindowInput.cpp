@@ -166,7 +166,8 @@ BWindow::_KeyDown(BMessage* message)
 	if ((modifiers & B_COMMAND_KEY) && HandleShortcut(uint8(bytes[0]), modifiers))
 		return;
 	if (bytes[0] == B_TAB && !(modifiers & (B_COMMAND_KEY | B_OPTION_KEY))) {
-		_Navigate((modifiers & B_SHIFT_KEY) != 0);
+		_Navigate((modifiers & B_SHIFT_KEY) != 0 ? NavigationDirection::kBackward
+		                                         : NavigationDirection::kForward);
 		return;
 	}
 	BView* target = fFocus;
@@ -187,8 +188,9 @@ BWindow::_KeyUp(BMessage* message)
 }
 
 void
-BWindow::_Navigate(bool backward)
+BWindow::_Navigate(NavigationDirection direction)
 {
+	bool backward = direction == NavigationDirection::kBackward;
 	std::vector<BView*> views;
 	CollectNavigable(fTopView, &views);
 	if (views.empty())

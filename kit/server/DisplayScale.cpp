@@ -104,11 +104,11 @@ XResourceString()
 }
 
 int32
-DetectDisplayScale(bool askX)
+DetectDisplayScale(XResources resources)
 {
 	if (int32 scale = DisplayScaleFromEnvironment())
 		return scale;
-	if (askX) {
+	if (resources == XResources::kAsk) {
 		if (int32 scale = DisplayScaleForResources(XResourceString().c_str()))
 			return scale;
 	}

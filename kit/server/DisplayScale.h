@@ -33,5 +33,7 @@ int32 DisplayScaleFromEnvironment();
 // The X resources of the server DISPLAY names, read through the X
 // library SDL uses; empty when there is none.
 std::string XResourceString();
+// Whether the X resources may be asked: only when the display is X's.
+enum class XResources { kIgnore, kAsk };
 // The environment first, then the X resources; 1 when neither says.
-int32 DetectDisplayScale(bool askX);
+int32 DetectDisplayScale(XResources resources);

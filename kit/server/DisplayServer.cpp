@@ -449,7 +449,7 @@ DisplayServer::HandleEvent(const DisplayEvent& screenEvent)
 	_UpdatePointer(event);
 	BMessage message = MessageForEvent(event);
 	if (message.what != 0)
-		BLooper::PostToToken(event.surface, -1, message, false);
+		BLooper::PostToToken(event.surface, -1, message, LooperTarget::kLooper);
 }
 
 DisplayEvent

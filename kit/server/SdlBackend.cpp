@@ -196,7 +196,8 @@ SdlBackend::Open(DisplayEventSink* sink)
 	else
 		fScreen = BRect(0, 0, 1023, 767);
 	const char* driver = SDL_GetCurrentVideoDriver();
-	fScale = DetectDisplayScale(driver != nullptr && strcmp(driver, "x11") == 0);
+	bool onX = driver != nullptr && strcmp(driver, "x11") == 0;
+	fScale = DetectDisplayScale(onX ? XResources::kAsk : XResources::kIgnore);
 	SDL_StartTextInput();
 	fSink = sink;
 	fOpen = true;
@@ -427,11 +428,11 @@ SdlBackend::_Handle(const SDL_Event& event)
 		return;
 	case SDL_MOUSEBUTTONDOWN:
 	case SDL_MOUSEBUTTONUP:
-		_HandleButton(event, event.type == SDL_MOUSEBUTTONDOWN);
+		_HandleButton(event);
 		return;
 	case SDL_KEYDOWN:
 	case SDL_KEYUP:
-		_HandleKey(event, event.type == SDL_KEYDOWN);
+		_HandleKey(event);
 		return;
 	case SDL_MOUSEMOTION:
 		out.type = DisplayEventType::MouseMoved;
@@ -536,8 +537,9 @@ SdlBackend::_HandleWindowEvent(const SDL_Event& event)
 }
 
 void
-SdlBackend::_HandleButton(const SDL_Event& event, bool down)
+SdlBackend::_HandleButton(const SDL_Event& event)
 {
+	bool down = event.type == SDL_MOUSEBUTTONDOWN;
 	uint32 bit = ButtonBit(event.button.button);
 	if (bit == 0)
 		return;
@@ -564,8 +566,9 @@ SdlBackend::_HandleButton(const SDL_Event& event, bool down)
 }
 
 void
-SdlBackend::_HandleKey(const SDL_Event& event, bool down)
+SdlBackend::_HandleKey(const SDL_Event& event)
 {
+	bool down = event.type == SDL_KEYDOWN;
 	SDL_Keycode sym = event.key.keysym.sym;
 	uint8 byte = KeyByte(sym);
 	bool command = (event.key.keysym.mod & KMOD_CTRL) != 0;

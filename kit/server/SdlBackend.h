@@ -57,8 +57,8 @@ private:
 	int32 _SurfaceFor(uint32 windowId) const;
 	void _Handle(const SDL_Event& event);
 	void _HandleWindowEvent(const SDL_Event& event);
-	void _HandleButton(const SDL_Event& event, bool down);
-	void _HandleKey(const SDL_Event& event, bool down);
+	void _HandleButton(const SDL_Event& event);
+	void _HandleKey(const SDL_Event& event);
 	void _SendEditing(uint32 windowId, const char* text, int32 start, int32 length);
 	void _Send(DisplayEvent& event);
 

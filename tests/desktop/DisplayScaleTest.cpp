@@ -94,8 +94,8 @@ TEST(DisplayScaleTest, WithNothingToSayTheFactorIsOne)
 	ScopedVariable qt("QT_SCALE_FACTOR", nullptr);
 	ScopedVariable display("DISPLAY", nullptr);
 	EXPECT_EQ(XResourceString(), "");
-	EXPECT_EQ(DetectDisplayScale(true), 1);
-	EXPECT_EQ(DetectDisplayScale(false), 1);
+	EXPECT_EQ(DetectDisplayScale(XResources::kAsk), 1);
+	EXPECT_EQ(DetectDisplayScale(XResources::kIgnore), 1);
 }
 
 TEST(DisplayScaleTest, TheInMemoryScreenTakesItsFactorFromTheTestRun)

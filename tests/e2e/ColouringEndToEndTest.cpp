@@ -175,8 +175,9 @@ TEST_F(ColouringEndToEnd, PickedColoursAreSavedAndReachTheOtherWindow)
 	ASSERT_FALSE(ShowsIcon(before, PreviousButton(second, 0), picked));
 
 	Click(first, ColourButton(first));
-	std::string colouring = FindWindow(std::string("(") + PeopleZemWindow::TitleText(false) + "|"
-	    + PeopleZemWindow::TitleText(true) + ")");
+	std::string colouring = FindWindow(std::string("(")
+	    + PeopleZemWindow::TitleText(PeopleZemWindow::TitleScript::kLatin) + "|"
+	    + PeopleZemWindow::TitleText(PeopleZemWindow::TitleScript::kKanji) + ")");
 	ASSERT_FALSE(colouring.empty()) << "the colour button opened no colouring window";
 	Drag(colouring,
 	    { PaletteCell(0), PaletteCell(17), PaletteCell(34), PaletteCell(51),

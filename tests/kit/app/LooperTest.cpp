@@ -214,7 +214,8 @@ TEST(LooperTest, MessengersToAQuitLooperAnswerBadPort)
 		EXPECT_EQ(target, nullptr);
 	}
 	EXPECT_EQ(BLooper::LooperForToken(token), nullptr);
-	EXPECT_EQ(BLooper::PostToToken(token, -1, BMessage(kMsgPing), false), B_BAD_PORT_ID);
+	EXPECT_EQ(
+	    BLooper::PostToToken(token, -1, BMessage(kMsgPing), LooperTarget::kLooper), B_BAD_PORT_ID);
 	EXPECT_EQ(BMessenger().SendMessage(kMsgPing), B_BAD_PORT_ID);
 }
 
