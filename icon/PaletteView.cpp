@@ -47,8 +47,10 @@ PaletteView::~PaletteView() = default;
 BRect
 PaletteView::CellRect(int32 index)
 {
-	float left = kGridOrigin + kPitch * float(index % kColumns);
-	float top = kGridOrigin + kPitch * float(index / kColumns);
+	int32 column = index % kColumns;
+	int32 row = index / kColumns;
+	float left = kGridOrigin + kPitch * float(column);
+	float top = kGridOrigin + kPitch * float(row);
 	return BRect(left, top, left + kCellSize, top + kCellSize);
 }
 

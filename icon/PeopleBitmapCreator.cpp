@@ -23,7 +23,7 @@ constexpr uint8 kSmallDBShadedPlaceholder = 250;
 
 // The large icon and the two of its pixels that tell the person's colours.
 constexpr const char* kLargeIconAttribute = "BEOS:L:STD_ICON";
-constexpr size_t kLargeIconBytes = 32 * 32;
+constexpr size_t kLargeIconBytes = size_t(32) * 32;
 constexpr size_t kSkinPixel = 426;
 constexpr size_t kShadedPixel = 528;
 

@@ -27,7 +27,7 @@ IconBytes(const BBitmap* icon, icon_size which, std::string* bytes)
 	bytes->clear();
 	const char* bits = static_cast<const char*>(icon->Bits());
 	for (int32 row = 0; row < side; row++)
-		bytes->append(bits + row * icon->BytesPerRow(), size_t(side));
+		bytes->append(bits + ptrdiff_t(row) * icon->BytesPerRow(), size_t(side));
 	return true;
 }
 

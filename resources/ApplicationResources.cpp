@@ -110,7 +110,7 @@ AddArt(BResources& table)
 			AddBitmap(table, art);
 		else
 			table.AddResource(
-			    art.type, art.id, art.pixels, size_t(art.width * art.height), art.name);
+			    art.type, art.id, art.pixels, size_t(art.width) * size_t(art.height), art.name);
 	}
 }
 

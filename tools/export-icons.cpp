@@ -58,7 +58,7 @@ main(int argc, char** argv)
 	for (const IconSize& size : kSizes) {
 		size_t length = 0;
 		const void* data = resources->LoadResource(size.type, 101, &length);
-		if (data == nullptr || length != size_t(size.sourceSide * size.sourceSide)) {
+		if (data == nullptr || length != size_t(size.sourceSide) * size_t(size.sourceSide)) {
 			std::fprintf(stderr, "export-icons: the built-in icon is missing\n");
 			return 1;
 		}

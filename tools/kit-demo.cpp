@@ -319,8 +319,10 @@ public:
 private:
 	static BRect Cell(int32 i)
 	{
-		float left = 3 + 8 * (i % 16);
-		float top = 3 + 8 * (i / 16);
+		int32 column = i % 16;
+		int32 row = i / 16;
+		float left = float(3 + 8 * column);
+		float top = float(3 + 8 * row);
 		return BRect(left, top, left + 5, top + 5);
 	}
 
@@ -339,7 +341,9 @@ public:
 		for (int i = 0; i < 28; i++) {
 			char text[64];
 			snprintf(text, sizeof(text), "String %d of the kit window", i + 1);
-			DrawString(text, BPoint(8 + (i / 14) * 140, 14 + (i % 14) * 15));
+			int column = i / 14;
+			int row = i % 14;
+			DrawString(text, BPoint(float(8 + column * 140), float(14 + row * 15)));
 		}
 	}
 };

@@ -21,7 +21,7 @@ public:
 	// Posted to the target: "argv" (strings, argv[0] first) and "cwd" (the
 	// sender's absolute current folder).
 	static constexpr uint32 kMsgHandOver = FourCC("_LHO");
-	static constexpr size_t kMaxHandOverSize = 256 * 1024;
+	static constexpr size_t kMaxHandOverSize = size_t(256) * 1024;
 	static constexpr int32 kMaxWords = 4096;
 
 	explicit LaunchChannel(const char* signature);

@@ -272,6 +272,9 @@ BMessage::FindPointer(const char* name, int32 index, void** pointer) const
 	uint64 value;
 	status_t status = FindFixed(*this, name, B_POINTER_TYPE, index, &value);
 	if (status == B_OK && pointer != nullptr)
+		// A pointer field carries the address it was given; nothing else
+		// can turn it back.
+		// NOLINTNEXTLINE(performance-no-int-to-ptr)
 		*pointer = reinterpret_cast<void*>(uintptr_t(value));
 	return pointer == nullptr ? B_BAD_VALUE : status;
 }

@@ -1,5 +1,6 @@
 // Flattening of messages to the layout in docs/message-format.md, and the
 // reader that takes any bytes apart without trusting a single count.
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstring>
@@ -22,7 +23,7 @@ constexpr uint8 kFieldFixedSize = 0x01;
 // The smallest field: name length, type, flags, count and one value size.
 constexpr size_t kMinFieldSize = 2 + 4 + 1 + 4 + 4;
 constexpr size_t kValueSizeBytes = 4;
-constexpr size_t kReadChunk = 64 * 1024;
+constexpr size_t kReadChunk = size_t(64) * 1024;
 
 typedef std::vector<std::unique_ptr<BMessage::Field>> FieldList;
 
@@ -281,7 +282,7 @@ BMessage::Flatten(char* buffer, ssize_t size) const
 	std::string bytes;
 	status_t status = Flatten(&bytes);
 	if (status == B_OK)
-		memcpy(buffer, bytes.data(), bytes.size());
+		std::copy(bytes.begin(), bytes.end(), buffer);
 	return status;
 }
 

@@ -346,7 +346,7 @@ CopyCoverage(const FT_Bitmap& bitmap, Glyph* glyph)
 	int32 height = int32(bitmap.rows);
 	glyph->coverage.assign(size_t(width) * size_t(height), 0);
 	for (int32 y = 0; y < height; y++) {
-		const uint8* row = bitmap.buffer + y * bitmap.pitch;
+		const uint8* row = bitmap.buffer + ptrdiff_t(y) * bitmap.pitch;
 		for (int32 x = 0; x < width; x++) {
 			uint8 value = bitmap.pixel_mode == FT_PIXEL_MODE_MONO
 			    ? ((row[x >> 3] >> (7 - (x & 7))) & 1) * 255

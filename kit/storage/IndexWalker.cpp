@@ -75,7 +75,7 @@ private:
 	int32 fBusy = 0;
 };
 
-IndexWalker::IndexWalker(std::vector<std::string> attributes, int32 threads)
+IndexWalker::IndexWalker(const std::vector<std::string>& attributes, int32 threads)
     : fThreads(threads > 0 ? threads : 1)
 {
 	for (const std::string& attribute : attributes) {

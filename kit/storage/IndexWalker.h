@@ -27,7 +27,7 @@ public:
 	// a watch set up here misses no change made after the read.
 	typedef std::function<void(const std::string& folder)> FolderHook;
 
-	IndexWalker(std::vector<std::string> attributes, int32 threads);
+	IndexWalker(const std::vector<std::string>& attributes, int32 threads);
 
 	void SetFolderHook(FolderHook hook) { fFolderHook = std::move(hook); }
 	// The walk stops early (leaving a partial result) once this becomes true.

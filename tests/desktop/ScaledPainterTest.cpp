@@ -75,7 +75,7 @@ CheckerBitmap()
 	BBitmap bitmap(BRect(0, 0, 3, 2), B_CMAP8);
 	const uint8 indices[] = { 0, 63, 40, 255, 63, 0, 100, 40, 249, 125, 197, 0 };
 	for (int32 row = 0; row < 3; row++)
-		bitmap.SetBits(indices + row * 4, 4, row * bitmap.BytesPerRow(), B_CMAP8);
+		bitmap.SetBits(indices + ptrdiff_t(row) * 4, 4, row * bitmap.BytesPerRow(), B_CMAP8);
 	return bitmap;
 }
 

@@ -66,7 +66,7 @@ std::pair<int, int>
 StoredIndices(const std::string& path)
 {
 	std::string icon = ReadXattr(path, "BEOS:L:STD_ICON");
-	if (icon.size() != size_t(kLargeIconWidth * kLargeIconWidth))
+	if (icon.size() != size_t(kLargeIconWidth) * size_t(kLargeIconWidth))
 		return { -1, -1 };
 	return { int(uint8(icon[kSkinPixel])), int(uint8(icon[kShadedPixel])) };
 }

@@ -214,7 +214,7 @@ TEST(StrayFilesTest, SavesKeepOtherProgramsFilesOfSimilarNames)
 		".People.zem_settings.zem-save-999999-2", ".notes.zem-save-1-1" };
 	for (const char* name : others) {
 		std::string other = folder.MakeFile(name, "someone's");
-		struct timespec times[2] = { { 0, UTIME_OMIT }, { time(nullptr) - 2 * 3600, 0 } };
+		struct timespec times[2] = { { 0, UTIME_OMIT }, { time(nullptr) - time_t(2) * 3600, 0 } };
 		ASSERT_EQ(utimensat(AT_FDCWD, other.c_str(), times, 0), 0);
 	}
 	ASSERT_EQ(SaveContact(path, Texts('o'), 1, 2), B_OK);

@@ -92,7 +92,7 @@ Settings(const std::string& firstPrevious = "")
 		previous.push_back(i == 0 && !firstPrevious.empty() ? firstPrevious : bytes);
 	}
 	return Flat()
-	    .Field("GUI Language", B_STRING_TYPE, { std::string("English", 8) })
+	    .Field("GUI Language", B_STRING_TYPE, { std::string("English\0", 8) })
 	    .Field("attribute_names_from_mime", B_BOOL_TYPE, { "\1" })
 	    .Field("icon_visible", B_BOOL_TYPE, { std::string(1, '\0') })
 	    .Field("field_visibility", B_BOOL_TYPE, visibility)
@@ -146,7 +146,7 @@ protected:
 	void ExpectBounded(const Loaded& loaded, size_t inputSize, const std::string& what)
 	{
 		if (AllocationPeak::Available()) {
-			EXPECT_LE(loaded.peak, fSoundPeak + 4 * inputSize + 64 * 1024) << what;
+			EXPECT_LE(loaded.peak, fSoundPeak + 4 * inputSize + size_t(64) * 1024) << what;
 		}
 	}
 

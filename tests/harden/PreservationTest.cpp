@@ -28,7 +28,7 @@ struct PreservationCase {
 // Other programs' attributes: binary bytes, a typed value and, as root,
 // one outside the user namespace.
 struct Foreign {
-	std::string blob = std::string("\x00\x01\x02 blob \xff\x00", 12) + std::string(300, 'b');
+	std::string blob = std::string("\x00\x01\x02 blob \xff\x00\x00", 12) + std::string(300, 'b');
 	int32 number = 0x01020304;
 };
 

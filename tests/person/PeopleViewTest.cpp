@@ -314,7 +314,7 @@ TEST_F(PeopleViewTest, AFileWithoutWritePermissionOpensReadOnly)
 			setenv("ZEM_READ_ONLY_PERSON", path.c_str(), 1);
 		} else {
 			// Everything on the way must be reachable by the other user.
-			for (std::string folder : { Root(), Home(), Home() + "/people" })
+			for (const std::string& folder : { Root(), Home(), Home() + "/people" })
 				chmod(folder.c_str(), 0755);
 			pid_t child = fork();
 			ASSERT_GE(child, 0);

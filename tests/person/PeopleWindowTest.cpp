@@ -253,7 +253,7 @@ TEST_P(PeopleWindowClose, TheCloseQuestionsAnswers)
 	if (c.withFile) {
 		std::string city;
 		bool stored = ReadXattr(path, "META:city", &city);
-		EXPECT_EQ(stored && city == std::string("Rome", 5), c.written);
+		EXPECT_EQ(stored && city == std::string("Rome\0", 5), c.written);
 	}
 	if (!c.closes) {
 		headless::Flush(window);
@@ -335,7 +335,7 @@ TEST_F(PeopleWindowTest, TheChosenFileIsCreatedTypedAndSaved)
 		EXPECT_EQ(type, "application/x-person");
 		std::string name;
 		ASSERT_TRUE(ReadXattr(path, "META:name", &name));
-		EXPECT_EQ(name, std::string("Jane", 5));
+		EXPECT_EQ(name, std::string("Jane\0", 5));
 		std::string other;
 		EXPECT_EQ(ReadXattr(path, "other", &other), c.keepsOther);
 		EXPECT_EQ(Title(window), "Jane");
@@ -347,7 +347,7 @@ TEST_F(PeopleWindowTest, TheChosenFileIsCreatedTypedAndSaved)
 		headless::Flush(window);
 		std::string city;
 		ASSERT_TRUE(ReadXattr(path, "META:city", &city));
-		EXPECT_EQ(city, std::string("Rome", 5));
+		EXPECT_EQ(city, std::string("Rome\0", 5));
 		EXPECT_EQ(Locked(window, [&] { return window->SavePanel(); }), nullptr);
 		headless::Quit(window);
 	}

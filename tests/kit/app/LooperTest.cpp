@@ -48,7 +48,7 @@ TEST(LooperTest, ManyPostersKeepTheirOrderAndNeverBlock)
 	EXPECT_EQ(record.Count(), 0u);
 	looper->Unlock();
 
-	ASSERT_TRUE(WaitUntil([&] { return record.Count() == kSenders * kPerSender; }));
+	ASSERT_TRUE(WaitUntil([&] { return record.Count() == size_t(kSenders) * kPerSender; }));
 	std::map<int32, int32> next;
 	for (const BMessage& message : record.Copy()) {
 		int32 sender = message.GetInt32("sender", -1);

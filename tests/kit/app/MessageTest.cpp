@@ -302,6 +302,8 @@ TEST(MessageTest, AMovedFromMessageIsEmptyAndUsable)
 	BMessage source;
 	source.AddString("s", "one");
 	BMessage moved(std::move(source));
+	// The moved-from message is what this test reads.
+	// NOLINTNEXTLINE(bugprone-use-after-move)
 	EXPECT_TRUE(source.IsEmpty());
 	EXPECT_FALSE(source.HasField("s"));
 	EXPECT_EQ(source.AddInt32("s", 2), B_OK);
@@ -309,6 +311,7 @@ TEST(MessageTest, AMovedFromMessageIsEmptyAndUsable)
 
 	BMessage assigned;
 	assigned = std::move(moved);
+	// NOLINTNEXTLINE(bugprone-use-after-move)
 	EXPECT_TRUE(moved.IsEmpty());
 	EXPECT_FALSE(moved.HasField("s"));
 	EXPECT_STREQ(assigned.GetString("s"), "one");

@@ -359,7 +359,8 @@ MakeCmap8(int32 width, int32 height, const std::vector<uint8>& indices)
 {
 	BBitmap bitmap(BRect(0, 0, width - 1, height - 1), B_CMAP8);
 	for (int32 y = 0; y < height; y++)
-		bitmap.SetBits(indices.data() + y * width, width, y * bitmap.BytesPerRow(), B_CMAP8);
+		bitmap.SetBits(
+		    indices.data() + ptrdiff_t(y) * width, width, y * bitmap.BytesPerRow(), B_CMAP8);
 	return bitmap;
 }
 

@@ -18,7 +18,7 @@ Pattern(int32 side, uint8 seed)
 	std::vector<uint8> pixels(size_t(side) * size_t(side));
 	for (int32 y = 0; y < side; y++) {
 		for (int32 x = 0; x < side; x++)
-			pixels[size_t(y * side + x)] = uint8(seed + x * 7 + y * 13);
+			pixels[size_t(y) * size_t(side) + size_t(x)] = uint8(seed + x * 7 + y * 13);
 	}
 	return pixels;
 }
@@ -106,7 +106,7 @@ TEST_F(NodeInfoTest, IconsRoundTripUnderTheirNames)
 	EXPECT_FALSE(RawXattr(fPath, "user.zem.types").has_value());
 
 	ASSERT_EQ(fInfo.SetIcon(nullptr, 0, B_MINI_ICON), B_OK);
-	std::vector<uint8> mini(16 * 16);
+	std::vector<uint8> mini(size_t(16) * 16);
 	EXPECT_EQ(fInfo.GetIcon(mini.data(), mini.size(), B_MINI_ICON), B_ENTRY_NOT_FOUND);
 }
 
@@ -122,7 +122,7 @@ TEST_F(NodeInfoTest, UnfitPixelsAndDamagedIconsAreRefused)
 	std::string before = PixelBytes(large);
 	EXPECT_EQ(fInfo.GetIcon(large.data(), large.size(), B_LARGE_ICON), B_BAD_DATA);
 	EXPECT_EQ(PixelBytes(large), before);
-	EXPECT_EQ(fInfo.GetIcon(large.data(), 16 * 16, B_LARGE_ICON), B_BAD_VALUE);
+	EXPECT_EQ(fInfo.GetIcon(large.data(), size_t(16) * 16, B_LARGE_ICON), B_BAD_VALUE);
 }
 
 TEST(NodeInfoSetupTest, NeedsAnOpenNode)

@@ -83,7 +83,7 @@ TEST_F(StorageFaultTest, RefusedWritesGoBesideTheFile)
 				std::string what = std::string(strerror(error)) + " at " + std::to_string(failAt)
 				    + ", call " + std::to_string(call);
 				EXPECT_EQ(node.WriteAttr(name, B_STRING_TYPE, 0, "new", 4), 4) << what;
-				EXPECT_EQ(Value(node, name), std::string("new", 4)) << what;
+				EXPECT_EQ(Value(node, name), std::string("new\0", 4)) << what;
 				bool refused = call == failAt;
 				EXPECT_EQ(RawXattr(path, std::string("user.") + name).has_value(), !refused)
 				    << what;
@@ -100,7 +100,7 @@ TEST_F(StorageFaultTest, AWriteWithNoRoomAnywhereIsRefused)
 	// Not even the few bytes linking the file to a sidecar fit.
 	StorageFault fault(kCallSetXattr, 1, E2BIG, -1);
 	EXPECT_EQ(node.WriteAttr("META:a", B_STRING_TYPE, 0, "new", 4), B_ATTRIBUTE_TOO_BIG);
-	EXPECT_EQ(Value(node, "META:a"), std::string("old", 4));
+	EXPECT_EQ(Value(node, "META:a"), std::string("old\0", 4));
 }
 
 TEST_F(StorageFaultTest, FailuresCanLast)

@@ -19,6 +19,8 @@ TEST(FileDescriptorTest, ClosesOnceAndFollowsMoves)
 	{
 		FileDescriptor first(raw);
 		FileDescriptor second(std::move(first));
+		// The moved-from descriptor is what this test reads.
+		// NOLINTNEXTLINE(bugprone-use-after-move)
 		EXPECT_FALSE(first.IsValid());
 		EXPECT_EQ(second.Get(), raw);
 		FileDescriptor third;
