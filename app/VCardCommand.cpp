@@ -121,7 +121,7 @@ IconBytes(int size)
 	std::string bytes;
 	const char* bits = static_cast<const char*>(bitmap->Bits());
 	for (int32 row = 0; row < side; row++)
-		bytes.append(bits + row * bitmap->BytesPerRow(), size_t(side));
+		bytes.append(bits + ptrdiff_t(row) * bitmap->BytesPerRow(), size_t(side));
 	return bytes;
 }
 

@@ -16,7 +16,7 @@ Export(const ContactRecord& record, VCardVersion version)
 {
 	static const std::string icon = [] {
 		rgb_color palette[256] = {};
-		return IconPng::Encode(std::string(IconPng::kSide * IconPng::kSide, '\0'), palette);
+		return IconPng::Encode(std::string(size_t(IconPng::kSide) * IconPng::kSide, '\0'), palette);
 	}();
 	VCardWriter writer(version);
 	VCardMapping::WriteCard(record, icon, &writer);

@@ -26,7 +26,7 @@ IsAddressField(int32 field)
 size_t
 AddressComponent(int32 field)
 {
-	return size_t(field - kFieldAddress + 2);
+	return size_t(field - kFieldAddress) + 2;
 }
 
 // Only voice and pref: a TEL that says nothing of where it rings.

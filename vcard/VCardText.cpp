@@ -77,6 +77,8 @@ public:
 	}
 	Converter(const Converter&) = delete;
 	Converter& operator=(const Converter&) = delete;
+	// iconv_open reports failure as this value.
+	// NOLINTNEXTLINE(performance-no-int-to-ptr)
 	bool Valid() const { return fHandle != iconv_t(-1); }
 	iconv_t Handle() const { return fHandle; }
 

@@ -374,7 +374,7 @@ DisplayServer::_AbandonOpening()
 		return false;
 	// Should the thread still finish opening, it sees that the back end is
 	// no longer ours and closes it.
-	fBackend.release();
+	static_cast<void>(fBackend.release());
 	fThread.detach();
 	fOpenHangs = true;
 	fError = DisplayName() + " does not answer";

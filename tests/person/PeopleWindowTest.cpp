@@ -408,7 +408,7 @@ TEST_F(PeopleWindowTest, AFailedSaveThroughThePanelLeavesNoFileBehind)
 		std::string nickname;
 		EXPECT_EQ(ReadXattr(path, "META:nickname", &nickname), c.existed);
 		if (c.existed) {
-			EXPECT_EQ(nickname, std::string("was here", 9));
+			EXPECT_EQ(nickname, std::string("was here\0", 9));
 		}
 		EXPECT_FALSE(window->ShowsFile(RefFor(path)));
 		EXPECT_EQ(Title(window), title);

@@ -82,7 +82,7 @@ TEST_F(ReferenceImageTest, OneChangedPixelFailsAndIsMarkedInTheDiff)
 	Keep(Sample());
 	PixelImage drawn = Sample();
 	// Only the lowest bit of one colour component: no tolerance.
-	drawn.pixels[size_t(5 * drawn.width + 7)] ^= 0x1;
+	drawn.pixels[size_t(5) * size_t(drawn.width) + 7] ^= 0x1;
 	testing::AssertionResult result = Check(drawn);
 	ASSERT_FALSE(result);
 	std::string message = result.message();

@@ -310,7 +310,7 @@ TEST(VCardMappingTest, ThePersonIconIsThePhotoUnlessOneCame)
 	rgb_color palette[256];
 	for (int index = 0; index < 256; index++)
 		palette[index] = make_color(uint8(index), uint8(255 - index), 7);
-	std::string pixels(32 * 32, char(3));
+	std::string pixels(size_t(32) * 32, char(3));
 	std::string png = IconPng::Encode(pixels, palette);
 	ASSERT_TRUE(IconPng::IsPersonIcon(png));
 	ContactRecord record;

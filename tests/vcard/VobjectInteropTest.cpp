@@ -62,7 +62,7 @@ ParseDump(const std::string& text, bool withPhoto)
 }
 
 std::string
-Printed(std::string value)
+Printed(const std::string& value)
 {
 	std::string printed;
 	for (char c : value) {

@@ -231,7 +231,7 @@ TEST(TemporaryFileStrayTest, OnlyOurAbandonedTemporariesAreRemoved)
 		if (!c.stamp.empty()) {
 			ASSERT_TRUE(SetRawXattr(path, kStamp, c.stamp)) << c.name;
 		}
-		struct timespec times[2] = { { 0, UTIME_OMIT }, { time(nullptr) - 2 * 3600, 0 } };
+		struct timespec times[2] = { { 0, UTIME_OMIT }, { time(nullptr) - time_t(2) * 3600, 0 } };
 		ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 	}
 	// Not a regular file: a folder and a link, both to stamped, ended ones.
