@@ -1,11 +1,13 @@
 #include "app/PeopleZemApp.h"
 
 #include <interface/Window.h>
+#include <storage/AttributeIndex.h>
 
 #include "about/AboutWindow.h"
 #include "app/CommandLine.h"
 #include "app/OpenRefusals.h"
 #include "base/MessageCodes.h"
+#include "person/GroupNames.h"
 #include "person/PeopleWindow.h"
 #include "prefs/PrefWindow.h"
 #include "prefs/Preferences.h"
@@ -38,6 +40,8 @@ PeopleZemApp::PeopleZemApp()
 
 PeopleZemApp::~PeopleZemApp()
 {
+	// The index's cache is written here, not by an exit handler.
+	AttributeIndex::StopDefault();
 	delete gPrefs;
 	gPrefs = nullptr;
 }
@@ -57,6 +61,11 @@ PeopleZemApp::MessageReceived(BMessage* message)
 		break;
 	case kMsgShowPreferences:
 		ShowPreferences();
+		break;
+	case PeopleWindow::kMsgPainted:
+		// Once the first window is on screen: nothing of the index's work
+		// delays it, and the group menu has answers by the time it opens.
+		GroupNames::StartIndex();
 		break;
 	default:
 		BApplication::MessageReceived(message);

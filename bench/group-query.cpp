@@ -28,6 +28,7 @@
 #include <storage/IndexStore.h>
 #include <support/OS.h>
 
+#include "person/GroupNames.h"
 #include "person/PeopleView.h"
 #include "person/PeopleWindow.h"
 #include "prefs/Preferences.h"
@@ -131,7 +132,7 @@ std::set<std::string>
 IndexValues()
 {
 	std::vector<std::string> values;
-	AttributeIndex::Default().Values(kGroupAttribute, &values);
+	AttributeIndex::Default()->Values(kGroupAttribute, &values);
 	std::set<std::string> names;
 	for (const std::string& value : values)
 		AddGroupNames(value, &names);
@@ -333,7 +334,8 @@ main(int argc, char** argv)
 	}
 	size_t heapBefore = HeapInUse();
 	start = system_time();
-	AttributeIndex& index = AttributeIndex::Default();
+	GroupNames::StartIndex();
+	AttributeIndex& index = *AttributeIndex::Default();
 	index.WaitForState(IndexState::kCached, kWalkTimeout);
 	double loadMs = Milliseconds(system_time() - start);
 	index.WaitForState(IndexState::kComplete, kWalkTimeout);

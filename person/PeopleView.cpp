@@ -20,7 +20,7 @@
 #include "base/MessageCodes.h"
 #include "icon/PeopleBitmapCreator.h"
 #include "icon/PeopleZemView.h"
-#include "person/GroupMenu.h"
+#include "person/GroupNames.h"
 #include "person/PersonFile.h"
 #include "person/TTextControl.h"
 #include "prefs/Preferences.h"
@@ -477,15 +477,16 @@ PeopleView::BuildGroupMenu()
 {
 	if (fGroupMenu == nullptr)
 		return;
+	// The items stay while the names stay: an opening then costs nothing.
+	if (!fGroupNames.Refresh() && fGroupMenu->CountItems() > 0)
+		return;
 	fGroupMenu->RemoveItems(0, fGroupMenu->CountItems(), true);
-	GroupMenu groups;
-	groups.Collect();
-	for (const std::string& name : groups.Names()) {
+	for (const std::string& name : fGroupNames.Names()) {
 		BMessage* message = new BMessage(kMsgGroupChosen);
 		message->AddString("group", name);
 		fGroupMenu->AddItem(new BMenuItem(name.c_str(), message));
 	}
-	if (groups.Names().empty()) {
+	if (fGroupNames.Names().empty()) {
 		BMenuItem* none = new BMenuItem("none", new BMessage(kMsgGroupChosen));
 		none->SetEnabled(false);
 		fGroupMenu->AddItem(none);

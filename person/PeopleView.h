@@ -13,6 +13,7 @@
 #include <storage/EntryRef.h>
 
 #include "base/PersonFields.h"
+#include "person/GroupNames.h"
 
 class BFile;
 class BFont;
@@ -54,7 +55,8 @@ public:
 	// language and settings; texts and saved texts stay.
 	void TranslateGUI();
 
-	// Fills the group menu with every group name used on the boot volume.
+	// Fills the group menu with every group name used on the boot volume,
+	// as far as the index knows them; the items stay while the names stay.
 	void BuildGroupMenu();
 	// Writes the fourteen fields and both icons. On failure an alert names
 	// the file and the reason, and the person stays changed.
@@ -92,6 +94,7 @@ private:
 	status_t fWriteStatus = B_OK;
 	std::string fFileName;
 	BPopUpMenu* fGroupMenu = nullptr;
+	GroupNames fGroupNames;
 	BMenuField* fGroupField = nullptr;
 	TTextControl* fFields[kPersonFieldCount] = {};
 	BStringView* fLabels[kLabelledFields] = {};

@@ -154,6 +154,17 @@ PeopleWindow::_FitToView()
 	ResizeTo(width - 2, height + menuBottom - 1);
 }
 
+void
+PeopleWindow::QueueDrained()
+{
+	BWindow::QueueDrained();
+	if (fPaintedTold || IsHidden())
+		return;
+	fPaintedTold = true;
+	if (be_app != nullptr)
+		be_app->PostMessage(kMsgPainted);
+}
+
 // #pragma mark - Menus
 
 void

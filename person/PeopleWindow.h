@@ -23,6 +23,9 @@ class PeopleWindow : public BWindow {
 public:
 	// Brings the window to the front from another thread.
 	static constexpr uint32 kMsgActivate = FourCC("PWac");
+	// Posted to the application once the window has painted itself: work
+	// that can wait (the attribute index) starts then.
+	static constexpr uint32 kMsgPainted = FourCC("PWpa");
 
 	// ref null: a new, unsaved person.
 	PeopleWindow(BRect frame, const char* title, const entry_ref* ref);
@@ -31,6 +34,7 @@ public:
 	void MessageReceived(BMessage* message) override;
 	bool QuitRequested() override;
 	void MenusBeginning() override;
+	void QueueDrained() override;
 
 	// Opens the save panel in the "people" folder of the home folder.
 	void SaveAs();
@@ -60,6 +64,7 @@ private:
 	void _RelabelMenu(
 	    int32 index, const char* titleKey, const char* const* itemKeys, int32 itemCount);
 
+	bool fPaintedTold = false;
 	std::unique_ptr<entry_ref> fRef;
 	// A copy of fRef for threads that ask which file this window shows.
 	mutable std::mutex fRefLock;

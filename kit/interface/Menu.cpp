@@ -106,8 +106,9 @@ BMenu::RemoveItems(int32 index, int32 count, bool deleteItems)
 {
 	if (index < 0 || count < 0 || index + count > CountItems())
 		return false;
-	for (int32 i = 0; i < count; i++) {
-		BMenuItem* item = RemoveItem(index);
+	// From the last one, so that no item is moved up count times.
+	for (int32 i = index + count - 1; i >= index; i--) {
+		BMenuItem* item = RemoveItem(i);
 		if (deleteItems)
 			delete item;
 	}

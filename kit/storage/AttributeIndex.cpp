@@ -4,7 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
 #include <pwd.h>
+#include <set>
+#include <string_view>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,15 +16,24 @@
 
 namespace {
 
-// Files changed this close before a snapshot was taken may have changed
-// again within the same tick of the change-time clock, so a cache load reads
-// them again whatever their change time says.
-constexpr int64 kChangeClockSlack = 2000000000;
-
 // How often a walk folds in the notices that arrived while it ran before it
 // publishes anyway; bounds the delay under a steady stream of changes,
 // whose rest the event loop then handles.
 constexpr int32 kCatchUpRounds = 16;
+
+// The share of one core that looking at unwatched folders may take.
+constexpr double kRecheckShare = 0.05;
+
+// Names found during the first walk reach readers at most this often.
+constexpr bigtime_t kNamesInterval = 50000;
+
+// The watch budget: a quarter of the system's limit, at most this many.
+constexpr int32 kMaxWatchBudget = 8192;
+
+// A walk that could not read every folder is tried again after this long,
+// then twice as long each time, up to a minute.
+constexpr bigtime_t kFirstRetryDelay = 1000000;
+constexpr bigtime_t kLastRetryDelay = 60000000;
 
 int64
 WallClockNanoseconds()
@@ -29,6 +41,14 @@ WallClockNanoseconds()
 	struct timespec now;
 	clock_gettime(CLOCK_REALTIME, &now);
 	return int64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+bigtime_t
+ThreadCpuTime()
+{
+	struct timespec used;
+	clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+	return bigtime_t(used.tv_sec) * 1000000 + used.tv_nsec / 1000;
 }
 
 std::string
@@ -41,6 +61,15 @@ HomeFolder()
 	return user != nullptr && user->pw_dir != nullptr ? user->pw_dir : "/";
 }
 
+// An XDG folder from the environment; a relative one is to be ignored, like
+// an unset one.
+std::string
+XdgFolder(const char* variable, const char* fallback)
+{
+	const char* value = getenv(variable);
+	return value != nullptr && value[0] == '/' ? value : HomeFolder() + "/" + fallback;
+}
+
 void
 SortUnique(std::vector<std::string>& paths)
 {
@@ -48,46 +77,119 @@ SortUnique(std::vector<std::string>& paths)
 	paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
 }
 
-} // namespace
+// True for an absolute path in the form the walk writes: no empty, "." or
+// ".." component and no trailing slash. Anything else in a cache was not
+// written by the index, and ".." could reach outside the home folder while
+// still starting with its name.
+bool
+IsNormalPath(const std::string& path)
+{
+	if (path.empty() || path[0] != '/' || (path.size() > 1 && path.back() == '/'))
+		return false;
+	for (size_t start = 1; start < path.size();) {
+		size_t end = path.find('/', start);
+		if (end == std::string::npos)
+			end = path.size();
+		std::string_view part(path.data() + start, end - start);
+		if (part.empty() || part == "." || part == "..")
+			return false;
+		start = end + 1;
+	}
+	return true;
+}
 
-std::atomic<AttributeIndex*> AttributeIndex::sDefault { nullptr };
+std::string
+Resolved(const std::string& path)
+{
+	char resolved[PATH_MAX];
+	return realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
+}
+
+std::mutex&
+DefaultLock()
+{
+	static std::mutex sLock;
+	return sLock;
+}
+
+std::shared_ptr<AttributeIndex>&
+DefaultIndex()
+{
+	static std::shared_ptr<AttributeIndex> sIndex;
+	return sIndex;
+}
+
+} // namespace
 
 AttributeIndex::AttributeIndex(AttributeIndexConfig config)
     : fConfig(std::move(config))
+    , fSplitter(
+          fConfig.splitValue ? std::make_shared<const ValueSplitter>(fConfig.splitValue) : nullptr)
     , fWalker(fConfig.attributes,
           fConfig.threads > 0 ? fConfig.threads
                               : int32(std::clamp(std::thread::hardware_concurrency(), 1u, 8u)))
+    , fTable(fSplitter)
 {
 	fWalker.SetCancelFlag(&fQuit);
-	fWalker.SetFolderHook([this](const std::string& folder) { WatchFolder(folder); });
+	fWalker.SetFolderHook(
+	    [this](const std::string& folder, uint64 node) { WatchFolder(folder, node); });
+	fWalker.SetFoundHook([this](const std::vector<IndexedFile>& files) { TakeFound(files); });
 	if (fConfig.watchLimit >= 0)
 		fWatcher.SetWatchLimit(fConfig.watchLimit);
 }
 
-AttributeIndex::~AttributeIndex()
-{
-	AttributeIndex* self = this;
-	sDefault.compare_exchange_strong(self, nullptr);
-	Stop();
-}
+AttributeIndex::~AttributeIndex() { Stop(); }
 
-AttributeIndex&
+// #pragma mark - The program's index
+
+std::shared_ptr<AttributeIndex>
 AttributeIndex::Default()
 {
-	static AttributeIndex sIndex(DefaultConfig());
-	static const bool sStarted = [] {
-		sIndex.Start();
-		sDefault.store(&sIndex);
-		return true;
-	}();
-	(void)sStarted;
-	return sIndex;
+	std::lock_guard<std::mutex> lock(DefaultLock());
+	return DefaultIndex();
+}
+
+status_t
+AttributeIndex::StartDefault(AttributeIndexConfig config)
+{
+	std::shared_ptr<AttributeIndex> old;
+	{
+		std::lock_guard<std::mutex> lock(DefaultLock());
+		old = DefaultIndex();
+		if (old != nullptr && old->fConfig.root == config.root
+		    && old->fConfig.cacheFile == config.cacheFile)
+			return B_OK;
+		DefaultIndex() = nullptr;
+	}
+	// Stopped here, so that whoever drops the last reference to it later
+	// does not wait for its thread or its cache.
+	if (old != nullptr)
+		old->Stop();
+	auto index = std::make_shared<AttributeIndex>(std::move(config));
+	status_t status = index->Start();
+	if (status != B_OK)
+		return status;
+	std::lock_guard<std::mutex> lock(DefaultLock());
+	DefaultIndex() = index;
+	return B_OK;
+}
+
+void
+AttributeIndex::StopDefault()
+{
+	std::shared_ptr<AttributeIndex> index;
+	{
+		std::lock_guard<std::mutex> lock(DefaultLock());
+		index.swap(DefaultIndex());
+	}
+	if (index != nullptr)
+		index->Stop();
 }
 
 void
 AttributeIndex::NoteChangedInDefault(const char* path)
 {
-	if (AttributeIndex* index = sDefault.load())
+	if (std::shared_ptr<AttributeIndex> index = Default())
 		index->NoteChanged(path);
 }
 
@@ -98,17 +200,22 @@ AttributeIndex::DefaultConfig()
 	config.root = HomeFolder();
 	config.cacheFile = DefaultCacheFile();
 	config.attributes = { "META:group" };
+	// Caches churn and hold no contacts; a contact in the trash is in
+	// nobody's group.
+	std::string uid = std::to_string(getuid());
+	config.excluded = { XdgFolder("XDG_CACHE_HOME", ".cache"),
+		XdgFolder("XDG_DATA_HOME", ".local/share") + "/Trash", config.root + "/.Trash-" + uid,
+		config.root + "/.Trash/" + uid };
 	return config;
 }
 
 std::string
 AttributeIndex::DefaultCacheFile()
 {
-	// A relative XDG folder is to be ignored, like an unset one.
-	const char* cache = getenv("XDG_CACHE_HOME");
-	std::string folder = cache != nullptr && cache[0] == '/' ? cache : HomeFolder() + "/.cache";
-	return folder + "/people-zem/attribute-index";
+	return XdgFolder("XDG_CACHE_HOME", ".cache") + "/people-zem/attribute-index";
 }
+
+// #pragma mark - Life cycle
 
 status_t
 AttributeIndex::Start()
@@ -128,8 +235,15 @@ AttributeIndex::Start()
 	if (status != B_OK)
 		return status;
 	fRootNode = info.st_ino;
-	if (fWatcher.InitCheck() != B_OK)
-		StopWatching(BStatusString(fWatcher.InitCheck()));
+	fExcluded.clear();
+	for (const std::string& folder : fConfig.excluded)
+		fExcluded.push_back(Resolved(folder));
+	fWalker.SetExcluded(fExcluded);
+	fBudget = Budget();
+	if (fWatcher.InitCheck() != B_OK) {
+		fNotices = false;
+		NoteUnwatched(BStatusString(fWatcher.InitCheck()));
+	}
 	{
 		std::lock_guard<std::mutex> lock(fLock);
 		fTracking = true;
@@ -149,6 +263,8 @@ AttributeIndex::Stop()
 	fThread.join();
 	SaveCache();
 }
+
+// #pragma mark - Answers
 
 status_t
 AttributeIndex::Query(const char* attribute, std::vector<AttributeIndexEntry>* entries) const
@@ -170,6 +286,19 @@ AttributeIndex::Values(const char* attribute, std::vector<std::string>* values) 
 	std::lock_guard<std::mutex> lock(fLock);
 	fTable.CollectValues(size_t(slot), values);
 	return fState == IndexState::kStarting ? B_BUSY : B_OK;
+}
+
+status_t
+AttributeIndex::Names(const char* attribute, NameList* names) const
+{
+	int32 slot = Slot(attribute);
+	if (slot < 0)
+		return B_NAME_NOT_FOUND;
+	std::lock_guard<std::mutex> lock(fNamesLock);
+	static const NameList kNone = std::make_shared<const std::vector<std::string>>();
+	*names = size_t(slot) < fNames.size() && fNames[size_t(slot)] != nullptr ? fNames[size_t(slot)]
+	                                                                         : kNone;
+	return fNamesReady ? B_OK : B_BUSY;
 }
 
 void
@@ -211,12 +340,29 @@ AttributeIndex::WaitForWalks(int32 count, bigtime_t timeout) const
 	    lock, std::chrono::microseconds(timeout), [&] { return fWalks >= count; });
 }
 
+bool
+AttributeIndex::Watching() const
+{
+	if (!fNotices)
+		return false;
+	std::lock_guard<std::mutex> lock(fLock);
+	return fFolders.UnwatchedCount() == 0;
+}
+
+size_t
+AttributeIndex::WatchCount() const
+{
+	return size_t(fWatcher.WatchCount());
+}
+
 size_t
 AttributeIndex::Count() const
 {
 	std::lock_guard<std::mutex> lock(fLock);
 	return fTable.Count();
 }
+
+// #pragma mark - The cache
 
 status_t
 AttributeIndex::SaveCache()
@@ -227,12 +373,17 @@ AttributeIndex::SaveCache()
 	// holds the newer table.
 	std::lock_guard<std::mutex> saving(fSaveLock);
 	IndexSnapshot snapshot;
-	snapshot.takenAt = WallClockNanoseconds();
 	{
 		std::lock_guard<std::mutex> lock(fLock);
-		if (fState == IndexState::kStarting)
+		if (fState != IndexState::kComplete)
 			return B_NO_INIT;
+		// With every folder watched and no notice waiting, the table is
+		// current now; otherwise since the last look at the others.
+		bool current = fNotices && fFolders.UnwatchedCount() == 0 && !fRewalk
+		    && fRetryFolders.empty() && fPendingFolders.empty() && !fWatcher.HasEvents();
+		snapshot.takenAt = current ? WallClockNanoseconds() : fCurrentSince;
 		snapshot.files = fTable.Files();
+		snapshot.folders = fFolders.All();
 		fUnsaved = false;
 	}
 	snapshot.root = fRoot;
@@ -253,6 +404,120 @@ AttributeIndex::SaveCache()
 }
 
 void
+AttributeIndex::LoadCache()
+{
+	if (fConfig.cacheFile.empty())
+		return;
+	IndexSnapshot snapshot;
+	status_t status = IndexStore::Load(fConfig.cacheFile, &snapshot);
+	if (status == B_ENTRY_NOT_FOUND)
+		return;
+	const char* problem = nullptr;
+	if (status != B_OK)
+		problem = status == B_BAD_DATA ? "damaged, or no regular file" : BStatusString(status);
+	else if (snapshot.root != fRoot || snapshot.rootDevice != fMount.device
+	    || snapshot.rootNode != fRootNode)
+		problem = "made for another folder";
+	else if (snapshot.attributes != fConfig.attributes)
+		problem = "made for other attributes";
+	if (problem != nullptr) {
+		printf("attribute index: ignoring the cache %s (%s); rebuilding it\n",
+		    fConfig.cacheFile.c_str(), problem);
+		fflush(stdout);
+		return;
+	}
+	std::vector<IndexedFile> valid = CheckCached(snapshot);
+	fBaseline = std::make_unique<IndexBaseline>(valid, snapshot.folders, snapshot.takenAt);
+	InstallCached(std::move(valid));
+}
+
+std::vector<IndexedFile>
+AttributeIndex::CheckCached(IndexSnapshot& snapshot) const
+{
+	// Each file costs a stat or two; spread them like a walk's folders.
+	size_t threads = size_t(fWalker.Threads());
+	size_t share = (snapshot.files.size() + threads - 1) / threads;
+	std::vector<std::vector<IndexedFile>> valid(threads);
+	std::vector<std::thread> helpers;
+	for (size_t i = 1; i < threads; i++) {
+		helpers.emplace_back(
+		    [&, i] { CheckCachedRange(snapshot, i * share, (i + 1) * share, &valid[i]); });
+	}
+	CheckCachedRange(snapshot, 0, share, &valid[0]);
+	for (std::thread& helper : helpers)
+		helper.join();
+	for (size_t i = 1; i < threads; i++) {
+		for (IndexedFile& file : valid[i])
+			valid[0].push_back(std::move(file));
+	}
+	return std::move(valid[0]);
+}
+
+void
+AttributeIndex::CheckCachedRange(
+    IndexSnapshot& snapshot, size_t first, size_t last, std::vector<IndexedFile>* valid) const
+{
+	// The cache lists files in path order, so neighbours share a folder,
+	// which is resolved once: a link among its folders could reach outside.
+	std::string folder;
+	bool folderGood = false;
+	last = std::min(last, snapshot.files.size());
+	for (size_t i = first; i < last && !fQuit; i++) {
+		IndexedFile& file = snapshot.files[i];
+		if (!MayServe(file.first))
+			continue;
+		std::string parent = file.first.substr(0, file.first.find_last_of('/'));
+		if (parent != folder) {
+			folder = parent;
+			folderGood = Resolved(folder) == folder;
+		}
+		struct stat info;
+		if (!folderGood || lstat(file.first.c_str(), &info) != 0 || !S_ISREG(info.st_mode)
+		    || info.st_dev != dev_t(fMount.device))
+			continue;
+		const IndexRecord& cached = file.second;
+		int64 changed = int64(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
+		int64 modified = int64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+		bool same = cached.device == info.st_dev && cached.node == info.st_ino
+		    && cached.changed == changed && cached.modified == modified
+		    && changed < snapshot.takenAt - IndexBaseline::kChangeClockSlack;
+		if (same) {
+			valid->push_back(std::move(file));
+			continue;
+		}
+		IndexRecord fresh;
+		if (fWalker.ReadFile(file.first, &fresh) == B_OK)
+			valid->emplace_back(std::move(file.first), std::move(fresh));
+	}
+}
+
+// True for a path the index could have written: normal, below the home
+// folder and outside the folders left out.
+bool
+AttributeIndex::MayServe(const std::string& path) const
+{
+	return IsNormalPath(path) && path != fRoot && IndexTable::IsWithin(path, fRoot)
+	    && !IsExcluded(path);
+}
+
+void
+AttributeIndex::InstallCached(std::vector<IndexedFile>&& files)
+{
+	IndexTable table(fSplitter);
+	table.Assign(std::move(files));
+	Publish(
+	    [&] {
+		    if (fState != IndexState::kStarting)
+			    return;
+		    SwapTableLocked(table);
+		    fState = IndexState::kCached;
+	    },
+	    Tracking::kGoesOn);
+}
+
+// #pragma mark - The background thread
+
+void
 AttributeIndex::Run()
 {
 	LoadCache();
@@ -260,36 +525,51 @@ AttributeIndex::Run()
 		WalkTrees({ fRoot });
 	if (!fQuit)
 		SaveCache();
-	fNextRevalidation = system_time() + fConfig.revalidateInterval;
-	while (!fQuit) {
-		RunEvents(NextWake());
-		if (fQuit)
-			break;
-		bool due = !fWatching && system_time() >= fNextRevalidation;
-		if (fRewalk.exchange(false) || due) {
-			WalkTrees({ fRoot });
-			fNextRevalidation = system_time() + fConfig.revalidateInterval;
-		}
-		bool saveDue;
+	fNextRecheck = system_time() + fConfig.revalidateInterval;
+	while (!fQuit)
+		RunOnce();
+}
+
+void
+AttributeIndex::RunOnce()
+{
+	RunEvents(NextWake());
+	if (fQuit)
+		return;
+	bigtime_t now = system_time();
+	if (fRewalk.exchange(false)) {
+		WalkTrees({ fRoot });
+	} else if (now >= fRetryAt) {
+		std::vector<std::string> folders;
 		{
 			std::lock_guard<std::mutex> lock(fLock);
-			saveDue = fUnsaved && system_time() >= fLastChange + fConfig.saveDelay;
+			folders.swap(fRetryFolders);
 		}
-		if (saveDue)
-			SaveCache();
+		fRetryAt = B_INFINITE_TIMEOUT;
+		WalkTrees(State() == IndexState::kComplete ? std::move(folders)
+		                                           : std::vector<std::string> { fRoot });
 	}
+	if (system_time() >= fNextRecheck)
+		RecheckUnwatched();
+	bool saveDue;
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		saveDue = fUnsaved && system_time() >= fLastChange + fConfig.saveDelay;
+	}
+	if (saveDue)
+		SaveCache();
 }
 
 bigtime_t
 AttributeIndex::NextWake() const
 {
 	bigtime_t now = system_time();
-	bigtime_t wake = B_INFINITE_TIMEOUT;
-	if (!fWatching)
-		wake = std::min(wake, fNextRevalidation);
+	bigtime_t wake = fRetryAt;
 	{
 		std::lock_guard<std::mutex> lock(fLock);
-		if (fUnsaved)
+		if (!fNotices || fFolders.UnwatchedCount() > 0)
+			wake = std::min(wake, fNextRecheck);
+		if (fUnsaved && fState == IndexState::kComplete)
 			wake = std::min(wake, fLastChange + fConfig.saveDelay);
 	}
 	return wake == B_INFINITE_TIMEOUT ? wake : std::max<bigtime_t>(wake - now, 0);
@@ -334,97 +614,7 @@ AttributeIndex::TakeNotices()
 	return folders;
 }
 
-void
-AttributeIndex::LoadCache()
-{
-	if (fConfig.cacheFile.empty())
-		return;
-	IndexSnapshot snapshot;
-	status_t status = IndexStore::Load(fConfig.cacheFile, &snapshot);
-	if (status == B_ENTRY_NOT_FOUND)
-		return;
-	const char* problem = nullptr;
-	if (status != B_OK)
-		problem = BStatusString(status);
-	else if (snapshot.root != fRoot || snapshot.rootDevice != fMount.device
-	    || snapshot.rootNode != fRootNode)
-		problem = "made for another folder";
-	else if (snapshot.attributes != fConfig.attributes)
-		problem = "made for other attributes";
-	if (problem != nullptr) {
-		printf("attribute index: ignoring the cache %s (%s); rebuilding it\n",
-		    fConfig.cacheFile.c_str(), problem);
-		fflush(stdout);
-		return;
-	}
-	InstallCached(CheckCached(snapshot));
-}
-
-std::vector<IndexedFile>
-AttributeIndex::CheckCached(IndexSnapshot& snapshot) const
-{
-	// Each file costs a stat or two; spread them like a walk's folders.
-	size_t threads = size_t(fWalker.Threads());
-	size_t share = (snapshot.files.size() + threads - 1) / threads;
-	std::vector<std::vector<IndexedFile>> valid(threads);
-	std::vector<std::thread> helpers;
-	for (size_t i = 1; i < threads; i++) {
-		helpers.emplace_back(
-		    [&, i] { CheckCachedRange(snapshot, i * share, (i + 1) * share, &valid[i]); });
-	}
-	CheckCachedRange(snapshot, 0, share, &valid[0]);
-	for (std::thread& helper : helpers)
-		helper.join();
-	for (size_t i = 1; i < threads; i++) {
-		for (IndexedFile& file : valid[i])
-			valid[0].push_back(std::move(file));
-	}
-	return std::move(valid[0]);
-}
-
-void
-AttributeIndex::CheckCachedRange(
-    IndexSnapshot& snapshot, size_t first, size_t last, std::vector<IndexedFile>* valid) const
-{
-	last = std::min(last, snapshot.files.size());
-	for (size_t i = first; i < last && !fQuit; i++) {
-		IndexedFile& file = snapshot.files[i];
-		if (!IndexTable::IsWithin(file.first, fRoot) || file.first == fRoot)
-			continue;
-		struct stat info;
-		if (lstat(file.first.c_str(), &info) != 0 || !S_ISREG(info.st_mode)
-		    || info.st_dev != dev_t(fMount.device))
-			continue;
-		const IndexRecord& cached = file.second;
-		int64 changed = int64(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
-		int64 modified = int64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-		bool same = cached.device == info.st_dev && cached.node == info.st_ino
-		    && cached.changed == changed && cached.modified == modified
-		    && changed < snapshot.takenAt - kChangeClockSlack;
-		if (same) {
-			valid->push_back(std::move(file));
-			continue;
-		}
-		IndexRecord fresh;
-		if (fWalker.ReadFile(file.first, &fresh) == B_OK)
-			valid->emplace_back(std::move(file.first), std::move(fresh));
-	}
-}
-
-void
-AttributeIndex::InstallCached(std::vector<IndexedFile>&& files)
-{
-	IndexTable table;
-	table.Assign(std::move(files));
-	Publish(
-	    [&] {
-		    if (fState != IndexState::kStarting)
-			    return;
-		    std::swap(fTable, table);
-		    fState = IndexState::kCached;
-	    },
-	    Tracking::kGoesOn);
-}
+// #pragma mark - Walks
 
 void
 AttributeIndex::WalkTrees(std::vector<std::string> tops)
@@ -452,17 +642,41 @@ AttributeIndex::WalkTrees(std::vector<std::string> tops)
 		fWatcher.Wake();
 	}
 	Publish(
-	    [&] {
-		    for (WalkedTree& tree : walked) {
-			    if (tree.whole) {
-				    std::swap(fTable, tree.table);
-				    fState = IndexState::kComplete;
-				    fWalks++;
-			    } else
-				    fTable.ReplaceTree(tree.top, std::move(tree.files));
-		    }
-	    },
-	    Tracking::kEnds, [&] { WalkEach(TakeNotices(), &walked); });
+	    [&] { MergeWalked(walked); }, Tracking::kEnds, [&] { WalkEach(TakeNotices(), &walked); });
+}
+
+// Called with fLock held. A tree that could not be read whole is not merged:
+// a partial view must never stand for the whole one. It is walked again
+// later.
+void
+AttributeIndex::MergeWalked(std::vector<WalkedTree>& walked)
+{
+	for (WalkedTree& tree : walked) {
+		if (tree.result.status != B_OK) {
+			fRetryFolders.push_back(tree.top);
+			continue;
+		}
+		if (!tree.whole) {
+			fTable.ReplaceTree(tree.top, std::move(tree.result.files));
+			continue;
+		}
+		SwapTableLocked(tree.table);
+		// Folders known from before that the walk did not meet are gone.
+		std::vector<int32> lost;
+		std::set<std::string> met;
+		for (const IndexFolder& folder : tree.result.folders)
+			met.insert(folder.path);
+		for (const IndexFolder& folder : fFolders.All()) {
+			if (met.count(folder.path) == 0) {
+				for (int32 watch : fFolders.ForgetTree(folder.path))
+					lost.push_back(watch);
+			}
+		}
+		for (int32 watch : lost)
+			fWatcher.RemoveWatch(watch);
+		fState = IndexState::kComplete;
+		fWalks++;
+	}
 }
 
 // Walks each folder in turn; one that is no folder any more, or lies on
@@ -475,6 +689,8 @@ AttributeIndex::WalkEach(const std::vector<std::string>& tops, std::vector<Walke
 			return;
 		bool whole = top == fRoot;
 		if (!whole) {
+			if (IsExcluded(top))
+				continue;
 			struct stat info;
 			if (lstat(top.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
 				ExamineFile(top);
@@ -489,13 +705,124 @@ AttributeIndex::WalkEach(const std::vector<std::string>& tops, std::vector<Walke
 		WalkedTree tree;
 		tree.top = top;
 		tree.whole = whole;
-		fWalker.Walk(top, fMount, &tree.files);
-		// Built here, so the lock is held only for a swap.
-		if (whole)
-			tree.table.Assign(std::move(tree.files));
+		tree.table = IndexTable(fSplitter);
+		int64 started = WallClockNanoseconds();
+		// Only the first whole walk compares with the cache; later ones
+		// follow lost notices and must read everything.
+		const IndexBaseline* baseline = whole ? fBaseline.get() : nullptr;
+		fWalker.Walk(top, fMount, baseline, &tree.result);
+		if (tree.result.status != B_OK) {
+			NoteIncomplete(tree.result.status);
+		} else if (whole) {
+			fBaseline.reset();
+			fRetryDelay = 0;
+			// Built here, so the lock is held only for a swap.
+			tree.table.Assign(std::move(tree.result.files));
+			std::lock_guard<std::mutex> lock(fLock);
+			fCurrentSince = started;
+		}
 		walked->push_back(std::move(tree));
 	}
 }
+
+void
+AttributeIndex::NoteIncomplete(status_t status)
+{
+	fRetryDelay = std::clamp(fRetryDelay * 2, kFirstRetryDelay, kLastRetryDelay);
+	fRetryAt = system_time() + fRetryDelay;
+	fIncompleteWalks++;
+	printf("attribute index: could not read every folder (%s); trying again in %lld s\n",
+	    BStatusString(status), (long long)(fRetryDelay / 1000000));
+	fflush(stdout);
+}
+
+// Called from the walk's threads with the files of one folder.
+void
+AttributeIndex::TakeFound(const std::vector<IndexedFile>& files)
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	// Only the very first walk has nothing better to show meanwhile.
+	if (fState != IndexState::kStarting)
+		return;
+	for (const IndexedFile& file : files)
+		fTable.Put(file.first, file.second);
+	RefreshNamesLocked(Urgency::kSoon);
+}
+
+// #pragma mark - Folders without a watch
+
+// Looks at each folder without a watch once: files whose change time moved
+// since the last look are read again, vanished ones dropped, new folders
+// walked. Paced so that it takes no more than a small share of one core.
+void
+AttributeIndex::RecheckUnwatched()
+{
+	bigtime_t cpuBefore = ThreadCpuTime();
+	int64 started = WallClockNanoseconds();
+	std::vector<IndexFolder> folders;
+	int64 since;
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		if (fState == IndexState::kComplete)
+			folders = fFolders.Unwatched();
+		since = fCurrentSince - IndexBaseline::kChangeClockSlack;
+	}
+	bool complete = true;
+	std::vector<std::string> newFolders;
+	for (const IndexFolder& folder : folders) {
+		if (fQuit)
+			return;
+		RecheckFolder(folder, since, &complete, &newFolders);
+	}
+	if (!newFolders.empty())
+		WalkTrees(std::move(newFolders));
+	bigtime_t cost = ThreadCpuTime() - cpuBefore;
+	fNextRecheck = system_time()
+	    + std::max(fConfig.revalidateInterval, bigtime_t(double(cost) / kRecheckShare));
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		if (complete && !folders.empty())
+			fCurrentSince = started;
+		if (!folders.empty())
+			fWalks++;
+	}
+	fStateChanged.notify_all();
+}
+
+void
+AttributeIndex::RecheckFolder(
+    const IndexFolder& folder, int64 since, bool* complete, std::vector<std::string>* newFolders)
+{
+	FolderReading reading;
+	fWalker.ReadOneFolder(folder.path, fMount, since, &reading);
+	if (reading.status == B_ENTRY_NOT_FOUND || reading.status == B_NOT_A_DIRECTORY) {
+		ForgetTree(folder.path);
+		newFolders->push_back(folder.path);
+		return;
+	}
+	if (reading.status != B_OK && !IndexWalker::IsExpectedError(-reading.status))
+		*complete = false;
+	std::vector<int32> lost;
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		for (const IndexFolder& subfolder : reading.subfolders) {
+			if (!fFolders.Knows(subfolder.path, subfolder.node))
+				newFolders->push_back(subfolder.path);
+		}
+		fTable.RetainFolder(folder.path, reading.names);
+		for (const std::string& path : reading.dropped)
+			fTable.EraseTree(path);
+		for (IndexedFile& file : reading.files)
+			fTable.Put(file.first, std::move(file.second));
+		if (!reading.files.empty() || !reading.dropped.empty()) {
+			fUnsaved = true;
+			fLastChange = system_time();
+		}
+		RefreshNamesLocked(Urgency::kNow);
+	}
+}
+
+// #pragma mark - Publishing
 
 void
 AttributeIndex::Publish(
@@ -527,6 +854,7 @@ AttributeIndex::Publish(
 					fTracking = false;
 				fUnsaved = true;
 				fLastChange = system_time();
+				RefreshNamesLocked(Urgency::kNow);
 				break;
 			}
 			dirty.swap(fDirty);
@@ -542,6 +870,45 @@ AttributeIndex::Publish(
 		fWatcher.RemoveWatch(watch);
 	if (newFolders)
 		fWatcher.Wake();
+}
+
+// Called with fLock held.
+void
+AttributeIndex::SwapTableLocked(IndexTable& table)
+{
+	bool same = fTable.SameNamesAs(table);
+	std::swap(fTable, table);
+	fTable.TakeNamesChanged();
+	if (!same)
+		fNamesPending = true;
+}
+
+// Called with fLock held: hands readers of names a new list when names came
+// or went (or the index became ready). While the first walk runs, at most
+// every kNamesInterval, since each list costs what all names cost.
+void
+AttributeIndex::RefreshNamesLocked(Urgency urgency)
+{
+	fNamesPending |= fTable.TakeNamesChanged();
+	bool ready = fState != IndexState::kStarting;
+	bigtime_t now = system_time();
+	{
+		std::lock_guard<std::mutex> lock(fNamesLock);
+		if (!fNamesPending && ready == fNamesReady)
+			return;
+		if (urgency == Urgency::kSoon && ready == fNamesReady
+		    && now < fNamesRefreshed + kNamesInterval)
+			return;
+	}
+	std::vector<NameList> lists;
+	for (size_t slot = 0; slot < fConfig.attributes.size(); slot++)
+		lists.push_back(std::make_shared<const std::vector<std::string>>(fTable.Names(slot)));
+	std::lock_guard<std::mutex> lock(fNamesLock);
+	fNames.swap(lists);
+	fNamesReady = ready;
+	fNamesPending = false;
+	fNamesRefreshed = now;
+	fNamesGeneration++;
 }
 
 AttributeIndex::Reading
@@ -571,6 +938,8 @@ AttributeIndex::ApplyLocked(Reading& reading, std::vector<int32>* lostWatches)
 	return false;
 }
 
+// #pragma mark - Change notices
+
 void
 AttributeIndex::HandleEvents(
     const std::vector<IndexEvent>& events, std::vector<std::string>* folders)
@@ -587,6 +956,7 @@ AttributeIndex::HandleEvents(
 			std::lock_guard<std::mutex> lock(fLock);
 			if ((event.mask & IN_IGNORED) != 0) {
 				fFolders.Forget(event.watch);
+				fWatcher.WatchDropped(event.watch);
 				continue;
 			}
 			const std::string* folder = fFolders.PathOf(event.watch);
@@ -598,7 +968,7 @@ AttributeIndex::HandleEvents(
 			// Events tell what happened, not what is there now; a folder
 			// that came, went or moved is looked at as it is now, so a
 			// late event never undoes a newer walk.
-			if ((event.mask & IN_ATTRIB) == 0)
+			if ((event.mask & IN_ATTRIB) == 0 && !IsExcluded(path))
 				folders->push_back(path);
 			previous.clear();
 		} else if (path != previous) {
@@ -620,6 +990,7 @@ AttributeIndex::ExamineFile(const std::string& path)
 		std::lock_guard<std::mutex> lock(fLock);
 		isFolder = ApplyLocked(reading, &lostWatches);
 		NoteDirty(path);
+		RefreshNamesLocked(Urgency::kNow);
 	}
 	for (int32 watch : lostWatches)
 		fWatcher.RemoveWatch(watch);
@@ -636,6 +1007,7 @@ AttributeIndex::ForgetTree(const std::string& path)
 		fTable.EraseTree(path);
 		watches = fFolders.ForgetTree(path);
 		NoteDirty(path);
+		RefreshNamesLocked(Urgency::kNow);
 	}
 	for (int32 watch : watches)
 		fWatcher.RemoveWatch(watch);
@@ -651,33 +1023,53 @@ AttributeIndex::NoteDirty(const std::string& path)
 	fLastChange = system_time();
 }
 
+int32
+AttributeIndex::Budget() const
+{
+	if (fConfig.watchBudget >= 0)
+		return fConfig.watchBudget;
+	int32 limit = 8192;
+	std::ifstream("/proc/sys/fs/inotify/max_user_watches") >> limit;
+	return std::clamp(limit / 4, 1, kMaxWatchBudget);
+}
+
+// Called by the walk before it reads a folder. Within the budget the folder
+// gets a watch; beyond it, the folder is looked at again from time to time.
 void
-AttributeIndex::WatchFolder(const std::string& folder)
+AttributeIndex::WatchFolder(const std::string& folder, uint64 node)
 {
 	if (fConfig.folderHook)
 		fConfig.folderHook(folder);
-	if (!fWatching)
-		return;
 	int32 watch = -1;
-	status_t status = fWatcher.AddWatch(folder, &watch);
-	if (status == B_DEVICE_FULL) {
-		StopWatching("the system's inotify watches ran out");
-		return;
+	if (fNotices) {
+		if (fWatcher.WatchCount() >= fBudget)
+			NoteUnwatched("more folders than the index's budget of watches");
+		else if (fWatcher.AddWatch(folder, &watch) == B_DEVICE_FULL)
+			NoteUnwatched("the system's inotify watches ran out");
 	}
-	if (status != B_OK)
-		return;
 	std::lock_guard<std::mutex> lock(fLock);
-	fFolders.Add(watch, folder);
+	fFolders.Add(folder, node, watch);
 }
 
 void
-AttributeIndex::StopWatching(const char* reason)
+AttributeIndex::NoteUnwatched(const char* reason)
 {
-	if (!fWatching.exchange(false))
+	if (fUnwatchedNoted.exchange(true))
 		return;
-	printf("attribute index: %s; looking for changes every %lld s instead\n", reason,
-	    (long long)(fConfig.revalidateInterval / 1000000));
+	printf("attribute index: %s; looking for changes in the other folders every %lld s or less "
+	       "often instead\n",
+	    reason, (long long)(fConfig.revalidateInterval / 1000000));
 	fflush(stdout);
+}
+
+bool
+AttributeIndex::IsExcluded(const std::string& path) const
+{
+	for (const std::string& excluded : fExcluded) {
+		if (IndexTable::IsWithin(path, excluded))
+			return true;
+	}
+	return false;
 }
 
 bool
@@ -695,7 +1087,7 @@ AttributeIndex::InScope(const std::string& path, std::string* normalized) const
 	    || realpath(folder.c_str(), resolved) == nullptr)
 		return false;
 	*normalized = IndexWalker::Join(resolved, name.c_str());
-	if (!IndexTable::IsWithin(*normalized, fRoot) || *normalized == fRoot)
+	if (!MayServe(*normalized))
 		return false;
 	MountIdentity mount;
 	return IndexWalker::IdentifyMount(std::string(resolved), &mount) == B_OK && mount == fMount;

@@ -1,23 +1,27 @@
 // An index of the files below the home folder that carry certain attributes
 // (above all "META:group"), so that asking which files have an attribute,
-// and with which values, takes no walk. A background walk builds it at
-// start, change notices keep it current, and a cache file lets the next
-// start answer before its walk is done. Shared by every thread: readers
-// take one short lock and never wait for a walk.
+// and with which values, takes no walk. A background thread builds it, change
+// notices keep it current, and a cache file lets the next start answer at
+// once and check the disk instead of reading it again. Shared by every
+// thread: readers take one short lock and never wait for a walk, and the
+// list of names (what a menu needs) has a lock of its own.
 //
 // It answers for regular files on the home folder's own mount, reached
-// without following links. It does not parse values: they come back as the
-// bytes stored.
+// without following links, outside the folders it is told to leave out. It
+// does not parse values: they come back as the bytes stored, and names are
+// cut from them by the splitter its user hands in.
 #pragma once
 
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <storage/IndexBaseline.h>
 #include <storage/IndexFolders.h>
 #include <storage/IndexRecord.h>
 #include <storage/IndexStore.h>
@@ -29,10 +33,11 @@
 
 enum class IndexState {
 	// Nothing to answer from yet: no usable cache, first walk still running.
+	// Queries get what the walk has found so far.
 	kStarting,
 	// Answering from a checked cache while the first walk runs.
 	kCached,
-	// The first walk is done; change notices keep the index current.
+	// A whole walk is done; change notices keep the index current.
 	kComplete,
 };
 
@@ -41,14 +46,23 @@ struct AttributeIndexConfig {
 	// Empty: nothing is cached between runs.
 	std::string cacheFile;
 	std::vector<std::string> attributes;
+	// How the values are cut into names; none: a value is one name.
+	ValueSplitter splitValue;
+	// Folders never entered (the cache folder, the trash).
+	std::vector<std::string> excluded;
 	// Threads of a walk; 0 picks one per core, at most eight.
 	int32 threads = 0;
-	// How often the whole tree is walked again once change notices are
-	// unavailable.
+	// The shortest time between two looks at the folders without a watch;
+	// the index waits longer when a look costs more, so that looking takes
+	// no more than a small share of one core.
 	bigtime_t revalidateInterval = 5000000;
 	// How long after a change the cache file is written again.
 	bigtime_t saveDelay = 2000000;
-	// Negative: as many folder watches as the system allows.
+	// The most folder watches the index takes; negative: a share of the
+	// system's limit.
+	int32 watchBudget = -1;
+	// Negative: as many folder watches as the system allows. A test sets it
+	// to run out of watches without touching the system's limit.
 	int32 watchLimit = -1;
 	// False leaves the index on its checked cache with no walk at all; a
 	// test uses it to see what the cache check alone gets right.
@@ -60,17 +74,26 @@ struct AttributeIndexConfig {
 
 class AttributeIndex {
 public:
+	// A list of names that never changes; a newer list replaces it.
+	typedef std::shared_ptr<const std::vector<std::string>> NameList;
+
 	explicit AttributeIndex(AttributeIndexConfig config);
 	~AttributeIndex();
 	AttributeIndex(const AttributeIndex&) = delete;
 	AttributeIndex& operator=(const AttributeIndex&) = delete;
 
-	// The program's index of "META:group" below $HOME, cached in
-	// $XDG_CACHE_HOME/people-zem; started on first use.
-	static AttributeIndex& Default();
+	// The program's index, once StartDefault has made it; null before.
+	static std::shared_ptr<AttributeIndex> Default();
+	// Makes and starts the program's index; one for another folder is
+	// stopped first. Returns at once: the work is done in the background.
+	static status_t StartDefault(AttributeIndexConfig config);
+	// Stops the program's index and writes its cache.
+	static void StopDefault();
 	// Tells the program's index about a change, if it has been started;
 	// for code that writes attributes but must not start an index itself.
 	static void NoteChangedInDefault(const char* path);
+	// "META:group" below $HOME, cached in $XDG_CACHE_HOME/people-zem,
+	// leaving out the cache folder and the trash.
 	static AttributeIndexConfig DefaultConfig();
 	static std::string DefaultCacheFile();
 
@@ -86,6 +109,12 @@ public:
 	status_t Query(const char* attribute, std::vector<AttributeIndexEntry>* entries) const;
 	// The same, only the values: one per file that carries attribute.
 	status_t Values(const char* attribute, std::vector<std::string>* values) const;
+	// The distinct names the values of attribute hold, in byte order. Costs
+	// what copying a pointer costs; B_BUSY as for Query.
+	status_t Names(const char* attribute, NameList* names) const;
+	// Moves on whenever a name comes or goes; a caller that kept the names
+	// of a generation need not ask again until it moves.
+	uint64 NamesGeneration() const { return fNamesGeneration.load(); }
 
 	// Reads path again at once; for the program's own writes, which need
 	// not wait for the change notice. Paths outside the index are ignored.
@@ -93,34 +122,60 @@ public:
 
 	IndexState State() const;
 	bool WaitForState(IndexState state, bigtime_t timeout) const;
-	// Whole walks finished so far; a test waits for the next one.
+	// Whole walks and looks at the unwatched folders finished so far; a
+	// test waits for the next one.
 	int32 CompletedWalks() const;
 	bool WaitForWalks(int32 count, bigtime_t timeout) const;
-	// False once change notices ran out and timed walks took over.
-	bool Watching() const { return fWatching.load(); }
+	// Walks that could not read every folder (too few file descriptors,
+	// say) and were therefore not taken in.
+	int32 IncompleteWalks() const { return fIncompleteWalks.load(); }
+	// False while some folders have no watch (the budget or the system's
+	// watches ran out, or notices are unavailable) and are looked at from
+	// time to time instead.
+	bool Watching() const;
+	size_t WatchCount() const;
 	const std::string& Root() const { return fRoot; }
 	size_t Count() const;
+	// Files whose attributes the index probed or read so far.
+	int64 AttributeReads() const { return fWalker.AttributeReads(); }
 
+	// Writes the cache; B_NO_INIT until a whole walk is done, since a
+	// partial view must never be taken for the whole one.
 	status_t SaveCache();
 
 private:
-	void Run();
-	void LoadCache();
-	std::vector<IndexedFile> CheckCached(IndexSnapshot& snapshot) const;
-	void CheckCachedRange(
-	    IndexSnapshot& snapshot, size_t first, size_t last, std::vector<IndexedFile>* valid) const;
-	void InstallCached(std::vector<IndexedFile>&& files);
 	// One tree a walk gathered, not yet published.
 	struct WalkedTree {
 		std::string top;
 		bool whole = false;
-		std::vector<IndexedFile> files;
+		WalkResult result;
 		// The whole tree's table, built before the lock is taken.
 		IndexTable table;
 	};
+	struct Reading {
+		std::string path;
+		status_t status = B_NO_INIT;
+		IndexRecord record;
+	};
+	enum class Tracking { kGoesOn, kEnds };
+	enum class Urgency { kNow, kSoon };
+
+	void Run();
+	void RunOnce();
+	void LoadCache();
+	std::vector<IndexedFile> CheckCached(IndexSnapshot& snapshot) const;
+	void CheckCachedRange(
+	    IndexSnapshot& snapshot, size_t first, size_t last, std::vector<IndexedFile>* valid) const;
+	bool MayServe(const std::string& path) const;
+	void InstallCached(std::vector<IndexedFile>&& files);
 
 	void WalkTrees(std::vector<std::string> tops);
 	void WalkEach(const std::vector<std::string>& tops, std::vector<WalkedTree>* walked);
+	void MergeWalked(std::vector<WalkedTree>& walked);
+	void NoteIncomplete(status_t status);
+	void RecheckUnwatched();
+	void RecheckFolder(const IndexFolder& folder, int64 since, bool* complete,
+	    std::vector<std::string>* newFolders);
 	void RunEvents(bigtime_t timeout);
 	// Files named by the events are read at once; folders that came, went
 	// or moved are appended to folders, to be walked or forgotten.
@@ -128,12 +183,6 @@ private:
 	// The notices waiting now: files read at once, folders to walk returned.
 	std::vector<std::string> TakeNotices();
 	void TakePendingFolders(std::vector<std::string>* folders);
-	struct Reading {
-		std::string path;
-		status_t status = B_NO_INIT;
-		IndexRecord record;
-	};
-	enum class Tracking { kGoesOn, kEnds };
 
 	// catchUp, when given, takes in the notices waiting before the merge.
 	void Publish(const std::function<void()>& merge, Tracking tracking,
@@ -142,24 +191,41 @@ private:
 	bool ApplyLocked(Reading& reading, std::vector<int32>* lostWatches);
 	void ExamineFile(const std::string& path);
 	void ForgetTree(const std::string& path);
-	void WatchFolder(const std::string& folder);
-	void StopWatching(const char* reason);
+	void TakeFound(const std::vector<IndexedFile>& files);
+	void WatchFolder(const std::string& folder, uint64 node);
+	void NoteUnwatched(const char* reason);
 	void NoteDirty(const std::string& path);
+	void SwapTableLocked(IndexTable& table);
+	void RefreshNamesLocked(Urgency urgency);
 	bool InScope(const std::string& path, std::string* normalized) const;
+	bool IsExcluded(const std::string& path) const;
 	int32 Slot(const char* attribute) const;
 	bigtime_t NextWake() const;
+	int32 Budget() const;
 
 	AttributeIndexConfig fConfig;
+	std::shared_ptr<const ValueSplitter> fSplitter;
 	std::string fRoot;
+	std::vector<std::string> fExcluded;
 	MountIdentity fMount;
 	uint64 fRootNode = 0;
+	int32 fBudget = 0;
 	IndexWalker fWalker;
 	IndexWatcher fWatcher;
 	std::thread fThread;
 	std::atomic<bool> fQuit { false };
-	std::atomic<bool> fWatching { true };
+	// False once notices are unavailable altogether.
+	std::atomic<bool> fNotices { true };
+	std::atomic<bool> fUnwatchedNoted { false };
 	std::atomic<bool> fRewalk { false };
-	bigtime_t fNextRevalidation = 0;
+	std::atomic<uint64> fNamesGeneration { 0 };
+	std::atomic<int32> fIncompleteWalks { 0 };
+
+	// Used by the background thread only.
+	std::unique_ptr<IndexBaseline> fBaseline;
+	bigtime_t fNextRecheck = 0;
+	bigtime_t fRetryAt = B_INFINITE_TIMEOUT;
+	bigtime_t fRetryDelay = 0;
 
 	// Orders the writers of single files, so that a read and its entry in
 	// the table are never overtaken by an older read. Readers never take it.
@@ -174,6 +240,9 @@ private:
 	IndexFolders fFolders;
 	IndexState fState = IndexState::kStarting;
 	int32 fWalks = 0;
+	// Wall-clock ns since when the table is known to be current: the start
+	// of the last whole walk or look at the unwatched folders.
+	int64 fCurrentSince = 0;
 	// While a walk runs, files changed meanwhile are read again after it,
 	// so the walk's older view of them cannot win.
 	bool fTracking = false;
@@ -181,8 +250,15 @@ private:
 	// Folders that need a walk of their own, found outside the background
 	// thread.
 	std::vector<std::string> fPendingFolders;
+	// Trees a walk could not read whole, to be walked again.
+	std::vector<std::string> fRetryFolders;
 	bool fUnsaved = false;
 	bigtime_t fLastChange = 0;
+	bool fNamesPending = false;
+	bigtime_t fNamesRefreshed = 0;
 
-	static std::atomic<AttributeIndex*> sDefault;
+	// Guards fNames and fNamesReady, which readers of names take alone.
+	mutable std::mutex fNamesLock;
+	std::vector<NameList> fNames;
+	bool fNamesReady = false;
 };

@@ -1,37 +1,24 @@
 #include <storage/IndexFolders.h>
 
-namespace {
-
-// The folders at or below top: top itself, then everything from top + "/"
-// up to top + "0", '0' being the byte after '/'.
-template <typename Map>
-std::vector<typename Map::iterator>
-TreeOf(Map& map, const std::string& top)
-{
-	std::vector<typename Map::iterator> found;
-	if (auto it = map.find(top); it != map.end())
-		found.push_back(it);
-	std::string prefix = !top.empty() && top.back() == '/' ? top : top + '/';
-	std::string beyond = prefix;
-	beyond.back() = '/' + 1;
-	for (auto it = map.lower_bound(prefix); it != map.end() && it->first < beyond; ++it)
-		found.push_back(it);
-	return found;
-}
-
-} // namespace
-
 void
-IndexFolders::Add(int32 watch, const std::string& folder)
+IndexFolders::Add(const std::string& folder, uint64 node, int32 watch)
 {
 	// The kernel hands out the same watch again for a folder it watches, so
 	// an earlier path of the watch (or an earlier watch of the path) goes.
-	if (auto old = fPaths.find(watch); old != fPaths.end() && old->second != folder)
-		fWatches.erase(old->second);
-	if (auto old = fWatches.find(folder); old != fWatches.end() && old->second != watch)
-		fPaths.erase(old->second);
-	fPaths[watch] = folder;
-	fWatches[folder] = watch;
+	// (The kernel keeps the watch of a renamed folder; the old path is gone.)
+	if (watch >= 0) {
+		if (auto old = fPaths.find(watch); old != fPaths.end() && old->second != folder) {
+			fFolders.erase(old->second);
+			fPaths.erase(old);
+		}
+	}
+	Known& known = fFolders[folder];
+	if (known.watch >= 0 && known.watch != watch)
+		fPaths.erase(known.watch);
+	known.node = node;
+	known.watch = watch;
+	if (watch >= 0)
+		fPaths[watch] = folder;
 }
 
 void
@@ -40,19 +27,30 @@ IndexFolders::Forget(int32 watch)
 	auto it = fPaths.find(watch);
 	if (it == fPaths.end())
 		return;
-	fWatches.erase(it->second);
+	fFolders.erase(it->second);
 	fPaths.erase(it);
 }
 
 std::vector<int32>
 IndexFolders::ForgetTree(const std::string& folder)
 {
+	// The folders at or below it: folder itself, then everything from
+	// folder + "/" up to folder + "0", '0' being the byte after '/'.
 	std::vector<int32> watches;
-	for (auto it : TreeOf(fWatches, folder)) {
-		watches.push_back(it->second);
-		fPaths.erase(it->second);
-		fWatches.erase(it);
-	}
+	std::string prefix = !folder.empty() && folder.back() == '/' ? folder : folder + '/';
+	std::string beyond = prefix;
+	beyond.back() = '/' + 1;
+	auto forget = [&](std::map<std::string, Known>::iterator it) {
+		if (it->second.watch >= 0) {
+			watches.push_back(it->second.watch);
+			fPaths.erase(it->second.watch);
+		}
+		return fFolders.erase(it);
+	};
+	if (auto it = fFolders.find(folder); it != fFolders.end())
+		forget(it);
+	for (auto it = fFolders.lower_bound(prefix); it != fFolders.end() && it->first < beyond;)
+		it = forget(it);
 	return watches;
 }
 
@@ -61,4 +59,32 @@ IndexFolders::PathOf(int32 watch) const
 {
 	auto it = fPaths.find(watch);
 	return it != fPaths.end() ? &it->second : nullptr;
+}
+
+bool
+IndexFolders::Knows(const std::string& folder, uint64 node) const
+{
+	auto it = fFolders.find(folder);
+	return it != fFolders.end() && it->second.node == node;
+}
+
+std::vector<IndexFolder>
+IndexFolders::All() const
+{
+	std::vector<IndexFolder> folders;
+	folders.reserve(fFolders.size());
+	for (const auto& [path, known] : fFolders)
+		folders.push_back({ path, known.node });
+	return folders;
+}
+
+std::vector<IndexFolder>
+IndexFolders::Unwatched() const
+{
+	std::vector<IndexFolder> folders;
+	for (const auto& [path, known] : fFolders) {
+		if (known.watch < 0)
+			folders.push_back({ path, known.node });
+	}
+	return folders;
 }

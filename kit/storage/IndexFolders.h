@@ -1,6 +1,7 @@
-// The watched folders of the attribute index: which watch stands for which
-// folder path, kept right as folders are removed or watched again. Plain data: the
-// index locks around it.
+// The folders the attribute index knows: each with its inode and, when it is
+// watched, its watch, kept right as folders are removed or watched again.
+// Folders without a watch are the ones the index looks at again from time
+// to time. Plain data: the index locks around it.
 #pragma once
 
 #include <map>
@@ -8,11 +9,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include <storage/IndexRecord.h>
 #include <support/SupportDefs.h>
 
 class IndexFolders {
 public:
-	void Add(int32 watch, const std::string& folder);
+	// A folder the walk entered; watch is negative when it has none.
+	void Add(const std::string& folder, uint64 node, int32 watch);
 	// After the kernel dropped a watch (its folder is gone).
 	void Forget(int32 watch);
 	// Forgets folder and every folder below it; returns their watches so the
@@ -20,9 +23,20 @@ public:
 	std::vector<int32> ForgetTree(const std::string& folder);
 
 	const std::string* PathOf(int32 watch) const;
-	size_t Count() const { return fPaths.size(); }
+	// True when the folder is known with this inode.
+	bool Knows(const std::string& folder, uint64 node) const;
+	std::vector<IndexFolder> All() const;
+	std::vector<IndexFolder> Unwatched() const;
+	size_t Count() const { return fFolders.size(); }
+	size_t WatchCount() const { return fPaths.size(); }
+	size_t UnwatchedCount() const { return fFolders.size() - fPaths.size(); }
 
 private:
+	struct Known {
+		uint64 node = 0;
+		int32 watch = -1;
+	};
+
 	std::unordered_map<int32, std::string> fPaths;
-	std::map<std::string, int32> fWatches;
+	std::map<std::string, Known> fFolders;
 };

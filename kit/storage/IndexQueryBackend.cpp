@@ -15,7 +15,11 @@ status_t
 IndexQueryBackend::FindFiles(
     const std::string& root, const std::string& attribute, std::vector<std::string>* paths)
 {
-	AttributeIndex& index = fIndex != nullptr ? *fIndex : AttributeIndex::Default();
+	std::shared_ptr<AttributeIndex> program
+	    = fIndex == nullptr ? AttributeIndex::Default() : nullptr;
+	if (fIndex == nullptr && program == nullptr)
+		return QueryWalk().FindFiles(root, attribute, paths);
+	AttributeIndex& index = fIndex != nullptr ? *fIndex : *program;
 	char resolved[PATH_MAX];
 	std::vector<AttributeIndexEntry> entries;
 	if (realpath(root.c_str(), resolved) != nullptr && !index.Root().empty()

@@ -9,7 +9,8 @@ class AttributeIndex;
 
 class IndexQueryBackend : public QueryBackend {
 public:
-	// The program's index (AttributeIndex::Default()) unless one is given.
+	// The program's index (AttributeIndex::Default(), the walk while there
+	// is none) unless one is given.
 	explicit IndexQueryBackend(AttributeIndex* index = nullptr);
 
 	status_t FindFiles(const std::string& root, const std::string& attribute,

@@ -2,6 +2,7 @@
 // the bytes of each indexed attribute it carries.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -32,6 +33,22 @@ struct IndexRecord {
 
 	bool operator==(const IndexRecord&) const = default;
 };
+
+// A folder a walk entered, by path and inode; the cache keeps them so the
+// next start can tell a folder moved in from outside (whose files keep their
+// old change times) from one it knew.
+struct IndexFolder {
+	std::string path;
+	uint64 node = 0;
+
+	bool operator==(const IndexFolder&) const = default;
+};
+
+// Cuts a stored value into the names it holds (for "META:group", the group
+// menu's names); the index counts names, not values, so a list of names
+// costs what the distinct names cost.
+typedef std::function<void(const std::string& stored, std::vector<std::string>* names)>
+    ValueSplitter;
 
 // A record with the absolute path it was found at.
 typedef std::pair<std::string, IndexRecord> IndexedFile;

@@ -13,6 +13,8 @@ namespace {
 constexpr char kMagic[8] = { 'Z', 'E', 'M', 'I', 'N', 'D', 'E', 'X' };
 // The smallest file entry: empty path, four 64-bit numbers, the mask.
 constexpr size_t kMinFileSize = 4 + 4 * 8 + 8;
+// The smallest folder entry: empty path, the inode.
+constexpr size_t kMinFolderSize = 4 + 8;
 // A cache larger than this is not ours to trust or to read into memory.
 constexpr off_t kMaxFileSize = off_t(1) << 30;
 
@@ -177,6 +179,13 @@ DecodePayload(ByteReader& reader, IndexSnapshot* snapshot)
 		if (!DecodeFile(reader, snapshot->attributes.size(), &file))
 			return B_BAD_DATA;
 	}
+	if (!reader.Get(&count, 8) || count > reader.Remaining() / kMinFolderSize)
+		return B_BAD_DATA;
+	snapshot->folders.resize(count);
+	for (IndexFolder& folder : snapshot->folders) {
+		if (!reader.GetString(&folder.path) || !reader.Get(&folder.node, 8))
+			return B_BAD_DATA;
+	}
 	return reader.Remaining() == 0 ? B_OK : B_BAD_DATA;
 }
 
@@ -256,6 +265,11 @@ IndexStore::Encode(const IndexSnapshot& snapshot, std::string* bytes)
 			return B_BAD_VALUE;
 		EncodeFile(writer, file);
 	}
+	writer.Put(snapshot.folders.size(), 8);
+	for (const IndexFolder& folder : snapshot.folders) {
+		writer.PutString(folder.path);
+		writer.Put(folder.node, 8);
+	}
 
 	bytes->assign(kMagic, sizeof(kMagic));
 	ByteWriter header(bytes);
@@ -304,7 +318,7 @@ IndexStore::Checksum(const void* data, size_t size)
 status_t
 IndexStore::Load(const std::string& path, IndexSnapshot* snapshot)
 {
-	int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+	int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
 	if (fd < 0)
 		return BStatusFromErrno(errno);
 	FileCloser closer(fd);

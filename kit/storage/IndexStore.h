@@ -19,13 +19,16 @@ struct IndexSnapshot {
 	int64 takenAt = 0;
 	std::vector<std::string> attributes;
 	std::vector<IndexedFile> files;
+	// Every folder the index had entered, so that the next start can tell a
+	// folder it knew from one moved in meanwhile.
+	std::vector<IndexFolder> folders;
 
 	bool operator==(const IndexSnapshot&) const = default;
 };
 
 class IndexStore {
 public:
-	static constexpr uint32 kVersion = 1;
+	static constexpr uint32 kVersion = 2;
 	static constexpr size_t kHeaderSize = 32;
 	// More attributes than this do not fit the per-file presence mask.
 	static constexpr size_t kMaxAttributes = 64;
@@ -42,6 +45,8 @@ public:
 	// The CRC-32 the header carries for the payload.
 	static uint32 Checksum(const void* data, size_t size);
 
+	// Reads only a regular file, and never waits on one (a FIFO put in the
+	// cache's place would otherwise block the reader until a writer came).
 	static status_t Load(const std::string& path, IndexSnapshot* snapshot);
 	// Writes a temporary file next to path, syncs it and renames it over
 	// path, so a reader sees the old or the new snapshot, never a mix.

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <storage/IndexTable.h>
 
 namespace {
@@ -10,18 +12,28 @@ FolderPrefix(const std::string& top)
 
 } // namespace
 
+IndexTable::IndexTable(std::shared_ptr<const ValueSplitter> splitter)
+    : fSplitter(std::move(splitter))
+{ }
+
 void
 IndexTable::Put(const std::string& path, IndexRecord record)
 {
-	fFiles.insert_or_assign(path, std::move(record));
+	Count(record, 1);
+	auto [place, added] = fFiles.try_emplace(path);
+	if (!added)
+		Count(place->second, -1);
+	place->second = std::move(record);
 }
 
 void
 IndexTable::EraseTree(const std::string& path)
 {
 	auto [first, last] = Contents(path);
-	fFiles.erase(first, last);
-	fFiles.erase(path);
+	while (first != last)
+		first = Erase(first);
+	if (auto it = fFiles.find(path); it != fFiles.end())
+		Erase(it);
 }
 
 void
@@ -30,16 +42,36 @@ IndexTable::ReplaceTree(const std::string& top, std::vector<IndexedFile>&& files
 	EraseTree(top);
 	for (IndexedFile& file : files) {
 		if (IsWithin(file.first, top))
-			fFiles.insert_or_assign(std::move(file.first), std::move(file.second));
+			Put(file.first, std::move(file.second));
+	}
+}
+
+void
+IndexTable::RetainFolder(const std::string& folder, const std::set<std::string>& names)
+{
+	std::string prefix = FolderPrefix(folder);
+	auto [first, last] = Contents(folder);
+	while (first != last) {
+		std::string_view name(
+		    first->first.data() + prefix.size(), first->first.size() - prefix.size());
+		if (name.find('/') == std::string_view::npos && names.count(std::string(name)) == 0)
+			first = Erase(first);
+		else
+			++first;
 	}
 }
 
 void
 IndexTable::Assign(std::vector<IndexedFile>&& files)
 {
+	bool hadNames = false;
+	for (const auto& names : fNames)
+		hadNames |= !names.empty();
 	fFiles.clear();
+	fNames.clear();
+	fNamesChanged = hadNames;
 	for (IndexedFile& file : files)
-		fFiles.insert_or_assign(std::move(file.first), std::move(file.second));
+		Put(file.first, std::move(file.second));
 }
 
 void
@@ -67,6 +99,51 @@ IndexTable::Files() const
 	return std::vector<IndexedFile>(fFiles.begin(), fFiles.end());
 }
 
+const IndexRecord*
+IndexTable::Find(const std::string& path) const
+{
+	auto it = fFiles.find(path);
+	return it != fFiles.end() ? &it->second : nullptr;
+}
+
+std::vector<std::string>
+IndexTable::Names(size_t attribute) const
+{
+	std::vector<std::string> names;
+	if (attribute >= fNames.size())
+		return names;
+	names.reserve(fNames[attribute].size());
+	for (const auto& [name, count] : fNames[attribute])
+		names.push_back(name);
+	return names;
+}
+
+bool
+IndexTable::TakeNamesChanged()
+{
+	bool changed = fNamesChanged;
+	fNamesChanged = false;
+	return changed;
+}
+
+bool
+IndexTable::SameNamesAs(const IndexTable& other) const
+{
+	size_t slots = std::max(fNames.size(), other.fNames.size());
+	for (size_t slot = 0; slot < slots; slot++) {
+		static const std::map<std::string, int32> kNone;
+		const auto& mine = slot < fNames.size() ? fNames[slot] : kNone;
+		const auto& theirs = slot < other.fNames.size() ? other.fNames[slot] : kNone;
+		if (mine.size() != theirs.size())
+			return false;
+		for (auto a = mine.begin(), b = theirs.begin(); a != mine.end(); ++a, ++b) {
+			if (a->first != b->first)
+				return false;
+		}
+	}
+	return true;
+}
+
 bool
 IndexTable::IsWithin(const std::string& path, const std::string& top)
 {
@@ -85,4 +162,40 @@ IndexTable::Contents(const std::string& top)
 	std::string beyond = prefix;
 	beyond.back() = '/' + 1;
 	return { fFiles.lower_bound(prefix), fFiles.lower_bound(beyond) };
+}
+
+IndexTable::FileMap::iterator
+IndexTable::Erase(FileMap::iterator file)
+{
+	Count(file->second, -1);
+	return fFiles.erase(file);
+}
+
+void
+IndexTable::Count(const IndexRecord& record, int32 delta)
+{
+	if (fNames.size() < record.values.size())
+		fNames.resize(record.values.size());
+	std::vector<std::string> names;
+	for (size_t slot = 0; slot < record.values.size(); slot++) {
+		if (!record.values[slot].has_value())
+			continue;
+		names.clear();
+		if (fSplitter != nullptr)
+			(*fSplitter)(*record.values[slot], &names);
+		else
+			names.push_back(*record.values[slot]);
+		std::map<std::string, int32>& counts = fNames[slot];
+		for (const std::string& name : names) {
+			// A value naming a group twice counts once per mention; both
+			// mentions go when the value goes.
+			auto [place, added] = counts.try_emplace(name, 0);
+			place->second += delta;
+			if (place->second <= 0) {
+				counts.erase(place);
+				fNamesChanged |= !added;
+			} else
+				fNamesChanged |= added;
+		}
+	}
 }

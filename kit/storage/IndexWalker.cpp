@@ -1,6 +1,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
@@ -13,6 +14,7 @@
 #include <storage/AttributeIO.h>
 #include <storage/AttributeSidecar.h>
 #include <storage/AttributeStore.h>
+#include <storage/IndexBaseline.h>
 #include <storage/IndexWalker.h>
 #include <storage/TemporaryFile.h>
 
@@ -28,33 +30,91 @@ Nanoseconds(const struct timespec& time)
 	return int64(time.tv_sec) * 1000000000 + time.tv_nsec;
 }
 
+bool
+IsDotOrDotDot(const char* name)
+{
+	return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+// A folder opened for reading, closed with the scope.
+class OpenFolder {
+public:
+	explicit OpenFolder(const std::string& path)
+	{
+		fFd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+		fError = fFd < 0 ? errno : 0;
+	}
+	~OpenFolder()
+	{
+		if (fDir != nullptr)
+			closedir(fDir);
+		else if (fFd >= 0)
+			close(fFd);
+	}
+	OpenFolder(const OpenFolder&) = delete;
+	OpenFolder& operator=(const OpenFolder&) = delete;
+
+	int Fd() const { return fFd; }
+	int Error() const { return fError; }
+
+	// The next entry, or null at the end or on failure (Error() tells).
+	const struct dirent* Next()
+	{
+		if (fDir == nullptr) {
+			fDir = fdopendir(fFd);
+			if (fDir == nullptr) {
+				fError = errno;
+				return nullptr;
+			}
+		}
+		errno = 0;
+		const struct dirent* entry = readdir(fDir);
+		if (entry == nullptr && errno != 0)
+			fError = errno;
+		return entry;
+	}
+
+private:
+	int fFd = -1;
+	int fError = 0;
+	DIR* fDir = nullptr;
+};
+
 } // namespace
 
-// Folders waiting to be read, shared by the walk's threads. The walk ends
-// when no folder waits and no thread is still reading one.
+// A folder waiting to be read, and whether the files below it are new to the
+// baseline (a folder it did not know, moved in or made since).
+struct IndexWalker::Task {
+	std::string path;
+	bool fresh = false;
+};
+
+// Folders waiting to be read, shared by the walk's threads, taken in the
+// order found so that shallow folders come first. The walk ends when no
+// folder waits and no thread is still reading one.
 class IndexWalker::Queue {
 public:
-	explicit Queue(const std::string& top) { fFolders.push_back(top); }
+	explicit Queue(Task top) { fFolders.push_back(std::move(top)); }
 
 	// The next folder, or false once the walk is over.
-	bool Pop(std::string* folder)
+	bool Pop(Task* folder)
 	{
 		std::unique_lock<std::mutex> lock(fLock);
 		fChanged.wait(lock, [this] { return !fFolders.empty() || fBusy == 0; });
 		if (fFolders.empty())
 			return false;
-		*folder = std::move(fFolders.back());
-		fFolders.pop_back();
+		*folder = std::move(fFolders.front());
+		fFolders.pop_front();
 		fBusy++;
 		return true;
 	}
 
 	// Hands back the subfolders of a folder that has been read.
-	void Finish(std::vector<std::string>& folders)
+	void Finish(std::vector<Task>& folders)
 	{
 		{
 			std::lock_guard<std::mutex> lock(fLock);
-			for (std::string& folder : folders)
+			for (Task& folder : folders)
 				fFolders.push_back(std::move(folder));
 			fBusy--;
 		}
@@ -71,7 +131,7 @@ public:
 private:
 	std::mutex fLock;
 	std::condition_variable fChanged;
-	std::vector<std::string> fFolders;
+	std::deque<Task> fFolders;
 	int32 fBusy = 0;
 };
 
@@ -87,9 +147,26 @@ IndexWalker::IndexWalker(const std::vector<std::string>& attributes, int32 threa
 	}
 }
 
+bool
+IndexWalker::IsExcluded(const std::string& path) const
+{
+	for (const std::string& excluded : fExcluded) {
+		if (path == excluded)
+			return true;
+	}
+	return false;
+}
+
+bool
+IndexWalker::IsExpectedError(int error)
+{
+	return error == ENOENT || error == ENOTDIR || error == EACCES || error == EPERM
+	    || error == ELOOP || error == ENODATA || error == ENOTSUP || error == ESTALE;
+}
+
 status_t
-IndexWalker::Walk(
-    const std::string& top, const MountIdentity& mount, std::vector<IndexedFile>* files) const
+IndexWalker::Walk(const std::string& top, const MountIdentity& mount, const IndexBaseline* baseline,
+    WalkResult* result) const
 {
 	struct stat info;
 	if (lstat(top.c_str(), &info) != 0)
@@ -97,97 +174,206 @@ IndexWalker::Walk(
 	if (!S_ISDIR(info.st_mode))
 		return B_NOT_A_DIRECTORY;
 
-	Queue queue(top);
-	std::vector<std::vector<IndexedFile>> found(static_cast<size_t>(fThreads));
+	Queue queue(Task { top, baseline == nullptr });
+	std::vector<WalkResult> found(static_cast<size_t>(fThreads));
 	std::vector<std::thread> helpers;
 	for (int32 i = 1; i < fThreads; i++)
-		helpers.emplace_back([&, i] { Work(queue, mount, &found[size_t(i)]); });
-	Work(queue, mount, &found[0]);
+		helpers.emplace_back([&, i] { Work(queue, mount, baseline, &found[size_t(i)]); });
+	Work(queue, mount, baseline, &found[0]);
 	for (std::thread& helper : helpers)
 		helper.join();
 
-	for (std::vector<IndexedFile>& part : found) {
-		for (IndexedFile& file : part)
-			files->push_back(std::move(file));
+	for (WalkResult& part : found) {
+		for (IndexedFile& file : part.files)
+			result->files.push_back(std::move(file));
+		for (IndexFolder& folder : part.folders)
+			result->folders.push_back(std::move(folder));
+		if (result->status == B_OK)
+			result->status = part.status;
 	}
+	if (Cancelled() && result->status == B_OK)
+		result->status = B_INTERRUPTED;
 	return B_OK;
 }
 
 void
-IndexWalker::Work(Queue& queue, const MountIdentity& mount, std::vector<IndexedFile>* files) const
+IndexWalker::Work(Queue& queue, const MountIdentity& mount, const IndexBaseline* baseline,
+    WalkResult* result) const
 {
-	std::string folder;
-	std::vector<std::string> folders;
+	Task folder;
+	std::vector<Task> folders;
 	while (queue.Pop(&folder)) {
+		status_t status = B_OK;
 		if (Cancelled())
 			queue.Abandon();
 		else
-			ReadFolder(folder, mount, &folders, files);
+			status = ReadFolder(folder, mount, baseline, &folders, result);
+		if (status != B_OK && result->status == B_OK)
+			result->status = status;
 		queue.Finish(folders);
 	}
 }
 
-void
-IndexWalker::ReadFolder(const std::string& path, const MountIdentity& mount,
-    std::vector<std::string>* folders, std::vector<IndexedFile>* files) const
+status_t
+IndexWalker::ReadFolder(const Task& task, const MountIdentity& mount, const IndexBaseline* baseline,
+    std::vector<Task>* folders, WalkResult* result) const
 {
-	int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-	if (fd < 0)
-		return;
+	OpenFolder folder(task.path);
+	if (folder.Fd() < 0)
+		return IsExpectedError(folder.Error()) ? B_OK : BStatusFromErrno(folder.Error());
 	MountIdentity here;
-	if (IdentifyMount(fd, &here) != B_OK || here != mount) {
-		close(fd);
-		return;
-	}
+	uint64 node = 0;
+	if (IdentifyMount(folder.Fd(), &here, &node) != B_OK || here != mount)
+		return B_OK;
 	if (fFolderHook)
-		fFolderHook(path);
-	DIR* dir = fdopendir(fd);
-	if (dir == nullptr) {
-		close(fd);
-		return;
-	}
-	while (const struct dirent* entry = readdir(dir)) {
+		fFolderHook(task.path, node);
+	result->folders.push_back({ task.path, node });
+	// Files below a folder the baseline does not know keep change times
+	// from before they came: only reading them tells.
+	bool fresh = task.fresh || baseline == nullptr || !baseline->KnowsFolder(task.path, node);
+	size_t firstFound = result->files.size();
+	status_t status = B_OK;
+	while (const struct dirent* entry = folder.Next()) {
 		const char* name = entry->d_name;
-		if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+		if (IsDotOrDotDot(name))
 			continue;
 		unsigned char type = entry->d_type;
 		struct stat info;
-		if (type == DT_UNKNOWN && fstatat(fd, name, &info, AT_SYMLINK_NOFOLLOW) == 0)
+		bool haveInfo = false;
+		if (type == DT_UNKNOWN && fstatat(folder.Fd(), name, &info, AT_SYMLINK_NOFOLLOW) == 0) {
 			type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISREG(info.st_mode) ? DT_REG : DT_UNKNOWN;
-		if (type == DT_DIR)
-			folders->push_back(Join(path, name));
-		else if (type == DT_REG && !AttributeSidecar::IsSidecarName(name)
-		    && !TemporaryFile::IsTemporaryName(name))
-			ConsiderFile(Join(path, name), files);
+			haveInfo = true;
+		}
+		std::string path = Join(task.path, name);
+		if (type == DT_DIR) {
+			if (!IsExcluded(path))
+				folders->push_back({ std::move(path), fresh });
+			continue;
+		}
+		if (type != DT_REG || AttributeSidecar::IsSidecarName(name)
+		    || TemporaryFile::IsTemporaryName(name))
+			continue;
+		status_t fileStatus = B_OK;
+		if (fresh)
+			fileStatus = ConsiderFile(path, &result->files);
+		else {
+			if (!haveInfo && fstatat(folder.Fd(), name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+				if (!IsExpectedError(errno))
+					status = BStatusFromErrno(errno);
+				continue;
+			}
+			const IndexRecord* known = baseline->Find(path);
+			int64 changed = Nanoseconds(info.st_ctim);
+			if (known != nullptr && known->node == info.st_ino && known->device == info.st_dev
+			    && known->changed == changed && known->modified == Nanoseconds(info.st_mtim)
+			    && !baseline->MayHaveChanged(changed))
+				result->files.emplace_back(path, *known);
+			else if (known != nullptr || baseline->MayHaveChanged(changed))
+				fileStatus = ConsiderFile(path, &result->files);
+		}
+		if (fileStatus != B_OK)
+			status = fileStatus;
 	}
-	closedir(dir);
+	if (folder.Error() != 0 && !IsExpectedError(folder.Error()))
+		status = BStatusFromErrno(folder.Error());
+	if (fFoundHook && result->files.size() > firstFound) {
+		std::vector<IndexedFile> found(
+		    result->files.begin() + ptrdiff_t(firstFound), result->files.end());
+		fFoundHook(found);
+	}
+	return status;
 }
 
 void
+IndexWalker::ReadOneFolder(
+    const std::string& path, const MountIdentity& mount, int64 since, FolderReading* reading) const
+{
+	OpenFolder folder(path);
+	if (folder.Fd() < 0) {
+		reading->status = BStatusFromErrno(folder.Error());
+		return;
+	}
+	MountIdentity here;
+	if (IdentifyMount(folder.Fd(), &here) != B_OK || here != mount) {
+		reading->status = B_ENTRY_NOT_FOUND;
+		return;
+	}
+	while (const struct dirent* entry = folder.Next()) {
+		const char* name = entry->d_name;
+		if (IsDotOrDotDot(name))
+			continue;
+		struct stat info;
+		if (fstatat(folder.Fd(), name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+			if (!IsExpectedError(errno))
+				reading->status = BStatusFromErrno(errno);
+			continue;
+		}
+		std::string child = Join(path, name);
+		if (S_ISDIR(info.st_mode)) {
+			if (!IsExcluded(child))
+				reading->subfolders.push_back({ std::move(child), uint64(info.st_ino) });
+			continue;
+		}
+		if (!S_ISREG(info.st_mode) || AttributeSidecar::IsSidecarName(name)
+		    || TemporaryFile::IsTemporaryName(name))
+			continue;
+		reading->names.insert(name);
+		if (Nanoseconds(info.st_ctim) < since)
+			continue;
+		IndexRecord record;
+		status_t status = ReadFile(child, &record);
+		if (status == B_OK)
+			reading->files.emplace_back(std::move(child), std::move(record));
+		else if (status == B_ENTRY_NOT_FOUND)
+			reading->dropped.push_back(std::move(child));
+		else
+			reading->status = status;
+	}
+	if (folder.Error() != 0 && !IsExpectedError(folder.Error()))
+		reading->status = BStatusFromErrno(folder.Error());
+}
+
+status_t
+IndexWalker::Probe(const std::string& path, bool* carries) const
+{
+	// One call tells which attributes a file has; most files have none.
+	fAttributeReads.fetch_add(1, std::memory_order_relaxed);
+	char names[4096];
+	ssize_t size = llistxattr(path.c_str(), names, sizeof(names));
+	if (size < 0) {
+		if (errno == ERANGE) {
+			*carries = true;
+			return B_OK;
+		}
+		*carries = false;
+		return IsExpectedError(errno) ? B_OK : BStatusFromErrno(errno);
+	}
+	*carries = false;
+	for (ssize_t offset = 0; offset < size && !*carries;) {
+		const char* name = names + offset;
+		size_t length = strnlen(name, size_t(size - offset));
+		for (const std::string& wanted : fXattrNames)
+			*carries |= wanted.size() == length && memcmp(wanted.data(), name, length) == 0;
+		// Values the filesystem had no room for live in the file's sidecar,
+		// which only files carrying a sidecar token can have.
+		*carries |= strcmp(name, AttributeIO::kSidecarLinkXattr) == 0;
+		offset += ssize_t(length) + 1;
+	}
+	return B_OK;
+}
+
+status_t
 IndexWalker::ConsiderFile(const std::string& path, std::vector<IndexedFile>* files) const
 {
-	// Most files carry none of the attributes: one cheap probe each before
-	// the full read, which stats first and reads again.
 	bool carries = false;
-	for (const std::string& name : fXattrNames) {
-		if (lgetxattr(path.c_str(), name.c_str(), nullptr, 0) >= 0) {
-			carries = true;
-			break;
-		}
-	}
-	// Values the filesystem had no room for live in the file's sidecar,
-	// which only files carrying a sidecar token can have.
-	if (!carries && lgetxattr(path.c_str(), AttributeIO::kSidecarLinkXattr, nullptr, 0) >= 0) {
-		for (const std::string& name : fAttributeNames) {
-			if (AttributeStore::Has(path, name.c_str())) {
-				carries = true;
-				break;
-			}
-		}
-	}
+	status_t status = Probe(path, &carries);
+	if (status != B_OK || !carries)
+		return status;
 	IndexRecord record;
-	if (carries && ReadFile(path, &record) == B_OK)
+	status = ReadFile(path, &record);
+	if (status == B_OK)
 		files->emplace_back(path, std::move(record));
+	return status == B_ENTRY_NOT_FOUND || status == B_IS_A_DIRECTORY ? B_OK : status;
 }
 
 status_t
@@ -195,11 +381,12 @@ IndexWalker::ReadFile(const std::string& path, IndexRecord* record) const
 {
 	struct stat info;
 	if (lstat(path.c_str(), &info) != 0)
-		return BStatusFromErrno(errno);
+		return IsExpectedError(errno) ? B_ENTRY_NOT_FOUND : BStatusFromErrno(errno);
 	if (S_ISDIR(info.st_mode))
 		return B_IS_A_DIRECTORY;
 	if (!S_ISREG(info.st_mode))
 		return B_ENTRY_NOT_FOUND;
+	fAttributeReads.fetch_add(1, std::memory_order_relaxed);
 	record->device = info.st_dev;
 	record->node = info.st_ino;
 	record->modified = Nanoseconds(info.st_mtim);
@@ -212,18 +399,22 @@ IndexWalker::ReadFile(const std::string& path, IndexRecord* record) const
 			status = AttributeStore::ReadValue(path, fAttributeNames[i].c_str(), &value);
 		if (status == B_OK)
 			record->values[i] = std::move(value);
+		else if (status == -EMFILE || status == -ENFILE || status == B_NO_MEMORY)
+			return status;
 	}
 	return record->HasAny() ? B_OK : B_ENTRY_NOT_FOUND;
 }
 
 status_t
-IndexWalker::IdentifyMount(int fd, MountIdentity* identity)
+IndexWalker::IdentifyMount(int fd, MountIdentity* identity, uint64* node)
 {
 	struct statx info;
 	if (statx(fd, "", AT_EMPTY_PATH, STATX_INO | STATX_MNT_ID, &info) != 0)
 		return BStatusFromErrno(errno);
 	identity->device = makedev(info.stx_dev_major, info.stx_dev_minor);
 	identity->mount = (info.stx_mask & STATX_MNT_ID) != 0 ? info.stx_mnt_id : 0;
+	if (node != nullptr)
+		*node = info.stx_ino;
 	return B_OK;
 }
 

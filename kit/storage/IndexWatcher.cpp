@@ -42,12 +42,13 @@ IndexWatcher::AddWatch(const std::string& folder, int32* watch)
 	if (fStatus != B_OK)
 		return fStatus;
 	int32 limit = fLimit.load();
-	if (limit >= 0 && fAdded.load() >= limit)
+	if (limit >= 0 && WatchCount() >= limit)
 		return B_DEVICE_FULL;
 	int result = inotify_add_watch(fNotify, folder.c_str(), kWatchMask);
 	if (result < 0)
 		return BStatusFromErrno(errno);
-	fAdded++;
+	std::lock_guard<std::mutex> lock(fWatchesLock);
+	fWatches.insert(result);
 	*watch = result;
 	return B_OK;
 }
@@ -55,8 +56,23 @@ IndexWatcher::AddWatch(const std::string& folder, int32* watch)
 void
 IndexWatcher::RemoveWatch(int32 watch)
 {
-	if (fNotify >= 0 && inotify_rm_watch(fNotify, watch) == 0)
-		fAdded--;
+	if (fNotify >= 0)
+		inotify_rm_watch(fNotify, watch);
+	WatchDropped(watch);
+}
+
+void
+IndexWatcher::WatchDropped(int32 watch)
+{
+	std::lock_guard<std::mutex> lock(fWatchesLock);
+	fWatches.erase(watch);
+}
+
+int32
+IndexWatcher::WatchCount() const
+{
+	std::lock_guard<std::mutex> lock(fWatchesLock);
+	return int32(fWatches.size());
 }
 
 status_t

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <atomic>
+#include <mutex>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include <support/SupportDefs.h>
@@ -30,6 +32,11 @@ public:
 	// its entries. B_DEVICE_FULL once the system's watches run out.
 	status_t AddWatch(const std::string& folder, int32* watch);
 	void RemoveWatch(int32 watch);
+	// After the kernel dropped a watch on its own (IN_IGNORED).
+	void WatchDropped(int32 watch);
+	// Watches held now; the kernel hands out the same watch again for a
+	// folder it already watches, which does not count twice.
+	int32 WatchCount() const;
 
 	// Lets a test run out of watches without touching the system's limit:
 	// AddWatch fails with B_DEVICE_FULL after this many successes.
@@ -55,5 +62,6 @@ private:
 	int fWakeUp = -1;
 	status_t fStatus = B_NO_INIT;
 	std::atomic<int32> fLimit { -1 };
-	std::atomic<int32> fAdded { 0 };
+	mutable std::mutex fWatchesLock;
+	std::unordered_set<int32> fWatches;
 };

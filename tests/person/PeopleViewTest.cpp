@@ -3,9 +3,11 @@
 // and keep the person changed, read-only files, and the group menu's items.
 #include "person/PeopleView.h"
 
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -17,6 +19,7 @@
 #include <interface/MenuItem.h>
 #include <interface/PopUpMenu.h>
 #include <interface/TextView.h>
+#include <storage/AttributeIndex.h>
 #include <storage/Node.h>
 #include <storage/NodeInfo.h>
 #include <storage/StorageIO.h>
@@ -24,6 +27,7 @@
 #include "PeopleWindowTestSupport.h"
 #include "base/MessageCodes.h"
 #include "icon/PeopleZemView.h"
+#include "person/GroupNames.h"
 #include "person/PeopleWindow.h"
 #include "person/TTextControl.h"
 #include "prefs/Preferences.h"
@@ -406,6 +410,51 @@ TEST_F(PeopleViewTest, TheGroupMenuListsTheGroupsOfTheHomeFolder)
 	EXPECT_EQ(labels, (std::vector<std::string> { "Friends", "Work", "band" }));
 	// Built afresh each time: nothing left over.
 	EXPECT_EQ(GroupItems(window).size(), 3u);
+}
+
+// The window never walks the disk for its menu: while the index's first
+// walk is held up, the menu shows what the walk has found, and the next
+// opening after the walk shows the rest.
+TEST_F(PeopleViewTest, TheGroupMenuShowsWhatTheFirstWalkFoundSoFar)
+{
+	MakePersonFile("a/Jane", { { "META:group", "Friends" } });
+	MakePersonFile("gate/z/John", { { "META:group", "Work" } });
+	std::mutex lock;
+	std::condition_variable changed;
+	bool atGate = false;
+	bool open = false;
+	AttributeIndexConfig config = GroupNames::IndexConfig();
+	// As on the very first run: no cache to answer from.
+	config.cacheFile.clear();
+	config.threads = 1;
+	const std::string gate = std::filesystem::canonical(Home() + "/gate/z").string();
+	config.folderHook = [&](const std::string& folder) {
+		if (folder != gate)
+			return;
+		std::unique_lock<std::mutex> guard(lock);
+		atGate = true;
+		changed.notify_all();
+		changed.wait(guard, [&] { return open; });
+	};
+	AttributeIndex::StopDefault();
+	ASSERT_EQ(AttributeIndex::StartDefault(config), B_OK);
+	{
+		std::unique_lock<std::mutex> guard(lock);
+		ASSERT_TRUE(changed.wait_for(guard, std::chrono::seconds(10), [&] { return atGate; }));
+	}
+	PeopleWindow* window = OpenWindow();
+	std::vector<MenuItemState> items = GroupItems(window);
+	ASSERT_EQ(items.size(), 1u);
+	EXPECT_EQ(items[0].label, "Friends");
+	{
+		std::lock_guard<std::mutex> guard(lock);
+		open = true;
+	}
+	changed.notify_all();
+	ASSERT_TRUE(AttributeIndex::Default()->WaitForState(IndexState::kComplete, 10000000));
+	items = GroupItems(window);
+	ASSERT_EQ(items.size(), 2u);
+	EXPECT_EQ(items[1].label, "Work");
 }
 
 TEST_F(PeopleViewTest, ChoosingAGroupAddsItToTheGroupField)

@@ -14,6 +14,7 @@
 #include <server/DisplayServer.h>
 #include <storage/Node.h>
 
+#include "person/GroupNames.h"
 #include "person/PeopleWindow.h"
 #include "prefs/Preferences.h"
 
@@ -53,6 +54,9 @@ PersonFixture::SetUp()
 		chmod(folders[index].c_str(), 0700);
 		setenv(kVariables[index], folders[index].c_str(), 1);
 	}
+	// The program starts its index once a window is painted; a test's home
+	// is new, so its index is started here.
+	ASSERT_EQ(GroupNames::StartIndex(), B_OK);
 	fApp = std::make_unique<BApplication>("application/x-vnd.zem-persontest", B_MULTIPLE_LAUNCH);
 	gPrefs = new Preferences;
 }
@@ -65,6 +69,7 @@ PersonFixture::TearDown()
 	delete gPrefs;
 	gPrefs = nullptr;
 	fApp.reset();
+	AttributeIndex::StopDefault();
 	for (auto& [name, value] : fOldEnvironment) {
 		if (value == std::string(1, '\0'))
 			unsetenv(name.c_str());

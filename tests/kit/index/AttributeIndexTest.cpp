@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/resource.h>
 #include <sys/xattr.h>
 #include <thread>
 #include <unistd.h>
@@ -45,6 +46,46 @@ Populate(const IndexSandbox& sandbox)
 	ASSERT_EQ(symlink(sandbox.Path("people/Ann").c_str(), sandbox.Path("people/link").c_str()), 0);
 	ASSERT_EQ(symlink(sandbox.Home().c_str(), sandbox.Path("docs/loop").c_str()), 0);
 }
+
+// Holds a walk as it enters one folder until the test opens the gate.
+class FolderGate {
+public:
+	explicit FolderGate(std::string folder)
+	    : fFolder(std::move(folder))
+	{ }
+
+	std::function<void(const std::string&)> Hook()
+	{
+		return [this](const std::string& folder) {
+			if (folder != fFolder)
+				return;
+			std::unique_lock<std::mutex> guard(fLock);
+			fReached = true;
+			fChanged.notify_all();
+			fChanged.wait(guard, [&] { return fOpen; });
+		};
+	}
+	bool WaitReached()
+	{
+		std::unique_lock<std::mutex> guard(fLock);
+		return fChanged.wait_for(guard, std::chrono::seconds(10), [&] { return fReached; });
+	}
+	void Open()
+	{
+		{
+			std::lock_guard<std::mutex> guard(fLock);
+			fOpen = true;
+		}
+		fChanged.notify_all();
+	}
+
+private:
+	std::string fFolder;
+	std::mutex fLock;
+	std::condition_variable fChanged;
+	bool fReached = false;
+	bool fOpen = false;
+};
 
 class AttributeIndexTest : public testing::Test {
 protected:
@@ -190,35 +231,18 @@ TEST_F(AttributeIndexTest, ANoteDuringAWalkIsNotUndoneByTheWalk)
 	// value, finishes afterwards.
 	fSandbox.MakeFile("Ann", "Before");
 	fSandbox.MakeFolder("gate");
-	std::mutex lock;
-	std::condition_variable changed;
-	bool atGate = false;
-	bool done = false;
+	FolderGate gate(fSandbox.Path("gate"));
 	AttributeIndexConfig config = fSandbox.Config();
 	config.threads = 1;
 	config.watchLimit = 0;
 	config.revalidateInterval = 3600000000;
-	config.folderHook = [&](const std::string& folder) {
-		if (folder != fSandbox.Path("gate"))
-			return;
-		std::unique_lock<std::mutex> guard(lock);
-		atGate = true;
-		changed.notify_all();
-		changed.wait(guard, [&] { return done; });
-	};
+	config.folderHook = gate.Hook();
 	AttributeIndex index(config);
 	ASSERT_EQ(index.Start(), B_OK);
-	{
-		std::unique_lock<std::mutex> guard(lock);
-		ASSERT_TRUE(changed.wait_for(guard, std::chrono::seconds(10), [&] { return atGate; }));
-	}
+	ASSERT_TRUE(gate.WaitReached());
 	fSandbox.SetGroup("Ann", "After");
 	index.NoteChanged(fSandbox.Path("Ann").c_str());
-	{
-		std::lock_guard<std::mutex> guard(lock);
-		done = true;
-	}
-	changed.notify_all();
+	gate.Open();
 	ASSERT_TRUE(index.WaitForState(IndexState::kComplete, kWalkTimeout));
 	EXPECT_EQ(fSandbox.Answer(index)["Ann"], Stored("After"));
 	index.Stop();
@@ -391,5 +415,101 @@ TEST_F(AttributeIndexTest, GroupsKeptInTheSidecarAreFound)
 	auto index = Started(fSandbox.Config());
 	std::map<std::string, std::string> expected
 	    = { { "people/Ann", Stored("Friends") }, { "people/Eve", Stored("Overflow") } };
+	EXPECT_EQ(fSandbox.Answer(*index), expected);
+}
+
+// With no file descriptor left, folders cannot be opened: such a walk must
+// neither make the index complete nor be cached, and is tried again.
+TEST_F(AttributeIndexTest, AWalkShortOfFileDescriptorsIsNeitherCompleteNorCached)
+{
+	fSandbox.MakeFile("a/Ann", "Friends");
+	fSandbox.MakeFile("b/Bob", "Work");
+	struct rlimit saved;
+	ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+	AttributeIndexConfig config = fSandbox.Config();
+	std::atomic<bool> once { false };
+	config.folderHook = [&](const std::string& folder) {
+		if (folder != fSandbox.Home() || once.exchange(true))
+			return;
+		// No new descriptor from here on: the subfolders cannot be opened.
+		struct rlimit none = saved;
+		none.rlim_cur = 3;
+		setrlimit(RLIMIT_NOFILE, &none);
+	};
+	testing::internal::CaptureStdout();
+	{
+		AttributeIndex index(config);
+		ASSERT_EQ(index.Start(), B_OK);
+		EXPECT_TRUE(Eventually(
+		    [&] { return index.IncompleteWalks() > 0 || index.State() == IndexState::kComplete; },
+		    kWalkTimeout));
+		EXPECT_EQ(index.State(), IndexState::kStarting);
+		EXPECT_FALSE(std::filesystem::exists(fSandbox.CacheFile()));
+		ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+		// The next try reads everything.
+		EXPECT_TRUE(index.WaitForState(IndexState::kComplete, kWalkTimeout));
+		EXPECT_EQ(fSandbox.Answer(index), fSandbox.OnDisk());
+	}
+	setrlimit(RLIMIT_NOFILE, &saved);
+	std::string output = testing::internal::GetCapturedStdout();
+	EXPECT_NE(output.find("could not read every folder (Too many open files)"), std::string::npos)
+	    << output;
+	IndexSnapshot cached;
+	ASSERT_EQ(IndexStore::Load(fSandbox.CacheFile(), &cached), B_OK);
+	EXPECT_EQ(cached.files.size(), 2u);
+}
+
+// Before any cache exists, a reader gets what the first walk has found so
+// far (marked busy), and the rest once it ends.
+TEST_F(AttributeIndexTest, WhatTheFirstWalkFoundIsShownBeforeItEnds)
+{
+	fSandbox.MakeFile("a/Ann", "Friends");
+	fSandbox.MakeFile("gate/z/Zed", "Late");
+	FolderGate gate(fSandbox.Path("gate/z"));
+	AttributeIndexConfig config = fSandbox.Config();
+	config.threads = 1;
+	config.folderHook = gate.Hook();
+	AttributeIndex index(config);
+	ASSERT_EQ(index.Start(), B_OK);
+	ASSERT_TRUE(gate.WaitReached());
+	AttributeIndex::NameList names;
+	EXPECT_EQ(index.Names("META:group", &names), B_BUSY);
+	EXPECT_EQ(*names, (std::vector<std::string> { Stored("Friends") }));
+	uint64 generation = index.NamesGeneration();
+	gate.Open();
+	ASSERT_TRUE(index.WaitForState(IndexState::kComplete, kWalkTimeout));
+	EXPECT_EQ(index.Names("META:group", &names), B_OK);
+	EXPECT_EQ(*names, (std::vector<std::string> { Stored("Friends"), Stored("Late") }));
+	EXPECT_GT(index.NamesGeneration(), generation);
+	index.Stop();
+}
+
+// Caches churn and hold no contacts, and a contact in the trash is in
+// nobody's group: neither is walked, watched or taken in from a notice.
+TEST_F(AttributeIndexTest, TheCacheFolderAndTheTrashAreLeftOut)
+{
+	setenv("XDG_CACHE_HOME", fSandbox.Path(".cache").c_str(), 1);
+	setenv("XDG_DATA_HOME", fSandbox.Path(".local/share").c_str(), 1);
+	fSandbox.MakeFile(".cache/thumbnails/Ann", "Cached");
+	fSandbox.MakeFile(".local/share/Trash/files/Bob", "Trashed");
+	fSandbox.MakeFile(".Trash-" + std::to_string(getuid()) + "/files/Cid", "Trashed");
+	fSandbox.MakeFile(".local/share/notes/Dee", "Kept");
+	fSandbox.MakeFile("people/Eve", "Kept");
+	AttributeIndexConfig config = AttributeIndex::DefaultConfig();
+	unsetenv("XDG_DATA_HOME");
+	auto index = Started(config);
+	const std::map<std::string, std::string> kept
+	    = { { ".local/share/notes/Dee", Stored("Kept") }, { "people/Eve", Stored("Kept") } };
+	EXPECT_EQ(fSandbox.Answer(*index), kept);
+	// Home, .local, .local/share, .local/share/notes and people.
+	EXPECT_EQ(index->WatchCount(), 5u);
+
+	fSandbox.MakeFile(".cache/thumbnails/Fay", "Cached");
+	index->NoteChanged(fSandbox.Path(".cache/thumbnails/Fay").c_str());
+	fSandbox.MakeFile(".local/share/Trash/files/Gil", "Trashed");
+	fSandbox.MakeFile("people/Hal", "New");
+	std::map<std::string, std::string> expected = kept;
+	expected["people/Hal"] = Stored("New");
+	EXPECT_TRUE(Eventually([&] { return fSandbox.Answer(*index) == expected; }));
 	EXPECT_EQ(fSandbox.Answer(*index), expected);
 }

@@ -1,8 +1,12 @@
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/stat.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <storage/IndexStore.h>
 
@@ -24,6 +28,14 @@ WriteBytes(const std::string& path, const std::string& bytes)
 {
 	std::ofstream out(path, std::ios::binary | std::ios::trunc);
 	out.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+int64
+WallClockNow()
+{
+	struct timespec now;
+	clock_gettime(CLOCK_REALTIME, &now);
+	return int64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
 class IndexCacheTest : public testing::Test {
@@ -133,6 +145,24 @@ TEST_F(IndexCacheTest, EntriesThatCannotBeOursAreDropped)
 	snapshot.files.emplace_back("/etc/passwd", stray);
 	snapshot.files.emplace_back(fSandbox.Home(), stray);
 	snapshot.files.emplace_back(fSandbox.Home() + "-twin/x", stray);
+	// A real Person file outside the home folder, named through ".." or a
+	// link to its folder: the name starts with the home folder's, the file
+	// does not lie in it.
+	const std::string elsewhere = fSandbox.Home() + "/../elsewhere";
+	std::filesystem::create_directories(elsewhere);
+	ASSERT_EQ(close(open((elsewhere + "/file").c_str(), O_WRONLY | O_CREAT, 0600)), 0);
+	std::string value = Stored("Outside");
+	ASSERT_EQ(
+	    lsetxattr((elsewhere + "/file").c_str(), "user.META:group", value.data(), value.size(), 0),
+	    0);
+	ASSERT_EQ(symlink(elsewhere.c_str(), fSandbox.Path("link").c_str()), 0);
+	for (const std::string& path : { fSandbox.Home() + "/../elsewhere/file",
+	         fSandbox.Home() + "/people/../../elsewhere/file", fSandbox.Path("link/file"),
+	         fSandbox.Home() + "//people/Ann", fSandbox.Home() + "/./people/Ann" }) {
+		IndexRecord outside = stray;
+		outside.values[0] = value;
+		snapshot.files.emplace_back(path, outside);
+	}
 	ASSERT_EQ(IndexStore::Save(fSandbox.CacheFile(), snapshot), B_OK);
 	auto index = CacheOnly();
 	ASSERT_TRUE(index->WaitForState(IndexState::kCached, kWalkTimeout));
@@ -261,4 +291,83 @@ TEST_F(IndexCacheTest, NoCacheIsWrittenForAHomeThatIsGone)
 	}
 	EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 	EXPECT_FALSE(std::filesystem::exists(cacheRoot));
+}
+
+// The second start only checks: a file whose change time has not moved is
+// taken from the cache, and only a changed file's attributes are read again.
+TEST_F(IndexCacheTest, AValidCacheIsCheckedNotReadAgain)
+{
+	for (int i = 0; i < 120; i++)
+		fSandbox.MakeFile("plain/f" + std::to_string(i % 12) + "/" + std::to_string(i));
+	// Moved into the home folder while no index runs: its file keeps the
+	// change time it had outside.
+	const std::string outside = fSandbox.Home() + "/../outside";
+	std::filesystem::create_directories(outside + "/in");
+	ASSERT_EQ(close(open((outside + "/in/Fay").c_str(), O_WRONLY | O_CREAT, 0600)), 0);
+	std::string value = Stored("Moved in");
+	ASSERT_EQ(
+	    lsetxattr((outside + "/in/Fay").c_str(), "user.META:group", value.data(), value.size(), 0),
+	    0);
+	WriteCache();
+	// Past the slack around the snapshot's time, so only change times tell.
+	auto shifted = [&](const std::function<void(IndexSnapshot&)>& change) {
+		IndexSnapshot snapshot = Written();
+		snapshot.takenAt = WallClockNow() + 10000000000;
+		change(snapshot);
+		ASSERT_EQ(IndexStore::Save(fSandbox.CacheFile(), snapshot), B_OK);
+	};
+	shifted([](IndexSnapshot&) {});
+	{
+		AttributeIndex index(fSandbox.Config());
+		ASSERT_EQ(index.Start(), B_OK);
+		ASSERT_TRUE(index.WaitForState(IndexState::kComplete, kWalkTimeout));
+		EXPECT_EQ(index.AttributeReads(), 0);
+		EXPECT_EQ(fSandbox.Answer(index), fSandbox.OnDisk());
+	}
+	// One record that no longer matches the disk's change time.
+	shifted([&](IndexSnapshot& snapshot) {
+		for (IndexedFile& file : snapshot.files) {
+			if (file.first == fSandbox.Path("people/Ann")) {
+				file.second.changed = 1;
+				file.second.values[0] = Stored("Stale");
+			}
+		}
+	});
+	{
+		AttributeIndex index(fSandbox.Config());
+		ASSERT_EQ(index.Start(), B_OK);
+		ASSERT_TRUE(index.WaitForState(IndexState::kComplete, kWalkTimeout));
+		EXPECT_GT(index.AttributeReads(), 0);
+		EXPECT_LE(index.AttributeReads(), 2);
+		EXPECT_EQ(fSandbox.Answer(index), fSandbox.OnDisk());
+	}
+	shifted([](IndexSnapshot&) {});
+	fSandbox.Rename("../outside/in", "plain/in");
+	{
+		AttributeIndex index(fSandbox.Config());
+		ASSERT_EQ(index.Start(), B_OK);
+		ASSERT_TRUE(index.WaitForState(IndexState::kComplete, kWalkTimeout));
+		EXPECT_EQ(fSandbox.Answer(index)["plain/in/Fay"], Stored("Moved in"));
+		EXPECT_EQ(fSandbox.Answer(index), fSandbox.OnDisk());
+	}
+}
+
+// A FIFO has no writer: opening it to read would block the index's thread,
+// and the program would hang when it quits and waits for that thread.
+TEST_F(IndexCacheTest, AFifoInThePlaceOfTheCacheIsPassedOver)
+{
+	std::filesystem::create_directories(std::filesystem::path(fSandbox.CacheFile()).parent_path());
+	ASSERT_EQ(mkfifo(fSandbox.CacheFile().c_str(), 0600), 0);
+	testing::internal::CaptureStdout();
+	{
+		AttributeIndex index(fSandbox.Config());
+		ASSERT_EQ(index.Start(), B_OK);
+		EXPECT_TRUE(index.WaitForState(IndexState::kComplete, kWalkTimeout));
+		EXPECT_EQ(fSandbox.Answer(index), fSandbox.OnDisk());
+	}
+	std::string output = testing::internal::GetCapturedStdout();
+	EXPECT_NE(output.find("ignoring the cache"), std::string::npos) << output;
+	IndexSnapshot rebuilt;
+	EXPECT_EQ(IndexStore::Load(fSandbox.CacheFile(), &rebuilt), B_OK);
+	EXPECT_EQ(rebuilt.files.size(), 5u);
 }

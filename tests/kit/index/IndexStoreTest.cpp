@@ -35,6 +35,7 @@ Sample()
 	snapshot.files.emplace_back("/home/someone/a", Record(0x803, 1, { Stored("Friends"), {} }));
 	snapshot.files.emplace_back("/home/someone/b c/ü", Record(0x803, 2, { {}, Stored("x@y") }));
 	snapshot.files.emplace_back("/home/someone/nul", Record(7, 3, { std::string("a\0b", 3), "" }));
+	snapshot.folders = { { "/home/someone", 12345678901ull }, { "/home/someone/b c", 9 } };
 	return snapshot;
 }
 
@@ -152,10 +153,17 @@ TEST(IndexStoreTest, StructureBehindAGoodChecksumIsChecked)
 		{ "too many attributes", PayloadHead(0).substr(0, 30) + U32(65) },
 		{ "attribute count beyond the bytes", PayloadHead(0).substr(0, 30) + U32(60) },
 		{ "file count beyond the bytes", PayloadHead(1) + U64(uint64(1) << 60) },
-		{ "file count one too many", PayloadHead(1) + U64(2) + fileHead + U64(0) },
-		{ "mask bit beyond the attributes", PayloadHead(1) + U64(1) + fileHead + U64(2) },
+		{ "file count one too many", PayloadHead(1) + U64(2) + fileHead + U64(0) + U64(0) },
+		{ "mask bit beyond the attributes", PayloadHead(1) + U64(1) + fileHead + U64(2) + U64(0) },
 		{ "value longer than the payload", PayloadHead(1) + U64(1) + fileHead + U64(1) + U32(9) },
-		{ "trailing bytes", PayloadHead(1) + U64(1) + fileHead + U64(0) + "x" },
+		{ "no folder count", PayloadHead(1) + U64(1) + fileHead + U64(0) },
+		{ "folder count beyond the bytes",
+		    PayloadHead(1) + U64(1) + fileHead + U64(0) + U64(uint64(1) << 60) },
+		{ "folder path longer than the payload",
+		    PayloadHead(1) + U64(1) + fileHead + U64(0) + U64(1) + U32(99) + U64(5) },
+		{ "folder without its inode",
+		    PayloadHead(1) + U64(1) + fileHead + U64(0) + U64(1) + Str("/r") },
+		{ "trailing bytes", PayloadHead(1) + U64(1) + fileHead + U64(0) + U64(0) + "x" },
 	};
 	for (const Case& test : cases) {
 		std::string bytes = WithPayload(image, test.payload);
@@ -165,11 +173,13 @@ TEST(IndexStoreTest, StructureBehindAGoodChecksumIsChecked)
 	}
 	// The same builder with sound counts is accepted, so the rows above
 	// fail for their one fault.
-	std::string good = WithPayload(image, PayloadHead(1) + U64(1) + fileHead + U64(1) + Str("v"));
+	std::string good = WithPayload(image,
+	    PayloadHead(1) + U64(1) + fileHead + U64(1) + Str("v") + U64(1) + Str("/r") + U64(5));
 	IndexSnapshot decoded;
 	ASSERT_EQ(IndexStore::Decode(good.data(), good.size(), &decoded), B_OK);
 	ASSERT_EQ(decoded.files.size(), 1u);
 	EXPECT_EQ(decoded.files[0].second.values[0], "v");
+	EXPECT_EQ(decoded.folders, (std::vector<IndexFolder> { { "/r", 5 } }));
 }
 
 TEST(IndexStoreTest, EncodeRefusesWhatItCannotStore)
@@ -219,4 +229,14 @@ TEST(IndexStoreTest, LoadAndSaveReportFailures)
 	ASSERT_EQ(symlink(sandbox.Path("real").c_str(), sandbox.Path("link").c_str()), 0);
 	EXPECT_NE(IndexStore::Load(sandbox.Path("link"), &loaded), B_OK);
 	EXPECT_EQ(IndexStore::Load(sandbox.Path(""), &loaded), B_BAD_DATA);
+}
+
+// A FIFO has no writer, so opening it to read would wait for ever.
+TEST(IndexStoreTest, LoadNeverWaitsOnAFifo)
+{
+	IndexSandbox sandbox;
+	IndexReaper reaper(30, "loading a FIFO");
+	ASSERT_EQ(mkfifo(sandbox.Path("fifo").c_str(), 0600), 0);
+	IndexSnapshot loaded;
+	EXPECT_EQ(IndexStore::Load(sandbox.Path("fifo"), &loaded), B_BAD_DATA);
 }

@@ -99,7 +99,7 @@ TEST(IndexFoldersTest, ForgettingATreeKeepsNeighbours)
 	IndexFolders folders;
 	int32 watch = 1;
 	for (const std::string& path : kPaths)
-		folders.Add(watch++, path);
+		folders.Add(path, 1, watch++);
 	std::vector<int32> gone = folders.ForgetTree("/h/a/b");
 	std::sort(gone.begin(), gone.end());
 	EXPECT_EQ(gone, (std::vector<int32> { 2, 3, 4 }));
@@ -111,11 +111,11 @@ TEST(IndexFoldersTest, ForgettingATreeKeepsNeighbours)
 TEST(IndexFoldersTest, AWatchHandedOutAgainTakesItsNewPath)
 {
 	IndexFolders folders;
-	folders.Add(7, "/h/old");
-	folders.Add(7, "/h/new");
+	folders.Add("/h/old", 1, 7);
+	folders.Add("/h/new", 1, 7);
 	EXPECT_EQ(*folders.PathOf(7), "/h/new");
 	EXPECT_TRUE(folders.ForgetTree("/h/old").empty());
-	folders.Add(8, "/h/new");
+	folders.Add("/h/new", 2, 8);
 	EXPECT_EQ(folders.PathOf(7), nullptr);
 	folders.Forget(8);
 	EXPECT_EQ(folders.Count(), 0u);

@@ -16,10 +16,11 @@ Walked(const IndexSandbox& sandbox, int32 threads)
 	IndexWalker walker({ "META:group" }, threads);
 	MountIdentity mount;
 	EXPECT_EQ(IndexWalker::IdentifyMount(sandbox.Home(), &mount), B_OK);
-	std::vector<IndexedFile> files;
-	EXPECT_EQ(walker.Walk(sandbox.Home(), mount, &files), B_OK);
+	WalkResult result;
+	EXPECT_EQ(walker.Walk(sandbox.Home(), mount, nullptr, &result), B_OK);
+	EXPECT_EQ(result.status, B_OK);
 	std::map<std::string, std::string> found;
-	for (const IndexedFile& file : files) {
+	for (const IndexedFile& file : result.files) {
 		EXPECT_EQ(found.count(file.first), 0u) << "twice: " << file.first;
 		found[file.first.substr(sandbox.Home().size() + 1)] = file.second.values[0].value_or("?");
 	}
@@ -77,14 +78,14 @@ TEST(IndexWalkerTest, TheFolderHookSeesEveryFolderBeforeItsFiles)
 	IndexWalker walker({ "META:group" }, 3);
 	std::mutex lock;
 	std::vector<std::string> folders;
-	walker.SetFolderHook([&](const std::string& folder) {
+	walker.SetFolderHook([&](const std::string& folder, uint64) {
 		std::lock_guard<std::mutex> guard(lock);
 		folders.push_back(folder.substr(sandbox.Home().size()));
 	});
 	MountIdentity mount;
 	ASSERT_EQ(IndexWalker::IdentifyMount(sandbox.Home(), &mount), B_OK);
-	std::vector<IndexedFile> files;
-	ASSERT_EQ(walker.Walk(sandbox.Home(), mount, &files), B_OK);
+	WalkResult result;
+	ASSERT_EQ(walker.Walk(sandbox.Home(), mount, nullptr, &result), B_OK);
 	std::sort(folders.begin(), folders.end());
 	EXPECT_EQ(folders, (std::vector<std::string> { "", "/a", "/a/b", "/c" }));
 }
@@ -100,9 +101,11 @@ TEST(IndexWalkerTest, ACancelledWalkEndsEarly)
 	walker.SetCancelFlag(&cancel);
 	MountIdentity mount;
 	ASSERT_EQ(IndexWalker::IdentifyMount(sandbox.Home(), &mount), B_OK);
-	std::vector<IndexedFile> files;
-	EXPECT_EQ(walker.Walk(sandbox.Home(), mount, &files), B_OK);
-	EXPECT_TRUE(files.empty());
+	WalkResult result;
+	EXPECT_EQ(walker.Walk(sandbox.Home(), mount, nullptr, &result), B_OK);
+	EXPECT_TRUE(result.files.empty());
+	// A walk cut short is never taken for a whole one.
+	EXPECT_NE(result.status, B_OK);
 }
 
 TEST(IndexWalkerTest, WalkOfSomethingElseThanAFolderFails)
@@ -112,9 +115,9 @@ TEST(IndexWalkerTest, WalkOfSomethingElseThanAFolderFails)
 	sandbox.MakeFile("file");
 	IndexWalker walker({ "META:group" }, 1);
 	MountIdentity mount;
-	std::vector<IndexedFile> files;
-	EXPECT_EQ(walker.Walk(sandbox.Path("file"), mount, &files), B_NOT_A_DIRECTORY);
-	EXPECT_EQ(walker.Walk(sandbox.Path("missing"), mount, &files), B_ENTRY_NOT_FOUND);
+	WalkResult result;
+	EXPECT_EQ(walker.Walk(sandbox.Path("file"), mount, nullptr, &result), B_NOT_A_DIRECTORY);
+	EXPECT_EQ(walker.Walk(sandbox.Path("missing"), mount, nullptr, &result), B_ENTRY_NOT_FOUND);
 }
 
 TEST(IndexWalkerTest, ReadFileTellsWhatThePathIs)

@@ -1,8 +1,9 @@
 // Collecting group names: splitting a group value, the byte order and
 // uniqueness of names, values that name no group, and the same names from
 // the query over a small tree and from the attribute index.
-#include "person/GroupMenu.h"
+#include "person/GroupNames.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -30,14 +31,14 @@ operator<<(std::ostream& out, const SplitCase& c)
 	return out << "'" << c.text << "'";
 }
 
-class GroupMenuSplit : public testing::TestWithParam<SplitCase> { };
+class GroupNamesSplit : public testing::TestWithParam<SplitCase> { };
 
-TEST_P(GroupMenuSplit, SplitsAtCommasAndSkipsBlanksAfterThem)
+TEST_P(GroupNamesSplit, SplitsAtCommasAndSkipsBlanksAfterThem)
 {
-	EXPECT_EQ(GroupMenu::SplitNames(GetParam().text), GetParam().names) << GetParam();
+	EXPECT_EQ(GroupNames::SplitNames(GetParam().text), GetParam().names) << GetParam();
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, GroupMenuSplit,
+INSTANTIATE_TEST_SUITE_P(Table, GroupNamesSplit,
     testing::Values(SplitCase { "Friends", { "Friends" } },
         SplitCase { "Work,Friends", { "Work", "Friends" } },
         SplitCase { "Work,   Friends", { "Work", "Friends" } },
@@ -52,34 +53,53 @@ struct StoredCase {
 	Names names;
 };
 
-TEST(GroupMenu, StoredValuesOfNoTextNameNoGroup)
+TEST(GroupNames, StoredValuesOfNoTextNameNoGroup)
 {
 	const StoredCase cases[] = {
 		{ "no bytes", std::string(), {} },
 		{ "only the NUL", std::string(1, '\0'), {} },
 		{ "one letter without NUL", "x", {} },
 		{ "text with NUL", std::string("Club\0", 5), { "Club" } },
-		{ "no NUL", "Club,Band", { "Band", "Club" } },
+		{ "no NUL", "Club,Band", { "Club", "Band" } },
 		{ "bytes after the NUL", std::string("Club\0Hidden", 11), { "Club" } },
 		{ "NUL first", std::string("\0x", 2), { "" } },
 	};
 	for (const StoredCase& c : cases) {
-		GroupMenu groups;
-		groups.AddStoredValue(c.stored);
-		EXPECT_EQ(groups.Names(), c.names) << c.label;
+		Names names;
+		GroupNames::SplitStored(c.stored, &names);
+		EXPECT_EQ(names, c.names) << c.label;
 	}
 }
 
-TEST(GroupMenu, NamesAreUniqueInByteOrder)
+// The index's table counts the names of the values it holds with the menu's
+// splitter: each name once, in byte order, gone with the last file naming it.
+TEST(GroupNames, TheTableKeepsEachNameOnceInByteOrder)
 {
-	GroupMenu groups;
-	for (const char* name : { "work", "Zoo", "Friends", "apple", "Work", "Friends", "", "Ürgroup" })
-		groups.AddName(name);
-	EXPECT_EQ(groups.Names(), (Names { "", "Friends", "Work", "Zoo", "apple", "work", "Ürgroup" }));
+	IndexTable table(std::make_shared<const ValueSplitter>(&GroupNames::SplitStored));
+	auto put = [&](const std::string& path, const char* text) {
+		IndexRecord record;
+		record.values = { std::string(text, strlen(text) + 1) };
+		table.Put(path, record);
+	};
+	put("/h/1", "work, Zoo");
+	put("/h/2", "Friends,apple");
+	put("/h/3", "Work,Friends,,Ürgroup");
+	put("/h/4", "Zoo");
+	EXPECT_EQ(table.Names(0), (Names { "", "Friends", "Work", "Zoo", "apple", "work", "Ürgroup" }));
+	EXPECT_TRUE(table.TakeNamesChanged());
+	// Zoo is still named by /h/4; only work goes.
+	put("/h/1", "Friends");
+	EXPECT_TRUE(table.TakeNamesChanged());
+	EXPECT_EQ(table.Names(0), (Names { "", "Friends", "Work", "Zoo", "apple", "Ürgroup" }));
+	put("/h/2", "apple, Friends");
+	EXPECT_FALSE(table.TakeNamesChanged());
+	table.EraseTree("/h");
+	EXPECT_TRUE(table.Names(0).empty());
+	EXPECT_TRUE(table.TakeNamesChanged());
 }
 
 // A home folder with a few Person files.
-class GroupMenuTree : public testing::Test {
+class GroupNamesTree : public testing::Test {
 protected:
 	void SetUp() override
 	{
@@ -131,39 +151,54 @@ protected:
 
 const Names kTreeNames = { "", "Club", "Friends", "Work", "band", "x", "y" };
 
-TEST_F(GroupMenuTree, TheQueryFindsEveryGroupOnce)
+TEST_F(GroupNamesTree, TheQueryFindsEveryGroupOnce)
 {
 	FillTree();
-	GroupMenu groups;
+	GroupNames groups;
 	ASSERT_EQ(groups.CollectFromQuery(), B_OK);
 	EXPECT_EQ(groups.Names(), kTreeNames);
 }
 
-TEST_F(GroupMenuTree, NothingToFindGivesNoNames)
+TEST_F(GroupNamesTree, NothingToFindGivesNoNames)
 {
 	Person("people/NoGroup", static_cast<const std::string*>(nullptr));
 	Person("people/Empty", "");
-	GroupMenu groups;
+	GroupNames groups;
 	ASSERT_EQ(groups.CollectFromQuery(), B_OK);
 	EXPECT_TRUE(groups.Names().empty());
 }
 
-TEST_F(GroupMenuTree, TheIndexGivesWhatReadingTheFilesGives)
+TEST_F(GroupNamesTree, TheIndexGivesWhatReadingTheFilesGives)
 {
 	TestReaper reaper(60, "the group index test");
 	FillTree();
-	AttributeIndexConfig config;
+	AttributeIndexConfig config = GroupNames::IndexConfig();
 	config.root = fRoot;
-	config.attributes = { GroupMenu::kAttribute };
+	config.cacheFile.clear();
 	AttributeIndex index(config);
 	ASSERT_EQ(index.Start(), B_OK);
 	ASSERT_TRUE(index.WaitForState(IndexState::kComplete, 20000000));
-	GroupMenu fromIndex;
-	ASSERT_EQ(fromIndex.CollectFromIndex(index), B_OK);
-	GroupMenu fromQuery;
+	GroupNames fromIndex;
+	EXPECT_TRUE(fromIndex.Refresh(index));
+	GroupNames fromQuery;
 	ASSERT_EQ(fromQuery.CollectFromQuery(), B_OK);
 	EXPECT_EQ(fromIndex.Names(), fromQuery.Names());
 	EXPECT_EQ(fromIndex.Names(), kTreeNames);
+	// Nothing changed: nothing to rebuild.
+	EXPECT_FALSE(fromIndex.Refresh(index));
+
+	// A new name, then a file whose names all stay named by others.
+	Person("people/deep/New", "Zebra, Friends");
+	index.NoteChanged((fRoot + "/people/deep/New").c_str());
+	EXPECT_TRUE(fromIndex.Refresh(index));
+	Names withZebra = kTreeNames;
+	withZebra.push_back("Zebra");
+	std::sort(withZebra.begin(), withZebra.end());
+	EXPECT_EQ(fromIndex.Names(), withZebra);
+	Person("people/Also", "Work");
+	index.NoteChanged((fRoot + "/people/Also").c_str());
+	EXPECT_FALSE(fromIndex.Refresh(index));
+	EXPECT_EQ(fromIndex.Names(), withZebra);
 	index.Stop();
 }
 
