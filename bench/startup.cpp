@@ -1,286 +1,128 @@
-// Start-up cost of a kit window against a bare SDL2 + FreeType program,
-// both timed from exec until their window is mapped and painted, under
-// Xvfb (the benchmark re-runs itself under xvfb-run without a display).
+// What a user meets when the program starts, measured from outside beside
+// the bare SDL2 + FreeType floor (bench/bare-sdl) in the same run: exec to
+// the first window mapped and painted as the X server reports it, peak RSS
+// with one and with a hundred windows, CPU over the first 10 s and idle CPU
+// while a caret blinks. Re-runs itself under Xvfb without a display.
 //
-//   startup              prints the figures as "name: value" lines
-//   startup --bare IDLE  the bare program: one window, 28 strings drawn
-//                        with FreeType into its software surface
-//   startup --palette    prints the cost of the palette's first use in a
-//                        fresh process (its nearest-colour tables)
-#include <SDL.h>
-#include <fontconfig/fontconfig.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
-
-#include <algorithm>
+//   startup [--runs N]
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <spawn.h>
+#include <ctime>
+#include <fcntl.h>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
-#include <interface/Screen.h>
-#include <support/OS.h>
-
-extern char** environ;
+#include "BenchSetup.h"
+#include "Child.h"
+#include "XObserver.h"
 
 namespace {
 
-constexpr int kRuns = 7;
-constexpr int kIdleSeconds = 10;
-constexpr int kWidth = 280;
-constexpr int kHeight = 220;
+using bench_setup::Median;
 
-long long
-CpuMicroseconds(const rusage& usage)
-{
-	return (long long)(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000
-	    + usage.ru_utime.tv_usec + usage.ru_stime.tv_usec;
-}
+constexpr long long kSecond = 1000000;
+constexpr long long kSettle = 1500000;
+constexpr long long kIdleSpan = 5000000;
+// The name field, from the window's top left corner.
+constexpr int kNameFieldX = 215;
+constexpr int kNameFieldY = 42;
 
-std::string
-SelfFolder()
-{
-	char path[4096];
-	ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
-	if (length <= 0)
-		return ".";
-	path[length] = '\0';
-	std::string self = path;
-	return self.substr(0, self.rfind('/'));
-}
-
-// One child run: the time from spawning to its "painted" line, its CPU at
-// that moment and in all, and its peak resident size.
-struct Run {
-	bool ok = false;
-	long long startupUs = 0;
-	long long cpuAtPaintUs = 0;
-	long long cpuTotalUs = 0;
-	long long peakRssKiB = 0;
+struct Figures {
+	std::vector<double> startupMs;
+	double peakRssMib = -1;
+	double idleCpuMsPer5s = -1;
+	double cpuFirst10sMs = -1;
+	double peakRss100Mib = -1;
 };
 
-Run
-Measure(const std::vector<std::string>& words)
+void
+Pause(long long microseconds)
 {
-	Run run;
-	int fds[2];
-	if (pipe(fds) != 0)
-		return run;
-	posix_spawn_file_actions_t actions;
-	posix_spawn_file_actions_init(&actions);
-	posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-	posix_spawn_file_actions_addclose(&actions, fds[0]);
-	std::vector<char*> argv;
-	for (const std::string& word : words)
-		argv.push_back(const_cast<char*>(word.c_str()));
-	argv.push_back(nullptr);
-	long long start = (long long)system_time();
-	pid_t pid;
-	int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-	posix_spawn_file_actions_destroy(&actions);
-	close(fds[1]);
-	if (spawned != 0) {
-		close(fds[0]);
-		return run;
-	}
-	FILE* output = fdopen(fds[0], "r");
-	long long painted = 0;
-	long long cpu = 0;
-	char line[256];
-	while (fgets(line, sizeof(line), output) != nullptr) {
-		if (sscanf(line, "painted %lld %lld", &painted, &cpu) == 2)
-			break;
-	}
-	fclose(output);
-	int status;
-	rusage usage;
-	wait4(pid, &status, 0, &usage);
-	run.ok = painted != 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-	run.startupUs = painted - start;
-	run.cpuAtPaintUs = cpu;
-	run.cpuTotalUs = CpuMicroseconds(usage);
-	run.peakRssKiB = usage.ru_maxrss;
-	return run;
+	struct timespec pause = { time_t(microseconds / kSecond), long(microseconds % kSecond) * 1000 };
+	nanosleep(&pause, nullptr);
 }
 
-long long
-Median(std::vector<long long> values)
+// Exec to painted, in ms; -1 when it failed.
+double
+StartOnce(XObserver& observer, const std::vector<std::string>& argv,
+    const std::vector<std::string>& variables, Child* child, int windows = 1)
 {
-	std::sort(values.begin(), values.end());
-	return values.empty() ? 0 : values[values.size() / 2];
+	observer.Reset();
+	long long start = XObserver::Now();
+	if (!child->Start(argv, variables))
+		return -1;
+	long long painted = observer.WaitPainted(windows, start + 120 * kSecond);
+	return painted < 0 ? -1 : double(painted - start) / 1000.0;
 }
 
-std::string
-FontFile()
+// focus: a click into the name field first, so that its caret blinks (no
+// window manager gives the window the focus); the bare program blinks its
+// caret anyway.
+bool
+Measure(XObserver& observer, const std::vector<std::string>& argv,
+    const std::vector<std::string>& hundred, const std::vector<std::string>& variables, bool focus,
+    Figures* figures)
 {
-	FcInit();
-	FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif"));
-	FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-	FcDefaultSubstitute(pattern);
-	FcResult result;
-	FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-	std::string file;
-	FcChar8* path = nullptr;
-	if (match != nullptr && FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch)
-		file = reinterpret_cast<const char*>(path);
-	if (match != nullptr)
-		FcPatternDestroy(match);
-	FcPatternDestroy(pattern);
-	return file;
+	{
+		// Settled (the index has loaded), then a caret blinks for 5 s.
+		Child child;
+		if (StartOnce(observer, argv, variables, &child) < 0) {
+			fprintf(stderr, "startup: %s did not paint\n", argv[0].c_str());
+			return false;
+		}
+		int x = 0, y = 0;
+		if (focus && observer.Origin(observer.FirstPainted(), &x, &y))
+			observer.Click(x + kNameFieldX, y + kNameFieldY);
+		Pause(kSettle);
+		figures->peakRssMib = double(child.PeakRssKiB()) / 1024.0;
+		long long before = child.LiveCpuNs();
+		Pause(kIdleSpan);
+		figures->idleCpuMsPer5s = double(child.LiveCpuNs() - before) / 1e6;
+	}
+	{
+		Child child;
+		long long start = XObserver::Now();
+		if (!child.Start(argv, variables))
+			return false;
+		Pause(start + 10 * kSecond - XObserver::Now());
+		figures->cpuFirst10sMs = double(child.Stop()) / 1000.0;
+	}
+	{
+		Child child;
+		if (StartOnce(observer, hundred, variables, &child, 100) < 0) {
+			fprintf(stderr, "startup: %s did not paint 100 windows\n", hundred[0].c_str());
+			return false;
+		}
+		Pause(kSettle);
+		figures->peakRss100Mib = double(child.PeakRssKiB()) / 1024.0;
+	}
+	return true;
+}
+
+// A hundred empty Person files in the home folder.
+std::vector<std::string>
+HundredPersons(const bench_setup::Scratch& scratch)
+{
+	std::vector<std::string> argv = { bench_setup::ProgramPath() };
+	for (int i = 0; i < 100; i++) {
+		std::string path = scratch.Home() + "/person" + std::to_string(i);
+		int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+		std::string name = "Person " + std::to_string(i);
+		fsetxattr(fd, "user.META:name", name.c_str(), name.size() + 1, 0);
+		close(fd);
+		argv.push_back(path);
+	}
+	return argv;
 }
 
 void
-DrawText(SDL_Surface* surface, FT_Face face, const char* text, int x, int baseline)
+Row(const char* what, double ours, double floor, const char* unit)
 {
-	Uint32* pixels = static_cast<Uint32*>(surface->pixels);
-	int stride = surface->pitch / 4;
-	for (const char* c = text; *c != '\0'; c++) {
-		if (FT_Load_Char(face, FT_ULong(uint8_t(*c)), FT_LOAD_RENDER) != 0)
-			continue;
-		FT_GlyphSlot glyph = face->glyph;
-		for (unsigned row = 0; row < glyph->bitmap.rows; row++) {
-			int y = baseline - glyph->bitmap_top + int(row);
-			for (unsigned column = 0; column < glyph->bitmap.width; column++) {
-				int px = x + glyph->bitmap_left + int(column);
-				if (y < 0 || y >= surface->h || px < 0 || px >= surface->w)
-					continue;
-				uint8_t coverage = glyph->bitmap.buffer[row * glyph->bitmap.pitch + column];
-				uint8_t value = uint8_t(255 - coverage);
-				pixels[y * stride + px] = SDL_MapRGB(surface->format, value, value, value);
-			}
-		}
-		x += int(glyph->advance.x >> 6);
-	}
-}
-
-int
-RunBare(int idleSeconds)
-{
-	SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-	if (SDL_Init(SDL_INIT_VIDEO) != 0)
-		return 1;
-	SDL_Window* window = SDL_CreateWindow("bare", 60, 60, kWidth, kHeight, SDL_WINDOW_SHOWN);
-	SDL_Surface* surface = window != nullptr ? SDL_GetWindowSurface(window) : nullptr;
-	FT_Library library;
-	FT_Face face;
-	if (surface == nullptr || FT_Init_FreeType(&library) != 0
-	    || FT_New_Face(library, FontFile().c_str(), 0, &face) != 0)
-		return 1;
-	FT_Set_Pixel_Sizes(face, 0, 12);
-	SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 255, 255, 255));
-	SDL_LockSurface(surface);
-	for (int i = 0; i < 28; i++) {
-		char text[64];
-		snprintf(text, sizeof(text), "String %d of the bare program", i + 1);
-		DrawText(surface, face, text, 8 + (i / 14) * 140, 14 + (i % 14) * 15);
-	}
-	SDL_UnlockSurface(surface);
-	SDL_UpdateWindowSurface(window);
-	rusage usage;
-	getrusage(RUSAGE_SELF, &usage);
-	printf("painted %lld %lld\n", (long long)system_time(), CpuMicroseconds(usage));
-	fflush(stdout);
-	snooze(bigtime_t(idleSeconds) * 1000000);
-	FT_Done_Face(face);
-	FT_Done_FreeType(library);
-	SDL_Quit();
-	return 0;
-}
-
-int
-RunPalette()
-{
-	bigtime_t start = system_time();
-	const color_map* map = system_colors();
-	bigtime_t built = system_time() - start;
-	// Every person window's icon panel snaps colours through the table.
-	start = system_time();
-	BScreen screen;
-	uint32 sum = map->index_map[0];
-	for (int32 i = 0; i < 1000; i++)
-		sum += screen.IndexForColor(uint8(i), uint8(i * 7), uint8(i * 13));
-	bigtime_t lookups = system_time() - start;
-	printf("palette %lld %lld %u\n", (long long)built, (long long)lookups, sum);
-	return 0;
-}
-
-// The palette's first use, in microseconds: the median of fresh processes.
-long long
-PaletteFirstUse(const char* self, long long* thousandLookupsUs)
-{
-	std::vector<long long> builds;
-	std::vector<long long> lookups;
-	for (int i = 0; i < kRuns; i++) {
-		std::string command = std::string("'") + self + "' --palette";
-		FILE* output = popen(command.c_str(), "r");
-		if (output == nullptr)
-			return -1;
-		long long built = -1;
-		long long looked = -1;
-		if (fscanf(output, "palette %lld %lld", &built, &looked) == 2) {
-			builds.push_back(built);
-			lookups.push_back(looked);
-		}
-		pclose(output);
-	}
-	*thousandLookupsUs = Median(lookups);
-	return builds.empty() ? -1 : Median(builds);
-}
-
-int
-RunUnderXvfb(char** argv)
-{
-	// xvfb-run gives the run its own server; this program runs again inside.
-	execlp("xvfb-run", "xvfb-run", "-a", "-s", "-screen 0 1280x1024x24 -nolisten tcp", argv[0],
-	    static_cast<char*>(nullptr));
-	fprintf(stderr, "startup: no DISPLAY and xvfb-run cannot start\n");
-	return 1;
-}
-
-int
-RunBenchmark(const char* self)
-{
-	std::string demo = SelfFolder() + "/../kit-demo";
-	std::vector<long long> ours;
-	std::vector<long long> full;
-	std::vector<long long> bare;
-	for (int i = 0; i < kRuns; i++) {
-		Run a = Measure({ demo, "--bench", "0", "strings" });
-		Run b = Measure({ self, "--bare", "0" });
-		Run c = Measure({ demo, "--bench", "0", "demo" });
-		if (!a.ok || !b.ok || !c.ok) {
-			fprintf(stderr, "startup: a run failed (kit-demo %s, bare %s, demo %s)\n",
-			    a.ok ? "ok" : "failed", b.ok ? "ok" : "failed", c.ok ? "ok" : "failed");
-			return 1;
-		}
-		ours.push_back(a.startupUs);
-		bare.push_back(b.startupUs);
-		full.push_back(c.startupUs);
-	}
-	Run idle = Measure({ demo, "--bench", std::to_string(kIdleSeconds), "demo" });
-	Run bareIdle = Measure({ self, "--bare", "0" });
-	double oursMs = Median(ours) / 1000.0;
-	double bareMs = Median(bare) / 1000.0;
-	// The same 28 strings through the kit and through bare SDL2 + FreeType.
-	printf("startup_kit_strings_ms: %.1f\n", oursMs);
-	printf("startup_bare_sdl_ms: %.1f\n", bareMs);
-	// The drawing demo window, palette bitmaps included.
-	printf("startup_kit_demo_ms: %.1f\n", Median(full) / 1000.0);
-	printf("startup_ratio: %.2f (target at most 1.3)\n", bareMs > 0 ? oursMs / bareMs : 0.0);
-	printf("peak_rss_kit_demo_mib: %.1f (target at most 16)\n", idle.peakRssKiB / 1024.0);
-	printf("peak_rss_bare_sdl_mib: %.1f\n", bareIdle.peakRssKiB / 1024.0);
-	printf("idle_cpu_ms_over_%ds: %.1f (target about 0)\n", kIdleSeconds,
-	    (idle.cpuTotalUs - idle.cpuAtPaintUs) / 1000.0);
-	long long lookupsUs = 0;
-	long long paletteUs = PaletteFirstUse(self, &lookupsUs);
-	printf("palette_first_use_ms: %.2f\n", paletteUs / 1000.0);
-	printf("palette_1000_lookups_us: %lld\n", lookupsUs);
-	return idle.ok ? 0 : 1;
+	printf("%-34s %9.2f %s   bare %9.2f %s   ratio %.2f\n", what, ours, unit, floor, unit,
+	    floor > 0 ? ours / floor : 0.0);
 }
 
 } // namespace
@@ -288,12 +130,46 @@ RunBenchmark(const char* self)
 int
 main(int argc, char** argv)
 {
-	if (argc == 3 && strcmp(argv[1], "--bare") == 0)
-		return RunBare(atoi(argv[2]));
-	if (argc == 2 && strcmp(argv[1], "--palette") == 0)
-		return RunPalette();
-	const char* display = getenv("DISPLAY");
-	if (display == nullptr || display[0] == '\0')
-		return RunUnderXvfb(argv);
-	return RunBenchmark((SelfFolder() + "/startup").c_str());
+	bench_setup::ReRunUnderXvfb(argv);
+	int runs = argc == 3 && strcmp(argv[1], "--runs") == 0 ? atoi(argv[2]) : 7;
+	XObserver observer;
+	if (!observer.Problem().empty()) {
+		fprintf(stderr, "startup: %s\n", observer.Problem().c_str());
+		return 1;
+	}
+	bench_setup::Scratch scratch("zem-startup");
+	std::vector<std::string> variables = scratch.Variables();
+	printf("load before: %s\n", bench_setup::Load().c_str());
+	Figures ours, bare;
+	std::vector<std::string> program = { bench_setup::ProgramPath() };
+	std::vector<std::string> floor = { bench_setup::BarePath() };
+	std::vector<std::string> floorHundred = { bench_setup::BarePath(), "--windows", "100" };
+	// Alternating, so that a change in the machine's load hits both alike.
+	for (int run = 0; run < runs; run++) {
+		Child a, b;
+		double mine = StartOnce(observer, program, variables, &a);
+		a.Stop();
+		double theirs = StartOnce(observer, floor, variables, &b);
+		b.Stop();
+		if (mine < 0 || theirs < 0) {
+			fprintf(stderr, "startup: a run failed (people-zem %.1f, bare %.1f)\n", mine, theirs);
+			return 1;
+		}
+		ours.startupMs.push_back(mine);
+		bare.startupMs.push_back(theirs);
+	}
+	if (!Measure(observer, program, HundredPersons(scratch), variables, true, &ours)
+	    || !Measure(observer, floor, floorHundred, variables, false, &bare)) {
+		fprintf(stderr, "startup: a measurement failed\n");
+		return 1;
+	}
+	Row("exec to first window painted", Median(ours.startupMs), Median(bare.startupMs), "ms");
+	Row("peak RSS, one window", ours.peakRssMib, bare.peakRssMib, "MiB");
+	Row("peak RSS, 100 windows", ours.peakRss100Mib, bare.peakRss100Mib, "MiB");
+	Row("each further window", (ours.peakRss100Mib - ours.peakRssMib) / 99,
+	    (bare.peakRss100Mib - bare.peakRssMib) / 99, "MiB");
+	Row("CPU of the first 10 s", ours.cpuFirst10sMs, bare.cpuFirst10sMs, "ms");
+	Row("idle CPU per 5 s, caret blinking", ours.idleCpuMsPer5s, bare.idleCpuMsPer5s, "ms");
+	printf("load after: %s\n", bench_setup::Load().c_str());
+	return 0;
 }

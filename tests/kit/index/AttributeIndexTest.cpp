@@ -248,24 +248,42 @@ TEST_F(AttributeIndexTest, ANoteDuringAWalkIsNotUndoneByTheWalk)
 	index.Stop();
 }
 
-TEST_F(AttributeIndexTest, TimedWalksTakeOverWhenWatchesRunOut)
+// Past the watch budget, or once the system's watches run out, the folders
+// without a watch are looked at again from time to time instead.
+TEST_F(AttributeIndexTest, FoldersBeyondTheWatchesAreLookedAtAgain)
 {
-	Populate(fSandbox);
-	AttributeIndexConfig config = fSandbox.Config();
-	config.watchLimit = 2;
-	config.revalidateInterval = 100000;
-	testing::internal::CaptureStdout();
-	auto index = Started(config);
-	fSandbox.MakeFile("people/old/deeper/Ivy", "Unwatched");
-	fSandbox.SetGroup("docs/notes.txt", "Also unwatched");
-	EXPECT_TRUE(fSandbox.Agrees(*index));
-	int32 walks = index->CompletedWalks();
-	EXPECT_TRUE(index->WaitForWalks(walks + 2, kWalkTimeout));
-	index->Stop();
-	std::string output = testing::internal::GetCapturedStdout();
-	size_t first = output.find("inotify watches ran out");
-	EXPECT_NE(first, std::string::npos) << output;
-	EXPECT_EQ(output.find("inotify watches ran out", first + 1), std::string::npos) << output;
+	struct Case {
+		const char* what;
+		int32 watchLimit;
+		int32 watchBudget;
+		const char* message;
+	} cases[] = {
+		{ "the system's watches ran out", 2, -1, "inotify watches ran out" },
+		{ "the budget is used up", -1, 2, "budget of watches" },
+	};
+	for (const Case& test : cases) {
+		IndexSandbox sandbox;
+		Populate(sandbox);
+		AttributeIndexConfig config = sandbox.Config();
+		config.watchLimit = test.watchLimit;
+		config.watchBudget = test.watchBudget;
+		config.revalidateInterval = 100000;
+		testing::internal::CaptureStdout();
+		auto index = Started(config);
+		EXPECT_EQ(index->WatchCount(), 2u) << test.what;
+		EXPECT_FALSE(index->Watching()) << test.what;
+		sandbox.MakeFile("people/old/deeper/Ivy", "Unwatched");
+		sandbox.SetGroup("docs/notes.txt", "Also unwatched");
+		sandbox.Remove("people/old/Cid");
+		EXPECT_TRUE(sandbox.Agrees(*index)) << test.what;
+		int32 walks = index->CompletedWalks();
+		EXPECT_TRUE(index->WaitForWalks(walks + 2, kWalkTimeout)) << test.what;
+		index->Stop();
+		std::string output = testing::internal::GetCapturedStdout();
+		size_t first = output.find(test.message);
+		EXPECT_NE(first, std::string::npos) << test.what << output;
+		EXPECT_EQ(output.find(test.message, first + 1), std::string::npos) << output;
+	}
 }
 
 TEST_F(AttributeIndexTest, ReadersRunWhileTheIndexChanges)

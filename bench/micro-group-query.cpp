@@ -1,4 +1,4 @@
-// How fast the group menu opens: a person window's own MenusBeginning,
+// A micro-benchmark, in-process: a person window's own MenusBeginning,
 // which fills the group menu from the attribute index, on the in-memory
 // screen, against a walk that reads "META:group" from every file, on a
 // synthetic home folder of 200,000 files (1,000,000 with --large) of which
@@ -28,6 +28,7 @@
 #include <storage/IndexStore.h>
 #include <support/OS.h>
 
+#include "BenchTree.h"
 #include "person/GroupNames.h"
 #include "person/PeopleView.h"
 #include "person/PeopleWindow.h"
@@ -37,12 +38,7 @@ namespace {
 
 constexpr const char* kGroupAttribute = "META:group";
 constexpr const char* kGroupXattr = "user.META:group";
-constexpr int kFilesPerFolder = 100;
-constexpr int kPersonEvery = 20;
 constexpr bigtime_t kWalkTimeout = 600000000;
-
-const char* const kGroups[] = { "Friends", "Work", "Family", "Club", "Neighbours", "Band", "School",
-	"Old colleagues", "Doctors", "Suppliers", "customers", "Ürgroup" };
 
 struct Options {
 	int files = 200000;
@@ -67,44 +63,6 @@ HeapInUse()
 {
 	struct mallinfo2 info = mallinfo2();
 	return info.uordblks + info.hblkhd;
-}
-
-std::string
-GroupValue(int person)
-{
-	const size_t count = sizeof(kGroups) / sizeof(kGroups[0]);
-	std::string value = kGroups[size_t(person) % count];
-	if (person % 3 == 0)
-		value += std::string(", ") + kGroups[size_t(person / 3) % count];
-	return value + std::string(1, '\0');
-}
-
-// Nested folders of kFilesPerFolder files: a/b/c with ten entries a level.
-bool
-BuildTree(const std::string& home, int files)
-{
-	for (int i = 0; i < files; i++) {
-		int folder = i / kFilesPerFolder;
-		std::string path = home + "/d" + std::to_string(folder / 100) + "/e"
-		    + std::to_string(folder / 10 % 10) + "/f" + std::to_string(folder % 10);
-		if (i % kFilesPerFolder == 0)
-			std::filesystem::create_directories(path);
-		path += "/file" + std::to_string(i);
-		int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-		if (fd < 0)
-			return false;
-		bool ok = true;
-		if (i % kPersonEvery == 0) {
-			std::string value = GroupValue(i / kPersonEvery);
-			std::string name = "Person " + std::to_string(i);
-			ok = fsetxattr(fd, kGroupXattr, value.data(), value.size(), 0) == 0
-			    && fsetxattr(fd, "user.META:name", name.c_str(), name.size() + 1, 0) == 0;
-		}
-		close(fd);
-		if (!ok)
-			return false;
-	}
-	return true;
 }
 
 // The menu's rule: a value up to its first NUL, split at commas, blanks
@@ -304,12 +262,13 @@ main(int argc, char** argv)
 	chmod((base + "/run").c_str(), 0700);
 	bigtime_t start = system_time();
 	std::filesystem::create_directories(home);
-	if (!BuildTree(home, options.files)) {
+	if (!bench_tree::Build(home, options.files)) {
 		fprintf(stderr, "cannot build the tree in %s: %s\n", base.c_str(), strerror(errno));
 		return 1;
 	}
 	printf("files: %d\n", options.files);
-	printf("person-files: %d\n", (options.files + kPersonEvery - 1) / kPersonEvery);
+	printf("person-files: %d\n",
+	    (options.files + bench_tree::kPersonEvery - 1) / bench_tree::kPersonEvery);
 	printf("tree-build-ms: %.0f\n", Milliseconds(system_time() - start));
 
 	std::vector<double> naive;
