@@ -21,6 +21,11 @@ namespace {
 // whose rest the event loop then handles.
 constexpr int32 kCatchUpRounds = 16;
 
+// A walk's threads when the config leaves it open. The work is mostly the
+// kernel's (a stat per file); more threads finish sooner but cost more CPU
+// for the same work (200,000 files: 0.50 s on one or two, 0.70 s on eight).
+constexpr unsigned kMaxWalkThreads = 2;
+
 // The share of one core that looking at unwatched folders may take.
 constexpr double kRecheckShare = 0.05;
 
@@ -126,8 +131,9 @@ AttributeIndex::AttributeIndex(AttributeIndexConfig config)
     , fSplitter(
           fConfig.splitValue ? std::make_shared<const ValueSplitter>(fConfig.splitValue) : nullptr)
     , fWalker(fConfig.attributes,
-          fConfig.threads > 0 ? fConfig.threads
-                              : int32(std::clamp(std::thread::hardware_concurrency(), 1u, 8u)))
+          fConfig.threads > 0
+              ? fConfig.threads
+              : int32(std::clamp(std::thread::hardware_concurrency(), 1u, kMaxWalkThreads)))
     , fTable(fSplitter)
 {
 	fWalker.SetCancelFlag(&fQuit);
@@ -426,8 +432,13 @@ AttributeIndex::LoadCache()
 		fflush(stdout);
 		return;
 	}
+	int64 reads = fWalker.AttributeReads();
+	size_t listed = snapshot.files.size();
 	std::vector<IndexedFile> valid = CheckCached(snapshot);
+	fCacheUnchanged = fWalker.AttributeReads() == reads && valid.size() == listed;
+	fBaselineFiles = valid.size();
 	fBaseline = std::make_unique<IndexBaseline>(valid, snapshot.folders, snapshot.takenAt);
+	fBaselineFolders = snapshot.folders.size();
 	InstallCached(std::move(valid));
 }
 
@@ -523,7 +534,11 @@ AttributeIndex::Run()
 	LoadCache();
 	if (fConfig.walkAtStart)
 		WalkTrees({ fRoot });
-	if (!fQuit)
+	if (fCacheUnchanged && fConfig.walkAtStart) {
+		// Checked and found right: writing it again would only cost.
+		std::lock_guard<std::mutex> lock(fLock);
+		fUnsaved = !fDirty.empty() || fTable.Count() != fBaselineFiles;
+	} else if (!fQuit)
 		SaveCache();
 	fNextRecheck = system_time() + fConfig.revalidateInterval;
 	while (!fQuit)
@@ -710,7 +725,13 @@ AttributeIndex::WalkEach(const std::vector<std::string>& tops, std::vector<Walke
 		// Only the first whole walk compares with the cache; later ones
 		// follow lost notices and must read everything.
 		const IndexBaseline* baseline = whole ? fBaseline.get() : nullptr;
+		int64 reads = fWalker.AttributeReads();
 		fWalker.Walk(top, fMount, baseline, &tree.result);
+		// Nothing read, nothing gone, no folder new: the cache on disk
+		// still says what the table says.
+		fCacheUnchanged = fCacheUnchanged && baseline != nullptr
+		    && fWalker.AttributeReads() == reads && tree.result.status == B_OK
+		    && tree.result.folders.size() == fBaselineFolders;
 		if (tree.result.status != B_OK) {
 			NoteIncomplete(tree.result.status);
 		} else if (whole) {

@@ -50,7 +50,7 @@ struct AttributeIndexConfig {
 	ValueSplitter splitValue;
 	// Folders never entered (the cache folder, the trash).
 	std::vector<std::string> excluded;
-	// Threads of a walk; 0 picks one per core, at most eight.
+	// Threads of a walk; 0 picks one per core, at most two.
 	int32 threads = 0;
 	// The shortest time between two looks at the folders without a watch;
 	// the index waits longer when a look costs more, so that looking takes
@@ -223,6 +223,10 @@ private:
 
 	// Used by the background thread only.
 	std::unique_ptr<IndexBaseline> fBaseline;
+	size_t fBaselineFiles = 0;
+	size_t fBaselineFolders = 0;
+	// True while the cache on disk matches what the index found.
+	bool fCacheUnchanged = false;
 	bigtime_t fNextRecheck = 0;
 	bigtime_t fRetryAt = B_INFINITE_TIMEOUT;
 	bigtime_t fRetryDelay = 0;

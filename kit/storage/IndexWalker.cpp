@@ -231,6 +231,7 @@ IndexWalker::ReadFolder(const Task& task, const MountIdentity& mount, const Inde
 	// Files below a folder the baseline does not know keep change times
 	// from before they came: only reading them tells.
 	bool fresh = task.fresh || baseline == nullptr || !baseline->KnowsFolder(task.path, node);
+	const IndexBaseline::Folder* known = fresh ? nullptr : baseline->FilesIn(task.path);
 	size_t firstFound = result->files.size();
 	status_t status = B_OK;
 	while (const struct dirent* entry = folder.Next()) {
@@ -244,8 +245,8 @@ IndexWalker::ReadFolder(const Task& task, const MountIdentity& mount, const Inde
 			type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISREG(info.st_mode) ? DT_REG : DT_UNKNOWN;
 			haveInfo = true;
 		}
-		std::string path = Join(task.path, name);
 		if (type == DT_DIR) {
+			std::string path = Join(task.path, name);
 			if (!IsExcluded(path))
 				folders->push_back({ std::move(path), fresh });
 			continue;
@@ -254,22 +255,23 @@ IndexWalker::ReadFolder(const Task& task, const MountIdentity& mount, const Inde
 		    || TemporaryFile::IsTemporaryName(name))
 			continue;
 		status_t fileStatus = B_OK;
-		if (fresh)
-			fileStatus = ConsiderFile(path, &result->files);
-		else {
+		if (fresh) {
+			fileStatus = ConsiderFile(Join(task.path, name), &result->files);
+		} else {
+			// One probe: the change time, relative to the open folder.
 			if (!haveInfo && fstatat(folder.Fd(), name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
 				if (!IsExpectedError(errno))
 					status = BStatusFromErrno(errno);
 				continue;
 			}
-			const IndexRecord* known = baseline->Find(path);
+			const IndexRecord* record = known != nullptr ? known->Find(name) : nullptr;
 			int64 changed = Nanoseconds(info.st_ctim);
-			if (known != nullptr && known->node == info.st_ino && known->device == info.st_dev
-			    && known->changed == changed && known->modified == Nanoseconds(info.st_mtim)
+			if (record != nullptr && record->node == info.st_ino && record->device == info.st_dev
+			    && record->changed == changed && record->modified == Nanoseconds(info.st_mtim)
 			    && !baseline->MayHaveChanged(changed))
-				result->files.emplace_back(path, *known);
-			else if (known != nullptr || baseline->MayHaveChanged(changed))
-				fileStatus = ConsiderFile(path, &result->files);
+				result->files.emplace_back(Join(task.path, name), *record);
+			else if (record != nullptr || baseline->MayHaveChanged(changed))
+				fileStatus = ConsiderFile(Join(task.path, name), &result->files);
 		}
 		if (fileStatus != B_OK)
 			status = fileStatus;
