@@ -1,6 +1,7 @@
 // People.zem: a contact editor whose contacts are Person files.
 #include <cstdio>
 #include <cstring>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <server/DisplayServer.h>
@@ -32,6 +33,9 @@ HasWord(int argc, char** argv, const char* word)
 int
 main(int argc, char** argv)
 {
+	// Every window has a thread of its own; by default each would get a
+	// heap arena of its own too, whose unused pages add up per window.
+	mallopt(M_ARENA_MAX, 2);
 	BResources::SetApplication(ApplicationResources());
 	if (HasWord(argc, argv, "--help")) {
 		std::fputs(kUsage, stdout);

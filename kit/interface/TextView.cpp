@@ -639,7 +639,21 @@ BTextView::Pulse()
 	if (!IsFocus())
 		return;
 	fCaretOn = !fCaretOn;
-	Invalidate();
+	// Only the caret changes: redrawing and presenting the whole field on
+	// every blink would cost an idle window CPU twice a second.
+	Invalidate(CaretRect());
+}
+
+BRect
+BTextView::CaretRect() const
+{
+	float lineHeight = 0;
+	BPoint lineTop = PointAt(0, &lineHeight);
+	float x = TextX(fBuffer.Caret());
+	if (!fInline.empty())
+		x += StringWidth(fInline.c_str());
+	// A pixel either side covers the rounding of a scaled window.
+	return BRect(std::floor(x) - 1, lineTop.y, std::floor(x) + 1, lineTop.y + lineHeight - 1);
 }
 
 void

@@ -99,6 +99,8 @@ private:
 	void RestartBlink();
 	void UpdatePulse();
 	float TextX(int32 offset) const;
+	// Where the caret stands, a pixel wider on either side.
+	BRect CaretRect() const;
 	float Baseline() const;
 	void DrawSelection(float left, float right, float top, float bottom);
 

@@ -378,6 +378,34 @@ TEST_F(TextControlTest, CaretBlinksOnlyWhileFocused)
 	EXPECT_EQ(Locked(fWindow, [&] { return fText->Flags() & B_PULSE_NEEDED; }), 0u);
 }
 
+// An idle window blinks twice a second: each blink repaints and presents
+// the caret alone, not the whole field.
+TEST_F(TextControlTest, ABlinkRepaintsOnlyTheCaret)
+{
+	SetText("abc");
+	headless::Flush(fWindow);
+	int32 surface = headless::Surface(fWindow);
+	headless::Start()->ClearPresents(surface);
+	for (int blink = 0; blink < 2; blink++) {
+		Locked(fWindow, [&] {
+			fText->Pulse();
+			return 0;
+		});
+		headless::Flush(fWindow);
+	}
+	std::vector<BRect> presented = headless::Start()->Presented(surface);
+	ASSERT_FALSE(presented.empty());
+	float lineHeight = Locked(fWindow, [&] {
+		float height = 0;
+		fText->PointAt(0, &height);
+		return height;
+	});
+	for (const BRect& rect : presented) {
+		EXPECT_LE(rect.Width(), 2) << rect.left << "," << rect.top << " " << rect.Width();
+		EXPECT_LE(rect.Height(), lineHeight) << rect.Height();
+	}
+}
+
 TEST_F(TextControlTest, Screenshot)
 {
 	SetText("Jane Doe");
