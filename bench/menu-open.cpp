@@ -33,6 +33,9 @@ constexpr int kGroupX = 50;
 constexpr int kGroupY = 351;
 constexpr int kFileX = 12;
 constexpr int kFileY = 10;
+// The name field.
+constexpr int kNameX = 215;
+constexpr int kNameY = 42;
 // A label: a click there closes a menu and does nothing else.
 constexpr int kQuietX = 30;
 constexpr int kQuietY = 93;
@@ -182,12 +185,21 @@ main(int argc, char** argv)
 		}
 	}
 	double firstWarm = -1, laterWarm = -1, firstFile = -1, firstSave = -1, cpu = -1;
+	double idleMs = -1;
+	int watches = -1;
 	{
 		Shown shown;
 		if (!Show(observer, program, variables, &shown))
 			return 1;
 		firstWarm = Open(observer, shown, kGroupX, kGroupY);
 		laterWarm = LaterOpenings(observer, shown);
+		// Settled: the checking walk is long done; what remains is the
+		// looking at folders beyond the watch budget, if any.
+		Pause(15 * kSecond);
+		watches = shown.child.InotifyWatches();
+		long long before = shown.child.LiveCpuNs();
+		Pause(20 * kSecond);
+		idleMs = double(shown.child.LiveCpuNs() - before) / 1e6 / 20;
 	}
 	{
 		Shown shown;
@@ -196,12 +208,14 @@ main(int argc, char** argv)
 		firstFile = Open(observer, shown, kFileX, kFileY);
 	}
 	{
-		// Ctrl+S on a new person opens the save panel, after MenusBeginning.
+		// Ctrl+S on a changed new person opens the save panel, after
+		// MenusBeginning. Keys go where the pointer is; no window manager
+		// moves the focus.
 		Shown shown;
 		if (!Show(observer, program, variables, &shown))
 			return 1;
-		// Keys go where the pointer is; no window manager moves the focus.
-		observer.Click(shown.x + kQuietX, shown.y + kQuietY);
+		observer.Click(shown.x + kNameX, shown.y + kNameY);
+		observer.Key("a");
 		observer.Reset();
 		long long pressed = XObserver::Now();
 		observer.KeyChord("Control_L", "s");
@@ -223,6 +237,9 @@ main(int argc, char** argv)
 	Row("File menu, first opening, cache present", firstFile, anchor);
 	Row("Ctrl+S to save panel, first, cache present", firstSave, anchor);
 	printf("%-46s %9.1f ms\n", "CPU of the first 10 s, cache present", cpu);
+	printf("%-46s %9d\n", "folder watches held", watches);
+	printf(
+	    "%-46s %9.2f ms per s (%.2f %% of a core)\n", "idle CPU once settled", idleMs, idleMs / 10);
 	printf("load after: %s\n", bench_setup::Load().c_str());
 	return 0;
 }

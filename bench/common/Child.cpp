@@ -81,6 +81,24 @@ Child::LiveCpuNs() const
 	return total;
 }
 
+int
+Child::InotifyWatches() const
+{
+	std::string folder = "/proc/" + std::to_string(fPid) + "/fdinfo";
+	DIR* fds = opendir(folder.c_str());
+	if (fds == nullptr)
+		return -1;
+	int watches = 0;
+	while (const struct dirent* fd = readdir(fds)) {
+		std::ifstream info(folder + "/" + fd->d_name);
+		std::string line;
+		while (std::getline(info, line))
+			watches += line.rfind("inotify wd:", 0) == 0 ? 1 : 0;
+	}
+	closedir(fds);
+	return watches;
+}
+
 long long
 Child::Stop()
 {

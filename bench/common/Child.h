@@ -23,6 +23,8 @@ public:
 	// CPU of the threads alive now, in ns, from their schedstat: precise
 	// enough for a blinking caret.
 	long long LiveCpuNs() const;
+	// Folder watches the program holds, from its inotify descriptors.
+	int InotifyWatches() const;
 	// Ends it and returns its whole CPU time in µs (all threads).
 	long long Stop();
 

@@ -116,7 +116,7 @@ XObserver::Handle(const XEvent& event)
 	if (it == fWindows.end() || it->second.painted)
 		return;
 	XDamageSubtract(fDisplay, it->second.damage, None, None);
-	if (!LooksPainted(damage.drawable))
+	if (!LooksPainted(damage.drawable, it->second.before))
 		return;
 	it->second.painted = true;
 	it->second.when = now;
@@ -132,44 +132,59 @@ XObserver::Track(Window window)
 		return;
 	Tracked tracked;
 	tracked.damage = XDamageCreate(fDisplay, window, XDamageReportNonEmpty);
-	fWindows[window] = tracked;
-	// Painted before the damage object existed: seen now.
-	if (LooksPainted(window)) {
-		fWindows[window].painted = true;
-		fWindows[window].when = Now();
-		fLastPainted = fWindows[window].when;
-		if (fFirst == 0)
-			fFirst = window;
-	}
+	tracked.before = Sample(window);
+	fWindows[window] = std::move(tracked);
+	// Nothing is looked at before the first damage: a window without a
+	// background shows what lies beneath it until its program draws.
+	// (The program draws only after it has seen the window mapped, later
+	// than this request reaches the server.)
 }
 
-// A window whose pixels are not all one colour holds what its program drew;
-// the server's own clearing paints one colour only.
-bool
-XObserver::LooksPainted(Window window)
+// A sample of the window's pixels (every third in each direction) of the
+// part that is on screen; empty when it cannot be read.
+std::vector<unsigned long>
+XObserver::Sample(Window window)
 {
+	std::vector<unsigned long> pixels;
 	XWindowAttributes attributes;
 	if (!XGetWindowAttributes(fDisplay, window, &attributes) || attributes.map_state != IsViewable)
-		return false;
+		return pixels;
 	// Only the part on screen can be read (a cascade runs off its edge).
 	int left = 0, top = 0;
 	if (!Origin(window, &left, &top))
-		return false;
+		return pixels;
 	int width = std::min(attributes.width, DisplayWidth(fDisplay, 0) - left);
 	int height = std::min(attributes.height, DisplayHeight(fDisplay, 0) - top);
 	if (width <= 0 || height <= 0 || left < 0 || top < 0)
-		return false;
+		return pixels;
 	XImage* image = XGetImage(fDisplay, window, 0, 0, width, height, AllPlanes, ZPixmap);
 	if (image == nullptr)
-		return false;
-	unsigned long first = XGetPixel(image, 0, 0);
-	bool varied = false;
-	for (int y = 0; y < height && !varied; y += 2) {
-		for (int x = 0; x < width && !varied; x++)
-			varied = XGetPixel(image, x, y) != first;
+		return pixels;
+	for (int y = 0; y < height; y += 3) {
+		for (int x = 0; x < width; x += 3)
+			pixels.push_back(XGetPixel(image, x, y));
 	}
 	XDestroyImage(image);
-	return varied;
+	return pixels;
+}
+
+// Painted: no longer one plain colour (the server's clearing) and no longer
+// what the window showed when it was mapped (a window without a background
+// shows what lies beneath it, and keeps showing it when moved, until its
+// program draws).
+bool
+XObserver::LooksPainted(Window window, const std::vector<unsigned long>& before)
+{
+	std::vector<unsigned long> now = Sample(window);
+	if (now.empty())
+		return false;
+	bool varied = false;
+	for (unsigned long pixel : now)
+		varied |= pixel != now[0];
+	size_t differing = 0;
+	for (size_t i = 0; i < now.size(); i++)
+		differing += i >= before.size() || now[i] != before[i] ? 1 : 0;
+	return varied && differing * 50 > now.size();
 }
 
 bool

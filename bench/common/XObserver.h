@@ -1,12 +1,13 @@
 // Watches an X server from outside the programs it times: which top-level
-// windows get mapped and when each is first painted (its contents no longer
-// one plain colour), as damage events report them; clicks and keys through
+// windows get mapped and when each is first painted (a damage event after
+// which its contents are no longer one plain colour); clicks and keys through
 // the XTEST extension. Used by the benchmarks only.
 #pragma once
 
 #include <X11/Xlib.h>
 #include <map>
 #include <string>
+#include <vector>
 
 class XObserver {
 public:
@@ -45,11 +46,13 @@ private:
 		unsigned long damage = 0;
 		bool painted = false;
 		long long when = 0;
+		std::vector<unsigned long> before;
 	};
 
 	void Handle(const XEvent& event);
 	void Track(Window window);
-	bool LooksPainted(Window window);
+	std::vector<unsigned long> Sample(Window window);
+	bool LooksPainted(Window window, const std::vector<unsigned long>& before);
 	int PaintedCount() const;
 
 	Display* fDisplay = nullptr;

@@ -245,7 +245,7 @@ AttributeIndex::Start()
 	for (const std::string& folder : fConfig.excluded)
 		fExcluded.push_back(Resolved(folder));
 	fWalker.SetExcluded(fExcluded);
-	fBudget = Budget();
+	fWatcher.SetBudget(Budget());
 	if (fWatcher.InitCheck() != B_OK) {
 		fNotices = false;
 		NoteUnwatched(BStatusString(fWatcher.InitCheck()));
@@ -666,6 +666,13 @@ AttributeIndex::WalkTrees(std::vector<std::string> tops)
 void
 AttributeIndex::MergeWalked(std::vector<WalkedTree>& walked)
 {
+	// Every folder a walk of this round entered, also those of trees walked
+	// after the whole one for notices it took in.
+	std::set<std::string> met;
+	for (const WalkedTree& tree : walked) {
+		for (const IndexFolder& folder : tree.result.folders)
+			met.insert(folder.path);
+	}
 	for (WalkedTree& tree : walked) {
 		if (tree.result.status != B_OK) {
 			fRetryFolders.push_back(tree.top);
@@ -676,11 +683,8 @@ AttributeIndex::MergeWalked(std::vector<WalkedTree>& walked)
 			continue;
 		}
 		SwapTableLocked(tree.table);
-		// Folders known from before that the walk did not meet are gone.
+		// Folders known from before that no walk met are gone.
 		std::vector<int32> lost;
-		std::set<std::string> met;
-		for (const IndexFolder& folder : tree.result.folders)
-			met.insert(folder.path);
 		for (const IndexFolder& folder : fFolders.All()) {
 			if (met.count(folder.path) == 0) {
 				for (int32 watch : fFolders.ForgetTree(folder.path))
@@ -1063,9 +1067,10 @@ AttributeIndex::WatchFolder(const std::string& folder, uint64 node)
 		fConfig.folderHook(folder);
 	int32 watch = -1;
 	if (fNotices) {
-		if (fWatcher.WatchCount() >= fBudget)
+		status_t status = fWatcher.AddWatch(folder, &watch);
+		if (status == B_NOT_ALLOWED)
 			NoteUnwatched("more folders than the index's budget of watches");
-		else if (fWatcher.AddWatch(folder, &watch) == B_DEVICE_FULL)
+		else if (status == B_DEVICE_FULL)
 			NoteUnwatched("the system's inotify watches ran out");
 	}
 	std::lock_guard<std::mutex> lock(fLock);

@@ -209,7 +209,6 @@ private:
 	std::vector<std::string> fExcluded;
 	MountIdentity fMount;
 	uint64 fRootNode = 0;
-	int32 fBudget = 0;
 	IndexWalker fWalker;
 	IndexWatcher fWatcher;
 	std::thread fThread;

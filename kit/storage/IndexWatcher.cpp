@@ -41,13 +41,18 @@ IndexWatcher::AddWatch(const std::string& folder, int32* watch)
 {
 	if (fStatus != B_OK)
 		return fStatus;
+	// Checked and added under one lock, so that walk threads adding at
+	// once cannot overshoot the limits.
+	std::lock_guard<std::mutex> lock(fWatchesLock);
 	int32 limit = fLimit.load();
-	if (limit >= 0 && WatchCount() >= limit)
+	if (limit >= 0 && int32(fWatches.size()) >= limit)
 		return B_DEVICE_FULL;
+	int32 budget = fBudget.load();
+	if (budget >= 0 && int32(fWatches.size()) >= budget)
+		return B_NOT_ALLOWED;
 	int result = inotify_add_watch(fNotify, folder.c_str(), kWatchMask);
 	if (result < 0)
 		return BStatusFromErrno(errno);
-	std::lock_guard<std::mutex> lock(fWatchesLock);
 	fWatches.insert(result);
 	*watch = result;
 	return B_OK;

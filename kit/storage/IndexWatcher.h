@@ -29,7 +29,8 @@ public:
 	status_t InitCheck() const { return fStatus; }
 
 	// Watches a folder for attribute changes, creation, removal and moves of
-	// its entries. B_DEVICE_FULL once the system's watches run out.
+	// its entries. B_DEVICE_FULL once the system's watches run out,
+	// B_NOT_ALLOWED once the budget is used up.
 	status_t AddWatch(const std::string& folder, int32* watch);
 	void RemoveWatch(int32 watch);
 	// After the kernel dropped a watch on its own (IN_IGNORED).
@@ -41,6 +42,8 @@ public:
 	// Lets a test run out of watches without touching the system's limit:
 	// AddWatch fails with B_DEVICE_FULL after this many successes.
 	void SetWatchLimit(int32 limit) { fLimit = limit; }
+	// The most watches this watcher takes.
+	void SetBudget(int32 budget) { fBudget = budget; }
 
 	// Waits up to timeout (microseconds, B_INFINITE_TIMEOUT for ever) and
 	// appends what arrived. B_TIMED_OUT when nothing came, B_INTERRUPTED
@@ -62,6 +65,7 @@ private:
 	int fWakeUp = -1;
 	status_t fStatus = B_NO_INIT;
 	std::atomic<int32> fLimit { -1 };
+	std::atomic<int32> fBudget { -1 };
 	mutable std::mutex fWatchesLock;
 	std::unordered_set<int32> fWatches;
 };
