@@ -66,12 +66,12 @@ DrawText(SDL_Surface* surface, FT_Face face, const char* text, int x, int baseli
 }
 
 void
-Paint(SDL_Window* window, FT_Face face, int strings, const char* what)
+Paint(SDL_Window* window, FT_Face face, int strings, const char* what, Uint8 background)
 {
 	SDL_Surface* surface = SDL_GetWindowSurface(window);
 	if (surface == nullptr)
 		return;
-	SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 216, 216, 216));
+	SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, background, background, background));
 	SDL_LockSurface(surface);
 	for (int i = 0; i < strings; i++) {
 		char text[64];
@@ -114,7 +114,7 @@ main(int argc, char** argv)
 		    "bare", 19 + (i % 30) * 20, 19 + (i % 30) * 20, kWidth, kHeight, SDL_WINDOW_SHOWN);
 		if (window == nullptr)
 			return 1;
-		Paint(window, face, 28, "String");
+		Paint(window, face, 28, "String", 216);
 		windows.push_back(window);
 	}
 	SDL_Window* popup = nullptr;
@@ -143,7 +143,7 @@ main(int argc, char** argv)
 		popup = SDL_CreateWindow("menu", x + event.button.x, y + event.button.y, 120, 12 * 17,
 		    SDL_WINDOW_SHOWN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_POPUP_MENU);
 		if (popup != nullptr)
-			Paint(popup, face, 12, "Group");
+			Paint(popup, face, 12, "Group", 255);
 	}
 	FT_Done_Face(face);
 	FT_Done_FreeType(library);

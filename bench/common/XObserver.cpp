@@ -133,11 +133,25 @@ XObserver::Track(Window window)
 	Tracked tracked;
 	tracked.damage = XDamageCreate(fDisplay, window, XDamageReportNonEmpty);
 	tracked.before = Sample(window);
+	// A window of its own (not a pop-up) is mapped over the plain root of
+	// the benchmark's server: drawn already when it is not plain. Its
+	// program may draw before this request reaches the server.
+	XWindowAttributes attributes;
+	bool popup
+	    = XGetWindowAttributes(fDisplay, window, &attributes) && attributes.override_redirect;
+	bool plain = true;
+	for (unsigned long pixel : tracked.before)
+		plain &= pixel == tracked.before[0];
+	if (!popup && !plain) {
+		tracked.painted = true;
+		tracked.when = Now();
+		fLastPainted = tracked.when;
+		if (fFirst == 0)
+			fFirst = window;
+	}
+	// A pop-up has no background: it shows what lies beneath until its
+	// program draws, which it does only after it has seen the window mapped.
 	fWindows[window] = std::move(tracked);
-	// Nothing is looked at before the first damage: a window without a
-	// background shows what lies beneath it until its program draws.
-	// (The program draws only after it has seen the window mapped, later
-	// than this request reaches the server.)
 }
 
 // A sample of the window's pixels (every third in each direction) of the

@@ -9,6 +9,7 @@
 #include <set>
 #include <string_view>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +26,9 @@ constexpr int32 kCatchUpRounds = 16;
 // kernel's (a stat per file); more threads finish sooner but cost more CPU
 // for the same work (200,000 files: 0.50 s on one or two, 0.70 s on eight).
 constexpr unsigned kMaxWalkThreads = 2;
+
+// The nice value of the index's threads.
+constexpr int kBackgroundNice = 10;
 
 // The share of one core that looking at unwatched folders may take.
 constexpr double kRecheckShare = 0.05;
@@ -531,6 +535,9 @@ AttributeIndex::InstallCached(std::vector<IndexedFile>&& files)
 void
 AttributeIndex::Run()
 {
+	// Background work: when cores are scarce, windows go first. The walk's
+	// threads, started from this one, inherit it.
+	setpriority(PRIO_PROCESS, id_t(gettid()), kBackgroundNice);
 	LoadCache();
 	if (fConfig.walkAtStart)
 		WalkTrees({ fRoot });
