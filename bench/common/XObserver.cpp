@@ -105,6 +105,16 @@ void
 XObserver::Handle(const XEvent& event)
 {
 	long long now = Now();
+	if (event.type == CreateNotify && event.xcreatewindow.override_redirect) {
+		// A pop-up is watched from its creation, before its program can
+		// draw into it; what it will show until then is what lies beneath.
+		const XCreateWindowEvent& created = event.xcreatewindow;
+		Tracked tracked;
+		tracked.damage = XDamageCreate(fDisplay, created.window, XDamageReportNonEmpty);
+		tracked.before = SampleScreen(created.x, created.y, created.width, created.height);
+		fWindows[created.window] = std::move(tracked);
+		return;
+	}
 	if (event.type == MapNotify) {
 		Track(event.xmap.window);
 		return;
@@ -149,8 +159,8 @@ XObserver::Track(Window window)
 		if (fFirst == 0)
 			fFirst = window;
 	}
-	// A pop-up has no background: it shows what lies beneath until its
-	// program draws, which it does only after it has seen the window mapped.
+	// A pop-up created before the last Reset: it has no background and
+	// shows what lies beneath until its program draws.
 	fWindows[window] = std::move(tracked);
 }
 
@@ -172,6 +182,28 @@ XObserver::Sample(Window window)
 	if (width <= 0 || height <= 0 || left < 0 || top < 0)
 		return pixels;
 	XImage* image = XGetImage(fDisplay, window, 0, 0, width, height, AllPlanes, ZPixmap);
+	if (image == nullptr)
+		return pixels;
+	for (int y = 0; y < height; y += 3) {
+		for (int x = 0; x < width; x += 3)
+			pixels.push_back(XGetPixel(image, x, y));
+	}
+	XDestroyImage(image);
+	return pixels;
+}
+
+// The same sample of the screen (the root window) over a rectangle: what a
+// window created there will show until its program draws.
+std::vector<unsigned long>
+XObserver::SampleScreen(int left, int top, int width, int height)
+{
+	std::vector<unsigned long> pixels;
+	width = std::min(width, DisplayWidth(fDisplay, 0) - left);
+	height = std::min(height, DisplayHeight(fDisplay, 0) - top);
+	if (width <= 0 || height <= 0 || left < 0 || top < 0)
+		return pixels;
+	XImage* image = XGetImage(
+	    fDisplay, DefaultRootWindow(fDisplay), left, top, width, height, AllPlanes, ZPixmap);
 	if (image == nullptr)
 		return pixels;
 	for (int y = 0; y < height; y += 3) {

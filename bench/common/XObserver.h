@@ -52,6 +52,7 @@ private:
 	void Handle(const XEvent& event);
 	void Track(Window window);
 	std::vector<unsigned long> Sample(Window window);
+	std::vector<unsigned long> SampleScreen(int left, int top, int width, int height);
 	bool LooksPainted(Window window, const std::vector<unsigned long>& before);
 	int PaintedCount() const;
 
