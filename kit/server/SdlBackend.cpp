@@ -1,7 +1,11 @@
 #include <SDL.h>
+#include <X11/Xlib.h>
+#include <X11/Xproto.h>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <string>
 
 #include <server/DisplayScale.h>
@@ -135,6 +139,52 @@ IsSet(const char* variable)
 	return value != nullptr && value[0] != '\0';
 }
 
+typedef int (*XErrorHandlerFunction)(Display*, XErrorEvent*);
+
+XErrorHandlerFunction gNextXErrorHandler = nullptr;
+
+// SDL wakes its event wait by sending an X event to one of our windows,
+// from whichever thread posts; when the display thread destroys that window
+// meanwhile, the server answers BadWindow, and the X library's handler
+// would end the program. The same answer comes when a program we answer
+// (a clipboard request) has closed its window. Neither loses anything: the
+// display thread is awake then and looks at the queue before it waits
+// again, and the other program is gone. Every other error goes on to SDL.
+int
+ForgiveEventsToVanishedWindows(Display* display, XErrorEvent* event)
+{
+	if (event->error_code == BadWindow && event->request_code == X_SendEvent)
+		return 0;
+	// SDL keeps the handler it finds when it starts; once the screen has
+	// been opened again that is this one, and the chain comes back here.
+	// Then it ends where the X library's own handler would.
+	static thread_local bool inside = false;
+	if (inside || gNextXErrorHandler == nullptr) {
+		fprintf(stderr, "X error %d on request %d\n", int(event->error_code),
+		    int(event->request_code));
+		exit(1);
+	}
+	inside = true;
+	int result = gNextXErrorHandler(display, event);
+	inside = false;
+	return result;
+}
+
+// Installed after SDL set up its own handler, through the X library SDL
+// loaded, so that nothing is loaded that SDL did not need.
+void
+InstallXErrorHandler()
+{
+	void* library = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+	if (library == nullptr)
+		return;
+	auto setHandler = reinterpret_cast<XErrorHandlerFunction (*)(XErrorHandlerFunction)>(
+	    dlsym(library, "XSetErrorHandler"));
+	if (setHandler != nullptr)
+		gNextXErrorHandler = setHandler(ForgiveEventsToVanishedWindows);
+	dlclose(library);
+}
+
 } // namespace
 
 SdlBackend::~SdlBackend() { Close(); }
@@ -197,6 +247,8 @@ SdlBackend::Open(DisplayEventSink* sink)
 		fScreen = BRect(0, 0, 1023, 767);
 	const char* driver = SDL_GetCurrentVideoDriver();
 	bool onX = driver != nullptr && strcmp(driver, "x11") == 0;
+	if (onX)
+		InstallXErrorHandler();
 	fScale = DetectDisplayScale(onX ? XResources::kAsk : XResources::kIgnore);
 	SDL_StartTextInput();
 	fSink = sink;
