@@ -69,9 +69,6 @@ protected:
 	{
 		SettingsFolderFixture::SetUp();
 		ASSERT_NE(headless::Start(), nullptr);
-		const char* home = std::getenv("HOME");
-		fOldHome = home != nullptr ? home : "";
-		setenv("HOME", Root().c_str(), 1);
 		gPrefs = Quietly([] { return new Preferences; });
 	}
 
@@ -85,7 +82,6 @@ protected:
 		}
 		Quietly([] { delete gPrefs; });
 		gPrefs = nullptr;
-		setenv("HOME", fOldHome.c_str(), 1);
 		SettingsFolderFixture::TearDown();
 	}
 
@@ -129,7 +125,6 @@ protected:
 	AboutView* fView = nullptr;
 
 private:
-	std::string fOldHome;
 };
 
 TEST_F(AboutViewTest, TheIconChangesOnEveryThirdPulse)

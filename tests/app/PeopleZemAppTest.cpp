@@ -4,13 +4,11 @@
 // that is shown already being brought to the front instead of opened twice.
 #include "app/PeopleZemApp.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
-#include <optional>
 
 #include <app/AppDefs.h>
 #include <app/LaunchChannel.h>
@@ -19,6 +17,7 @@
 
 #include "base/MessageCodes.h"
 #include "common/Headless.h"
+#include "common/ScratchHome.h"
 #include "person/PeopleView.h"
 #include "person/PeopleWindow.h"
 #include "prefs/Preferences.h"
@@ -104,42 +103,19 @@ protected:
 	void SetUp() override
 	{
 		ASSERT_NE(headless::Start(), nullptr);
-		std::string pattern = std::filesystem::temp_directory_path().string() + "/app-test-XXXXXX";
-		ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-		fRoot = pattern;
-		for (const char* name :
-		    { "HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR" }) {
-			std::string folder = fRoot + "/" + name;
-			std::filesystem::create_directories(folder);
-			std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
-			const char* old = std::getenv(name);
-			fOld[name] = old != nullptr ? std::optional<std::string>(old) : std::nullopt;
-			setenv(name, folder.c_str(), 1);
-		}
-	}
-
-	void TearDown() override
-	{
-		for (auto& [name, value] : fOld) {
-			if (value.has_value())
-				setenv(name.c_str(), value->c_str(), 1);
-			else
-				unsetenv(name.c_str());
-		}
-		std::filesystem::remove_all(fRoot);
+		ASSERT_FALSE(fScratch.Root().empty());
 	}
 
 	std::string Person(const std::string& name, const std::string& fullName)
 	{
-		std::string path = fRoot + "/HOME/" + name;
+		std::string path = fScratch.Home() + "/" + name;
 		std::ofstream(path).flush();
 		BNode(path.c_str())
 		    .WriteAttr("META:name", B_STRING_TYPE, 0, fullName.c_str(), fullName.size() + 1);
 		return path;
 	}
 
-	std::string fRoot;
-	std::map<std::string, std::optional<std::string>> fOld;
+	ScratchHome fScratch { "app-test" };
 	TestReaper fReaper { 60, "an application test" };
 };
 
@@ -233,9 +209,8 @@ TEST_F(PeopleZemAppTest, LaterLaunchesOpenWindowsOfTheirOwnAndBringShownFilesFor
 		[&](StepApp*) {
 		    HeadlessBackend* backend = headless::Start();
 		    int32 janeSurface = seen.back()[0].surface;
-		    for (int i = 0; i < 500 && backend->ActiveSurface() != janeSurface; i++)
-			    snooze(2000);
-		    active = backend->ActiveSurface() == janeSurface ? 0 : -1;
+		    bool front = WaitUntil([&] { return backend->ActiveSurface() == janeSurface; });
+		    active = front ? 0 : -1;
 		},
 	};
 	app.Run();

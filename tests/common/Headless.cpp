@@ -1,8 +1,5 @@
 #include "Headless.h"
 
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <gtest/gtest.h>
 
 #include <interface/Window.h>
@@ -55,26 +52,3 @@ Quit(BWindow* window)
 }
 
 } // namespace headless
-
-TestReaper::TestReaper(int seconds, const char* what)
-{
-	std::string name = what;
-	fThread = std::thread([this, seconds, name] {
-		std::unique_lock<std::mutex> lock(fLock);
-		if (fCondition.wait_for(lock, std::chrono::seconds(seconds), [this] { return fDone; }))
-			return;
-		fprintf(stderr, "reaper: %s did not finish within %d s\n", name.c_str(), seconds);
-		fflush(stderr);
-		std::abort();
-	});
-}
-
-TestReaper::~TestReaper()
-{
-	{
-		std::lock_guard<std::mutex> lock(fLock);
-		fDone = true;
-	}
-	fCondition.notify_all();
-	fThread.join();
-}

@@ -1,16 +1,15 @@
 // Helpers for tests that run windows on the in-memory screen: start it,
 // wait until a window has handled its queue and its pixels are on the
-// screen, read pixels, save a picture, and quit windows. TestReaper ends a
-// test that hangs instead of letting it block the run.
+// screen, read pixels, save a picture, and quit windows.
 #pragma once
 
-#include <condition_variable>
-#include <mutex>
 #include <string>
-#include <thread>
 
 #include <server/HeadlessBackend.h>
 #include <support/SupportDefs.h>
+
+#include "common/TestReaper.h"
+#include "common/Wait.h"
 
 class BWindow;
 
@@ -37,19 +36,3 @@ status_t SavePNG(const BWindow* window, const std::string& path);
 void Quit(BWindow* window);
 
 } // namespace headless
-
-// Aborts the process with a message if it is still alive after the timeout.
-class TestReaper {
-public:
-	explicit TestReaper(int seconds = 20, const char* what = "the test");
-	~TestReaper();
-
-	TestReaper(const TestReaper&) = delete;
-	TestReaper& operator=(const TestReaper&) = delete;
-
-private:
-	std::mutex fLock;
-	std::condition_variable fCondition;
-	bool fDone = false;
-	std::thread fThread;
-};

@@ -7,7 +7,7 @@
 #include <server/DisplayScale.h>
 #include <server/HeadlessBackend.h>
 
-#include "desktop/ScopedVariable.h"
+#include "common/ScopedVariable.h"
 
 namespace {
 

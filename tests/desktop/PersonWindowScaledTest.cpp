@@ -2,14 +2,12 @@
 // screenshots/person-window-2x.png: the same layout as at 1, every line,
 // bevel and icon pixel a sharp 2 x 2 block, and text drawn at twice the
 // size rather than enlarged.
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
 #include <string>
-#include <sys/stat.h>
 
 #include <app/AppDefs.h>
 #include <app/Application.h>
@@ -17,6 +15,7 @@
 #include <storage/Node.h>
 
 #include "common/Headless.h"
+#include "common/ScratchHome.h"
 #include "person/PeopleWindow.h"
 #include "prefs/Preferences.h"
 
@@ -28,9 +27,6 @@ const std::map<std::string, std::string> kSample = { { "META:name", "Jane Doe" }
 	{ "META:country", "USA" }, { "META:hphone", "555-0100" }, { "META:wphone", "555-0199" },
 	{ "META:email", "jane@example.org" }, { "META:url", "http://example.org" },
 	{ "META:group", "Friends,Work" } };
-
-const char* const kFolderVariables[]
-    = { "HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR" };
 
 struct Shot {
 	int32 width = 0;
@@ -46,17 +42,6 @@ protected:
 	{
 		fBackend = headless::Start();
 		ASSERT_NE(fBackend, nullptr);
-		std::string pattern = std::filesystem::temp_directory_path().string() + "/person-2x-XXXXXX";
-		ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-		fRoot = pattern;
-		for (const char* name : kFolderVariables) {
-			const char* old = getenv(name);
-			fOldEnvironment[name] = old != nullptr ? old : std::string(1, '\0');
-			std::string folder = fRoot + "/" + name;
-			std::filesystem::create_directories(folder);
-			chmod(folder.c_str(), 0700);
-			setenv(name, folder.c_str(), 1);
-		}
 		fApp = std::make_unique<BApplication>(
 		    "application/x-vnd.zem-desktoptest", B_MULTIPLE_LAUNCH);
 		gPrefs = new Preferences;
@@ -70,19 +55,11 @@ protected:
 		delete gPrefs;
 		gPrefs = nullptr;
 		fApp.reset();
-		for (auto& [name, value] : fOldEnvironment) {
-			if (value == std::string(1, '\0'))
-				unsetenv(name.c_str());
-			else
-				setenv(name.c_str(), value.c_str(), 1);
-		}
-		std::error_code ignored;
-		std::filesystem::remove_all(fRoot, ignored);
 	}
 
 	std::string MakePersonFile(const std::string& name) const
 	{
-		std::string path = fRoot + "/HOME/" + name;
+		std::string path = fScratch.Home() + "/" + name;
 		std::ofstream(path, std::ios::binary).flush();
 		BNode node(path.c_str());
 		for (const auto& [attribute, text] : kSample)
@@ -110,8 +87,7 @@ protected:
 	HeadlessBackend* fBackend = nullptr;
 	std::unique_ptr<BApplication> fApp;
 	std::vector<BWindow*> fWindows;
-	std::string fRoot;
-	std::map<std::string, std::string> fOldEnvironment;
+	ScratchHome fScratch { "person-2x" };
 	TestReaper fReaper { 60, "the person window at 2x" };
 };
 

@@ -10,7 +10,6 @@
 #include <string>
 
 #include <interface/Bitmap.h>
-#include <interface/Font.h>
 #include <interface/Screen.h>
 
 #include "EndToEndFixture.h"
@@ -26,26 +25,6 @@ using namespace e2e;
 constexpr size_t kSkinPixel = 426;
 constexpr size_t kShadedPixel = 528;
 constexpr int kLargeIconWidth = 32;
-
-// Where the colouring window's parts sit in it.
-const BPoint kPaletteOrigin(10, 98);
-const BPoint kOKButton(91, 71);
-
-// The icon panel: its place in the person view, and its buttons' places
-// in it, right of the well's left edge and the ":" drawn before them.
-constexpr int kPanelLeftOfLabels = 8;
-constexpr int kPanelAboveViewBottom = 32;
-constexpr float kWellLeft = 30;
-constexpr float kPreviousPitch = 19;
-constexpr float kPreviousSize = 17;
-constexpr int kPreviousCount = 10;
-constexpr float kColourButtonGap = 25;
-constexpr float kColourButtonTop = 5;
-constexpr float kSmallIconSize = 16;
-
-const MenuLabels kMenuTitles = { "File", "Edit", "Misc" };
-const MenuLabels kFileItems
-    = { "New Person", "Close", nullptr, "Save", "Save As...", "Revert", nullptr, "Quit" };
 
 // The two indices the large icon of this model holds.
 std::pair<int, int>
@@ -87,36 +66,14 @@ Opaque(rgb_color colour)
 }
 
 BPoint
-PaletteCell(int32 index)
+PaletteCell(const ColouringWindowLayout& layout, int32 index)
 {
 	BRect cell = PaletteView::CellRect(index);
-	return BPoint(kPaletteOrigin.x + cell.left + 2, kPaletteOrigin.y + cell.top + 2);
+	return BPoint(layout.palette.left + cell.left + 2, layout.palette.top + cell.top + 2);
 }
 
 class ColouringEndToEnd : public EndToEndFixture {
 protected:
-	// The icon panel's top-left corner in the person window.
-	BPoint PanelOrigin(const std::string& window)
-	{
-		return BPoint(float(PersonLabelColumn(window) - kPanelLeftOfLabels),
-		    float(PersonViewTop(window) + kViewHeight - kPanelAboveViewBottom));
-	}
-
-	BRect PreviousButton(const std::string& window, int index)
-	{
-		float left = PanelOrigin(window).x + kWellLeft + be_plain_font->StringWidth(":")
-		    + kPreviousPitch * float(index);
-		float top = PanelOrigin(window).y + 2;
-		return BRect(left, top, left + kPreviousSize, top + kPreviousSize);
-	}
-
-	BPoint ColourButton(const std::string& window)
-	{
-		float left
-		    = PreviousButton(window, kPreviousCount - 1).left + kPreviousSize + kColourButtonGap;
-		return BPoint(left + kSmallIconSize / 2, PanelOrigin(window).y + kColourButtonTop + 8);
-	}
-
 	// Whether the previous button shows the small icon of the model: every
 	// opaque pixel of the icon, drawn one pixel inside the button.
 	bool ShowsIcon(const XWindowImage& image, BRect button, const PeopleBitmapCreator& model)
@@ -124,8 +81,9 @@ protected:
 		std::unique_ptr<BBitmap> icon(model.CreateBitmap(PeopleBitmapCreator::kSmallIcon));
 		const color_map* colours = BScreen(B_MAIN_SCREEN_ID).ColorMap();
 		const uint8* bits = static_cast<const uint8*>(icon->Bits());
-		for (int32 y = 0; y < int32(kSmallIconSize); y++) {
-			for (int32 x = 0; x < int32(kSmallIconSize); x++) {
+		const int32 size = icon->Bounds().IntegerWidth() + 1;
+		for (int32 y = 0; y < size; y++) {
+			for (int32 x = 0; x < size; x++) {
 				uint8 index = bits[size_t(y) * size_t(icon->BytesPerRow()) + size_t(x)];
 				if (index == B_TRANSPARENT_MAGIC_CMAP8)
 					continue;
@@ -164,51 +122,55 @@ TEST_F(ColouringEndToEnd, PickedColoursAreSavedAndReachTheOtherWindow)
 
 	Start({ "META:name Jane" });
 	std::string first = FindWindow("New Person");
-	ASSERT_FALSE(first.empty()) << "no person window on " << fXvfb.Display();
-	ChooseMenuItem(first, kMenuTitles, 0, kFileItems, 0);
+	ASSERT_FALSE(first.empty()) << "no person window on " << fXvfb.Display() << "\n" << Describe();
+	ChooseMenuItem(first, 0, "New Person");
 	std::string second = OtherWindow("New Person", first);
-	ASSERT_FALSE(second.empty()) << "File > New Person opened no window";
+	ASSERT_FALSE(second.empty()) << "File > New Person opened no window\n" << Describe();
 	// Without a window manager the new window covers the first one.
 	Xdo("windowmove --sync " + second + " 700 60");
 	ASSERT_TRUE(WaitUntil([&] { return Geometry(second).x == 700; }));
+	WaitForIdle();
+	const PersonWindowLayout person = PersonLayout(second);
+	const BRect button = person.previous[0];
 	XWindowImage before = Capture(second);
-	ASSERT_FALSE(ShowsIcon(before, PreviousButton(second, 0), picked));
+	ASSERT_FALSE(ShowsIcon(before, button, picked));
 
-	Click(first, ColourButton(first));
-	std::string colouring = FindWindow(std::string("(")
-	    + PeopleZemWindow::TitleText(PeopleZemWindow::TitleScript::kLatin) + "|"
+	Click(first, Centre(person.colourButton));
+	std::string colouring = FindWindow(std::string("(") + PeopleZemWindow::TitleText(PeopleZemWindow::TitleScript::kLatin) + "|"
 	    + PeopleZemWindow::TitleText(PeopleZemWindow::TitleScript::kKanji) + ")");
-	ASSERT_FALSE(colouring.empty()) << "the colour button opened no colouring window";
+	ASSERT_FALSE(colouring.empty()) << "the colour button opened no colouring window\n"
+	                                << Describe();
+	const ColouringWindowLayout layout = LayOutColouringWindow();
 	Drag(colouring,
-	    { PaletteCell(0), PaletteCell(17), PaletteCell(34), PaletteCell(51),
-	        PaletteCell(kLastBeforeLeaving), BPoint(200, 150), BPoint(60, 260), PaletteCell(85),
-	        PaletteCell(kPicked) });
-	Click(colouring, kOKButton);
+	    { PaletteCell(layout, 0), PaletteCell(layout, 17), PaletteCell(layout, 34),
+	        PaletteCell(layout, 51), PaletteCell(layout, kLastBeforeLeaving), BPoint(200, 150),
+	        BPoint(60, 260), PaletteCell(layout, 85), PaletteCell(layout, kPicked) });
+	Click(colouring, Centre(layout.ok));
 	ASSERT_TRUE(WaitForTitle(first, "*New Person"))
-	    << "the picked colours did not reach the person";
+	    << "the picked colours did not reach the person\n"
+	    << Describe();
 
 	SaveNewPerson(first);
 	std::string path = Home() + "/people/Jane";
-	ASSERT_TRUE(WaitForTitle(first, "Jane")) << ProgramLog();
+	ASSERT_TRUE(WaitForTitle(first, "Jane")) << Describe();
 	// The title shows the file's name as soon as the file exists, a moment
 	// before the save into it has finished.
 	EXPECT_TRUE(WaitUntil([&] { return StoredIndices(path) == expected; }));
 	EXPECT_EQ(StoredIndices(path), expected);
 
 	// The save put the set at the front of the previous list.
-	BRect button = PreviousButton(second, 0);
 	XWindowImage after;
 	EXPECT_TRUE(WaitUntil([&] {
 		return after.Capture(second) == B_OK && ShowsIcon(after, button, picked);
 	})) << "the second window's first previous button does not show the new set";
 	after.SaveScreenshot("e2e-second-window-previous-icons");
 
-	Click(second, BPoint((button.left + button.right) / 2, (button.top + button.bottom) / 2));
-	ASSERT_TRUE(WaitForTitle(second, "*New Person")) << "the previous button gave no colours";
+	Click(second, Centre(button));
+	ASSERT_TRUE(WaitForTitle(second, "*New Person")) << "the previous button gave no colours\n"
+	                                                 << Describe();
 	TypeIntoRow(second, 0, "Bob");
 	SaveNewPerson(second);
-	ASSERT_TRUE(WaitForTitle(second, "Bob")) << Output("xdotool getwindowname " + second) << "\n"
-	                                         << ProgramLog();
+	ASSERT_TRUE(WaitForTitle(second, "Bob")) << Describe();
 	EXPECT_TRUE(WaitUntil([&] { return StoredIndices(Home() + "/people/Bob") == expected; }));
 	EXPECT_EQ(StoredIndices(Home() + "/people/Bob"), expected);
 }

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <signal.h>
 #include <spawn.h>
 #include <sstream>
@@ -12,49 +13,21 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include <interface/Menu.h>
-#include <interface/MenuItem.h>
-
-extern char** environ;
+#include "ProcessActivity.h"
 
 namespace e2e {
 
 namespace {
-
-	// A person window's text boxes end 9 pixels before its right edge; its
-	// width is the label column plus the boxes and their margins.
-	constexpr int kBoxRightMargin = 40;
-	constexpr int kWidthBeyondLabels = 269;
-	constexpr int kFirstRowTop = 10;
-	constexpr int kRowPitch = 26;
-	// Lets a window's thread handle what X just delivered before the next step.
-	constexpr bigtime_t kInputPause = 100000;
-
-	BRect LaidOutItemFrame(menu_layout layout, const MenuLabels& labels, int index)
-	{
-		BMenu menu("measure", layout);
-		for (const char* label : labels) {
-			if (label == nullptr)
-				menu.AddSeparatorItem();
-			else
-				menu.AddItem(new BMenuItem(label, nullptr));
-		}
-		float width = 0;
-		float height = 0;
-		menu.GetPreferredSize(&width, &height);
-		BMenuItem* item = menu.ItemAt(index);
-		return item != nullptr ? item->Frame() : BRect();
-	}
 
 	std::string Coordinates(BPoint where)
 	{
 		return std::to_string(int(where.x)) + " " + std::to_string(int(where.y));
 	}
 
-	BPoint Centre(BRect rect)
+	std::string Describe(const WindowGeometry& frame)
 	{
-		return BPoint(
-		    float(int((rect.left + rect.right) / 2)), float(int((rect.top + rect.bottom) / 2)));
+		return std::to_string(frame.width) + "x" + std::to_string(frame.height) + " at "
+		    + std::to_string(frame.x) + "," + std::to_string(frame.y);
 	}
 
 } // namespace
@@ -76,30 +49,6 @@ Output(const std::string& command)
 	return text;
 }
 
-bool
-WaitUntil(const std::function<bool()>& condition, bigtime_t timeout)
-{
-	bigtime_t end = system_time() + timeout;
-	while (!condition()) {
-		if (system_time() > end)
-			return false;
-		snooze(20000);
-	}
-	return true;
-}
-
-BRect
-MenuBarItemFrame(const MenuLabels& titles, int index)
-{
-	return LaidOutItemFrame(B_ITEMS_IN_ROW, titles, index);
-}
-
-BRect
-MenuItemFrame(const MenuLabels& items, int index)
-{
-	return LaidOutItemFrame(B_ITEMS_IN_COLUMN, items, index);
-}
-
 std::string
 ReadXattr(const std::string& path, const std::string& name)
 {
@@ -113,6 +62,13 @@ ReadXattr(const std::string& path, const std::string& name)
 	return value;
 }
 
+BPoint
+Centre(BRect rect)
+{
+	return BPoint(
+	    float(int((rect.left + rect.right) / 2)), float(int((rect.top + rect.bottom) / 2)));
+}
+
 // #pragma mark - The program
 
 void
@@ -120,34 +76,28 @@ EndToEndFixture::SetUp()
 {
 	fProgram = std::string(ZEM_BINARY_DIR) + "/people-zem";
 	ASSERT_TRUE(std::filesystem::exists(fProgram)) << "build people-zem first";
+	ASSERT_FALSE(fScratch.Root().empty());
 	if (fXvfb.Start() != B_OK)
 		GTEST_SKIP() << "no X server for this test: " << fXvfb.ErrorText();
 	if (std::system("command -v xdotool >/dev/null && command -v getfattr >/dev/null") != 0)
 		GTEST_SKIP() << "xdotool and getfattr are needed";
-	std::string pattern = std::filesystem::temp_directory_path().string() + "/e2e-XXXXXX";
-	ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-	fRoot = pattern;
-	for (const char* name : { "home", "config", "cache", "run" }) {
-		std::filesystem::create_directories(fRoot + "/" + name);
-		std::filesystem::permissions(fRoot + "/" + name, std::filesystem::perms::owner_all);
-	}
+	ASSERT_EQ(fX.Open(fXvfb.Display()), B_OK) << "cannot connect to " << fXvfb.Display();
 }
 
 void
 EndToEndFixture::TearDown()
 {
 	Stop();
+	fX.Close();
 	fXvfb.Stop();
-	if (!fRoot.empty())
-		std::filesystem::remove_all(fRoot);
 }
 
 void
 EndToEndFixture::Start(const std::vector<std::string>& words)
 {
-	std::vector<std::string> environment = { "HOME=" + Home(), "XDG_CONFIG_HOME=" + ConfigFolder(),
-		"XDG_CACHE_HOME=" + fRoot + "/cache", "XDG_RUNTIME_DIR=" + fRoot + "/run",
-		"DISPLAY=" + fXvfb.Display(), "PATH=/usr/bin:/bin" };
+	std::vector<std::string> environment = fScratch.Environment();
+	environment.push_back("DISPLAY=" + fXvfb.Display());
+	environment.push_back("PATH=/usr/bin:/bin");
 	// A sanitizer build's program must report by the same rules as the test.
 	for (const char* name : { "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS" }) {
 		if (const char* value = getenv(name))
@@ -165,7 +115,7 @@ EndToEndFixture::Start(const std::vector<std::string>& words)
 	argv.push_back(nullptr);
 	posix_spawn_file_actions_t actions;
 	posix_spawn_file_actions_init(&actions);
-	std::string log = fRoot + "/program.log";
+	std::string log = fScratch.Root() + "/program.log";
 	posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
 	posix_spawn_file_actions_adddup2(&actions, 1, 2);
 	ASSERT_EQ(posix_spawn(&fPid, fProgram.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
@@ -173,10 +123,10 @@ EndToEndFixture::Start(const std::vector<std::string>& words)
 }
 
 bool
-EndToEndFixture::WaitForExit(bigtime_t timeout)
+EndToEndFixture::WaitForExit()
 {
 	int status = 0;
-	bool ended = WaitUntil([&] { return waitpid(fPid, &status, WNOHANG) == fPid; }, timeout);
+	bool ended = WaitUntil([&] { return waitpid(fPid, &status, WNOHANG) == fPid; });
 	if (ended)
 		fPid = -1;
 	return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
@@ -195,62 +145,90 @@ EndToEndFixture::Stop()
 std::string
 EndToEndFixture::ProgramLog() const
 {
-	std::ifstream in(fRoot + "/program.log");
+	std::ifstream in(fScratch.Root() + "/program.log");
 	std::stringstream text;
 	text << in.rdbuf();
+	return text.str();
+}
+
+bool
+EndToEndFixture::WaitForIdle()
+{
+	if (fPid <= 0)
+		return true;
+	bool idle = WaitUntil([&] {
+		// Input a finished xdotool sent has reached the program now.
+		fX.Sync();
+		ProcessActivity before = ProcessActivity::Of(fPid);
+		if (!before.Asleep())
+			return false;
+		// What the program asked of the server before it slept has been
+		// done, and whatever that sends back would have woken it.
+		fX.Sync();
+		fX.Sync();
+		ProcessActivity after = ProcessActivity::Of(fPid);
+		return after.Asleep() && after == before;
+	});
+	EXPECT_TRUE(idle) << "the program never came to rest\n" << Describe();
+	return idle;
+}
+
+std::string
+EndToEndFixture::Describe()
+{
+	std::ostringstream text;
+	text << "shown windows:\n";
+	for (const ShownWindow& window : fX.VisibleWindows())
+		text << "  " << window.id << " \"" << window.title << "\" " << e2e::Describe(window.frame)
+		     << "\n";
+	if (fPid > 0)
+		text << "the program's threads:\n" << ProcessActivity::Of(fPid).Describe();
+	text << "the program's log:\n" << ProgramLog();
 	return text.str();
 }
 
 // #pragma mark - Windows and input
 
 std::string
-EndToEndFixture::FindWindow(const std::string& title, int seconds)
+EndToEndFixture::FindWindow(const std::string& title)
 {
-	return Output("timeout " + std::to_string(seconds)
-	    + " xdotool search --sync --onlyvisible --name '^" + title + "$' 2>/dev/null | head -1");
+	std::vector<std::string> found;
+	WaitUntil([&] {
+		found = FindWindows(title);
+		return !found.empty();
+	});
+	return found.empty() ? std::string() : found.back();
 }
 
 std::vector<std::string>
 EndToEndFixture::FindWindows(const std::string& title)
 {
-	std::istringstream in(
-	    Output("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null"));
+	std::regex pattern(title);
 	std::vector<std::string> windows;
-	std::string line;
-	while (std::getline(in, line)) {
-		if (!line.empty())
-			windows.push_back(line);
+	for (const ShownWindow& window : fX.VisibleWindows()) {
+		if (std::regex_match(window.title, pattern))
+			windows.push_back(window.id);
 	}
 	return windows;
+}
+
+std::string
+EndToEndFixture::Title(const std::string& window)
+{
+	return fX.Title(window);
 }
 
 bool
 EndToEndFixture::WaitForTitle(const std::string& window, const std::string& title)
 {
-	return WaitUntil([&] { return Output("xdotool getwindowname " + window) == title; });
+	return WaitUntil([&] { return fX.Title(window) == title; });
 }
 
 WindowGeometry
 EndToEndFixture::Geometry(const std::string& window)
 {
 	WindowGeometry geometry;
-	std::istringstream in(Output("xdotool getwindowgeometry --shell " + window));
-	std::string line;
-	while (std::getline(in, line)) {
-		size_t equals = line.find('=');
-		if (equals == std::string::npos || equals + 1 >= line.size())
-			continue;
-		std::string name = line.substr(0, equals);
-		int value = std::atoi(line.c_str() + equals + 1);
-		if (name == "X")
-			geometry.x = value;
-		else if (name == "Y")
-			geometry.y = value;
-		else if (name == "WIDTH")
-			geometry.width = value;
-		else if (name == "HEIGHT")
-			geometry.height = value;
-	}
+	fX.Geometry(window, &geometry);
 	return geometry;
 }
 
@@ -258,7 +236,7 @@ void
 EndToEndFixture::Click(const std::string& window, BPoint where)
 {
 	Xdo("mousemove --window " + window + " " + Coordinates(where) + " click 1");
-	snooze(kInputPause);
+	WaitForIdle();
 }
 
 void
@@ -268,12 +246,12 @@ EndToEndFixture::Drag(const std::string& window, const std::vector<BPoint>& poin
 		return;
 	Xdo("mousemove --window " + window + " " + Coordinates(points.front()) + " mousedown 1");
 	for (size_t index = 1; index < points.size(); index++) {
-		snooze(20000);
+		WaitForIdle();
 		Xdo("mousemove --window " + window + " " + Coordinates(points[index]));
 	}
-	snooze(20000);
+	WaitForIdle();
 	Xdo("mouseup 1");
-	snooze(kInputPause);
+	WaitForIdle();
 }
 
 void
@@ -282,40 +260,43 @@ EndToEndFixture::Key(const std::string& window, const std::string& keys)
 	WindowGeometry geometry = Geometry(window);
 	Xdo("windowfocus --sync " + window);
 	Xdo("mousemove --window " + window + " 2 " + std::to_string(geometry.height - 3));
-	snooze(kInputPause);
+	WaitForIdle();
 	Xdo("key " + keys);
-	snooze(kInputPause);
+	WaitForIdle();
 }
 
 void
 EndToEndFixture::Xdo(const std::string& arguments)
 {
 	std::string command = "xdotool " + arguments;
-	ASSERT_EQ(std::system(command.c_str()), 0) << command;
+	ASSERT_EQ(std::system(command.c_str()), 0) << command << "\n" << Describe();
 }
 
 std::string
 EndToEndFixture::OpenMenu(const std::string& window, BPoint where, const std::string& menu)
 {
 	Click(window, where);
-	return FindWindow(menu, 5);
+	return FindWindow(menu);
 }
 
 void
-EndToEndFixture::ChooseMenuItem(const std::string& window, const MenuLabels& titles, int title,
-    const MenuLabels& items, int item)
+EndToEndFixture::ChooseMenuItem(const std::string& window, int title, const std::string& item)
 {
-	// The bar is the window's first row; it starts at the window's corner.
-	const char* name = titles[size_t(title)];
-	std::string menu = OpenMenu(window, Centre(MenuBarItemFrame(titles, title)), name);
-	ASSERT_FALSE(menu.empty()) << "the menu " << name << " did not open";
-	ClickMenuItem(menu, items, item);
+	PersonWindowLayout layout = PersonLayout(window);
+	ASSERT_LT(size_t(title), layout.titles.size());
+	const MenuLayout& menu = layout.menus[size_t(title)];
+	std::string menuWindow = OpenMenu(window, Centre(layout.titles[size_t(title)]), menu.title);
+	ASSERT_FALSE(menuWindow.empty()) << "the menu " << menu.title << " did not open\n"
+	                                 << Describe();
+	ClickMenuItem(menuWindow, menu, item);
 }
 
 void
-EndToEndFixture::ClickMenuItem(const std::string& menu, const MenuLabels& items, int item)
+EndToEndFixture::ClickMenuItem(
+    const std::string& menu, const MenuLayout& layout, const std::string& item)
 {
-	BRect frame = MenuItemFrame(items, item);
+	BRect frame = layout.Item(item);
+	ASSERT_TRUE(frame.IsValid()) << "the menu " << layout.title << " has no item " << item;
 	// Left of the label, in the room kept for a mark: inside any item.
 	Click(menu, BPoint(frame.left + 6, Centre(frame).y));
 }
@@ -330,30 +311,28 @@ EndToEndFixture::Capture(const std::string& window)
 
 // #pragma mark - Person windows
 
-int
-EndToEndFixture::PersonViewTop(const std::string& window)
+PersonWindowLayout
+EndToEndFixture::PersonLayout(const std::string& window)
 {
-	return Geometry(window).height - kViewHeight + 1;
-}
-
-int
-EndToEndFixture::PersonLabelColumn(const std::string& window)
-{
-	return Geometry(window).width - kWidthBeyondLabels;
+	PersonWindowLayout layout = LayOutPersonWindow();
+	WindowGeometry shown = Geometry(window);
+	EXPECT_EQ(shown.width, layout.bounds.IntegerWidth() + 1)
+	    << "the program lays its person window out otherwise than this test's copy of it";
+	EXPECT_EQ(shown.height, layout.bounds.IntegerHeight() + 1)
+	    << "the program lays its person window out otherwise than this test's copy of it";
+	return layout;
 }
 
 void
 EndToEndFixture::TypeIntoRow(const std::string& window, int row, const std::string& text)
 {
-	WindowGeometry geometry = Geometry(window);
-	int x = geometry.width - kBoxRightMargin;
-	int y = PersonViewTop(window) + kFirstRowTop + kRowPitch * row + 8;
+	BRect box = PersonLayout(window).boxes[row];
 	// Typed keys go to the window with the input focus, which is the last
 	// one shown when no window manager hands it over.
 	Xdo("windowfocus --sync " + window);
-	Click(window, BPoint(float(x), float(y)));
-	Xdo("type --delay 30 '" + text + "'");
-	snooze(kInputPause);
+	Click(window, BPoint(box.right - 4, Centre(box).y));
+	Xdo("type '" + text + "'");
+	WaitForIdle();
 }
 
 void
@@ -361,7 +340,7 @@ EndToEndFixture::SaveNewPerson(const std::string& window)
 {
 	Key(window, "ctrl+s");
 	std::string panel = FindWindow("Save");
-	ASSERT_FALSE(panel.empty()) << "no save panel";
+	ASSERT_FALSE(panel.empty()) << "no save panel\n" << Describe();
 	Key(panel, "Return");
 }
 

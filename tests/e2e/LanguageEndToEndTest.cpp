@@ -3,14 +3,12 @@
 // there is chosen in the preferences, and after OK the person window's
 // title, menus and width follow the new texts; the settings file names the
 // language, so the next start shows it at once.
-#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
 
 #include <app/Message.h>
-#include <interface/Font.h>
 
 #include "EndToEndFixture.h"
 #include "TestLanguage.h"
@@ -26,18 +24,6 @@ const char* const kLanguage = "Deutsch";
 const test_language::Texts kChangedTexts = { { "FileMenu", "Datei" }, { "EditMenu", "Bearbeiten" },
 	{ "MiscMenu", "Verschiedenes" }, { "New Person", "Neue Person" },
 	{ "Preferences", "Einstellungen..." }, { "META:name", "Vollständiger Name des Menschen" } };
-
-const MenuLabels kTitles = { "File", "Edit", "Misc" };
-const MenuLabels kTranslatedTitles = { "Datei", "Bearbeiten", "Verschiedenes" };
-const MenuLabels kMiscWithFolderItem
-    = { "Preferences...", "About...", nullptr, "Create Language Folder" };
-const MenuLabels kMiscItems = { "Preferences...", "About..." };
-
-// The preferences window: its language pop-up sits right of the wider of
-// the two labels in the Languages box; OK is below the box.
-constexpr float kPopUpRightOfLabels = 35;
-constexpr float kPopUpY = 35;
-const BPoint kPrefOK(28, 118);
 
 std::string
 ReadFile(const std::string& path)
@@ -60,13 +46,6 @@ protected:
 			return std::string();
 		return settings.GetString(kLanguageNameKey, "");
 	}
-
-	BPoint LanguagePopUp() const
-	{
-		float labels = std::max(std::ceil(be_plain_font->StringWidth("User Interface:")),
-		    std::ceil(be_plain_font->StringWidth("Attribute Names:")));
-		return BPoint(labels + kPopUpRightOfLabels, kPopUpY);
-	}
 };
 
 TEST_F(LanguageEndToEnd, ALanguageFileChosenInThePreferencesRelabelsTheWindow)
@@ -78,38 +57,41 @@ TEST_F(LanguageEndToEnd, ALanguageFileChosenInThePreferencesRelabelsTheWindow)
 	std::string window = FindWindow("New Person");
 	ASSERT_FALSE(window.empty()) << "no person window on " << fXvfb.Display();
 	int widthBefore = Geometry(window).width;
+	const PersonWindowLayout before = PersonLayout(window);
 
-	ChooseMenuItem(window, kTitles, 2, kMiscWithFolderItem, 3);
+	ChooseMenuItem(window, 2, "Create Language Folder");
 	std::string folder = PeopleSettings() + "/Languages";
 	ASSERT_TRUE(WaitUntil([&] { return std::filesystem::is_directory(folder); }))
 	    << "Create Language Folder made no folder\n"
-	    << ProgramLog();
+	    << Describe();
 	std::ofstream(folder + "/" + kLanguage, std::ios::binary) << languageFile;
 
-	ChooseMenuItem(window, kTitles, 2, kMiscItems, 0);
+	ChooseMenuItem(window, 2, "Preferences...");
 	std::string preferences = FindWindow("Preferences");
-	ASSERT_FALSE(preferences.empty()) << "Misc > Preferences opened no window";
-	std::string menu = OpenMenu(preferences, LanguagePopUp(), "preference");
-	ASSERT_FALSE(menu.empty()) << "the language pop-up did not open";
-	ClickMenuItem(menu, { "English", kLanguage }, 1);
-	Click(preferences, kPrefOK);
+	ASSERT_FALSE(preferences.empty()) << "Misc > Preferences opened no window\n" << Describe();
+	const PreferencesWindowLayout prefs = LayOutPreferencesWindow();
+	std::string menu = OpenMenu(preferences, Centre(prefs.languageField), prefs.languages.title);
+	ASSERT_FALSE(menu.empty()) << "the language pop-up did not open\n" << Describe();
+	ClickMenuItem(menu, prefs.languages, kLanguage);
+	Click(preferences, Centre(prefs.ok));
 
-	EXPECT_TRUE(WaitForTitle(window, "Neue Person")) << ProgramLog();
+	EXPECT_TRUE(WaitForTitle(window, "Neue Person")) << Describe();
 	EXPECT_TRUE(WaitUntil([&] { return Geometry(window).width > widthBefore; }))
 	    << "the window did not grow with the longer name label";
 	// The bar was laid out again with the new titles: the third one, which
 	// keeps its name "Misc", opens where its new text is, right of where
 	// the old one ended.
-	BRect third = MenuBarItemFrame(kTranslatedTitles, 2);
-	ASSERT_GT(third.left, MenuBarItemFrame(kTitles, 2).right);
-	std::string misc = OpenMenu(
-	    window, BPoint((third.left + third.right) / 2, (third.top + third.bottom) / 2), "Misc");
-	EXPECT_FALSE(misc.empty()) << "no menu under the title " << kTranslatedTitles[2];
+	EXPECT_TRUE(WaitUntil([&] { return SettingsLanguage() == kLanguage; }))
+	    << "the settings name " << SettingsLanguage();
+	const PersonWindowLayout after = PersonLayout(window);
+	ASSERT_EQ(after.titles.size(), 3u);
+	ASSERT_GT(after.titles[2].left, before.titles[2].right);
+	std::string misc = OpenMenu(window, Centre(after.titles[2]), "Misc");
+	EXPECT_FALSE(misc.empty()) << "no menu under the title " << after.menus[2].title << "\n"
+	                           << Describe();
 	Capture(window).SaveScreenshot("e2e-person-window-second-language");
 	Key(window, "Escape");
 
-	EXPECT_TRUE(WaitUntil([&] { return SettingsLanguage() == kLanguage; }))
-	    << "the settings name " << SettingsLanguage();
 	Key(window, "ctrl+q");
 	ASSERT_TRUE(WaitForExit()) << "the program did not end by itself";
 	EXPECT_EQ(SettingsLanguage(), kLanguage);

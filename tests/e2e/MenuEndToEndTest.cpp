@@ -12,21 +12,23 @@ class MenuEndToEnd : public EndToEndFixture { };
 
 TEST_F(MenuEndToEnd, MenuOpensAtTheFirstClickOfAFocusedWindow)
 {
-	const MenuLabels titles = { "File", "Edit", "Misc" };
 	Start({});
 	std::string window = FindWindow("New Person");
 	ASSERT_FALSE(window.empty()) << "no person window on " << fXvfb.Display();
-	for (int title = 0; title < int(titles.size()); title++) {
-		SCOPED_TRACE(titles[size_t(title)]);
+	const PersonWindowLayout layout = PersonLayout(window);
+	ASSERT_FALSE(layout.menus.empty());
+	for (size_t title = 0; title < layout.menus.size(); title++) {
+		const std::string& name = layout.menus[title].title;
+		SCOPED_TRACE(name);
 		Xdo("windowfocus --sync " + window);
-		BRect frame = MenuBarItemFrame(titles, title);
-		Click(window, BPoint((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2));
-		std::string menu = FindWindow(titles[size_t(title)], 2);
-		ASSERT_FALSE(menu.empty()) << "the menu did not open, or closed at once";
-		snooze(300000);
-		EXPECT_EQ(FindWindows(titles[size_t(title)]).size(), 1u) << "the menu closed by itself";
+		WaitForIdle();
+		std::string menu = OpenMenu(window, Centre(layout.titles[title]), name);
+		ASSERT_FALSE(menu.empty()) << "the menu did not open, or closed at once\n" << Describe();
+		// Once the program has handled the click and all it set off, and
+		// sleeps, nothing is left that could close the menu.
+		EXPECT_EQ(FindWindows(name).size(), 1u) << "the menu closed by itself\n" << Describe();
 		Key(window, "Escape");
-		ASSERT_TRUE(WaitUntil([&] { return FindWindows(titles[size_t(title)]).empty(); }));
+		ASSERT_TRUE(WaitUntil([&] { return FindWindows(name).empty(); }));
 	}
 }
 

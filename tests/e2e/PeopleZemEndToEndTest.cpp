@@ -24,10 +24,7 @@ TEST_F(PeopleZemEndToEnd, CreateSaveQuitAndOpenAgain)
 	ASSERT_TRUE(WaitForTitle(window, "*New Person"));
 
 	// Ctrl+S on a new person opens the save panel with the name proposed.
-	Key(window, "ctrl+s");
-	std::string panel = FindWindow("Save");
-	ASSERT_FALSE(panel.empty()) << "no save panel";
-	Key(panel, "Return");
+	SaveNewPerson(window);
 	std::string path = Home() + "/people/Jane Doe Smith";
 	ASSERT_TRUE(WaitUntil([&] {
 		return Attributes(path).find("user.META:city=\"Paris\"") != std::string::npos;
@@ -52,7 +49,7 @@ TEST_F(PeopleZemEndToEnd, CreateSaveQuitAndOpenAgain)
 	// writes every field from the window) keeps what was read back.
 	Start({ path });
 	window = FindWindow("Jane Doe Smith");
-	ASSERT_FALSE(window.empty()) << "the file's window did not open";
+	ASSERT_FALSE(window.empty()) << "the file's window did not open\n" << Describe();
 	TypeIntoRow(window, 1, "JD");
 	ASSERT_TRUE(WaitForTitle(window, "*Jane Doe Smith"));
 	Key(window, "ctrl+s");

@@ -11,11 +11,10 @@
 #include <storage/File.h>
 #include <storage/NodeInfo.h>
 
+#include "common/ScratchFolder.h"
 #include "icon/Colours.h"
 #include "icon/PeopleBitmapCreator.h"
 #include "resources/ResourceLoaders.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -153,18 +152,12 @@ class PersonFileTest : public testing::Test {
 protected:
 	void SetUp() override
 	{
-		std::string pattern = (fs::temp_directory_path() / "zem-icon-XXXXXX").string();
-		ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-		fFolder = pattern;
-		fPath = (fFolder / "Person").string();
+		ASSERT_FALSE(fFolder.Path().empty());
+		fPath = fFolder / "Person";
 		fFile = std::make_unique<BFile>(fPath.c_str(), B_READ_WRITE | B_CREATE_FILE);
 		ASSERT_EQ(fFile->InitCheck(), B_OK);
 	}
-	void TearDown() override
-	{
-		fFile.reset();
-		fs::remove_all(fFolder);
-	}
+	void TearDown() override { fFile.reset(); }
 
 	void WriteIcon(const std::vector<uint8>& bytes, type_code type = B_LARGE_ICON_TYPE)
 	{
@@ -183,7 +176,7 @@ protected:
 		EXPECT_TRUE(read.HaveIcon()) << what;
 	}
 
-	fs::path fFolder;
+	ScratchFolder fFolder { "zem-icon" };
 	std::string fPath;
 	std::unique_ptr<BFile> fFile;
 };

@@ -167,27 +167,15 @@ protected:
 	}
 
 	// Waits until the window has gone (it quit itself).
-	bool WaitGone(int32 token, bigtime_t timeout = 5000000)
+	bool WaitGone(int32 token)
 	{
-		bigtime_t end = system_time() + timeout;
-		while (BLooper::LooperForToken(token) != nullptr) {
-			if (system_time() > end)
-				return false;
-			snooze(2000);
-		}
-		return true;
+		return WaitUntil([&] { return BLooper::LooperForToken(token) == nullptr; });
 	}
 
 	// Waits until the window has counted at least that many messages.
-	bool WaitCount(CountingWindow* window, uint32 what, int32 count, bigtime_t timeout = 5000000)
+	bool WaitCount(CountingWindow* window, uint32 what, int32 count)
 	{
-		bigtime_t end = system_time() + timeout;
-		while (window->Count(what) < count) {
-			if (system_time() > end)
-				return false;
-			snooze(2000);
-		}
-		return true;
+		return WaitUntil([&] { return window->Count(what) >= count; });
 	}
 
 	HeadlessBackend* fBackend = nullptr;

@@ -15,6 +15,7 @@
 #include <storage/Node.h>
 
 #include "common/Headless.h"
+#include "common/ScratchHome.h"
 
 namespace {
 
@@ -101,22 +102,6 @@ TEST(GroupNames, TheTableKeepsEachNameOnceInByteOrder)
 // A home folder with a few Person files.
 class GroupNamesTree : public testing::Test {
 protected:
-	void SetUp() override
-	{
-		std::string pattern = std::filesystem::temp_directory_path().string() + "/groups-XXXXXX";
-		ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-		fRoot = pattern;
-		const char* old = std::getenv("HOME");
-		fOldHome = old != nullptr ? old : "";
-		setenv("HOME", fRoot.c_str(), 1);
-	}
-
-	void TearDown() override
-	{
-		setenv("HOME", fOldHome.c_str(), 1);
-		std::filesystem::remove_all(fRoot);
-	}
-
 	void Person(const std::string& path, const std::string* group)
 	{
 		std::string full = fRoot + "/" + path;
@@ -145,8 +130,8 @@ protected:
 		Person("people/NoGroup", static_cast<const std::string*>(nullptr));
 	}
 
-	std::string fRoot;
-	std::string fOldHome;
+	ScratchHome fScratch { "groups" };
+	const std::string fRoot = fScratch.Home();
 };
 
 const Names kTreeNames = { "", "Club", "Friends", "Work", "band", "x", "y" };

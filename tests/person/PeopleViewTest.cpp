@@ -332,8 +332,7 @@ TEST_F(PeopleViewTest, AFileWithoutWritePermissionOpensReadOnly)
 				_exit(4);
 			}
 			int status = 0;
-			bool ended
-			    = WaitUntil([&] { return waitpid(child, &status, WNOHANG) == child; }, 50000000);
+			bool ended = WaitUntil([&] { return waitpid(child, &status, WNOHANG) == child; });
 			if (!ended)
 				kill(child, SIGKILL);
 			ASSERT_TRUE(ended);

@@ -248,8 +248,15 @@ TEST_P(PeopleWindowClose, TheCloseQuestionsAnswers)
 	ASSERT_NE(alert, nullptr);
 	EXPECT_STREQ(alert->Text(), "Do you want to save changes to the 'Jane' Person file?");
 	ASSERT_EQ(alert->CountButtons(), 3);
+	BMessenger alertMessenger(alert);
 	ClickAlertButton(alert, c.answer);
-	EXPECT_EQ(WaitGone(messenger, c.closes ? 5000000 : 300000), c.closes);
+	// The window acts on the answer as soon as the alert is gone; once it
+	// has handled what came after, it has either gone or stays.
+	ASSERT_TRUE(WaitGone(alertMessenger));
+	if (c.closes)
+		EXPECT_TRUE(WaitGone(messenger));
+	else
+		EXPECT_EQ(headless::Flush(window), B_OK) << "the window closed";
 	if (c.withFile) {
 		std::string city;
 		bool stored = ReadXattr(path, "META:city", &city);

@@ -1,11 +1,8 @@
 #include "PeopleWindowTestSupport.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <sys/stat.h>
 #include <sys/xattr.h>
 
 #include <app/AppDefs.h>
@@ -22,9 +19,6 @@ namespace person_test {
 
 namespace {
 
-	const char* const kVariables[]
-	    = { "HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR" };
-
 	void QuitAllWindows()
 	{
 		for (int32 attempt = 0; attempt < 100 && be_app->CountWindows() > 0; attempt++) {
@@ -33,7 +27,7 @@ namespace {
 				break;
 			BMessenger messenger(window);
 			headless::Quit(window);
-			WaitGone(messenger, 2000000);
+			WaitGone(messenger);
 		}
 	}
 
@@ -43,17 +37,7 @@ void
 PersonFixture::SetUp()
 {
 	ASSERT_NE(headless::Start(), nullptr);
-	std::string pattern = std::filesystem::temp_directory_path().string() + "/person-test-XXXXXX";
-	ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-	fRoot = pattern;
-	const std::string folders[] = { Home(), fRoot + "/config", fRoot + "/cache", fRoot + "/run" };
-	for (size_t index = 0; index < std::size(kVariables); index++) {
-		const char* old = std::getenv(kVariables[index]);
-		fOldEnvironment[kVariables[index]] = old != nullptr ? old : std::string(1, '\0');
-		std::filesystem::create_directories(folders[index]);
-		chmod(folders[index].c_str(), 0700);
-		setenv(kVariables[index], folders[index].c_str(), 1);
-	}
+	ASSERT_FALSE(Root().empty());
 	// The program starts its index once a window is painted; a test's home
 	// is new, so its index is started here.
 	ASSERT_EQ(GroupNames::StartIndex(), B_OK);
@@ -70,16 +54,6 @@ PersonFixture::TearDown()
 	gPrefs = nullptr;
 	fApp.reset();
 	AttributeIndex::StopDefault();
-	for (auto& [name, value] : fOldEnvironment) {
-		if (value == std::string(1, '\0'))
-			unsetenv(name.c_str());
-		else
-			setenv(name.c_str(), value.c_str(), 1);
-	}
-	std::error_code ignored;
-	std::filesystem::permissions(
-	    fRoot, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
-	std::filesystem::remove_all(fRoot, ignored);
 }
 
 std::string
@@ -114,20 +88,8 @@ PersonFixture::OpenWindow(const std::string& path)
 	return window;
 }
 
-bool
-WaitUntil(const std::function<bool()>& condition, bigtime_t timeout)
-{
-	bigtime_t end = system_time() + timeout;
-	while (!condition()) {
-		if (system_time() > end)
-			return false;
-		snooze(2000);
-	}
-	return true;
-}
-
 BAlert*
-WaitForAlert(bigtime_t timeout)
+WaitForAlert(std::chrono::milliseconds timeout)
 {
 	BAlert* found = nullptr;
 	HeadlessBackend* backend = headless::Start();
@@ -171,7 +133,7 @@ ClickAlertButton(BAlert* alert, int32 index)
 }
 
 bool
-WaitGone(const BMessenger& looper, bigtime_t timeout)
+WaitGone(const BMessenger& looper, std::chrono::milliseconds timeout)
 {
 	return WaitUntil([&] { return !looper.IsValid(); }, timeout);
 }

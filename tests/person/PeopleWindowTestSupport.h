@@ -1,11 +1,11 @@
-// Shared pieces of the person window tests: a fresh home, settings, cache
-// and runtime folder for every test, the shared preferences, the in-memory
+// Shared pieces of the person window tests: a scratch home for every test,
+// the shared preferences, the in-memory
 // screen, an application object that never runs (so windows and alerts
 // register and can be found), Person files made on disk, and the alerts a
 // window shows.
 #pragma once
 
-#include <functional>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
@@ -16,6 +16,7 @@
 #include <storage/EntryRef.h>
 
 #include "common/Headless.h"
+#include "common/ScratchHome.h"
 
 class BAlert;
 class PeopleWindow;
@@ -27,9 +28,9 @@ protected:
 	void SetUp() override;
 	void TearDown() override;
 
-	const std::string& Root() const { return fRoot; }
-	std::string Home() const { return fRoot + "/home"; }
-	std::string LanguageFolder() const { return fRoot + "/config/People.zem/Languages"; }
+	const std::string& Root() const { return fScratch.Root(); }
+	std::string Home() const { return fScratch.Home(); }
+	std::string LanguageFolder() const { return fScratch.Config() + "/People.zem/Languages"; }
 
 	// A file at path (relative to Home()) with these attribute texts, each
 	// stored as a string with its NUL.
@@ -43,8 +44,7 @@ protected:
 	std::unique_ptr<BApplication> fApp;
 
 private:
-	std::string fRoot;
-	std::map<std::string, std::string> fOldEnvironment;
+	ScratchHome fScratch { "person-test" };
 };
 
 // Runs f with the window locked.
@@ -60,15 +60,12 @@ Locked(BWindow* window, F f)
 	return f();
 }
 
-// Polls until the condition holds; false after the timeout.
-bool WaitUntil(const std::function<bool()>& condition, bigtime_t timeout = 5000000);
-
 // The first alert on the screen, waited for; null when none shows.
-BAlert* WaitForAlert(bigtime_t timeout = 5000000);
+BAlert* WaitForAlert(std::chrono::milliseconds timeout = kWaitTimeout);
 // Presses a button of the alert with the mouse.
 void ClickAlertButton(BAlert* alert, int32 index);
 // True once the looper has gone.
-bool WaitGone(const BMessenger& looper, bigtime_t timeout = 5000000);
+bool WaitGone(const BMessenger& looper, std::chrono::milliseconds timeout = kWaitTimeout);
 
 // The raw value of the extended attribute behind an attribute name, and
 // whether it exists.

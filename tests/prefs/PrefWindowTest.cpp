@@ -211,9 +211,6 @@ protected:
 	{
 		SettingsFolderFixture::SetUp();
 		ASSERT_NE(headless::Start(), nullptr);
-		const char* home = std::getenv("HOME");
-		fOldHome = home != nullptr ? home : "";
-		setenv("HOME", Root().c_str(), 1);
 		WriteLanguage(kTestLanguage, LanguageBytes("T"));
 		gPrefs = Quietly([] { return new Preferences; });
 		_StartApplication();
@@ -228,7 +225,6 @@ protected:
 			fAppThread.join();
 		Quietly([] { delete gPrefs; });
 		gPrefs = nullptr;
-		setenv("HOME", fOldHome.c_str(), 1);
 		SettingsFolderFixture::TearDown();
 	}
 
@@ -355,8 +351,6 @@ private:
 		for (int i = 0; i < 1000 && !fApp->IsRunning(); i++)
 			snooze(1000);
 	}
-
-	std::string fOldHome;
 };
 
 TEST_F(PrefWindowTest, TheControlsStartFromTheSettings)

@@ -1,40 +1,22 @@
-// A fresh common settings folder for each test: XDG_CONFIG_HOME points at
-// a temporary folder that is removed afterwards.
+// A fresh common settings folder for each test, in a scratch home that is
+// removed afterwards.
 #pragma once
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
 
+#include "common/ScratchHome.h"
+
 class SettingsFolderFixture : public testing::Test {
 protected:
-	void SetUp() override
-	{
-		const char* old = std::getenv("XDG_CONFIG_HOME");
-		fHadOld = old != nullptr;
-		fOld = fHadOld ? old : "";
-		std::string pattern
-		    = std::filesystem::temp_directory_path().string() + "/prefs-test-XXXXXX";
-		ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-		fRoot = pattern;
-		setenv("XDG_CONFIG_HOME", fRoot.c_str(), 1);
-	}
+	void SetUp() override { ASSERT_FALSE(fScratch.Root().empty()); }
 
-	void TearDown() override
-	{
-		if (fHadOld)
-			setenv("XDG_CONFIG_HOME", fOld.c_str(), 1);
-		else
-			unsetenv("XDG_CONFIG_HOME");
-		std::error_code ignored;
-		std::filesystem::remove_all(fRoot, ignored);
-	}
-
-	const std::string& Root() const { return fRoot; }
-	std::string PeopleFolder() const { return fRoot + "/People.zem"; }
+	// The common settings folder.
+	std::string Root() const { return fScratch.Config(); }
+	std::string PeopleFolder() const { return Root() + "/People.zem"; }
 	std::string SettingsFile() const { return PeopleFolder() + "/People.zem_settings"; }
 	std::string LanguageFolder() const { return PeopleFolder() + "/Languages"; }
 
@@ -54,7 +36,5 @@ protected:
 	}
 
 private:
-	std::string fRoot;
-	std::string fOld;
-	bool fHadOld = false;
+	ScratchHome fScratch { "prefs-test" };
 };

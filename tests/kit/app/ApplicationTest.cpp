@@ -11,33 +11,12 @@
 #include <storage/Resources.h>
 
 #include "LoopTestSupport.h"
+#include "common/ScratchFolder.h"
 
 namespace {
 
 constexpr const char* kSignature = "application/x-vnd.zem-apptest";
 constexpr uint32 kMsgCheck = FourCC("chck");
-
-class TempFolder {
-public:
-	TempFolder()
-	{
-		char name[] = "/tmp/zem-app-XXXXXX";
-		fPath = mkdtemp(name);
-	}
-	~TempFolder() { std::filesystem::remove_all(fPath); }
-	std::string Path(const std::string& name = "") const
-	{
-		return name.empty() ? fPath : fPath + "/" + name;
-	}
-	std::string Touch(const std::string& name) const
-	{
-		std::ofstream(Path(name)) << "";
-		return Path(name);
-	}
-
-private:
-	std::string fPath;
-};
 
 class TestApp : public BApplication {
 public:
@@ -95,18 +74,18 @@ struct LaunchCase {
 
 TEST(ApplicationTest, RunDeliversArgvThenRefsThenReadyToRun)
 {
-	Reaper reaper;
-	TempFolder folder;
-	std::string file = folder.Touch("Jane Doe");
-	std::string other = folder.Touch("other");
-	std::filesystem::create_directory(folder.Path("subfolder"));
+	TestReaper reaper;
+	ScratchFolder folder { "zem-app" };
+	std::string file = folder.MakeFile("Jane Doe");
+	std::string other = folder.MakeFile("other");
+	folder.MakeFolder("subfolder");
 	const LaunchCase cases[] = {
 		{ "no words", { "/usr/bin/people" }, { "ready" }, {} },
 		{ "words only", { "/usr/bin/people", "META:name Jane", "META:city X" }, { "argv", "ready" },
 		    {} },
 		{ "files among words",
-		    { "/usr/bin/people", file, "META:name Jane", folder.Path("missing"),
-		        folder.Path("subfolder"), other },
+		    { "/usr/bin/people", file, "META:name Jane", folder / "missing", folder / "subfolder",
+		        other },
 		    { "argv", "refs", "ready" }, { file, other } },
 	};
 	for (const LaunchCase& c : cases) {
@@ -123,9 +102,9 @@ TEST(ApplicationTest, RunDeliversArgvThenRefsThenReadyToRun)
 
 TEST(ApplicationTest, RelativeWordsAreTakenFromTheCurrentFolder)
 {
-	Reaper reaper;
-	TempFolder folder;
-	std::string file = folder.Touch("relative");
+	TestReaper reaper;
+	ScratchFolder folder { "zem-app" };
+	std::string file = folder.MakeFile("relative");
 	char previous[4096];
 	ASSERT_NE(getcwd(previous, sizeof(previous)), nullptr);
 	ASSERT_EQ(chdir(folder.Path().c_str()), 0);
@@ -138,7 +117,7 @@ TEST(ApplicationTest, RelativeWordsAreTakenFromTheCurrentFolder)
 
 TEST(ApplicationTest, WithoutSetWordsTheCommandLineIsUsed)
 {
-	Reaper reaper;
+	TestReaper reaper;
 	TestApp app;
 	app.Run();
 	// The test program's own command line; its first word is never a ref.
@@ -149,7 +128,7 @@ TEST(ApplicationTest, WithoutSetWordsTheCommandLineIsUsed)
 
 TEST(ApplicationTest, AboutRequestedReachesTheHook)
 {
-	Reaper reaper;
+	TestReaper reaper;
 	TestApp app;
 	app.SetLaunchArguments({ "people" });
 	app.fOnReady = [](TestApp* self) {
@@ -250,7 +229,7 @@ struct QuitCase {
 
 TEST(ApplicationTest, QuitAsksWindowsInTurnAndStopsAtTheFirstRefusal)
 {
-	Reaper reaper;
+	TestReaper reaper;
 	const QuitCase cases[] = {
 		{ "no windows", {}, {}, {} },
 		{ "all agree", { true, true, true }, { "w0", "w1", "w2" }, {} },
@@ -300,7 +279,7 @@ TEST(ApplicationTest, QuitAsksWindowsInTurnAndStopsAtTheFirstRefusal)
 
 TEST(ApplicationTest, AWindowThatGoesWhileOthersAreAskedIsSkipped)
 {
-	Reaper reaper;
+	TestReaper reaper;
 	WindowLog log;
 	TestApp app;
 	app.SetLaunchArguments({ "people" });
@@ -327,7 +306,7 @@ TEST(ApplicationTest, AWindowThatGoesWhileOthersAreAskedIsSkipped)
 
 TEST(ApplicationTest, WindowsComeAndGoFromManyThreads)
 {
-	Reaper reaper;
+	TestReaper reaper;
 	WindowLog log;
 	TestApp app;
 	std::atomic<bool> stop { false };

@@ -90,7 +90,7 @@ TEST(LaunchChannelTest, DecodeRefusesMessagesOfTheWrongShape)
 
 TEST(LaunchChannelTest, ALaterStartHandsItsWordsToTheFirst)
 {
-	Reaper reaper;
+	TestReaper reaper;
 	Serving first;
 	Target& target = first.target;
 	bool handedOver = false;
@@ -111,7 +111,7 @@ TEST(LaunchChannelTest, ALaterStartHandsItsWordsToTheFirst)
 
 TEST(LaunchChannelTest, TheFolderIsPrivateAndAnUnsafeOneIsRefused)
 {
-	Reaper reaper;
+	TestReaper reaper;
 	RuntimeFolder runtime;
 	LaunchChannel channel(kSignature);
 	std::string folder;
@@ -137,7 +137,7 @@ TEST(LaunchChannelTest, TheFolderIsPrivateAndAnUnsafeOneIsRefused)
 
 TEST(LaunchChannelTest, WithoutARuntimeFolderAPrivateOneUnderTmpIsUsed)
 {
-	Reaper reaper;
+	TestReaper reaper;
 	RuntimeFolder runtime;
 	unsetenv("XDG_RUNTIME_DIR");
 	// A name of its own, so that parallel test runs do not meet.
@@ -155,7 +155,7 @@ TEST(LaunchChannelTest, WithoutARuntimeFolderAPrivateOneUnderTmpIsUsed)
 
 TEST(LaunchChannelTest, AStaleSocketDoesNotBlockANewStart)
 {
-	Reaper reaper;
+	TestReaper reaper;
 	RuntimeFolder runtime;
 	Target target;
 	LaunchChannel channel(kSignature);
@@ -212,7 +212,7 @@ Prefixed(const std::string& body, uint32 length)
 
 TEST(LaunchChannelTest, GarbageFromAClientIsIgnored)
 {
-	Reaper reaper;
+	TestReaper reaper;
 	Serving serving;
 	LaunchChannel& channel = serving.channel;
 	Target& target = serving.target;
@@ -248,7 +248,7 @@ TEST(LaunchChannelTest, AnotherUsersConnectionIsRefused)
 {
 	if (geteuid() != 0)
 		GTEST_SKIP() << "needs root to act as another user";
-	Reaper reaper;
+	TestReaper reaper;
 	Serving serving;
 	std::string path = serving.channel.SocketPath();
 	std::string folder = path.substr(0, path.rfind('/'));
@@ -314,7 +314,7 @@ public:
 
 TEST(LaunchChannelTest, ASecondStartOfTheProgramHandsOverAndEnds)
 {
-	Reaper reaper(30);
+	TestReaper reaper;
 	RuntimeFolder runtime;
 	std::string folder = runtime.Path() + "/documents";
 	ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);

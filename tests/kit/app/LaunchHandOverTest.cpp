@@ -101,7 +101,7 @@ private:
 
 TEST(LaunchHandOverTest, AStartIsDeliveredAtMostOnceWhileTheInstanceIsStopped)
 {
-	Reaper reaper(90);
+	TestReaper reaper(90);
 	RuntimeFolder runtime;
 	std::string record = runtime.Path() + "/record";
 	InstanceProcess instance(record);
@@ -138,7 +138,7 @@ TEST(LaunchHandOverTest, AStartIsDeliveredAtMostOnceWhileTheInstanceIsStopped)
 
 TEST(LaunchHandOverTest, WordsNobodyCommitsAreNeverDelivered)
 {
-	Reaper reaper;
+	TestReaper reaper;
 	Serving serving;
 	std::string path = serving.channel.SocketPath();
 	std::string bytes;
@@ -236,7 +236,7 @@ private:
 
 TEST(LaunchHandOverTest, ACommittedHandOverIsNeverSentTwice)
 {
-	Reaper reaper(60);
+	TestReaper reaper(60);
 	RuntimeFolder runtime;
 	LaunchChannel channel(kSignature);
 	std::string folder;
@@ -262,7 +262,7 @@ TEST(LaunchHandOverTest, ACommittedHandOverIsNeverSentTwice)
 
 TEST(LaunchHandOverTest, ATricklingClientDoesNotHoldTheSocket)
 {
-	Reaper reaper(60);
+	TestReaper reaper(60);
 	Serving serving;
 	std::string path = serving.channel.SocketPath();
 	std::string bytes;
@@ -310,7 +310,7 @@ ProcessSeconds()
 
 TEST(LaunchHandOverTest, AnInstanceOutOfDescriptorsWaitsAndThenServes)
 {
-	Reaper reaper(60);
+	TestReaper reaper(60);
 	Serving serving;
 	std::string bytes;
 	ASSERT_EQ(LaunchChannel::Encode({ "people", "late" }, "/", &bytes), B_OK);
@@ -358,7 +358,7 @@ TEST(LaunchHandOverTest, AnotherUsersSocketIsRefusedAndSaysSo)
 	if (geteuid() != 0)
 		GTEST_SKIP() << "needs root to act as another user";
 	constexpr uid_t kOther = 65534;
-	Reaper reaper(30);
+	TestReaper reaper(30);
 	RuntimeFolder runtime;
 	LaunchChannel channel(kSignature);
 	std::string folder;

@@ -17,6 +17,8 @@
 #include <support/FileDescriptor.h>
 
 #include "LoopTestSupport.h"
+#include "common/ScopedVariable.h"
+#include "common/ScratchFolder.h"
 
 namespace launchtest {
 
@@ -25,29 +27,11 @@ constexpr const char* kSignature = "application/x-vnd.zem-launchtest";
 // A fresh XDG_RUNTIME_DIR for the test, and the old one back afterwards.
 class RuntimeFolder {
 public:
-	RuntimeFolder()
-	{
-		const char* old = getenv("XDG_RUNTIME_DIR");
-		fHadOld = old != nullptr;
-		fOld = fHadOld ? old : "";
-		char name[] = "/tmp/zem-runtime-XXXXXX";
-		fPath = mkdtemp(name);
-		setenv("XDG_RUNTIME_DIR", fPath.c_str(), 1);
-	}
-	~RuntimeFolder()
-	{
-		if (fHadOld)
-			setenv("XDG_RUNTIME_DIR", fOld.c_str(), 1);
-		else
-			unsetenv("XDG_RUNTIME_DIR");
-		std::filesystem::remove_all(fPath);
-	}
-	const std::string& Path() const { return fPath; }
+	const std::string& Path() const { return fFolder.Path(); }
 
 private:
-	std::string fPath;
-	std::string fOld;
-	bool fHadOld;
+	ScratchFolder fFolder { "zem-runtime" };
+	ScopedVariable fVariable { "XDG_RUNTIME_DIR", fFolder.Path().c_str() };
 };
 
 struct Target {

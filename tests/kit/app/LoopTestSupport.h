@@ -1,67 +1,19 @@
-// Helpers for loop tests: a reaper that ends a hung test, waiting with a
-// deadline, and a handler that records what reaches it.
+// Helpers for loop tests: a handler and a looper that record what reaches
+// them. The reaper and waiting with a deadline are the common ones.
 #pragma once
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include <app/Handler.h>
 #include <app/Looper.h>
 #include <app/Message.h>
 
-// Aborts the whole test program if the test has not finished in time, so a
-// deadlock fails loudly instead of hanging the run.
-class Reaper {
-public:
-	explicit Reaper(int seconds = 20)
-	{
-		fThread = std::thread([this, seconds] {
-			std::unique_lock<std::mutex> lock(fLock);
-			if (!fCondition.wait_for(
-			        lock, std::chrono::seconds(seconds), [this] { return fDone; })) {
-				fprintf(stderr, "reaper: %s did not finish in %d s\n",
-				    testing::UnitTest::GetInstance()->current_test_info()->name(), seconds);
-				abort();
-			}
-		});
-	}
-	~Reaper()
-	{
-		{
-			std::lock_guard<std::mutex> lock(fLock);
-			fDone = true;
-		}
-		fCondition.notify_all();
-		fThread.join();
-	}
-
-private:
-	std::mutex fLock;
-	std::condition_variable fCondition;
-	bool fDone = false;
-	std::thread fThread;
-};
-
-// Polls a condition until it holds or the time is up.
-inline bool
-WaitUntil(const std::function<bool()>& condition, int milliseconds = 5000)
-{
-	auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-	while (!condition()) {
-		if (std::chrono::steady_clock::now() > deadline)
-			return false;
-		std::this_thread::sleep_for(std::chrono::milliseconds(1));
-	}
-	return true;
-}
+#include "common/TestReaper.h"
+#include "common/Wait.h"
 
 // What a handler saw, kept outside it so that it survives the handler.
 struct Record {

@@ -18,7 +18,7 @@ constexpr uint32 kMsgMark = FourCC("mark");
 
 TEST(LooperTest, ManyPostersKeepTheirOrderAndNeverBlock)
 {
-	Reaper reaper;
+	TestReaper reaper;
 	Record record;
 	auto* looper = new RecordingLooper("posted", &record);
 	looper->Run();
@@ -62,7 +62,7 @@ TEST(LooperTest, ManyPostersKeepTheirOrderAndNeverBlock)
 
 TEST(LooperTest, PostedMessagesAreCopies)
 {
-	Reaper reaper;
+	TestReaper reaper;
 	Record record;
 	auto* looper = new RecordingLooper("copies", &record);
 	looper->Run();
@@ -80,7 +80,7 @@ TEST(LooperTest, PostedMessagesAreCopies)
 
 TEST(LooperTest, AMessageForADeletedHandlerIsDropped)
 {
-	Reaper reaper;
+	TestReaper reaper;
 	Record record;
 	auto* looper = new RecordingLooper("looper", &record);
 	auto* handler = new RecordingHandler("doomed", &record);
@@ -110,7 +110,7 @@ TEST(LooperTest, AMessageForADeletedHandlerIsDropped)
 
 TEST(LooperTest, RoutingPrefersTheNamedHandlerThenThePreferredThenTheLooper)
 {
-	Reaper reaper;
+	TestReaper reaper;
 	Record record;
 	auto* looper = new RecordingLooper("looper", &record);
 	auto* named = new RecordingHandler("named", &record);
@@ -171,7 +171,7 @@ public:
 
 TEST(LooperTest, UnhandledMessagesGoDownTheNextHandlerChain)
 {
-	Reaper reaper;
+	TestReaper reaper;
 	Record record;
 	auto* looper = new RecordingLooper("window", &record);
 	auto* parent = new RecordingHandler("parent", &record);
@@ -192,7 +192,7 @@ TEST(LooperTest, UnhandledMessagesGoDownTheNextHandlerChain)
 
 TEST(LooperTest, MessengersToAQuitLooperAnswerBadPort)
 {
-	Reaper reaper;
+	TestReaper reaper;
 	Record record;
 	std::atomic<bool> deleted { false };
 	auto* looper = new RecordingLooper("gone", &record, &deleted);
@@ -249,7 +249,7 @@ TEST(LooperTest, ALockerFailsSafelyWhenTheLooperGoesWhileWaiting)
 	};
 	for (const Locker& locker : lockers) {
 		SCOPED_TRACE(locker.how);
-		Reaper reaper;
+		TestReaper reaper;
 		Record record;
 		std::atomic<bool> deleted { false };
 		std::atomic<bool> inside { false };
@@ -292,7 +292,7 @@ TEST(LooperTest, ALockerFailsSafelyWhenTheLooperGoesWhileWaiting)
 
 TEST(LooperTest, LockIsReentrantAndExcludesOtherThreads)
 {
-	Reaper reaper;
+	TestReaper reaper;
 	Record record;
 	auto* looper = new RecordingLooper("locks", &record);
 	looper->Run();
@@ -326,7 +326,7 @@ TEST(LooperTest, LockIsReentrantAndExcludesOtherThreads)
 
 TEST(LooperTest, LockLooperFromAnotherThreadStopsDispatching)
 {
-	Reaper reaper;
+	TestReaper reaper;
 	Record record;
 	std::atomic<bool> held { false };
 	std::atomic<int> dispatchedWhileHeld { 0 };
@@ -365,7 +365,7 @@ TEST(LooperTest, LockLooperFromAnotherThreadStopsDispatching)
 
 TEST(LooperTest, QuitFromInsideEndsAfterTheCurrentMessage)
 {
-	Reaper reaper;
+	TestReaper reaper;
 	Record record;
 	std::atomic<bool> deleted { false };
 	auto* looper = new RecordingLooper("inside", &record, &deleted);
@@ -393,7 +393,7 @@ TEST(LooperTest, QuitFromInsideEndsAfterTheCurrentMessage)
 
 TEST(LooperTest, QuitRequestedDecidesWhetherTheLooperQuits)
 {
-	Reaper reaper;
+	TestReaper reaper;
 	Record record;
 	std::atomic<bool> deleted { false };
 	auto* looper = new RecordingLooper("asked", &record, &deleted);
@@ -410,7 +410,7 @@ TEST(LooperTest, QuitRequestedDecidesWhetherTheLooperQuits)
 
 TEST(LooperTest, QuitFromOutsideWaitsForTheLoopEvenWhileItWantsTheLock)
 {
-	Reaper reaper;
+	TestReaper reaper;
 	Record record;
 	std::atomic<bool> deleted { false };
 	auto* looper = new RecordingLooper("outside", &record, &deleted);
@@ -427,7 +427,7 @@ TEST(LooperTest, QuitFromOutsideWaitsForTheLoopEvenWhileItWantsTheLock)
 
 TEST(LooperTest, QuitOfALooperThatNeverRanDeletesIt)
 {
-	Reaper reaper;
+	TestReaper reaper;
 	Record record;
 	std::atomic<bool> deleted { false };
 	auto* looper = new RecordingLooper("idle", &record, &deleted);
@@ -438,7 +438,7 @@ TEST(LooperTest, QuitOfALooperThatNeverRanDeletesIt)
 
 TEST(LooperTest, QuitByPostedQuitLoopMessage)
 {
-	Reaper reaper;
+	TestReaper reaper;
 	Record record;
 	std::atomic<bool> deleted { false };
 	auto* looper = new RecordingLooper("posted quit", &record, &deleted);
@@ -449,7 +449,7 @@ TEST(LooperTest, QuitByPostedQuitLoopMessage)
 
 TEST(LooperTest, LooperForThreadFindsTheRunningLooper)
 {
-	Reaper reaper;
+	TestReaper reaper;
 	Record record;
 	auto* looper = new RecordingLooper("threaded", &record);
 	std::atomic<BLooper*> found { nullptr };
@@ -504,7 +504,7 @@ protected:
 
 TEST(LooperTest, TimedEventsFireWithoutPostsAndIdleDoesNotSpin)
 {
-	Reaper reaper;
+	TestReaper reaper;
 	auto* looper = new TimedLooper();
 	looper->Run();
 	looper->PostMessage(kMsgPing);
@@ -526,7 +526,7 @@ TEST(LooperTest, TimedEventsFireWithoutPostsAndIdleDoesNotSpin)
 
 TEST(LooperTest, HandlersCanBeAddedAndRemoved)
 {
-	Reaper reaper;
+	TestReaper reaper;
 	Record record;
 	auto* looper = new RecordingLooper("handlers", &record);
 	RecordingHandler a("a", &record);

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
-#include <ftw.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,44 +16,19 @@
 #include <interface/TextView.h>
 
 #include "ControlsTestSupport.h"
+#include "common/ScratchFolder.h"
 
 using namespace controls_test;
 
 namespace {
 
-int
-RemoveOne(const char* path, const struct stat*, int, struct FTW*)
-{
-	return remove(path);
-}
-
-class TempFolder {
-public:
-	TempFolder()
-	{
-		char pattern[] = "/tmp/zem-panel-XXXXXX";
-		fPath = mkdtemp(pattern);
-	}
-	~TempFolder() { nftw(fPath.c_str(), RemoveOne, 8, FTW_DEPTH | FTW_PHYS); }
-
-	void File(const char* name) const
-	{
-		close(open((fPath + "/" + name).c_str(), O_CREAT | O_WRONLY, 0644));
-	}
-	void Folder(const char* name) const { mkdir((fPath + "/" + name).c_str(), 0755); }
-	const std::string& Path() const { return fPath; }
-
-private:
-	std::string fPath;
-};
-
 TEST(FileListView, FoldersFirstThenFilesByNameWithoutHidden)
 {
-	TempFolder folder;
+	ScratchFolder folder { "zem-panel" };
 	for (const char* name : { "zeta", "alpha.txt", "Beta", ".hidden" })
-		folder.File(name);
+		folder.MakeFile(name);
 	for (const char* name : { "people", "Archive" })
-		folder.Folder(name);
+		folder.MakeFolder(name);
 	std::string error;
 	std::vector<FileListView::Entry> entries = FileListView::ListFolder(folder.Path(), &error);
 	EXPECT_EQ(error, "");
@@ -78,8 +52,8 @@ protected:
 	void SetUp() override
 	{
 		ASSERT_NE(headless::Start(), nullptr);
-		fFolder.File("existing");
-		fFolder.Folder("sub");
+		fFolder.MakeFile("existing");
+		fFolder.MakeFolder("sub");
 		fRecorder = new Recorder();
 		BMessenger target(fRecorder);
 		entry_ref ref;
@@ -135,7 +109,7 @@ protected:
 	}
 
 	TestReaper fReaper { 30, "a save panel test" };
-	TempFolder fFolder;
+	ScratchFolder fFolder { "zem-panel" };
 	Recorder* fRecorder = nullptr;
 	BFilePanel* fPanel = nullptr;
 	FilePanelWindow* fWindow = nullptr;

@@ -89,7 +89,7 @@ private:
 
 class AttributeIndexTest : public testing::Test {
 protected:
-	IndexReaper fReaper { 60, "an attribute index test" };
+	TestReaper fReaper { 60, "an attribute index test" };
 	IndexSandbox fSandbox;
 };
 
@@ -376,7 +376,7 @@ TEST_F(AttributeIndexTest, HundredThousandEntriesInOneFolder)
 	auto index = Started(fSandbox.Config());
 	EXPECT_EQ(fSandbox.Answer(*index).size(), 100u);
 	fSandbox.SetGroup("crowd/99999", "Last");
-	EXPECT_TRUE(Eventually([&] { return fSandbox.Answer(*index).size() == 101u; }));
+	EXPECT_TRUE(WaitUntil([&] { return fSandbox.Answer(*index).size() == 101u; }));
 }
 
 TEST_F(AttributeIndexTest, StopEndsAWalkEarly)

@@ -82,7 +82,7 @@ protected:
 		return snapshot;
 	}
 
-	IndexReaper fReaper { 60, "an index cache test" };
+	TestReaper fReaper { 60, "an index cache test" };
 	IndexSandbox fSandbox;
 };
 
@@ -248,7 +248,7 @@ TEST_F(IndexCacheTest, ChangesAreSavedSoonAfterTheyHappen)
 	ASSERT_EQ(index.Start(), B_OK);
 	ASSERT_TRUE(index.WaitForState(IndexState::kComplete, kWalkTimeout));
 	fSandbox.MakeFile("people/Fay", "Late");
-	EXPECT_TRUE(Eventually([&] {
+	EXPECT_TRUE(WaitUntil([&] {
 		IndexSnapshot snapshot;
 		return IndexStore::Load(fSandbox.CacheFile(), &snapshot) == B_OK
 		    && snapshot.files.size() == 6u;
@@ -265,7 +265,7 @@ TEST_F(IndexCacheTest, AMissingCacheFolderIsMadeQuietly)
 		AttributeIndex index(config);
 		ASSERT_EQ(index.Start(), B_OK);
 		// The save after the first walk is done once its file is there.
-		ASSERT_TRUE(Eventually([&] { return std::filesystem::exists(config.cacheFile); }));
+		ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(config.cacheFile); }));
 		std::filesystem::remove_all(folder.parent_path());
 		EXPECT_EQ(index.SaveCache(), B_OK);
 	}
@@ -285,7 +285,7 @@ TEST_F(IndexCacheTest, NoCacheIsWrittenForAHomeThatIsGone)
 	{
 		AttributeIndex index(fSandbox.Config());
 		ASSERT_EQ(index.Start(), B_OK);
-		ASSERT_TRUE(Eventually([&] { return std::filesystem::exists(fSandbox.CacheFile()); }));
+		ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(fSandbox.CacheFile()); }));
 		std::filesystem::remove_all(fSandbox.Home());
 		std::filesystem::remove_all(cacheRoot);
 	}

@@ -55,7 +55,7 @@ TEST(IndexMountTest, OtherMountsBelowHomeAreNotIndexed)
 {
 	EnterPrivateMounts();
 	IndexSandbox sandbox;
-	IndexReaper reaper(60, "the mount test");
+	TestReaper reaper(60, "the mount test");
 	sandbox.MakeFile("own/Ann", "Friends");
 	// The source of the bind mount lies on the same filesystem as home, so
 	// only the mount, not the device, tells it apart.
@@ -87,6 +87,6 @@ TEST(IndexMountTest, OtherMountsBelowHomeAreNotIndexed)
 		index.NoteChanged(sandbox.Path("memory/Cid").c_str());
 	sandbox.MakeFile("own/Dee", "Marker");
 	expected["own/Dee"] = Stored("Marker");
-	EXPECT_TRUE(Eventually([&] { return sandbox.Answer(index) == expected; }));
+	EXPECT_TRUE(WaitUntil([&] { return sandbox.Answer(index) == expected; }));
 	index.Stop();
 }

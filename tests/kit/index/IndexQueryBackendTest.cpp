@@ -31,7 +31,7 @@ Found(QueryBackend& backend, const std::string& root)
 TEST(IndexQueryBackendTest, AnswersLikeTheWalkWhereverItIsAsked)
 {
 	IndexSandbox sandbox;
-	IndexReaper reaper(60, "the query backend test");
+	TestReaper reaper(60, "the query backend test");
 	sandbox.MakeFile("people/Ann", "Friends");
 	sandbox.MakeFile("people/sub/Bob", "Work");
 	sandbox.MakeFile("other/Cid", "Club");

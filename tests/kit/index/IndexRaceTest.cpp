@@ -78,20 +78,20 @@ PrintTo(const LateChange& change, std::ostream* out)
 
 class IndexRaceTest : public testing::TestWithParam<LateChange> {
 protected:
-	IndexReaper fReaper { 120, "an index race test" };
+	TestReaper fReaper { 120, "an index race test" };
 };
 
 } // namespace
 
 TEST(IndexRace, FilesMadeAsTheFirstWalkStartsAreInItsResult)
 {
-	IndexReaper reaper(120, "an index race test");
+	TestReaper reaper(120, "an index race test");
 	RaceTheFirstWalk(false);
 }
 
 TEST(IndexRace, FilesMadeInAnOldFolderAsTheFirstWalkStartsAreInItsResult)
 {
-	IndexReaper reaper(120, "an index race test");
+	TestReaper reaper(120, "an index race test");
 	RaceTheFirstWalk(true);
 }
 

@@ -17,23 +17,10 @@ constexpr const char* kGroupXattr = "user.META:group";
 } // namespace
 
 IndexSandbox::IndexSandbox()
+    : fHome(fScratch.Home())
+    , fCacheFile(fScratch.Cache() + "/people-zem/attribute-index")
 {
-	char pattern[] = "/tmp/zem-index-XXXXXX";
-	const char* made = mkdtemp(pattern);
-	EXPECT_NE(made, nullptr);
-	fBase = made != nullptr ? made : "/tmp";
-	fHome = fBase + "/home";
-	fCacheFile = fBase + "/cache/people-zem/attribute-index";
-	fs::create_directories(fHome);
-	setenv("HOME", fHome.c_str(), 1);
-	setenv("XDG_CACHE_HOME", (fBase + "/cache").c_str(), 1);
-}
-
-IndexSandbox::~IndexSandbox()
-{
-	std::error_code error;
-	if (fBase != "/tmp")
-		fs::remove_all(fBase, error);
+	EXPECT_FALSE(fScratch.Root().empty());
 }
 
 void
@@ -131,7 +118,7 @@ IndexSandbox::OnDisk() const
 testing::AssertionResult
 IndexSandbox::Agrees(const AttributeIndex& index) const
 {
-	if (Eventually([&] { return Answer(index) == OnDisk(); }))
+	if (WaitUntil([&] { return Answer(index) == OnDisk(); }))
 		return testing::AssertionSuccess();
 	std::map<std::string, std::string> answer = Answer(index);
 	std::map<std::string, std::string> disk = OnDisk();
@@ -145,36 +132,4 @@ IndexSandbox::Agrees(const AttributeIndex& index) const
 			failure << "\n  disk has " << path << " = " << testing::PrintToString(value);
 	}
 	return failure;
-}
-
-bool
-Eventually(const std::function<bool()>& cond, bigtime_t timeout)
-{
-	bigtime_t end = system_time() + timeout;
-	while (!cond()) {
-		if (system_time() > end)
-			return false;
-		snooze(5000);
-	}
-	return true;
-}
-
-IndexReaper::IndexReaper(int seconds, const char* what)
-    : fThread([this, seconds, name = std::string(what)] {
-	    std::unique_lock<std::mutex> lock(fLock);
-	    if (!fFinished.wait_for(lock, std::chrono::seconds(seconds), [this] { return fDone; })) {
-		    fprintf(stderr, "reaper: %s still runs after %d s\n", name.c_str(), seconds);
-		    abort();
-	    }
-    })
-{ }
-
-IndexReaper::~IndexReaper()
-{
-	{
-		std::lock_guard<std::mutex> lock(fLock);
-		fDone = true;
-	}
-	fFinished.notify_all();
-	fThread.join();
 }

@@ -1,21 +1,20 @@
-// A temporary home and cache folder for index tests, with helpers to make
-// files, give them groups and wait (boundedly) for the index to catch up.
+// A scratch home for index tests, with helpers to make files, give them
+// groups and wait (with a deadline) for the index to catch up.
 #pragma once
 
-#include <condition_variable>
-#include <functional>
 #include <gtest/gtest.h>
 #include <map>
-#include <mutex>
 #include <string>
-#include <thread>
 
 #include <storage/AttributeIndex.h>
+
+#include "common/ScratchHome.h"
+#include "common/TestReaper.h"
+#include "common/Wait.h"
 
 class IndexSandbox {
 public:
 	IndexSandbox();
-	~IndexSandbox();
 	IndexSandbox(const IndexSandbox&) = delete;
 	IndexSandbox& operator=(const IndexSandbox&) = delete;
 
@@ -46,18 +45,15 @@ public:
 	// finds them (regular files, links not followed).
 	std::map<std::string, std::string> OnDisk() const;
 
-	// Polls until the index answers what the disk holds, up to two seconds;
-	// a failure lists where the two differ.
+	// Waits until the index answers what the disk holds; a failure lists
+	// where the two differ.
 	testing::AssertionResult Agrees(const AttributeIndex& index) const;
 
 private:
-	std::string fBase;
+	ScratchHome fScratch { "zem-index" };
 	std::string fHome;
 	std::string fCacheFile;
 };
-
-// Polls cond every few milliseconds until it holds or timeout (µs) passes.
-bool Eventually(const std::function<bool()>& cond, bigtime_t timeout = 2000000);
 
 // The stored form of a group text: its bytes and a NUL.
 inline std::string
@@ -65,21 +61,3 @@ Stored(const std::string& text)
 {
 	return text + std::string(1, '\0');
 }
-
-// Ends the process with a message when a test is still running after the
-// given seconds, so a hang fails the run instead of stalling it. (The
-// common reaper lives with the window helpers, which storage tests do not
-// link.)
-class IndexReaper {
-public:
-	IndexReaper(int seconds, const char* what);
-	~IndexReaper();
-	IndexReaper(const IndexReaper&) = delete;
-	IndexReaper& operator=(const IndexReaper&) = delete;
-
-private:
-	std::mutex fLock;
-	std::condition_variable fFinished;
-	bool fDone = false;
-	std::thread fThread;
-};

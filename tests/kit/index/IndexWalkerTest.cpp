@@ -32,7 +32,7 @@ Walked(const IndexSandbox& sandbox, int32 threads)
 TEST(IndexWalkerTest, FindsRegularFilesWithTheAttributeOnly)
 {
 	IndexSandbox sandbox;
-	IndexReaper reaper(30, "a walker test");
+	TestReaper reaper(30, "a walker test");
 	sandbox.MakeFile("top", "Friends");
 	sandbox.MakeFile("plain");
 	sandbox.MakeFile("a/b/c/deep", "Work");
@@ -57,7 +57,7 @@ TEST(IndexWalkerTest, FindsRegularFilesWithTheAttributeOnly)
 TEST(IndexWalkerTest, ManyFoldersOnManyThreadsMatchOneThread)
 {
 	IndexSandbox sandbox;
-	IndexReaper reaper(30, "a walker test");
+	TestReaper reaper(30, "a walker test");
 	for (int i = 0; i < 300; i++) {
 		std::string folder = "f" + std::to_string(i % 17) + "/g" + std::to_string(i % 5) + "/";
 		sandbox.MakeFile(folder + "p" + std::to_string(i), "G" + std::to_string(i % 3));
@@ -72,7 +72,7 @@ TEST(IndexWalkerTest, ManyFoldersOnManyThreadsMatchOneThread)
 TEST(IndexWalkerTest, TheFolderHookSeesEveryFolderBeforeItsFiles)
 {
 	IndexSandbox sandbox;
-	IndexReaper reaper(30, "a walker test");
+	TestReaper reaper(30, "a walker test");
 	sandbox.MakeFile("a/b/file", "G");
 	sandbox.MakeFolder("c");
 	IndexWalker walker({ "META:group" }, 3);
@@ -93,7 +93,7 @@ TEST(IndexWalkerTest, TheFolderHookSeesEveryFolderBeforeItsFiles)
 TEST(IndexWalkerTest, ACancelledWalkEndsEarly)
 {
 	IndexSandbox sandbox;
-	IndexReaper reaper(30, "a walker test");
+	TestReaper reaper(30, "a walker test");
 	for (int i = 0; i < 50; i++)
 		sandbox.MakeFile("f" + std::to_string(i) + "/p", "G");
 	std::atomic<bool> cancel { true };
@@ -111,7 +111,7 @@ TEST(IndexWalkerTest, ACancelledWalkEndsEarly)
 TEST(IndexWalkerTest, WalkOfSomethingElseThanAFolderFails)
 {
 	IndexSandbox sandbox;
-	IndexReaper reaper(30, "a walker test");
+	TestReaper reaper(30, "a walker test");
 	sandbox.MakeFile("file");
 	IndexWalker walker({ "META:group" }, 1);
 	MountIdentity mount;
@@ -123,7 +123,7 @@ TEST(IndexWalkerTest, WalkOfSomethingElseThanAFolderFails)
 TEST(IndexWalkerTest, ReadFileTellsWhatThePathIs)
 {
 	IndexSandbox sandbox;
-	IndexReaper reaper(30, "a walker test");
+	TestReaper reaper(30, "a walker test");
 	std::string big(3000, 'x');
 	sandbox.MakeFile("big");
 	sandbox.SetRaw("big", big);

@@ -1,42 +1,16 @@
 // The user's folders from the environment, and making folders with parents.
 #include <gtest/gtest.h>
-#include <optional>
 #include <pwd.h>
 
 #include <storage/FindDirectory.h>
 #include <storage/Path.h>
 
 #include "StorageTestSupport.h"
+#include "common/ScopedVariable.h"
 
 using namespace storage_test;
 
 namespace {
-
-// Sets or clears a variable for one scope.
-class ScopedVariable {
-public:
-	ScopedVariable(const char* name, const char* value)
-	    : fName(name)
-	{
-		if (const char* old = getenv(name))
-			fOld = old;
-		if (value != nullptr)
-			setenv(name, value, 1);
-		else
-			unsetenv(name);
-	}
-	~ScopedVariable()
-	{
-		if (fOld)
-			setenv(fName, fOld->c_str(), 1);
-		else
-			unsetenv(fName);
-	}
-
-private:
-	const char* fName;
-	std::optional<std::string> fOld;
-};
 
 TEST(FindDirectoryTest, FoldersFollowTheEnvironment)
 {

@@ -12,6 +12,7 @@
 #include <storage/VolumeRoster.h>
 
 #include "StorageTestSupport.h"
+#include "common/ScopedVariable.h"
 
 using namespace storage_test;
 
@@ -154,15 +155,7 @@ public:
 
 class QueryTest : public QueryWalkTest {
 protected:
-	void SetUp() override
-	{
-		QueryWalkTest::SetUp();
-		fOldHome = getenv("HOME");
-		setenv("HOME", fFolder.Path().c_str(), 1);
-	}
-	void TearDown() override { setenv("HOME", fOldHome.c_str(), 1); }
-
-	std::string fOldHome;
+	ScopedVariable fHome { "HOME", fFolder.Path().c_str() };
 };
 
 TEST_F(QueryTest, TheBootVolumeSearchesTheHomeFolder)

@@ -17,6 +17,8 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include "common/ScratchFolder.h"
+
 namespace storage_test {
 
 // /tmp when it keeps user xattrs (ext4 here; tmpfs only on newer kernels),
@@ -40,43 +42,23 @@ TestBase()
 	return base;
 }
 
-class TempFolder {
+// A scratch folder on that filesystem, readable by others, so a check run
+// as nobody can enter it.
+class TempFolder : public ScratchFolder {
 public:
 	TempFolder()
+	    : ScratchFolder("zem-storage", TestBase())
 	{
-		std::string pattern = TestBase() + "/zem-storage-XXXXXX";
-		if (mkdtemp(pattern.data()) != nullptr)
-			fPath = pattern;
-		// Readable by others, so a check run as nobody can enter it.
-		chmod(fPath.c_str(), 0755);
+		chmod(Path().c_str(), 0755);
 	}
-	~TempFolder()
-	{
-		std::error_code error;
-		std::filesystem::remove_all(fPath, error);
-	}
-	TempFolder(const TempFolder&) = delete;
-	TempFolder& operator=(const TempFolder&) = delete;
-
-	const std::string& Path() const { return fPath; }
-	std::string operator/(const std::string& name) const { return fPath + "/" + name; }
 
 	// An empty file (made with its folders), readable by everybody.
 	std::string MakeFile(const std::string& name, const std::string& contents = "") const
 	{
-		std::string path = fPath + "/" + name;
-		std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-		FILE* file = fopen(path.c_str(), "w");
-		if (file != nullptr) {
-			fwrite(contents.data(), 1, contents.size(), file);
-			fclose(file);
-		}
+		std::string path = ScratchFolder::MakeFile(name, contents);
 		chmod(path.c_str(), 0644);
 		return path;
 	}
-
-private:
-	std::string fPath;
 };
 
 // The raw value of an xattr, or nothing when it is missing.

@@ -22,8 +22,8 @@
 #include <support/OS.h>
 
 #include "common/Headless.h"
+#include "common/ScopedVariable.h"
 #include "common/Xvfb.h"
-#include "desktop/ScopedVariable.h"
 #include "kit/server/sdl/SdlTestSupport.h"
 
 extern char** environ;
