@@ -77,8 +77,7 @@ protected:
 		if (fWindow != nullptr) {
 			BMessenger messenger(fWindow);
 			headless::Quit(fWindow);
-			for (int i = 0; i < 1000 && messenger.IsValid(); i++)
-				snooze(5000);
+			EXPECT_TRUE(WaitUntil([&] { return !messenger.IsValid(); }));
 		}
 		Quietly([] { delete gPrefs; });
 		gPrefs = nullptr;
@@ -190,8 +189,7 @@ TEST_F(AboutViewTest, TheTitleFollowsTheLanguageAndTheTextDoesNot)
 		    << c.language;
 		BMessenger messenger(fWindow);
 		headless::Quit(fWindow);
-		for (int i = 0; i < 1000 && messenger.IsValid(); i++)
-			snooze(5000);
+		EXPECT_TRUE(WaitUntil([&] { return !messenger.IsValid(); }));
 		fWindow = nullptr;
 	}
 	EXPECT_EQ(std::strncmp(AboutView::AboutText(), "People.zem v0.2a", 16), 0);

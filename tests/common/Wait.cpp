@@ -18,3 +18,9 @@ WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds time
 	}
 	return true;
 }
+
+bool
+StaysFalse(const std::function<bool()>& condition, std::chrono::milliseconds window)
+{
+	return !WaitUntil(condition, window);
+}

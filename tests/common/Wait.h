@@ -16,3 +16,9 @@ constexpr std::chrono::milliseconds kWaitTimeout = 30s;
 // starts a process or takes a lock is not checked in a busy loop.
 bool WaitUntil(
     const std::function<bool()>& condition, std::chrono::milliseconds timeout = kWaitTimeout);
+
+// For a check that something does not happen, where no later event can be
+// waited for instead: gives it the time to happen (absence cannot be waited
+// for) and says whether the condition stayed false throughout. A correct
+// program passes it however loaded the machine is.
+bool StaysFalse(const std::function<bool()>& condition, std::chrono::milliseconds window);

@@ -10,7 +10,7 @@
 #include <string>
 #include <sys/types.h>
 
-#include <support/SupportDefs.h>
+#include "common/ThreadState.h"
 
 namespace e2e {
 
@@ -26,13 +26,7 @@ public:
 	std::string Describe() const;
 
 private:
-	struct Thread {
-		char state = '?';
-		uint64 runs = 0;
-		bool operator==(const Thread& other) const = default;
-	};
-
-	std::map<pid_t, Thread> fThreads;
+	std::map<pid_t, ThreadState> fThreads;
 };
 
 } // namespace e2e

@@ -28,7 +28,6 @@ constexpr int32 kThreads = 8;
 constexpr int32 kPostsPerThread = 10000;
 constexpr int32 kSlots = 6;
 constexpr int32 kMinClosed = 12;
-constexpr bigtime_t kDrainTimeout = 10000000;
 
 // One looper's life, kept after the looper is gone.
 struct Life {
@@ -73,25 +72,13 @@ Open()
 	return life;
 }
 
-bool
-WaitFor(const std::function<bool()>& condition)
-{
-	bigtime_t deadline = system_time() + kDrainTimeout;
-	while (!condition()) {
-		if (system_time() > deadline)
-			return false;
-		std::this_thread::yield();
-	}
-	return true;
-}
-
 // Quits the looper once everything a live poster handed it has arrived.
 bool
 Close(Life* life)
 {
 	life->closing = true;
-	bool drained = WaitFor([&] { return life->posting.load() == 0; })
-	    && WaitFor([&] { return life->deliveredLive.load() == life->acceptedLive.load(); });
+	bool drained = WaitUntil([&] { return life->posting.load() == 0; })
+	    && WaitUntil([&] { return life->deliveredLive.load() == life->acceptedLive.load(); });
 	if (life->looper->Lock())
 		life->looper->Quit();
 	life->closed = true;

@@ -106,8 +106,9 @@ TEST_F(TTextControlTest, ChangedFollowsTheTextAgainstTheSavedText)
 	}
 	// The last edit's message is posted while its key is handled, so it may
 	// still be on its way.
-	for (int waited = 0; fWindow->fEdited.load() < 3 && waited < 200; waited++)
-		snooze(10000);
+	EXPECT_TRUE(WaitUntil([&] { return fWindow->fEdited.load() >= 3; }));
+	// Nothing more is on its way once the window has handled its queue.
+	headless::Flush(fWindow);
 	EXPECT_EQ(fWindow->fEdited.load(), 3);
 }
 

@@ -158,9 +158,7 @@ Click(BWindow* window, BPoint where)
 bool
 WaitUntilGone(const BMessenger& window)
 {
-	for (int i = 0; i < 1000 && window.IsValid(); i++)
-		snooze(5000);
-	return !window.IsValid();
+	return WaitUntil([&] { return !window.IsValid(); });
 }
 
 // Everything OK may change, to compare before and after.
@@ -294,8 +292,8 @@ protected:
 		});
 		// Choosing ends the menu window, so only the field's window is waited on.
 		InjectClick(menuWindow, item);
-		for (int i = 0; i < 400 && Locked(window, [&] { return field->IsMenuOpen(); }); i++)
-			snooze(5000);
+		EXPECT_TRUE(
+		    WaitUntil([&] { return !Locked(window, [&] { return field->IsMenuOpen(); }); }));
 		headless::Flush(window);
 		headless::Flush(window);
 	}
@@ -348,8 +346,7 @@ private:
 			delete application;
 		});
 		fApp = app.get();
-		for (int i = 0; i < 1000 && !fApp->IsRunning(); i++)
-			snooze(1000);
+		ASSERT_TRUE(WaitUntil([&] { return fApp->IsRunning(); }));
 	}
 };
 

@@ -1,7 +1,5 @@
 #include <atomic>
-#include <chrono>
 #include <gtest/gtest.h>
-#include <thread>
 
 #include <app/Looper.h>
 #include <app/Message.h>
@@ -10,6 +8,7 @@
 
 #include "SettingsFolderFixture.h"
 #include "base/MessageCodes.h"
+#include "common/Wait.h"
 #include "icon/PeopleBitmapCreator.h"
 #include "prefs/Preferences.h"
 
@@ -22,15 +21,20 @@ public:
 	    : BLooper("announcements")
 	{ }
 
+	static constexpr uint32 kMsgMark = FourCC("mark");
+
 	void MessageReceived(BMessage* message) override
 	{
 		if (message->what == kMsgUpdatePreviousIcons)
 			fCount++;
+		else if (message->what == kMsgMark)
+			fMarks++;
 		else
 			BLooper::MessageReceived(message);
 	}
 
 	std::atomic<int32> fCount { 0 };
+	std::atomic<int32> fMarks { 0 };
 };
 
 rgb_color
@@ -79,14 +83,14 @@ protected:
 		return levels;
 	}
 
-	// Waits (with a reaper) until the counter has seen count announcements
-	// and then a little longer, so that a surplus one shows too.
-	int32 Announcements(int32 count) const
+	// The announcements so far. Each is posted before the change that makes
+	// it returns, so once a mark posted now has been handled, every one of
+	// them has been counted, a surplus one too.
+	int32 Announcements() const
 	{
-		bigtime_t deadline = system_time() + 5000000;
-		while (fCounter->fCount < count && system_time() < deadline)
-			snooze(1000);
-		snooze(50000);
+		int32 marks = fCounter->fMarks;
+		fCounter->PostMessage(AnnouncementCounter::kMsgMark);
+		EXPECT_TRUE(WaitUntil([&] { return fCounter->fMarks > marks; }));
 		return fCounter->fCount;
 	}
 
@@ -105,7 +109,7 @@ TEST_F(PreviousListTest, SetAlreadyInTheListChangesNothing)
 		fPrefs->UpdatePreviousList(&stored);
 		EXPECT_EQ(Levels(), before) << "set of entry " << index;
 	}
-	EXPECT_EQ(Announcements(0), 0);
+	EXPECT_EQ(Announcements(), 0);
 }
 
 TEST_F(PreviousListTest, NewSetGoesToTheFrontAndTheOldestIsDropped)
@@ -121,7 +125,7 @@ TEST_F(PreviousListTest, NewSetGoesToTheFrontAndTheOldestIsDropped)
 	fPrefs->fPrevious[3]->GetColours(&skin, &shaded, &second);
 	EXPECT_EQ(shaded.red, 21);
 	EXPECT_EQ(second.red, 22);
-	EXPECT_EQ(Announcements(1), 1);
+	EXPECT_EQ(Announcements(), 1);
 }
 
 TEST_F(PreviousListTest, SetsDifferingInOneComponentAreNew)
@@ -131,7 +135,7 @@ TEST_F(PreviousListTest, SetsDifferingInOneComponentAreNew)
 	fPrefs->UpdatePreviousList(&stored);
 	EXPECT_EQ(Levels()[0], 50);
 	EXPECT_EQ(Levels()[6], 50);
-	EXPECT_EQ(Announcements(1), 1);
+	EXPECT_EQ(Announcements(), 1);
 }
 
 TEST_F(PreviousListTest, WithoutATargetOrApplicationNothingIsSent)
@@ -142,7 +146,7 @@ TEST_F(PreviousListTest, WithoutATargetOrApplicationNothingIsSent)
 	fPrefs->UpdatePreviousList(&stored);
 	fPrefs->UpdatePreviousList(nullptr);
 	EXPECT_EQ(Levels()[0], 250);
-	EXPECT_EQ(Announcements(0), 0);
+	EXPECT_EQ(Announcements(), 0);
 }
 
 } // namespace

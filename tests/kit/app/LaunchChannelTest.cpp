@@ -21,6 +21,7 @@
 namespace {
 
 constexpr const char* kChildVariable = "ZEM_LAUNCH_CHILD";
+constexpr uint32 kMsgMark = FourCC("mark");
 
 using namespace launchtest;
 
@@ -271,8 +272,11 @@ TEST(LaunchChannelTest, AnotherUsersConnectionIsRefused)
 	ASSERT_TRUE(WIFEXITED(status));
 	// Connected (so the folder let it through) but not answered.
 	EXPECT_EQ(WEXITSTATUS(status), kRefused) << "0 received, 2 no connection, 10 no setuid";
-	std::this_thread::sleep_for(std::chrono::milliseconds(50));
-	EXPECT_EQ(serving.target.record.Count(), 0u);
+	// A hand-over the channel took would have been posted before it hung
+	// up, so ahead of this mark.
+	serving.target.looper->PostMessage(kMsgMark);
+	ASSERT_TRUE(WaitUntil([&] { return serving.target.record.Has(kMsgMark); }));
+	EXPECT_EQ(serving.target.record.Count(), 1u);
 }
 
 // The far end of the next test: a second start of this program.

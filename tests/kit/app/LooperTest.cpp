@@ -1,5 +1,4 @@
 // Loops, handlers and messengers across threads. Every test has a reaper.
-#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
@@ -10,6 +9,7 @@
 #include <app/Messenger.h>
 
 #include "LoopTestSupport.h"
+#include "common/ThreadState.h"
 
 namespace {
 
@@ -219,18 +219,6 @@ TEST(LooperTest, MessengersToAQuitLooperAnswerBadPort)
 	EXPECT_EQ(BMessenger().SendMessage(kMsgPing), B_BAD_PORT_ID);
 }
 
-// Whether the thread of this process sleeps in the kernel (a futex wait
-// for a lock), from the state letter after the name in its stat line.
-bool
-IsAsleep(pid_t thread)
-{
-	std::ifstream in("/proc/self/task/" + std::to_string(thread) + "/stat");
-	std::string line;
-	std::getline(in, line);
-	size_t name = line.rfind(')');
-	return name != std::string::npos && line.size() > name + 2 && line[name + 2] == 'S';
-}
-
 TEST(LooperTest, ALockerFailsSafelyWhenTheLooperGoesWhileWaiting)
 {
 	struct Locker {
@@ -260,8 +248,7 @@ TEST(LooperTest, ALockerFailsSafelyWhenTheLooperGoesWhileWaiting)
 		// else keeps the looper's port alive meanwhile.
 		looper->fHook = [&](BLooper* self, BMessage*) {
 			inside = true;
-			while (!release)
-				std::this_thread::sleep_for(std::chrono::milliseconds(1));
+			WaitUntil([&] { return release.load(); });
 			self->Quit();
 		};
 		looper->Run();
@@ -276,7 +263,7 @@ TEST(LooperTest, ALockerFailsSafelyWhenTheLooperGoesWhileWaiting)
 		});
 		// Asleep after it said who it is: waiting for the lock, so past
 		// reading anything of the looper but the port it keeps.
-		if (!WaitUntil([&] { return waiterThread != 0 && IsAsleep(waiterThread); })) {
+		if (!WaitUntil([&] { return waiterThread != 0 && ThreadState::Of(waiterThread).Asleep(); })) {
 			// Letting the looper go now could delete it under the waiter.
 			ADD_FAILURE() << "the waiting thread never slept";
 			waiter.detach();
@@ -356,8 +343,9 @@ TEST(LooperTest, LockLooperFromAnotherThreadStopsDispatching)
 	}
 	stop = true;
 	poster.join();
+	// On a loaded machine the loop may not have had a turn yet.
+	EXPECT_TRUE(WaitUntil([&] { return record.Count() > 0; }));
 	EXPECT_EQ(dispatchedWhileHeld, 0);
-	EXPECT_GT(record.Count(), 0u);
 	ASSERT_TRUE(looper->Lock());
 	looper->Quit();
 	delete handler;
@@ -415,11 +403,16 @@ TEST(LooperTest, QuitFromOutsideWaitsForTheLoopEvenWhileItWantsTheLock)
 	std::atomic<bool> deleted { false };
 	auto* looper = new RecordingLooper("outside", &record, &deleted);
 	looper->Run();
+	// Once the first message is handled the loop waits for more.
+	looper->PostMessage(kMsgMark);
+	ASSERT_TRUE(WaitUntil([&] { return record.Has(kMsgMark); }));
+	ASSERT_TRUE(WaitUntilAsleep(looper->Thread()));
 	ASSERT_TRUE(looper->Lock());
 	// The loop wakes for these and then waits for the lock we hold.
+	uint64 runs = ThreadState::Of(looper->Thread()).runs;
 	for (int i = 0; i < 100; i++)
 		looper->PostMessage(kMsgPing);
-	std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	ASSERT_TRUE(WaitUntilAsleepAfter(looper->Thread(), runs));
 	looper->Lock();
 	looper->Quit();
 	EXPECT_TRUE(deleted);
@@ -511,13 +504,15 @@ TEST(LooperTest, TimedEventsFireWithoutPostsAndIdleDoesNotSpin)
 	ASSERT_TRUE(WaitUntil([&] { return looper->fDrained > 0; }));
 	// Idle: nothing to do, so the loop sleeps instead of turning.
 	int drained = looper->fDrained;
-	std::this_thread::sleep_for(std::chrono::milliseconds(100));
-	EXPECT_EQ(looper->fDrained, drained);
+	EXPECT_TRUE(StaysFalse([&] { return looper->fDrained != drained; }, 100ms));
 	EXPECT_EQ(looper->fTimed, 0);
 
 	looper->Arm(system_time() + 30000);
 	ASSERT_TRUE(WaitUntil([&] { return looper->fTimed == 1; }));
-	std::this_thread::sleep_for(std::chrono::milliseconds(50));
+	// A timer still armed would fire again in the next turn.
+	drained = looper->fDrained;
+	looper->PostMessage(kMsgPing);
+	ASSERT_TRUE(WaitUntil([&] { return looper->fDrained > drained; }));
 	EXPECT_EQ(looper->fTimed, 1);
 	EXPECT_TRUE(looper->fLockedInHooks);
 	ASSERT_TRUE(looper->Lock());

@@ -21,13 +21,10 @@ bool
 WaitShown(BAlert* alert)
 {
 	HeadlessBackend* backend = headless::Start();
-	for (int i = 0; i < 400; i++) {
+	return WaitUntil([&] {
 		int32 surface = headless::Surface(alert);
-		if (surface != 0 && backend->IsVisible(surface))
-			return true;
-		snooze(5000);
-	}
-	return false;
+		return surface != 0 && backend->IsVisible(surface);
+	});
 }
 
 BPoint
@@ -73,8 +70,7 @@ TEST_P(AlertAnswers, GoReturnsThePressedIndex)
 		shown = alert;
 		answer = alert->Go();
 	});
-	while (shown.load() == nullptr)
-		snooze(1000);
+	ASSERT_TRUE(WaitUntil([&] { return shown.load() != nullptr; }));
 	BAlert* alert = shown;
 	ASSERT_TRUE(WaitShown(alert));
 	HeadlessBackend* backend = headless::Start();
@@ -110,8 +106,7 @@ TEST(Alert, EscapeDoesNothingWithASingleButton)
 		shown = alert;
 		answer = alert->Go();
 	});
-	while (shown.load() == nullptr)
-		snooze(1000);
+	ASSERT_TRUE(WaitUntil([&] { return shown.load() != nullptr; }));
 	BAlert* alert = shown;
 	ASSERT_TRUE(WaitShown(alert));
 	int32 surface = headless::Surface(alert);
@@ -149,8 +144,7 @@ TEST(Alert, GoFromAWindowThreadDoesNotDeadlock)
 	AskingWindow* window = new AskingWindow();
 	window->Show();
 	window->PostMessage(kMsgAsk);
-	while (window->shown.load() == nullptr)
-		snooze(1000);
+	ASSERT_TRUE(WaitUntil([&] { return window->shown.load() != nullptr; }));
 	BAlert* alert = window->shown;
 	ASSERT_TRUE(WaitShown(alert));
 	headless::Start()->InjectKey(headless::Surface(alert), std::string(1, B_ENTER));

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <thread>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <support/OS.h>
 
 #include "common/Headless.h"
+#include "common/ThreadState.h"
 #include "common/Xvfb.h"
 
 namespace {
@@ -69,12 +71,15 @@ TEST(Clipboard, LockIsExclusiveBetweenThreads)
 	TestReaper reaper(20, "the clipboard lock");
 	ASSERT_TRUE(be_clipboard->Lock());
 	std::atomic<bool> got { false };
+	std::atomic<thread_id> waiting { 0 };
 	std::thread other([&] {
+		waiting = find_thread();
 		be_clipboard->Lock();
 		got = true;
 		be_clipboard->Unlock();
 	});
-	snooze(50000);
+	ASSERT_TRUE(WaitUntil([&] { return waiting.load() != 0; }));
+	ASSERT_TRUE(WaitUntilAsleep(waiting));
 	EXPECT_FALSE(got.load());
 	// Re-entrant in the owning thread.
 	ASSERT_TRUE(be_clipboard->Lock());
@@ -101,8 +106,10 @@ TEST(ClipboardHelper, Run)
 		WriteClipboard(what.substr(4));
 		printf("READY\n");
 		fflush(stdout);
-		// The X clipboard lives in its owner: stay while the other side reads.
-		snooze(3000000);
+		// The X clipboard lives in its owner: stay until the other side has
+		// read it and closed the stream (which poll reports as an error).
+		pollfd out = { STDOUT_FILENO, 0, 0 };
+		poll(&out, 1, -1);
 	}
 	fflush(stdout);
 	headless::Quit(window);

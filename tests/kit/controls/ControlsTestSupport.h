@@ -33,9 +33,10 @@ public:
 		fCondition.notify_all();
 	}
 
-	// How many messages with the code arrived, waiting up to timeout for
-	// at least `atLeast` of them.
-	int32 Count(uint32 what, int32 atLeast = 0, bigtime_t timeout = 2000000)
+	// How many messages with the code arrived, waiting for at least
+	// `atLeast` of them. To see that one did not come, settle the window
+	// (or Sync the recorder) first and ask with atLeast 0.
+	int32 Count(uint32 what, int32 atLeast = 0)
 	{
 		std::unique_lock<std::mutex> lock(fLock);
 		auto count = [&] {
@@ -44,8 +45,7 @@ public:
 				n += message.what == what ? 1 : 0;
 			return n;
 		};
-		fCondition.wait_for(
-		    lock, std::chrono::microseconds(timeout), [&] { return count() >= atLeast; });
+		fCondition.wait_for(lock, kWaitTimeout, [&] { return count() >= atLeast; });
 		return count();
 	}
 
@@ -106,6 +106,15 @@ public:
 		Run();
 	}
 	void MessageReceived(BMessage* message) override { log.Add(message); }
+
+	// Returns once the recorder has handled everything posted to it so far.
+	void Sync()
+	{
+		constexpr uint32 kMsgMark = FourCC("mark");
+		int32 marks = log.Count(kMsgMark);
+		PostMessage(kMsgMark);
+		log.Count(kMsgMark, marks + 1);
+	}
 
 	MessageLog log;
 };

@@ -86,14 +86,13 @@ protected:
 	// The alert the panel put up, once it shows.
 	BAlert* Question()
 	{
-		for (int i = 0; i < 400; i++) {
+		BAlert* alert = nullptr;
+		WaitUntil([&] {
 			BMessenger question = Locked(fWindow, [&] { return fWindow->Question(); });
-			BAlert* alert = dynamic_cast<BAlert*>(BLooper::LooperForToken(question.LooperToken()));
-			if (alert != nullptr && headless::Surface(alert) != 0)
-				return alert;
-			snooze(5000);
-		}
-		return nullptr;
+			alert = dynamic_cast<BAlert*>(BLooper::LooperForToken(question.LooperToken()));
+			return alert != nullptr && headless::Surface(alert) != 0;
+		});
+		return alert != nullptr && headless::Surface(alert) != 0 ? alert : nullptr;
 	}
 
 	// Presses a key in the alert and waits until it has gone and the panel
@@ -102,8 +101,7 @@ protected:
 	{
 		int32 token = alert->Token();
 		headless::Start()->InjectKey(headless::Surface(alert), std::string(1, key));
-		for (int i = 0; i < 400 && BLooper::LooperForToken(token) != nullptr; i++)
-			snooze(5000);
+		EXPECT_TRUE(WaitUntil([&] { return BLooper::LooperForToken(token) == nullptr; }));
 		headless::Flush(fWindow);
 		headless::Flush(fWindow);
 	}
@@ -139,10 +137,12 @@ TEST_F(FilePanelTest, ReplacingAnExistingFileIsAskedFirst)
 	PressEnter();
 	BAlert* ask = Question();
 	ASSERT_NE(ask, nullptr);
-	EXPECT_EQ(fRecorder->log.Count(B_SAVE_REQUESTED, 0, 100000), 0);
+	fRecorder->Sync();
+	EXPECT_EQ(fRecorder->log.Count(B_SAVE_REQUESTED), 0);
 	SaveScreenshot(ask, "replace-question");
 	Answer(ask, B_ESCAPE);
-	EXPECT_EQ(fRecorder->log.Count(B_SAVE_REQUESTED, 1, 200000), 0);
+	fRecorder->Sync();
+	EXPECT_EQ(fRecorder->log.Count(B_SAVE_REQUESTED), 0);
 	EXPECT_TRUE(fPanel->IsShowing());
 
 	PressEnter();
@@ -177,7 +177,8 @@ TEST_P(FilePanelRefuses, NamesThatCannotBeFilesAndStaysOpen)
 	std::string refusal = Locked(fWindow, [&] { return fWindow->LastRefusal(); });
 	EXPECT_NE(refusal.find(c.says), std::string::npos) << refusal;
 	EXPECT_TRUE(fPanel->IsShowing());
-	EXPECT_EQ(fRecorder->log.Count(B_SAVE_REQUESTED, 0, 100000), 0);
+	fRecorder->Sync();
+	EXPECT_EQ(fRecorder->log.Count(B_SAVE_REQUESTED), 0);
 	Answer(alert, B_ENTER);
 }
 
@@ -192,7 +193,7 @@ TEST_F(FilePanelTest, EscapeCancelsAndHides)
 	Key(fWindow, std::string(1, B_ESCAPE));
 	EXPECT_EQ(fRecorder->log.Count(B_CANCEL, 1), 1);
 	EXPECT_FALSE(fPanel->IsShowing());
-	EXPECT_EQ(fRecorder->log.Count(B_SAVE_REQUESTED, 0, 0), 0);
+	EXPECT_EQ(fRecorder->log.Count(B_SAVE_REQUESTED), 0);
 }
 
 TEST_F(FilePanelTest, DoubleClickEntersAFolderAndParentGoesBack)
@@ -236,7 +237,8 @@ TEST_F(FilePanelTest, AVanishedFolderIsShownAndRefused)
 	PressEnter();
 	BAlert* alert = Question();
 	ASSERT_NE(alert, nullptr);
-	EXPECT_EQ(fRecorder->log.Count(B_SAVE_REQUESTED, 0, 100000), 0);
+	fRecorder->Sync();
+	EXPECT_EQ(fRecorder->log.Count(B_SAVE_REQUESTED), 0);
 	Answer(alert, B_ENTER);
 }
 

@@ -190,8 +190,8 @@ protected:
 	// menu window may be gone by then, so only the bar's window is asked.
 	void Settle()
 	{
-		for (int i = 0; i < 400 && Locked(fWindow, [&] { return fBar->IsMenuOpen(); }); i++)
-			snooze(5000);
+		EXPECT_TRUE(
+		    WaitUntil([&] { return !Locked(fWindow, [&] { return fBar->IsMenuOpen(); }); }));
 		headless::Flush(fWindow);
 		headless::Flush(fWindow);
 	}
@@ -212,8 +212,9 @@ TEST_F(MenuBarTest, ShortcutsReachTheItemsTargets)
 	EXPECT_EQ(fRecorder->log.Count(kMsgOther, 1), 1);
 	// Without Shift the Edit item's shortcut does not match.
 	Key(fWindow, "o", kCtrl);
-	EXPECT_EQ(fRecorder->log.Count(kMsgOther, 2, 200000), 1);
-	EXPECT_EQ(fWindow->log.Count(kMsgOther, 0, 100000), 0);
+	fRecorder->Sync();
+	EXPECT_EQ(fRecorder->log.Count(kMsgOther), 1);
+	EXPECT_EQ(fWindow->log.Count(kMsgOther), 0);
 }
 
 TEST_F(MenuBarTest, MenusBeginningRunsBeforeAShortcutIsActedOn)
@@ -239,9 +240,11 @@ TEST_F(MenuBarTest, DisabledItemNeverInvokes)
 	ASSERT_EQ(headless::Flush(menuWindow), B_OK);
 	BPoint save = ItemScreenPoint(menuWindow, 1);
 	ClickMenu(menuWindow, save);
+	// What the menu window reports, the bar acts on, and the item posts.
 	headless::Flush(menuWindow);
 	headless::Flush(fWindow);
-	EXPECT_EQ(fWindow->log.Count(kMsgSave, 1, 300000), 0);
+	headless::Flush(fWindow);
+	EXPECT_EQ(fWindow->log.Count(kMsgSave), 0);
 	// The click on a disabled item leaves the menu open.
 	EXPECT_TRUE(IsOpen());
 }
@@ -294,7 +297,7 @@ TEST_F(MenuBarTest, PressDragReleaseOutsideClosesWithoutChoice)
 	headless::Flush(fWindow);
 	Settle();
 	EXPECT_FALSE(IsOpen());
-	EXPECT_EQ(fWindow->log.Count(kMsgNew, 0, 100000) + fWindow->log.Count(kMsgQuit, 0, 0), 0);
+	EXPECT_EQ(fWindow->log.Count(kMsgNew) + fWindow->log.Count(kMsgQuit), 0);
 }
 
 TEST_F(MenuBarTest, KeysMoveAndPickAndEscapeCloses)
@@ -320,7 +323,7 @@ TEST_F(MenuBarTest, KeysMoveAndPickAndEscapeCloses)
 	Key(fWindow, enter);
 	Settle();
 	EXPECT_EQ(fWindow->log.Count(kMsgQuit, 1), 1);
-	EXPECT_EQ(fWindow->log.Count(kMsgNew, 0, 0), 0);
+	EXPECT_EQ(fWindow->log.Count(kMsgNew), 0);
 }
 
 TEST_F(MenuBarTest, ClickElsewhereInTheWindowCloses)
@@ -330,7 +333,7 @@ TEST_F(MenuBarTest, ClickElsewhereInTheWindowCloses)
 	Click(fWindow, BPoint(200, 150));
 	Settle();
 	EXPECT_FALSE(IsOpen());
-	EXPECT_EQ(fWindow->log.Count(kMsgNew, 0, 100000), 0);
+	EXPECT_EQ(fWindow->log.Count(kMsgNew), 0);
 }
 
 TEST_F(MenuBarTest, WhatOpensIsWhatMenusBeginningMade)
@@ -393,8 +396,7 @@ TEST_F(MenuFieldTest, ChoosingMarksTheItemAndTheButtonShowsIt)
 		return menu->ConvertToScreen(BPoint(frame.left + 10, (frame.top + frame.bottom) / 2));
 	});
 	ClickMenu(menuWindow, item);
-	for (int i = 0; i < 400 && Locked(fWindow, [&] { return fField->IsMenuOpen(); }); i++)
-		snooze(5000);
+	EXPECT_TRUE(WaitUntil([&] { return !Locked(fWindow, [&] { return fField->IsMenuOpen(); }); }));
 	headless::Flush(fWindow);
 	headless::Flush(fWindow);
 	EXPECT_EQ(fWindow->log.Count(kMsgChoice, 1), 1);

@@ -194,8 +194,10 @@ TEST_F(SimpleControlsTest, PictureButtonInvokesOnReleaseInsideOnly)
 	headless::Flush(fWindow);
 	EXPECT_EQ(Locked(fWindow, [&] { return button->CurrentPicture(); }), button->EnabledOff());
 	backend->InjectMouseUp(surface, BPoint(200, 150));
+	// A press would be posted while the release is handled.
 	headless::Flush(fWindow);
-	EXPECT_EQ(fWindow->log.Count(kMsgPressed, 1, 200000), 0);
+	headless::Flush(fWindow);
+	EXPECT_EQ(fWindow->log.Count(kMsgPressed), 0);
 	Click(fWindow, inside);
 	EXPECT_EQ(fWindow->log.Count(kMsgPressed, 1), 1);
 	EXPECT_EQ(headless::Pixel(fWindow, int32(inside.x), int32(inside.y)), 0xFF00A000u);
@@ -212,7 +214,8 @@ TEST_F(SimpleControlsTest, PictureButtonInvokesOnReleaseInsideOnly)
 		return 0;
 	});
 	Click(fWindow, inside);
-	EXPECT_EQ(fWindow->log.Count(kMsgPressed, 3, 200000), 2);
+	headless::Flush(fWindow);
+	EXPECT_EQ(fWindow->log.Count(kMsgPressed), 2);
 	EXPECT_EQ(Locked(fWindow, [&] { return button->CurrentPicture(); }), button->DisabledOff());
 }
 

@@ -247,15 +247,15 @@ TEST_F(TextControlTest, ModificationOnUserEditsButNotOnSetText)
 		return 0;
 	});
 	headless::Flush(fWindow);
-	EXPECT_EQ(fWindow->log.Count(kMsgModified, 0, 100000), 0);
+	EXPECT_EQ(fWindow->log.Count(kMsgModified), 0);
 	Type(fWindow, "x");
 	EXPECT_EQ(fWindow->log.Count(kMsgModified, 1), 1);
 	Key(fWindow, kBackspace);
 	EXPECT_EQ(fWindow->log.Count(kMsgModified, 2), 2);
 	// A key that changes nothing reports nothing.
 	Key(fWindow, kLeft);
-	EXPECT_EQ(fWindow->log.Count(kMsgModified, 3, 100000), 2);
-	EXPECT_EQ(fWindow->log.Count(kMsgInvoked, 0, 100000), 0);
+	EXPECT_EQ(fWindow->log.Count(kMsgModified), 2);
+	EXPECT_EQ(fWindow->log.Count(kMsgInvoked), 0);
 	const char enter[] = { B_ENTER, 0 };
 	Key(fWindow, enter);
 	EXPECT_EQ(fWindow->log.Count(kMsgInvoked, 1), 1);
@@ -315,7 +315,7 @@ TEST_F(TextControlTest, ReadOnlyFieldStillCopies)
 	EXPECT_EQ(Clipboard(), "other");
 	Key(fWindow, "c", B_COMMAND_KEY | B_CONTROL_KEY);
 	EXPECT_EQ(Clipboard(), "fixed");
-	EXPECT_EQ(fWindow->log.Count(kMsgModified, 0, 100000), 0);
+	EXPECT_EQ(fWindow->log.Count(kMsgModified), 0);
 }
 
 TEST_F(TextControlTest, UnknownMessagesTravelToTheParents)

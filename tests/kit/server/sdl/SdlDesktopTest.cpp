@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <string>
@@ -89,13 +90,11 @@ SetXResources(const std::string& resources)
 	    = "xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER '" + resources + "'";
 	// The idle client may not be connected yet; until it is, the server
 	// drops the property again.
-	for (int attempt = 0; attempt < 50; attempt++) {
-		ASSERT_EQ(system(command.c_str()), 0) << command;
-		if (CommandOutput("xprop -root RESOURCE_MANAGER").find("STRING") != std::string::npos)
-			return;
-		snooze(100000);
-	}
-	FAIL() << "the X resources did not stay set";
+	bool set = WaitUntil([&] {
+		return system(command.c_str()) == 0
+		    && CommandOutput("xprop -root RESOURCE_MANAGER").find("STRING") != std::string::npos;
+	});
+	EXPECT_TRUE(set) << "the X resources did not stay set: " << command;
 }
 
 class SdlDesktopTest : public testing::Test {
@@ -200,8 +199,10 @@ TEST(PrimarySelectionHelper, Run)
 		server->Sync();
 		printf("READY\n");
 		fflush(stdout);
-		// The selection lives in its owner: stay while the other side reads.
-		snooze(3000000);
+		// The selection lives in its owner: stay until the other side has
+		// read it and closed the stream (which poll reports as an error).
+		pollfd out = { STDOUT_FILENO, 0, 0 };
+		poll(&out, 1, -1);
 	}
 	fflush(stdout);
 	headless::Quit(window);
