@@ -37,6 +37,7 @@
 #include "base/MessageCodes.h"
 #include "base/PersonFields.h"
 #include "common/Headless.h"
+#include "common/MessageLog.h"
 #include "common/ReferenceImage.h"
 #include "prefs/PrefView.h"
 #include "prefs/Preferences.h"
@@ -65,31 +66,6 @@ LanguageBytes(const std::string& tag)
 	return bytes;
 }
 
-// Messages kept for the test's thread.
-class MessageLog {
-public:
-	void Add(uint32 what)
-	{
-		std::lock_guard<std::mutex> guard(fLock);
-		fCodes.push_back(what);
-		fCondition.notify_all();
-	}
-
-	// How many arrived with the code, waiting up to a second for atLeast.
-	int32 Count(uint32 what, int32 atLeast = 0)
-	{
-		std::unique_lock<std::mutex> lock(fLock);
-		auto count = [&] { return int32(std::count(fCodes.begin(), fCodes.end(), what)); };
-		fCondition.wait_for(lock, std::chrono::seconds(1), [&] { return count() >= atLeast; });
-		return count();
-	}
-
-private:
-	std::mutex fLock;
-	std::condition_variable fCondition;
-	std::vector<uint32> fCodes;
-};
-
 // Stands in for the program's application: it only keeps what reaches it.
 class StandInApp : public BApplication {
 public:
@@ -102,7 +78,7 @@ public:
 
 	void MessageReceived(BMessage* message) override
 	{
-		fLog->Add(message->what);
+		fLog->Add(message);
 		BApplication::MessageReceived(message);
 	}
 

@@ -1,6 +1,7 @@
 #include "prefs/TextTemplate.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace {
 
@@ -9,6 +10,15 @@ struct TemplateCase {
 	const char* value;
 	const char* expected;
 };
+
+// Case names stay the same from build to build (the default prints the
+// pointers' bytes).
+void
+PrintTo(const TemplateCase& c, std::ostream* out)
+{
+	*out << '"' << (c.text ? c.text : "(null)") << "\" with \"" << (c.value ? c.value : "(null)")
+	     << '"';
+}
 
 class FormatTemplateTest : public testing::TestWithParam<TemplateCase> { };
 

@@ -16,6 +16,8 @@
 #include <interface/Window.h>
 #include <server/DisplayServer.h>
 
+#include "common/Wait.h"
+
 namespace sdl_test {
 
 // Remembers clicks, typed text and composition messages, which arrive in
@@ -53,12 +55,11 @@ public:
 		fCondition.notify_all();
 	}
 
-	// The first click; false when none came within ten seconds.
+	// The first click; false when none came in time.
 	bool WaitForClick(BPoint* where)
 	{
 		std::unique_lock<std::mutex> lock(fLock);
-		if (!fCondition.wait_for(
-		        lock, std::chrono::seconds(10), [this] { return !fClicks.empty(); }))
+		if (!fCondition.wait_for(lock, kWaitTimeout, [this] { return !fClicks.empty(); }))
 			return false;
 		*where = fClicks[0];
 		return true;
@@ -67,16 +68,14 @@ public:
 	std::string WaitForText(size_t length)
 	{
 		std::unique_lock<std::mutex> lock(fLock);
-		fCondition.wait_for(
-		    lock, std::chrono::seconds(10), [&] { return fTyped.size() >= length; });
+		fCondition.wait_for(lock, kWaitTimeout, [&] { return fTyped.size() >= length; });
 		return fTyped;
 	}
 
 	std::vector<std::string> WaitForComposed(size_t count)
 	{
 		std::unique_lock<std::mutex> lock(fLock);
-		fCondition.wait_for(
-		    lock, std::chrono::seconds(10), [&] { return fComposed.size() >= count; });
+		fCondition.wait_for(lock, kWaitTimeout, [&] { return fComposed.size() >= count; });
 		return fComposed;
 	}
 
@@ -106,7 +105,7 @@ CommandOutput(const std::string& command)
 }
 
 // Shows the window and returns the id of its X window, or "" when it does
-// not appear within ten seconds.
+// not appear within the common deadline.
 inline std::string
 ShowAndFindXWindow(BWindow* window, const char* title)
 {
@@ -114,8 +113,10 @@ ShowAndFindXWindow(BWindow* window, const char* title)
 	if (window->Sync() != B_OK)
 		return "";
 	DisplayServer::Default()->Sync();
+	std::string seconds
+	    = std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kWaitTimeout).count());
 	std::string found = CommandOutput(
-	    std::string("timeout 10 xdotool search --sync --name '") + title + "' 2>/dev/null");
+	    "timeout " + seconds + " xdotool search --sync --name '" + title + "' 2>/dev/null");
 	return found.substr(0, found.find('\n'));
 }
 
