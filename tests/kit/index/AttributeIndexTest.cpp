@@ -89,7 +89,9 @@ private:
 
 class AttributeIndexTest : public testing::Test {
 protected:
-	TestReaper fReaper { 60, "an attribute index test" };
+	// Below ctest's limit, and above what the crowd test (a hundred thousand
+	// files made and removed) takes on a disk other tests keep busy.
+	TestReaper fReaper { 110, "an attribute index test" };
 	IndexSandbox fSandbox;
 };
 
