@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <app/Messenger.h>
 #include <interface/Window.h>
 #include <server/DisplayServer.h>
 
@@ -49,6 +50,18 @@ Quit(BWindow* window)
 {
 	if (window->Lock())
 		window->Quit();
+}
+
+void
+Quit(const BMessenger& window)
+{
+	// The lock keeps the window from going until it is told to.
+	if (!window.LockTarget())
+		return;
+	BLooper* looper = nullptr;
+	window.Target(&looper);
+	if (looper != nullptr)
+		looper->Quit();
 }
 
 } // namespace headless

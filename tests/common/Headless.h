@@ -11,6 +11,7 @@
 #include "common/TestReaper.h"
 #include "common/Wait.h"
 
+class BMessenger;
 class BWindow;
 
 namespace headless {
@@ -32,7 +33,11 @@ uint32 Pixel(const BWindow* window, int32 x, int32 y);
 // Saves what the screen shows of the window as PNG.
 status_t SavePNG(const BWindow* window, const std::string& path);
 
-// Quits a window from the test's thread and waits until it has gone.
+// Quits a window from the test's thread. Only for a window that cannot
+// quit by itself meanwhile (locking it by pointer would touch it after it
+// has gone); any other is quit through its messenger.
 void Quit(BWindow* window);
+// Quits the window if it still lives, whatever it does meanwhile.
+void Quit(const BMessenger& window);
 
 } // namespace headless

@@ -168,6 +168,7 @@ protected:
 				continue;
 			fWindows.push_back(window);
 			fTokens[window] = token;
+			fMessengers[window] = BMessenger(window);
 			return window;
 		}
 		return nullptr;

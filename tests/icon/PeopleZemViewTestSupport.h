@@ -13,6 +13,7 @@
 
 #include <app/Looper.h>
 #include <app/Message.h>
+#include <app/Messenger.h>
 #include <interface/Screen.h>
 #include <interface/View.h>
 #include <interface/Window.h>
@@ -117,10 +118,10 @@ protected:
 
 	void TearDown() override
 	{
-		for (BWindow* window : fWindows) {
-			if (BLooper::LooperForToken(fTokens[window]) == window)
-				headless::Quit(window);
-		}
+		// Colouring windows close themselves; a messenger reaches only
+		// those that still live.
+		for (BWindow* window : fWindows)
+			headless::Quit(fMessengers[window]);
 		gPrefs = nullptr;
 		testing::internal::CaptureStdout();
 		fPrefs.reset();
@@ -134,6 +135,7 @@ protected:
 		Window* window = new Window(std::forward<Args>(args)...);
 		fWindows.push_back(window);
 		fTokens[window] = window->Token();
+		fMessengers[window] = BMessenger(window);
 		return window;
 	}
 
@@ -182,6 +184,7 @@ protected:
 	std::unique_ptr<Preferences> fPrefs;
 	std::vector<BWindow*> fWindows;
 	std::map<BWindow*, int32> fTokens;
+	std::map<BWindow*, BMessenger> fMessengers;
 	TestReaper fReaper { 60, "a colouring test" };
 };
 

@@ -19,15 +19,14 @@ namespace person_test {
 
 namespace {
 
+	// Alerts the test answered may still be closing themselves, so every
+	// window is reached through its messenger.
 	void QuitAllWindows()
 	{
 		for (int32 attempt = 0; attempt < 100 && be_app->CountWindows() > 0; attempt++) {
-			BWindow* window = be_app->WindowAt(0);
-			if (window == nullptr)
-				break;
-			BMessenger messenger(window);
+			BMessenger window = be_app->WindowMessengerAt(0);
 			headless::Quit(window);
-			WaitGone(messenger);
+			WaitGone(window);
 		}
 	}
 
@@ -95,13 +94,18 @@ WaitForAlert(std::chrono::milliseconds timeout)
 	HeadlessBackend* backend = headless::Start();
 	WaitUntil(
 	    [&] {
-		    for (int32 index = 0; BWindow* window = be_app->WindowAt(index); index++) {
-			    BAlert* alert = dynamic_cast<BAlert*>(window);
-			    // The thread that shows the alert holds its lock meanwhile.
-			    if (alert == nullptr || alert->LockWithTimeout(10000) != B_OK)
+		    for (int32 index = 0; index < be_app->CountWindows(); index++) {
+			    // A window may be closing meanwhile, so it is locked through
+			    // its messenger; the thread that shows an alert holds its
+			    // lock for a moment, so not for long.
+			    BMessenger window = be_app->WindowMessengerAt(index);
+			    if (window.LockTargetWithTimeout(10000) != B_OK)
 				    continue;
-			    int32 surface = headless::Surface(alert);
-			    alert->Unlock();
+			    BLooper* looper = nullptr;
+			    window.Target(&looper);
+			    BAlert* alert = dynamic_cast<BAlert*>(looper);
+			    int32 surface = alert != nullptr ? headless::Surface(alert) : 0;
+			    looper->Unlock();
 			    if (surface != 0 && backend->IsVisible(surface)) {
 				    found = alert;
 				    return true;

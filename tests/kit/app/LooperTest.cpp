@@ -219,6 +219,24 @@ TEST(LooperTest, MessengersToAQuitLooperAnswerBadPort)
 	EXPECT_EQ(BMessenger().SendMessage(kMsgPing), B_BAD_PORT_ID);
 }
 
+TEST(LooperTest, LockTargetWithTimeoutTellsTakenFromGone)
+{
+	TestReaper reaper;
+	Record record;
+	auto* looper = new RecordingLooper("timed lock", &record);
+	looper->Run();
+	BMessenger messenger(looper);
+	ASSERT_EQ(messenger.LockTargetWithTimeout(1000000), B_OK);
+	looper->Unlock();
+	ASSERT_TRUE(looper->Lock());
+	status_t fromOther = B_OK;
+	std::thread([&] { fromOther = messenger.LockTargetWithTimeout(10000); }).join();
+	EXPECT_EQ(fromOther, B_TIMED_OUT);
+	looper->Quit();
+	EXPECT_EQ(messenger.LockTargetWithTimeout(10000), B_BAD_PORT_ID);
+	EXPECT_EQ(BMessenger().LockTargetWithTimeout(10000), B_BAD_PORT_ID);
+}
+
 TEST(LooperTest, ALockerFailsSafelyWhenTheLooperGoesWhileWaiting)
 {
 	struct Locker {
@@ -230,6 +248,11 @@ TEST(LooperTest, ALockerFailsSafelyWhenTheLooperGoesWhileWaiting)
 		        // Made before the wait, as a caller would have it.
 		        BMessenger messenger(looper);
 		        return messenger.LockTarget();
+		    } },
+		{ "LockTargetWithTimeout",
+		    [](BLooper* looper) {
+		        BMessenger messenger(looper);
+		        return messenger.LockTargetWithTimeout(10000000) == B_OK;
 		    } },
 		{ "Lock", [](BLooper* looper) { return looper->Lock(); } },
 		{ "LockWithTimeout",
