@@ -14,29 +14,23 @@
 #include <support/FileDescriptor.h>
 
 #include "app/DescriptorBudget.h"
+#include "common/ScratchFolder.h"
 
 namespace {
 
 class OpenRefusalsTest : public testing::Test {
 protected:
-	void SetUp() override
-	{
-		std::string pattern = std::filesystem::temp_directory_path().string() + "/refusals-XXXXXX";
-		ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-		fRoot = pattern;
-	}
-	void TearDown() override { std::filesystem::remove_all(fRoot); }
+	void SetUp() override { ASSERT_FALSE(fFolder.Path().empty()); }
 
 	entry_ref Ref(const std::string& name)
 	{
-		std::string path = fRoot + "/" + name;
-		std::ofstream(path).flush();
+		std::string path = fFolder.MakeFile(name);
 		entry_ref ref;
 		EXPECT_EQ(get_ref_for_path(path.c_str(), &ref), B_OK);
 		return ref;
 	}
 
-	std::string fRoot;
+	ScratchFolder fFolder { "refusals" };
 };
 
 TEST_F(OpenRefusalsTest, AReadableFileIsAdmittedAndAVanishedOneRefusedWithItsReason)
@@ -44,12 +38,12 @@ TEST_F(OpenRefusalsTest, AReadableFileIsAdmittedAndAVanishedOneRefusedWithItsRea
 	OpenRefusals refusals;
 	EXPECT_TRUE(refusals.Admit(Ref("present")));
 	entry_ref gone = Ref("gone");
-	std::filesystem::remove(fRoot + "/gone");
+	std::filesystem::remove(fFolder / "gone");
 	EXPECT_FALSE(refusals.Admit(gone));
 	ASSERT_EQ(refusals.Count(), 1u);
 	std::string text = refusals.AlertText();
-	EXPECT_NE(
-	    text.find("'" + fRoot + "/gone': " + BStatusString(B_ENTRY_NOT_FOUND)), std::string::npos)
+	EXPECT_NE(text.find("'" + (fFolder / "gone") + "': " + BStatusString(B_ENTRY_NOT_FOUND)),
+	    std::string::npos)
 	    << text;
 	EXPECT_EQ(text.find("present"), std::string::npos) << text;
 }

@@ -98,8 +98,10 @@ EndToEndFixture::Start(const std::vector<std::string>& words)
 	std::vector<std::string> environment = fScratch.Environment();
 	environment.push_back("DISPLAY=" + fXvfb.Display());
 	environment.push_back("PATH=/usr/bin:/bin");
-	// A sanitizer build's program must report by the same rules as the test.
-	for (const char* name : { "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS" }) {
+	// A sanitizer build's program must report by the same rules as the
+	// test, and draw with the fonts this process lays its windows out with.
+	for (const char* name :
+	    { "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS", "FONTCONFIG_FILE" }) {
 		if (const char* value = getenv(name))
 			environment.push_back(std::string(name) + "=" + value);
 	}

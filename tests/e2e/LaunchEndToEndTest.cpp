@@ -20,8 +20,8 @@ protected:
 	std::string RunWithDisplay(const std::string& display)
 	{
 		std::string command = "env -i HOME='" + Home() + "' XDG_CONFIG_HOME='" + ConfigFolder()
-		    + "' XDG_RUNTIME_DIR='" + fRoot + "/run' PATH=/usr/bin:/bin DISPLAY='" + display
-		    + "' timeout 40 '" + fProgram + "' 'META:name Lost' 2>&1; echo \"exit $?\"";
+		    + "' XDG_RUNTIME_DIR='" + fScratch.Runtime() + "' PATH=/usr/bin:/bin DISPLAY='"
+		    + display + "' timeout 40 '" + fProgram + "' 'META:name Lost' 2>&1; echo \"exit $?\"";
 		return Output(command);
 	}
 };

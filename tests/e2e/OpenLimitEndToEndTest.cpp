@@ -74,7 +74,7 @@ TEST_F(OpenLimitEndToEnd, FilesPastTheLimitAreNamedAndTheOpenOnesStillSave)
 		                         "getwindowname %@ 2>/dev/null"));
 		    return !refused.empty() && shown.size() + refused.size() >= size_t(kFiles);
 	    },
-	    60000000);
+	    60s);
 	ASSERT_TRUE(settled) << shown.size() << " shown, " << refused.size() << " named as not opened\n"
 	                     << ProgramLog();
 	EXPECT_EQ(shown.size() + refused.size(), size_t(kFiles));

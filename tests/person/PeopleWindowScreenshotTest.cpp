@@ -158,8 +158,7 @@ public:
 	{
 		fLock
 		    = open((std::string(kFixedHome) + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-		fHeld = fLock >= 0
-		    && WaitUntil([&] { return flock(fLock, LOCK_EX | LOCK_NB) == 0; }, 60000000);
+		fHeld = fLock >= 0 && WaitUntil([&] { return flock(fLock, LOCK_EX | LOCK_NB) == 0; }, 60s);
 	}
 	~FixedHome()
 	{

@@ -106,7 +106,7 @@ TEST(LaunchHandOverTest, AStartIsDeliveredAtMostOnceWhileTheInstanceIsStopped)
 	std::string record = runtime.Path() + "/record";
 	InstanceProcess instance(record);
 	ASSERT_GT(instance.Pid(), 0);
-	ASSERT_TRUE(WaitUntil([&] { return HasLine(record, "serving"); }, 30000));
+	ASSERT_TRUE(WaitUntil([&] { return HasLine(record, "serving"); }));
 	ASSERT_EQ(kill(instance.Pid(), SIGSTOP), 0);
 	int stopped = 0;
 	ASSERT_EQ(waitpid(instance.Pid(), &stopped, WUNTRACED), instance.Pid());
@@ -120,7 +120,7 @@ TEST(LaunchHandOverTest, AStartIsDeliveredAtMostOnceWhileTheInstanceIsStopped)
 		status = later.Start({ "people", "Once" }, "/", BMessenger(), &handedOver);
 		returned = true;
 	});
-	bool gaveUp = WaitUntil([&] { return returned.load(); }, 30000);
+	bool gaveUp = WaitUntil([&] { return returned.load(); });
 	ASSERT_EQ(kill(instance.Pid(), SIGCONT), 0);
 	client.join();
 	EXPECT_TRUE(gaveUp) << "the start waited for the stopped instance";
@@ -132,7 +132,7 @@ TEST(LaunchHandOverTest, AStartIsDeliveredAtMostOnceWhileTheInstanceIsStopped)
 	LaunchChannel after(kSignature);
 	ASSERT_EQ(after.Start({ "people", "After" }, "/", BMessenger(), &handedOver), B_OK);
 	EXPECT_TRUE(handedOver);
-	ASSERT_TRUE(WaitUntil([&] { return HasLine(record, "After"); }, 10000));
+	ASSERT_TRUE(WaitUntil([&] { return HasLine(record, "After"); }));
 	EXPECT_EQ(Lines(record), (std::vector<std::string> { "serving", "After" }));
 }
 
@@ -294,7 +294,7 @@ TEST(LaunchHandOverTest, ATricklingClientDoesNotHoldTheSocket)
 	    LaunchChannel::HandOverResult::Delivered);
 	EXPECT_TRUE(WaitUntil([&] { return serving.target.record.Count() == 1; }));
 	// And the trickler is sent away once its time is up.
-	EXPECT_TRUE(WaitUntil([&] { return closed.load(); }, 30000));
+	EXPECT_TRUE(WaitUntil([&] { return closed.load(); }));
 	stop = true;
 	trickle.join();
 	EXPECT_EQ(serving.target.record.Count(), 1u);

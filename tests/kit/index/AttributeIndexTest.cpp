@@ -460,9 +460,8 @@ TEST_F(AttributeIndexTest, AWalkShortOfFileDescriptorsIsNeitherCompleteNorCached
 	{
 		AttributeIndex index(config);
 		ASSERT_EQ(index.Start(), B_OK);
-		EXPECT_TRUE(Eventually(
-		    [&] { return index.IncompleteWalks() > 0 || index.State() == IndexState::kComplete; },
-		    kWalkTimeout));
+		EXPECT_TRUE(WaitUntil(
+		    [&] { return index.IncompleteWalks() > 0 || index.State() == IndexState::kComplete; }));
 		EXPECT_EQ(index.State(), IndexState::kStarting);
 		EXPECT_FALSE(std::filesystem::exists(fSandbox.CacheFile()));
 		ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
@@ -530,6 +529,6 @@ TEST_F(AttributeIndexTest, TheCacheFolderAndTheTrashAreLeftOut)
 	fSandbox.MakeFile("people/Hal", "New");
 	std::map<std::string, std::string> expected = kept;
 	expected["people/Hal"] = Stored("New");
-	EXPECT_TRUE(Eventually([&] { return fSandbox.Answer(*index) == expected; }));
+	EXPECT_TRUE(WaitUntil([&] { return fSandbox.Answer(*index) == expected; }));
 	EXPECT_EQ(fSandbox.Answer(*index), expected);
 }

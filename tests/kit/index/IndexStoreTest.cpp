@@ -235,7 +235,7 @@ TEST(IndexStoreTest, LoadAndSaveReportFailures)
 TEST(IndexStoreTest, LoadNeverWaitsOnAFifo)
 {
 	IndexSandbox sandbox;
-	IndexReaper reaper(30, "loading a FIFO");
+	TestReaper reaper(30, "loading a FIFO");
 	ASSERT_EQ(mkfifo(sandbox.Path("fifo").c_str(), 0600), 0);
 	IndexSnapshot loaded;
 	EXPECT_EQ(IndexStore::Load(sandbox.Path("fifo"), &loaded), B_BAD_DATA);
