@@ -64,14 +64,23 @@ BMessenger::Target(BLooper** looper) const
 bool
 BMessenger::LockTarget() const
 {
+	return LockTargetWithTimeout(B_INFINITE_TIMEOUT) == B_OK;
+}
+
+status_t
+BMessenger::LockTargetWithTimeout(bigtime_t timeout) const
+{
 	// The port outlives the looper, so waiting on it is safe even if the
 	// looper is deleted meanwhile; the lock then fails.
 	std::shared_ptr<LooperPort> port = BLooper::_PortForToken(fLooperToken);
-	if (port == nullptr || port->Lock() != B_OK)
-		return false;
+	if (port == nullptr)
+		return B_BAD_PORT_ID;
+	status_t status = port->Lock(timeout);
+	if (status != B_OK)
+		return status;
 	if (port->IsClosed()) {
 		port->Unlock();
-		return false;
+		return B_BAD_PORT_ID;
 	}
-	return true;
+	return B_OK;
 }

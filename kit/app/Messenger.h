@@ -24,6 +24,9 @@ public:
 	// Resolves to live objects; only meaningful while the target cannot quit.
 	BHandler* Target(BLooper** looper) const;
 	bool LockTarget() const;
+	// B_TIMED_OUT when the target stayed busy that long, B_BAD_PORT_ID once
+	// it has gone.
+	status_t LockTargetWithTimeout(bigtime_t timeout) const;
 
 	int32 LooperToken() const { return fLooperToken; }
 	int32 HandlerToken() const { return fHandlerToken; }
