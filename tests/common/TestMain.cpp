@@ -1,5 +1,5 @@
 // The one main() of every test program. Each test process gets a home,
-// settings, cache and runtime folder of its own, so no test touches the
+// settings, cache, state and runtime folder of its own, so no test touches the
 // user's files and no two test processes meet through the single-launch
 // socket. A test that needs other folders sets its own. Every test draws
 // with the same fonts, whatever the machine has installed.
@@ -26,12 +26,13 @@ MakeScratchHome()
 	std::string pattern = (std::filesystem::temp_directory_path() / "zem-test-XXXXXX").string();
 	if (mkdtemp(pattern.data()) == nullptr)
 		return std::string();
-	const char* folders[] = { "/.config", "/.cache", "/runtime" };
+	const char* folders[] = { "/.config", "/.cache", "/.local", "/.local/state", "/runtime" };
 	for (const char* folder : folders)
 		mkdir((pattern + folder).c_str(), 0700);
 	setenv("HOME", pattern.c_str(), 1);
 	setenv("XDG_CONFIG_HOME", (pattern + "/.config").c_str(), 1);
 	setenv("XDG_CACHE_HOME", (pattern + "/.cache").c_str(), 1);
+	setenv("XDG_STATE_HOME", (pattern + "/.local/state").c_str(), 1);
 	setenv("XDG_RUNTIME_DIR", (pattern + "/runtime").c_str(), 1);
 	setenv("ZEM_TEST_SCRATCH", pattern.c_str(), 1);
 	return pattern;
