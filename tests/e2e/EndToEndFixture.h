@@ -54,8 +54,9 @@ protected:
 	std::string Home() const { return fRoot + "/home"; }
 	std::string ConfigFolder() const { return fRoot + "/config"; }
 
-	// Starts the program with these words; its output goes to a log.
-	void Start(const std::vector<std::string>& words);
+	// Starts the program with these words; its output goes to a log, or its
+	// standard output to outputFd when one is given.
+	void Start(const std::vector<std::string>& words, int outputFd = -1);
 	// True once the program has ended by itself, successfully.
 	bool WaitForExit(bigtime_t timeout = 10000000);
 	void Stop();

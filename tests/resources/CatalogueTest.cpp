@@ -1,8 +1,8 @@
 #include <chrono>
 #include <cstring>
 #include <future>
-#include <iterator>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
