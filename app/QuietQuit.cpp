@@ -35,6 +35,10 @@ void
 QuietQuit::_SilencePersonWindows()
 {
 	fApplication->VisitWindows([](BWindow* window) {
+		// One not yet running may still be under construction in another
+		// thread; it is looked at in a later round.
+		if (!window->IsRunning())
+			return true;
 		if (auto* person = dynamic_cast<PeopleWindow*>(window))
 			person->QuitWithoutQuestions();
 		return true;
@@ -61,6 +65,8 @@ QuietQuit::_CloseRound()
 		closing.window.Target(&looper);
 		if (looper == nullptr)
 			continue;
+		if (auto* person = dynamic_cast<PeopleWindow*>(looper))
+			person->QuitWithoutQuestions();
 		// Asked only so that each does its part (an alert answers with its
 		// cancel, a menu tells its opener); the answer cannot keep it.
 		looper->QuitRequested();
