@@ -9,7 +9,7 @@ extern "C" int
 LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
 	RecoveryRecord record;
-	ProcessIdentity owner;
+	std::string owner;
 	std::string why;
 	std::string_view bytes(reinterpret_cast<const char*>(data), size);
 	if (RecoveryFormat::Decode(bytes, &record, &owner, &why) != B_OK) {
@@ -18,7 +18,7 @@ LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 		return 0;
 	}
 	RecoveryRecord again;
-	ProcessIdentity againOwner;
+	std::string againOwner;
 	if (RecoveryFormat::Decode(RecoveryFormat::Encode(record, owner), &again, &againOwner, &why)
 	        != B_OK
 	    || !(again == record) || !(againOwner == owner))

@@ -11,7 +11,6 @@ const char* const kOwnerKey = "owner";
 const char* const kFileKey = "file";
 const char* const kColoursKey = "colours";
 const std::string_view kEnd = "end\n";
-constexpr size_t kMaxBootSize = 64;
 constexpr size_t kMaxPathSize = 4096;
 constexpr size_t kMaxLengthDigits = 7;
 
@@ -24,12 +23,6 @@ AddEntry(std::string* out, const char* key, std::string_view value)
 	*out += '\n';
 	out->append(value);
 	*out += '\n';
-}
-
-std::string
-OwnerText(const ProcessIdentity& owner)
-{
-	return owner.boot + " " + std::to_string(owner.process) + " " + std::to_string(owner.started);
 }
 
 std::string
@@ -74,25 +67,12 @@ Words(std::string_view text)
 	}
 }
 
+// One line of plain ASCII text.
 bool
-ParseOwner(std::string_view text, ProcessIdentity* owner)
+IsPlainLine(std::string_view text, size_t limit)
 {
-	std::vector<std::string_view> words = Words(text);
-	if (words.size() != 3 || words[0].empty() || words[0].size() > kMaxBootSize)
-		return false;
-	bool bootIsPlain = std::all_of(words[0].begin(), words[0].end(), [](char c) {
-		return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')
-		    || c == '-';
-	});
-	int64 process = 0;
-	uint64 started = 0;
-	if (!bootIsPlain || !ParseNumber<int64>(words[1], INT32_MAX, &process) || process == 0
-	    || !ParseNumber<uint64>(words[2], UINT64_MAX, &started))
-		return false;
-	owner->boot = std::string(words[0]);
-	owner->process = process;
-	owner->started = started;
-	return true;
+	return !text.empty() && text.size() <= limit
+	    && std::all_of(text.begin(), text.end(), [](char c) { return c >= ' ' && c < 127; });
 }
 
 bool
@@ -133,7 +113,7 @@ Printable(std::string_view key)
 struct Decoder {
 	std::string_view rest;
 	RecoveryRecord* record;
-	ProcessIdentity* owner;
+	std::string* owner;
 	std::string* why;
 	bool seenOwner = false;
 	bool seenFile = false;
@@ -178,7 +158,8 @@ struct Decoder {
 		int32 field = PersonFieldIndex(std::string(key).c_str());
 		if (key == kOwnerKey) {
 			seen = &seenOwner;
-			good = ParseOwner(value, owner);
+			good = IsPlainLine(value, RecoveryFormat::kMaxOwnerSize);
+			*owner = std::string(value);
 		} else if (key == kFileKey) {
 			seen = &seenFile;
 			good = IsPlainPath(value);
@@ -233,10 +214,10 @@ struct Decoder {
 } // namespace
 
 std::string
-RecoveryFormat::Encode(const RecoveryRecord& record, const ProcessIdentity& owner)
+RecoveryFormat::Encode(const RecoveryRecord& record, const std::string& owner)
 {
 	std::string bytes = std::string(kFirstLine) + "\n";
-	AddEntry(&bytes, kOwnerKey, OwnerText(owner));
+	AddEntry(&bytes, kOwnerKey, owner);
 	if (!record.path.empty())
 		AddEntry(&bytes, kFileKey, record.path);
 	AddEntry(&bytes, kColoursKey, ColoursText(record));
@@ -248,10 +229,10 @@ RecoveryFormat::Encode(const RecoveryRecord& record, const ProcessIdentity& owne
 
 status_t
 RecoveryFormat::Decode(
-    std::string_view bytes, RecoveryRecord* record, ProcessIdentity* owner, std::string* why)
+    std::string_view bytes, RecoveryRecord* record, std::string* owner, std::string* why)
 {
 	*record = RecoveryRecord();
-	*owner = ProcessIdentity();
+	owner->clear();
 	why->clear();
 	if (bytes.size() > kMaxFileSize) {
 		*why = "it is far too large";

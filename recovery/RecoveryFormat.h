@@ -8,7 +8,6 @@
 #include <string>
 #include <string_view>
 
-#include "recovery/ProcessIdentity.h"
 #include "recovery/RecoveryRecord.h"
 
 class RecoveryFormat {
@@ -18,9 +17,14 @@ public:
 	static constexpr size_t kMaxFileSize = 1 << 20;
 	static constexpr size_t kMaxValueSize = 64 * 1024;
 
-	static std::string Encode(const RecoveryRecord& record, const ProcessIdentity& owner);
+	static constexpr size_t kMaxOwnerSize = 256;
+
+	// owner: the writer's process stamp (support/ProcessStamp.h).
+	static std::string Encode(const RecoveryRecord& record, const std::string& owner);
 	// B_OK with both filled, or B_BAD_DATA with why set to a short English
-	// reason (record and owner then hold nothing useful).
+	// reason (record and owner then hold nothing useful). The owner is only
+	// checked to be one line of plain text; what it says is the stamp's
+	// business.
 	static status_t Decode(
-	    std::string_view bytes, RecoveryRecord* record, ProcessIdentity* owner, std::string* why);
+	    std::string_view bytes, RecoveryRecord* record, std::string* owner, std::string* why);
 };

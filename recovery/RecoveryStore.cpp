@@ -15,6 +15,7 @@
 #include <storage/TemporaryFile.h>
 #include <support/FileDescriptor.h>
 #include <support/OS.h>
+#include <support/ProcessStamp.h>
 
 #include "recovery/RecoveryFormat.h"
 
@@ -66,6 +67,15 @@ ReadRecordFile(const std::string& path, size_t maxSize, std::string* bytes)
 	return B_OK;
 }
 
+// Without /proc a stamp cannot be made; a file marked so is taken back by
+// the next start, which is better than never.
+std::string
+OwnStamp()
+{
+	std::string stamp = ProcessStamp::Current();
+	return stamp.empty() ? "unknown" : stamp;
+}
+
 std::string
 ReadFailure(status_t status)
 {
@@ -112,7 +122,7 @@ RecordEntries(const std::string& folder)
 RecoveryStore::RecoveryStore(std::string folder, Clock clock)
     : fFolder(std::move(folder))
     , fClock(std::move(clock))
-    , fOwner(ProcessIdentity::Current())
+    , fOwner(OwnStamp())
 {
 	fThread = std::thread(&RecoveryStore::_Run, this);
 }
@@ -319,14 +329,11 @@ status_t
 RecoveryStore::_Write(const std::string& name, const RecoveryRecord& record)
 {
 	status_t status = _MakeFolder();
-	TemporaryFile file;
-	if (status == B_OK)
-		status = file.Create(fFolder, name, kFileMode);
 	std::string bytes = RecoveryFormat::Encode(record, fOwner);
-	if (status == B_OK)
-		status = file.WriteAll(bytes.data(), bytes.size());
-	if (status == B_OK)
-		status = file.Commit();
+	if (status == B_OK) {
+		status = TemporaryFile::WriteAtomically(
+		    fFolder + "/" + name, bytes.data(), bytes.size(), kFileMode);
+	}
 	if (status != B_OK) {
 		std::printf("recovery: could not keep the unsaved changes in %s/%s: %s\n", fFolder.c_str(),
 		    name.c_str(), BStatusString(status));
@@ -358,7 +365,7 @@ RecoveryStore::_Adopt(const std::string& name, std::vector<Damaged>* damaged)
 	std::string bytes;
 	std::string why;
 	Found found { name, RecoveryRecord() };
-	ProcessIdentity owner;
+	std::string owner;
 	status_t status = ReadRecordFile(path, RecoveryFormat::kMaxFileSize, &bytes);
 	// Gone meanwhile: another start took it.
 	if (status == B_ENTRY_NOT_FOUND)
@@ -375,9 +382,9 @@ RecoveryStore::_Adopt(const std::string& name, std::vector<Damaged>* damaged)
 			damaged->push_back(report);
 		return std::nullopt;
 	}
-	if (owner != fOwner && owner.IsRunning()) {
-		std::printf("recovery: %s belongs to People.zem process %lld, which still runs\n",
-		    path.c_str(), (long long)owner.process);
+	if (owner != fOwner && ProcessStamp::IsRunning(owner)) {
+		std::printf("recovery: %s belongs to a People.zem that still runs (%s)\n", path.c_str(),
+		    owner.c_str());
 		return std::nullopt;
 	}
 	// Ours from now on, so another start leaves it alone.

@@ -20,7 +20,6 @@
 #include <thread>
 #include <vector>
 
-#include "recovery/ProcessIdentity.h"
 #include "recovery/RecoveryRecord.h"
 
 class RecoveryStore {
@@ -98,7 +97,8 @@ private:
 
 	const std::string fFolder;
 	const Clock fClock;
-	const ProcessIdentity fOwner;
+	// This process's stamp, written into every file.
+	const std::string fOwner;
 	std::atomic<int64> fWrites { 0 };
 	std::atomic<bool> fFolderMade { false };
 

@@ -22,6 +22,7 @@
 #include <interface/Alert.h>
 #include <storage/EntryRef.h>
 #include <storage/Node.h>
+#include <support/ProcessStamp.h>
 
 #include "base/MessageCodes.h"
 #include "common/Headless.h"
@@ -182,12 +183,12 @@ protected:
 		std::filesystem::create_directories(RecoveryFolder());
 		std::string path = RecoveryFolder() + "/" + name;
 		std::ofstream(path, std::ios::binary)
-		    << RecoveryFormat::Encode(record, ProcessIdentity { "0", 1, 1 });
+		    << RecoveryFormat::Encode(record, "a People.zem long gone");
 		struct timespec times[2] = { { changed, 0 }, { changed, 0 } };
 		utimensat(AT_FDCWD, path.c_str(), times, 0);
 	}
 
-	std::optional<RecoveryRecord> Record(const std::string& name, ProcessIdentity* owner)
+	std::optional<RecoveryRecord> Record(const std::string& name, std::string* owner)
 	{
 		std::ifstream in(RecoveryFolder() + "/" + name, std::ios::binary);
 		if (!in)
@@ -388,9 +389,9 @@ TEST_F(PeopleZemAppTest, RecoveredPersonsOpenOnceEachMarkedChangedWithTheirAlert
 	EXPECT_NE(alerts[1].find("'Jane'"), std::string::npos) << alerts[1];
 	// Still there for the next start, and now this program's.
 	for (const char* name : { "person-00000000000000a1", "person-00000000000000a2" }) {
-		ProcessIdentity owner;
+		std::string owner;
 		EXPECT_TRUE(Record(name, &owner).has_value()) << name;
-		EXPECT_EQ(owner, ProcessIdentity::Current()) << name;
+		EXPECT_EQ(owner, ProcessStamp::Current()) << name;
 	}
 }
 
@@ -459,7 +460,7 @@ TEST_F(PeopleZemAppTest, QuittingWithoutQuestionsClosesEveryWindowAndKeepsTheCha
 	EXPECT_NE(questions[0].find("Do you want to save"), std::string::npos);
 	EXPECT_NE(printed.find("Terminated: quitting"), std::string::npos) << printed;
 	ASSERT_FALSE(record.empty());
-	ProcessIdentity owner;
+	std::string owner;
 	std::optional<RecoveryRecord> kept = Record(record, &owner);
 	ASSERT_TRUE(kept.has_value());
 	EXPECT_EQ(kept->fields[kFieldName], "Ada");

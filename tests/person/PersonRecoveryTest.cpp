@@ -93,7 +93,7 @@ protected:
 		std::stringstream bytes;
 		bytes << in.rdbuf();
 		RecoveryRecord record;
-		ProcessIdentity owner;
+		std::string owner;
 		std::string why;
 		EXPECT_EQ(RecoveryFormat::Decode(bytes.str(), &record, &owner, &why), B_OK) << why;
 		return record;

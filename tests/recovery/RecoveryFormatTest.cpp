@@ -8,10 +8,17 @@
 
 namespace {
 
-ProcessIdentity
+std::string
 Owner()
 {
-	return ProcessIdentity { "d099b5dc-6bc4-43df-8396-d92be10ec8c7", 4242, 123456 };
+	return "d099b5dc-6bc4-43df-8396-d92be10ec8c7 pid:[4026531836] 4242 123456";
+}
+
+// The owner's entry as Encode writes it.
+std::string
+OwnerEntry()
+{
+	return "owner " + std::to_string(Owner().size()) + "\n" + Owner();
 }
 
 RecoveryRecord
@@ -40,19 +47,20 @@ Replaced(std::string text, const std::string& from, const std::string& to)
 TEST(RecoveryFormatTest, WritesTheDocumentedLayout)
 {
 	RecoveryRecord record = Ada();
-	std::string expected = "People.zem recovery 1\n"
-	                       "owner 48\nd099b5dc-6bc4-43df-8396-d92be10ec8c7 4242 123456\n"
-	                       "file 20\n/home/ada/people/Ada\n"
-	                       "colours 28\n255 203 0 255 101 0 206 48 0\n"
-	                       "META:name 12\nAda Lovelace\n"
-	                       "META:nickname 0\n\n"
-	                       "META:company 0\n\n"
-	                       "META:address 0\n\n"
-	                       "META:city 6\nLondon\n"
-	                       "META:state 0\n\nMETA:zip 0\n\nMETA:country 0\n\nMETA:hphone 0\n\n"
-	                       "META:wphone 0\n\nMETA:fax 0\n\nMETA:email 0\n\nMETA:url 0\n\n"
-	                       "META:group 0\n\n"
-	                       "end\n";
+	std::string expected
+	    = "People.zem recovery 1\n"
+	      "owner 65\nd099b5dc-6bc4-43df-8396-d92be10ec8c7 pid:[4026531836] 4242 123456\n"
+	      "file 20\n/home/ada/people/Ada\n"
+	      "colours 28\n255 203 0 255 101 0 206 48 0\n"
+	      "META:name 12\nAda Lovelace\n"
+	      "META:nickname 0\n\n"
+	      "META:company 0\n\n"
+	      "META:address 0\n\n"
+	      "META:city 6\nLondon\n"
+	      "META:state 0\n\nMETA:zip 0\n\nMETA:country 0\n\nMETA:hphone 0\n\n"
+	      "META:wphone 0\n\nMETA:fax 0\n\nMETA:email 0\n\nMETA:url 0\n\n"
+	      "META:group 0\n\n"
+	      "end\n";
 	EXPECT_EQ(RecoveryFormat::Encode(record, Owner()), expected);
 	record.path.clear();
 	EXPECT_EQ(RecoveryFormat::Encode(record, Owner()).find("file "), std::string::npos)
@@ -86,7 +94,7 @@ TEST(RecoveryFormatTest, ValuesComeBackWhateverTheyHold)
 		RecoveryRecord record = Ada();
 		c.change(&record);
 		RecoveryRecord read;
-		ProcessIdentity owner;
+		std::string owner;
 		std::string why;
 		ASSERT_EQ(
 		    RecoveryFormat::Decode(RecoveryFormat::Encode(record, Owner()), &read, &owner, &why),
@@ -127,9 +135,14 @@ TEST(RecoveryFormatTest, DamageIsRefusedWithAReason)
 		    "unreadable one" },
 		{ "a field twice", Replaced(good, "META:city 6", "META:name 6"), "comes twice" },
 		{ "a missing field", Replaced(good, "META:url 0\n\n", ""), "lacks the field META:url" },
-		{ "no owner",
-		    Replaced(good, "owner 48\nd099b5dc-6bc4-43df-8396-d92be10ec8c7 4242 123456\n", ""),
-		    "no owner" },
+		{ "no owner", Replaced(good, OwnerEntry() + "\n", ""), "no owner" },
+		{ "an empty owner", Replaced(good, OwnerEntry(), "owner 0\n"), "\"owner\" is damaged" },
+		{ "an owner of two lines", Replaced(good, " 4242 ", "\n4242 "), "\"owner\" is damaged" },
+		{ "an owner with a control byte",
+		    Replaced(good, " 4242 ",
+		        "\x1b"
+		        "4242 "),
+		    "\"owner\" is damaged" },
 		{ "no colours", Replaced(good, "colours 28\n255 203 0 255 101 0 206 48 0\n", ""),
 		    "no colours" },
 		{ "eight colour numbers",
@@ -143,11 +156,6 @@ TEST(RecoveryFormatTest, DamageIsRefusedWithAReason)
 		{ "colours with two blanks",
 		    Replaced(good, "colours 28\n255 203 0 255", "colours 29\n255 203  0 255"),
 		    "\"colours\" is damaged" },
-		{ "process number 0", Replaced(good, " 4242 ", " 0000 "), "\"owner\" is damaged" },
-		{ "a process number with letters", Replaced(good, " 4242 ", " 42a2 "),
-		    "\"owner\" is damaged" },
-		{ "a boot with a blank", Replaced(good, "d099b5dc-6bc4", "d099b5dc 6bc4"),
-		    "\"owner\" is damaged" },
 		{ "a relative path", Replaced(good, "file 20\n/home", "file 20\nxhome"),
 		    "\"file\" is damaged" },
 		{ "a path with a NUL", Replaced(good, "file 20\n/home", std::string("file 20\n/h\0me", 13)),
@@ -159,7 +167,7 @@ TEST(RecoveryFormatTest, DamageIsRefusedWithAReason)
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.what);
 		RecoveryRecord record;
-		ProcessIdentity owner;
+		std::string owner;
 		std::string why;
 		EXPECT_EQ(RecoveryFormat::Decode(c.bytes, &record, &owner, &why), B_BAD_DATA);
 		EXPECT_NE(why.find(c.reason), std::string::npos) << why;

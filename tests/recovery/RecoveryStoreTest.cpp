@@ -21,8 +21,10 @@
 
 #include <storage/StorageIO.h>
 #include <support/OS.h>
+#include <support/ProcessStamp.h>
 
 #include "common/Headless.h"
+#include "kit/support/PausedChild.h"
 #include "recovery/RecoveryFormat.h"
 
 namespace {
@@ -61,64 +63,14 @@ Person(const std::string& name)
 
 // The record a file holds; an empty record when it cannot be read.
 RecoveryRecord
-Stored(const std::string& path, ProcessIdentity* owner = nullptr)
+Stored(const std::string& path, std::string* owner = nullptr)
 {
 	RecoveryRecord record;
-	ProcessIdentity ignored;
+	std::string ignored;
 	std::string why;
 	RecoveryFormat::Decode(ReadAll(path), &record, owner != nullptr ? owner : &ignored, &why);
 	return record;
 }
-
-// A child that waits until it is told to end, so its identity is a live
-// one meanwhile.
-class ChildProcess {
-public:
-	ChildProcess()
-	{
-		int fds[2];
-		EXPECT_EQ(pipe(fds), 0);
-		fPid = fork();
-		if (fPid == 0) {
-			// Only its own pipe: a write end of another child's would keep
-			// that child from ever seeing the end.
-			for (int fd = 3; fd < 1024; fd++) {
-				if (fd != fds[0])
-					close(fd);
-			}
-			char byte;
-			ssize_t ignored = read(fds[0], &byte, 1);
-			(void)ignored;
-			_exit(0);
-		}
-		close(fds[0]);
-		fRelease = fds[1];
-	}
-	~ChildProcess()
-	{
-		End();
-		Reap();
-	}
-
-	pid_t Pid() const { return fPid; }
-	// Lets it exit; it stays a zombie until reaped.
-	void End()
-	{
-		if (fRelease >= 0)
-			close(fRelease);
-		fRelease = -1;
-	}
-	void Reap()
-	{
-		if (fPid > 0)
-			waitpid(fPid, nullptr, 0);
-		fPid = -1;
-	}
-
-private:
-	pid_t fPid = -1;
-	int fRelease = -1;
-};
 
 bool
 IsZombie(pid_t pid)
@@ -126,6 +78,15 @@ IsZombie(pid_t pid)
 	std::string stat = ReadAll("/proc/" + std::to_string(pid) + "/stat");
 	size_t at = stat.rfind(')');
 	return at != std::string::npos && at + 2 < stat.size() && stat[at + 2] == 'Z';
+}
+
+// The stamp with its last word, the start time, moved on: the same number
+// taken by a later process.
+std::string
+Reused(const std::string& stamp)
+{
+	size_t blank = stamp.rfind(' ');
+	return stamp.substr(0, blank + 1) + std::to_string(std::stoull(stamp.substr(blank + 1)) + 1);
 }
 
 class RecoveryStoreTest : public testing::Test {
@@ -157,7 +118,7 @@ protected:
 	std::string PathOf(const std::string& name) const { return fFolder + "/" + name; }
 
 	// Writes a record file as another process would have.
-	void Plant(const std::string& name, const RecoveryRecord& record, const ProcessIdentity& owner)
+	void Plant(const std::string& name, const RecoveryRecord& record, const std::string& owner)
 	{
 		fs::create_directories(fFolder);
 		std::ofstream(PathOf(name), std::ios::binary) << RecoveryFormat::Encode(record, owner);
@@ -196,7 +157,7 @@ TEST_F(RecoveryStoreTest, ManyChangesMakeOneWriteAfterTheQuietPeriod)
 	auto store = MakeStore(true);
 	// A removal is due at once: once it is done, the store has looked at
 	// everything pending at that time, and left what was not yet due.
-	Plant("person-00000000000000ff", Person("sentinel"), ProcessIdentity());
+	Plant("person-00000000000000ff", Person("sentinel"), "gone");
 	for (bigtime_t at : { 0, 300000, 600000 }) {
 		SetClock(store.get(), at);
 		store->Put("person-0000000000000001", Person("Ada at " + std::to_string(at)));
@@ -304,21 +265,20 @@ TEST_F(RecoveryStoreTest, NewNamesAreRecordNamesAndDiffer)
 
 TEST_F(RecoveryStoreTest, TheNextStartTakesOrphansAndLeavesARunningProgramsRecords)
 {
-	ChildProcess live;
-	ChildProcess zombie;
-	ChildProcess gone;
-	ProcessIdentity liveOwner = ProcessIdentity::Of(live.Pid());
-	ProcessIdentity zombieOwner = ProcessIdentity::Of(zombie.Pid());
-	ProcessIdentity goneOwner = ProcessIdentity::Of(gone.Pid());
-	ASSERT_NE(liveOwner.started, 0u);
-	ProcessIdentity reusedNumber = ProcessIdentity::Current();
-	reusedNumber.started += 1;
-	ProcessIdentity otherBoot = liveOwner;
-	otherBoot.boot = "00000000-0000-0000-0000-000000000000";
-	zombie.End();
+	PausedChild live;
+	PausedChild zombie;
+	PausedChild gone;
+	std::string liveOwner = ProcessStamp::Of(live.Pid());
+	std::string zombieOwner = ProcessStamp::Of(zombie.Pid());
+	std::string goneOwner = ProcessStamp::Of(gone.Pid());
+	ASSERT_FALSE(liveOwner.empty());
+	std::string reusedNumber = Reused(ProcessStamp::Current());
+	std::string otherBoot
+	    = "00000000-0000-0000-0000-000000000000" + liveOwner.substr(liveOwner.find(' '));
+	// What a killed program leaves whose parent does not reap it.
+	zombie.Release();
 	ASSERT_TRUE(WaitUntil([&] { return IsZombie(zombie.Pid()); }));
 	gone.End();
-	gone.Reap();
 
 	Plant("person-000000000000000a", Person("live"), liveOwner);
 	Plant("person-000000000000000b", Person("zombie"), zombieOwner);
@@ -343,9 +303,9 @@ TEST_F(RecoveryStoreTest, TheNextStartTakesOrphansAndLeavesARunningProgramsRecor
 	std::vector<std::string> names;
 	for (const RecoveryStore::Found& each : found) {
 		names.push_back(each.record.fields[kFieldName]);
-		ProcessIdentity owner;
+		std::string owner;
 		EXPECT_EQ(Stored(PathOf(each.name), &owner), each.record);
-		EXPECT_EQ(owner, ProcessIdentity::Current()) << each.name << " was not taken over";
+		EXPECT_EQ(owner, ProcessStamp::Current()) << each.name << " was not taken over";
 	}
 	EXPECT_EQ(
 	    names, (std::vector<std::string> { "other boot", "reused number", "gone", "zombie" }));
@@ -377,7 +337,7 @@ TEST_F(RecoveryStoreTest, DamagedFilesArePutAsideAndOthersLeftAlone)
 		const char* keptAs;
 		const char* why;
 	} cases[] = {
-		{ "person-0000000000000001", "person-0000000000000001.damaged", "owner" },
+		{ "person-0000000000000001", "person-0000000000000001.damaged", "cut short" },
 		{ "person-0000000000000002", "person-0000000000000002.damaged", "far too large" },
 		{ "person-0000000000000003", "person-0000000000000003.damaged", "not a plain file" },
 		{ "person-0000000000000004", "person-0000000000000004.damaged-1", "not a recovery file" },
