@@ -175,6 +175,24 @@ TEST_F(RecoveryStoreTest, ManyChangesMakeOneWriteAfterTheQuietPeriod)
 	EXPECT_EQ(Stored(PathOf("person-0000000000000001")).fields[kFieldName], "Ada at 600000");
 }
 
+TEST_F(RecoveryStoreTest, PutLeavesEveryFileCallToTheStoresThread)
+{
+	auto store = MakeStore(true);
+	int32 seen = -1;
+	{
+		// Nothing is due on a clock that stands still, so any file call
+		// while this lives would be Put's own, in the window's thread.
+		StorageFault watch(kCallAny, 1, EIO, -1);
+		for (int i = 0; i < 20; i++)
+			store->Put("person-0000000000000001", Person("Ada " + std::to_string(i)));
+		seen = watch.Seen();
+	}
+	EXPECT_EQ(seen, 0);
+	store->Flush();
+	EXPECT_EQ(Stored(PathOf("person-0000000000000001")), Person("Ada 19"));
+	EXPECT_EQ(store->WriteCount(), 1);
+}
+
 TEST_F(RecoveryStoreTest, RealTimeWritesFollowByThemselves)
 {
 	auto store = MakeStore();
