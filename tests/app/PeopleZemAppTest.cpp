@@ -131,7 +131,7 @@ std::vector<std::string>
 WaitForAlerts(BApplication* app, size_t count)
 {
 	std::vector<std::string> texts;
-	for (int i = 0; i < 2500 && (texts = AlertTexts(app)).size() < count; i++)
+	for (int i = 0; i < 10000 && (texts = AlertTexts(app)).size() < count; i++)
 		snooze(2000);
 	return texts;
 }

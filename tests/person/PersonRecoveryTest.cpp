@@ -140,13 +140,23 @@ operator<<(std::ostream& out, const EndCase& c)
 	return out << c.label;
 }
 
+// Presses the button and waits until the alert has gone, so that nothing
+// else meets it while it deletes itself.
+void
+Press(BAlert* alert, int32 button)
+{
+	BMessenger messenger(alert);
+	ClickAlertButton(alert, button);
+	EXPECT_TRUE(WaitGone(messenger));
+}
+
 void
 Answer(PeopleWindow* window, int32 button)
 {
 	window->PostMessage(B_QUIT_REQUESTED);
 	BAlert* alert = WaitForAlert();
 	ASSERT_NE(alert, nullptr);
-	ClickAlertButton(alert, button);
+	Press(alert, button);
 }
 
 class PersonRecoveryEnds : public PersonRecoveryTest,
@@ -243,7 +253,7 @@ TEST_P(PersonRecoveryAnswers, ARecoveredPersonAsksWhetherToKeepIt)
 	EXPECT_EQ(
 	    Locked(window, [&] { return std::string(window->View()->GetField(kFieldCity)); }), "Rome");
 
-	ClickAlertButton(alert, GetParam().answer);
+	Press(alert, GetParam().answer);
 	bool discarded = GetParam().answer == 1;
 	ASSERT_TRUE(WaitUntil([&] { return Title(window) == (discarded ? "Jane" : "*Jane"); }))
 	    << Title(window);
@@ -279,7 +289,7 @@ TEST_F(PersonRecoveryTest, ARecoveredPersonWhoseFileWentBecomesANewOne)
 	std::string text = alert->Text();
 	EXPECT_NE(text.find("'" + record.path + "'"), std::string::npos) << text;
 	EXPECT_NE(text.find("saved as a new person"), std::string::npos) << text;
-	ClickAlertButton(alert, 0);
+	Press(alert, 0);
 	headless::Flush(window);
 	// From now on it is kept as the new person it has become.
 	std::optional<RecoveryRecord> kept = Kept(fStore->Folder() + "/" + name);
