@@ -28,11 +28,15 @@ namespace {
 	void QuitAllWindows()
 	{
 		for (int32 attempt = 0; attempt < 100 && be_app->CountWindows() > 0; attempt++) {
-			BWindow* window = be_app->WindowAt(0);
-			if (window == nullptr)
-				break;
-			BMessenger messenger(window);
-			headless::Quit(window);
+			// Through a messenger: an alert that was just answered deletes
+			// itself meanwhile, and a pointer to it would be used freed.
+			BMessenger messenger = be_app->WindowMessengerAt(0);
+			if (messenger.LockTarget()) {
+				BLooper* looper = nullptr;
+				messenger.Target(&looper);
+				if (looper != nullptr)
+					looper->Quit();
+			}
 			WaitGone(messenger, 2000000);
 		}
 	}
