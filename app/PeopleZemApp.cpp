@@ -6,6 +6,7 @@
 #include <interface/Alert.h>
 #include <interface/Window.h>
 #include <storage/AttributeIndex.h>
+#include <storage/File.h>
 
 #include "about/AboutWindow.h"
 #include "app/CommandLine.h"

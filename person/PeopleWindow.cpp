@@ -164,6 +164,9 @@ void
 PeopleWindow::QueueDrained()
 {
 	BWindow::QueueDrained();
+	// What changed in this turn goes to the recovery file (the store
+	// decides when to write).
+	fRecovery.Note(fView, fRef.get());
 	if (fPaintedTold || IsHidden())
 		return;
 	fPaintedTold = true;
@@ -455,13 +458,6 @@ void
 PeopleWindow::SetRecoveryStore(std::shared_ptr<RecoveryStore> store)
 {
 	fRecovery.SetStore(std::move(store));
-}
-
-void
-PeopleWindow::QueueDrained()
-{
-	BWindow::QueueDrained();
-	fRecovery.Note(fView, fRef.get());
 }
 
 void

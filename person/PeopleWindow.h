@@ -69,9 +69,6 @@ public:
 	BMenuBar* MenuBar() const { return fMenuBar; }
 	BFilePanel* SavePanel() const { return fSavePanel.get(); }
 
-protected:
-	void QueueDrained() override;
-
 private:
 	void _InitGUI();
 	void _MakeMenus();
