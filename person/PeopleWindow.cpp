@@ -163,10 +163,11 @@ PeopleWindow::_FitToView()
 void
 PeopleWindow::QueueDrained()
 {
-	BWindow::QueueDrained();
 	// What changed in this turn goes to the recovery file (the store
-	// decides when to write).
+	// decides when to write); before the drawing, so that whoever waits in
+	// Sync finds it noted.
 	fRecovery.Note(fView, fRef.get());
+	BWindow::QueueDrained();
 	if (fPaintedTold || IsHidden())
 		return;
 	fPaintedTold = true;

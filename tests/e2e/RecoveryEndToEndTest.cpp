@@ -106,7 +106,7 @@ protected:
 	// recovery file holds what was typed.
 	std::string EditCity(const std::string& title, const std::string& city)
 	{
-		std::string window = FindWindow(title);
+		std::string window = WaitForWindow(title);
 		EXPECT_FALSE(window.empty()) << "no window " << title;
 		// Windows cascade over each other; with no window manager the one
 		// to type into is raised by hand.
@@ -114,6 +114,16 @@ protected:
 		TypeIntoRow(window, kCityRow, city);
 		EXPECT_TRUE(WaitForRecordHolding(city)) << "no recovery file holds " << city;
 		return window;
+	}
+
+	// The first shown window of that title, waited for. xdotool gives up
+	// when a window goes while it looks (windows come and go as the program
+	// starts), so it is asked again until the deadline.
+	std::string WaitForWindow(const std::string& title)
+	{
+		std::vector<std::string> windows;
+		WaitUntil([&] { return !(windows = FindWindows(title)).empty(); }, 20000000);
+		return windows.empty() ? std::string() : windows.front();
 	}
 
 	// The alerts shown now: the windows without a title, but for the root.
@@ -143,7 +153,7 @@ TEST_F(RecoveryEndToEndTest, KilledWhileEditingTheNextStartShowsThePersonAgain)
 	EXPECT_TRUE(WIFSIGNALED(Signal(SIGKILL)));
 
 	Start({});
-	std::string window = FindWindow("\\*Ada");
+	std::string window = WaitForWindow("\\*Ada");
 	ASSERT_FALSE(window.empty()) << "the person did not come back marked changed\n" << ProgramLog();
 	std::vector<std::string> alerts = WaitForAlerts(1);
 	ASSERT_EQ(alerts.size(), 1u);
@@ -157,26 +167,23 @@ TEST_F(RecoveryEndToEndTest, KilledWhileEditingTheNextStartShowsThePersonAgain)
 
 TEST_F(RecoveryEndToEndTest, TheXServerGoneWhileEditingTheNextStartShowsThePersonAgain)
 {
-	Start({});
-	std::string window = FindWindow("New Person");
-	ASSERT_FALSE(window.empty());
-	TypeIntoRow(window, 0, "Grace");
-	ASSERT_TRUE(WaitForRecordHolding("Grace"));
+	std::string grace = MakePerson("Grace");
+	Start({ grace });
+	EditCity("Grace", "Arlington");
 	fXvfb.Stop();
 	EXPECT_NE(WaitForEnd(), -1) << "the program outlived its display";
 
 	ASSERT_EQ(fXvfb.Start(), B_OK) << fXvfb.ErrorText();
 	Start({});
-	window = FindWindow("\\*New Person");
+	std::string window = WaitForWindow("\\*Grace");
 	ASSERT_FALSE(window.empty()) << ProgramLog();
 	std::vector<std::string> alerts = WaitForAlerts(1);
 	ASSERT_EQ(alerts.size(), 1u);
 	Key(alerts[0], "Escape");
 	ASSERT_TRUE(WaitUntil([&] { return Alerts().empty(); })) << "Escape keeps";
-	SaveNewPerson(window);
-	std::string saved = Home() + "/people/Grace";
-	ASSERT_TRUE(WaitUntil([&] { return ReadXattr(saved, "META:name") == std::string("Grace", 6); }))
-	    << ProgramLog();
+	Key(window, "ctrl+s");
+	ASSERT_TRUE(WaitForTitle(window, "Grace"));
+	EXPECT_EQ(ReadXattr(grace, "META:city"), std::string("Arlington", 10));
 }
 
 TEST_F(RecoveryEndToEndTest, TwoRecoveredPersonsComeBackEachInAWindowOfItsOwn)
@@ -190,25 +197,27 @@ TEST_F(RecoveryEndToEndTest, TwoRecoveredPersonsComeBackEachInAWindowOfItsOwn)
 	Signal(SIGKILL);
 
 	Start({});
-	ASSERT_FALSE(FindWindow("\\*Ada").empty()) << ProgramLog();
-	ASSERT_FALSE(FindWindow("\\*Bea").empty()) << ProgramLog();
+	ASSERT_FALSE(WaitForWindow("\\*Ada").empty()) << ProgramLog();
+	ASSERT_FALSE(WaitForWindow("\\*Bea").empty()) << ProgramLog();
 	std::vector<std::string> alerts = WaitForAlerts(2);
 	ASSERT_EQ(alerts.size(), 2u);
-	// One is discarded, the other kept; which belongs to whom the titles
-	// tell afterwards.
+	// One is discarded, the other kept; which belongs to whom the one
+	// title without its mark and the one file left tell afterwards.
 	Key(alerts[0], "d");
 	ASSERT_TRUE(WaitUntil([&] {
-		return FindWindows("\\*Ada").size() + FindWindows("\\*Bea").size() == 1;
+		return FindWindows("Ada").size() + FindWindows("Bea").size() == 1;
 	})) << "Discard leaves the person unchanged";
-	std::string kept = FindWindows("\\*Ada").empty() ? "Bea" : "Ada";
 	Key(alerts[1], "Return");
 	ASSERT_TRUE(WaitUntil([&] { return Records().size() == 1; }));
-	EXPECT_NE(
-	    Records().begin()->second.find(kept == "Ada" ? "London" : "Paris"), std::string::npos);
+	std::string left = Records().begin()->second;
+	bool adaKept = left.find("London") != std::string::npos;
+	ASSERT_TRUE(adaKept || left.find("Paris") != std::string::npos) << left;
+	std::string kept = adaKept ? "Ada" : "Bea";
+	EXPECT_FALSE(WaitForWindow("\\*" + kept).empty()) << "the kept person lost its mark";
 
 	ASSERT_TRUE(WIFEXITED(Signal(SIGTERM)));
 	Start({});
-	EXPECT_FALSE(FindWindow("\\*" + kept).empty()) << "the kept changes came back once more";
+	EXPECT_FALSE(WaitForWindow("\\*" + kept).empty()) << "the kept changes came back once more";
 	EXPECT_EQ(FindWindows("Ada").size() + FindWindows("Bea").size(), 0u)
 	    << "the discarded person came back";
 }
@@ -220,7 +229,7 @@ TEST_F(RecoveryEndToEndTest, QuitSignalsEndInOrderAndKeepTheChanges)
 		fs::remove_all(StateFolder());
 		fs::remove_all(ConfigFolder() + "/People.zem");
 		Start({});
-		std::string window = FindWindow("New Person");
+		std::string window = WaitForWindow("New Person");
 		ASSERT_FALSE(window.empty());
 		std::string name = std::string("Sig") + std::to_string(signal);
 		TypeIntoRow(window, 0, name);
@@ -235,7 +244,7 @@ TEST_F(RecoveryEndToEndTest, QuitSignalsEndInOrderAndKeepTheChanges)
 		EXPECT_NE(Records().begin()->second.find(name), std::string::npos);
 	}
 	Start({});
-	EXPECT_FALSE(FindWindow("\\*New Person").empty()) << ProgramLog();
+	EXPECT_FALSE(WaitForWindow("\\*New Person").empty()) << ProgramLog();
 }
 
 TEST_F(RecoveryEndToEndTest, StandardOutputReachesAPipeLineByLine)
@@ -258,7 +267,7 @@ TEST_F(RecoveryEndToEndTest, StandardOutputReachesAPipeLineByLine)
 	});
 	close(fds[0]);
 	EXPECT_TRUE(said) << output;
-	ASSERT_FALSE(FindWindow("New Person").empty());
+	ASSERT_FALSE(WaitForWindow("New Person").empty());
 	EXPECT_EQ(waitpid(fPid, nullptr, WNOHANG), 0) << "the line came only as the program ended";
 }
 
