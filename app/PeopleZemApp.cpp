@@ -1,16 +1,24 @@
 #include "app/PeopleZemApp.h"
 
+#include <cstdio>
+#include <cstring>
+
+#include <interface/Alert.h>
 #include <interface/Window.h>
 #include <storage/AttributeIndex.h>
+#include <storage/File.h>
 
 #include "about/AboutWindow.h"
 #include "app/CommandLine.h"
 #include "app/OpenRefusals.h"
+#include "app/QuietQuit.h"
 #include "base/MessageCodes.h"
 #include "person/GroupNames.h"
 #include "person/PeopleWindow.h"
 #include "prefs/PrefWindow.h"
 #include "prefs/Preferences.h"
+#include "prefs/TextTemplate.h"
+#include "recovery/RecoveryStore.h"
 
 namespace {
 
@@ -31,19 +39,36 @@ CreateAboutWindow()
 
 } // namespace
 
-PeopleZemApp::PeopleZemApp()
+PeopleZemApp::PeopleZemApp(const std::string& recoveryFolder)
     : BApplication(kSignature)
     , fNextFrame(kFirstFrame)
 {
 	gPrefs = new Preferences;
+	std::string folder = recoveryFolder;
+	if (folder.empty() && RecoveryStore::DefaultFolder(&folder) != B_OK)
+		std::printf("recovery: no folder for unsaved changes; they do not outlive the program\n");
+	if (!folder.empty())
+		fRecovery = std::make_shared<RecoveryStore>(folder);
 }
 
 PeopleZemApp::~PeopleZemApp()
 {
 	// The index's cache is written here, not by an exit handler.
 	AttributeIndex::StopDefault();
+	// What is pending reaches the disk before the program ends.
+	if (fRecovery != nullptr)
+		fRecovery->Flush();
 	delete gPrefs;
 	gPrefs = nullptr;
+}
+
+thread_id
+PeopleZemApp::Run()
+{
+	// Before the launch's files, so that a file both recovered and named
+	// on the command line opens once, with its unsaved values.
+	_OpenRecoveredPersons();
+	return BApplication::Run();
 }
 
 void
@@ -66,6 +91,9 @@ PeopleZemApp::MessageReceived(BMessage* message)
 		// Once the first window is on screen: nothing of the index's work
 		// delays it, and the group menu has answers by the time it opens.
 		GroupNames::StartIndex();
+		break;
+	case kMsgQuitWithoutQuestions:
+		_QuitWithoutQuestions(message->GetInt32("signal", 0));
 		break;
 	default:
 		BApplication::MessageReceived(message);
@@ -126,11 +154,61 @@ PeopleZemApp::FindWindow(const entry_ref& ref) const
 PeopleWindow*
 PeopleZemApp::NewWindow(const entry_ref* ref)
 {
-	PeopleWindow* window = new PeopleWindow(fNextFrame, "New Person", ref);
+	PeopleWindow* window = _CreateWindow(ref);
 	window->Show();
+	return window;
+}
+
+PeopleWindow*
+PeopleZemApp::_CreateWindow(const entry_ref* ref)
+{
+	PeopleWindow* window = new PeopleWindow(fNextFrame, "New Person", ref);
+	window->SetRecoveryStore(fRecovery);
 	fWindowOpened = true;
 	fNextFrame.OffsetBy(kCascadeStep, kCascadeStep);
 	return window;
+}
+
+// #pragma mark - Recovery and the end from outside
+
+void
+PeopleZemApp::_OpenRecoveredPersons()
+{
+	if (fRecovery == nullptr)
+		return;
+	std::vector<RecoveryStore::Damaged> damaged;
+	for (const RecoveryStore::Found& found : fRecovery->TakeOrphans(&damaged)) {
+		entry_ref ref;
+		const std::string& path = found.record.path;
+		bool hasFile = !path.empty() && get_ref_for_path(path.c_str(), &ref) == B_OK
+		    && BFile(&ref, B_READ_ONLY).InitCheck() == B_OK;
+		PeopleWindow* window = _CreateWindow(hasFile ? &ref : nullptr);
+		window->Recover(found.name, found.record);
+		window->Show();
+	}
+	for (const RecoveryStore::Damaged& file : damaged) {
+		std::string text = FormatTemplate(gPrefs->GetText("Damaged Recovery", false),
+		    (file.keptAs.empty() ? file.path : file.keptAs).c_str());
+		(new BAlert("", text.c_str(), gPrefs->GetText("OK", false), nullptr, nullptr,
+		     B_WIDTH_AS_USUAL, B_WARNING_ALERT))
+		    ->Go(nullptr);
+	}
+}
+
+void
+PeopleZemApp::_QuitWithoutQuestions(int32 signal)
+{
+	if (fQuittingWithoutQuestions)
+		return;
+	fQuittingWithoutQuestions = true;
+	std::printf("%s: quitting; unsaved changes are kept for the next start\n",
+	    signal > 0 ? strsignal(signal) : "asked to quit");
+	if (!QuietQuit(this).CloseWindows())
+		std::printf("quitting: a window did not close in time\n");
+	// The settings are written when gPrefs goes, after the loop.
+	if (fRecovery != nullptr)
+		fRecovery->Flush();
+	Quit();
 }
 
 void

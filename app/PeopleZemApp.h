@@ -2,23 +2,36 @@
 // person window per file handed over and one per command line that assigns
 // fields (an empty one when nothing opened any), cascades new windows, and
 // relays the re-translation and previous-icon broadcasts to every window.
-// The preferences and about windows exist at most once each.
+// The preferences and about windows exist at most once each. It reopens
+// the persons whose unsaved values outlived the last run, and ends without
+// questions when told to from outside.
 #pragma once
+
+#include <memory>
+#include <string>
 
 #include <app/Application.h>
 #include <support/Rect.h>
 
 class PeopleWindow;
+class RecoveryStore;
 struct entry_ref;
 
 class PeopleZemApp : public BApplication {
 public:
 	static constexpr const char* kSignature = "application/x-vnd.qdv-people.zem";
+	// An end asked for from outside ("signal": int32): every window closes
+	// without a question, unsaved values stay for the next start, the
+	// settings are written and the application quits.
+	static constexpr uint32 kMsgQuitWithoutQuestions = FourCC("PZqq");
 
-	PeopleZemApp();
+	// Recovery files live in recoveryFolder; empty: the user's state folder.
+	explicit PeopleZemApp(const std::string& recoveryFolder = std::string());
 	// Deletes gPrefs, which writes the settings.
 	~PeopleZemApp() override;
 
+	// Opens the recovered persons first, then runs as BApplication does.
+	thread_id Run() override;
 	void MessageReceived(BMessage* message) override;
 	void ReadyToRun() override;
 	void ArgvReceived(int32 argc, char** argv) override;
@@ -36,8 +49,12 @@ public:
 
 	BRect NextFrame() const { return fNextFrame; }
 	bool WindowOpened() const { return fWindowOpened; }
+	RecoveryStore* Recovery() const { return fRecovery.get(); }
 
 private:
+	PeopleWindow* _CreateWindow(const entry_ref* ref);
+	void _OpenRecoveredPersons();
+	void _QuitWithoutQuestions(int32 signal);
 	void _Broadcast(uint32 what);
 	// Creates the window unless the one the messenger points at still
 	// exists. Runs in the application's thread only, so needs no lock.
@@ -47,4 +64,7 @@ private:
 	BRect fNextFrame;
 	BMessenger fPreferencesWindow;
 	BMessenger fAboutWindow;
+	// Shared with the person windows, which may outlive this object's loop.
+	std::shared_ptr<RecoveryStore> fRecovery;
+	bool fQuittingWithoutQuestions = false;
 };

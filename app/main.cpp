@@ -8,6 +8,7 @@
 
 #include "app/DescriptorBudget.h"
 #include "app/PeopleZemApp.h"
+#include "app/QuitSignals.h"
 #include "app/VCardCommand.h"
 #include "resources/ApplicationResources.h"
 
@@ -36,6 +37,8 @@ main(int argc, char** argv)
 	// Every window has a thread of its own; by default each would get a
 	// heap arena of its own too, whose unused pages add up per window.
 	mallopt(M_ARENA_MAX, 2);
+	// Diagnostics reach a log line by line, also when the process is killed.
+	setvbuf(stdout, nullptr, _IOLBF, 0);
 	BResources::SetApplication(ApplicationResources());
 	if (HasWord(argc, argv, "--help")) {
 		std::fputs(kUsage, stdout);
@@ -48,6 +51,8 @@ main(int argc, char** argv)
 	// The vCard commands need no display.
 	if (VCardCommand::Wanted(argc, argv))
 		return VCardCommand::Run(argc, argv);
+	// Before any thread starts, so that every thread leaves them to it.
+	QuitSignals signals;
 	if (DisplayServer::Default()->Connect() != B_OK) {
 		std::fprintf(stderr, "people-zem: cannot open the display: %s\n",
 		    DisplayServer::Default()->ErrorText().c_str());
@@ -58,6 +63,7 @@ main(int argc, char** argv)
 	}
 	DescriptorBudget::RaiseLimit();
 	PeopleZemApp app;
+	signals.SetTarget(be_app_messenger, PeopleZemApp::kMsgQuitWithoutQuestions);
 	app.Run();
 	return 0;
 }

@@ -55,8 +55,10 @@ RecordButtonFace(BView* view, const char* bitmapName, BPicture* face)
 PeopleZemView::PeopleZemView(BRect frame, BFile* file)
     : BView(frame, "PeopleZemView", B_FOLLOW_NONE, B_WILL_DRAW)
     , fModel(std::make_unique<PeopleBitmapCreator>(file))
+    , fSaved(std::make_unique<PeopleBitmapCreator>())
 {
 	SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
+	fSaved->SetColours(fModel.get());
 }
 
 PeopleZemView::~PeopleZemView() = default;
@@ -183,6 +185,16 @@ PeopleZemView::Update()
 {
 	if (fChanged)
 		gPrefs->UpdatePreviousList(fModel.get());
+	fChanged = false;
+	fSaved->SetColours(fModel.get());
+}
+
+void
+PeopleZemView::Revert()
+{
+	fModel->SetColours(fSaved.get());
+	if (fCurrentIcon != nullptr)
+		fCurrentIcon->SetIcon(fModel->CreateBitmap(PeopleBitmapCreator::kSmallIcon));
 	fChanged = false;
 }
 

@@ -45,6 +45,9 @@ public:
 	// Called after the person view has stored the icons: a changed colour
 	// set joins the previous list, and the changed flag is cleared.
 	void Update();
+	// Back to the colours of the last save (or as read from the file); the
+	// panel counts as unchanged again.
+	void Revert();
 	// The shared previous list changed: every button shows its new entry.
 	void UpdatePreviousIcons();
 
@@ -65,6 +68,7 @@ private:
 	void _MarkPersonChanged();
 
 	std::unique_ptr<PeopleBitmapCreator> fModel;
+	std::unique_ptr<PeopleBitmapCreator> fSaved;
 	CurrentIconView* fCurrentIcon = nullptr;
 	PreviousIconView* fPrevious[kPreviousCount] = {};
 	BPictureButton* fColourButton = nullptr;

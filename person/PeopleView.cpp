@@ -450,6 +450,19 @@ PeopleView::UpdateChangedIfNeeded()
 }
 
 void
+PeopleView::DiscardChanges()
+{
+	_Revert();
+	if (fIconPanel != nullptr)
+		fIconPanel->Revert();
+	if (fTitleMarked && Window() != nullptr && Window()->Title()[0] == '*') {
+		std::string title = Window()->Title() + 1;
+		Window()->SetTitle(title.c_str());
+	}
+	fTitleMarked = false;
+}
+
+void
 PeopleView::_Revert()
 {
 	for (TTextControl* field : fFields) {

@@ -51,6 +51,9 @@ public:
 	bool TextSelected() const;
 	// Marks the window title with "*" at the first change after a save.
 	void UpdateChangedIfNeeded();
+	// Every field and the colours back to their saved state, the title's
+	// mark removed: the person is unchanged again.
+	void DiscardChanges();
 	// Re-labels and lays the existing views out again for the current
 	// language and settings; texts and saved texts stay.
 	void TranslateGUI();

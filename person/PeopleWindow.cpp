@@ -10,8 +10,10 @@
 #include <app/Clipboard.h>
 #include <interface/Alert.h>
 #include <interface/FilePanel.h>
+#include <interface/Invoker.h>
 #include <interface/MenuBar.h>
 #include <interface/MenuItem.h>
+#include <interface/PushButton.h>
 #include <storage/Directory.h>
 #include <storage/Entry.h>
 #include <storage/File.h>
@@ -36,6 +38,10 @@ const char* const kFileKeys[]
     = { "New Person", "Close", nullptr, "Save", "Save As", "Revert", nullptr, "Quit" };
 const char* const kEditKeys[] = { "Undo", nullptr, "Cut", "Copy", "Paste", "Select All" };
 const char* const kMiscKeys[] = { "Preferences", "About" };
+
+// Asks the window itself, once it runs, to show the recovery alert.
+constexpr uint32 kMsgAskAboutRecovered = FourCC("PWrq");
+enum { kKeepRecovered = 0, kDiscardRecovered = 1 };
 
 const char*
 Text(const char* key)
@@ -157,6 +163,10 @@ PeopleWindow::_FitToView()
 void
 PeopleWindow::QueueDrained()
 {
+	// What changed in this turn goes to the recovery file (the store
+	// decides when to write); before the drawing, so that whoever waits in
+	// Sync finds it noted.
+	fRecovery.Note(fView, fRef.get());
 	BWindow::QueueDrained();
 	if (fPaintedTold || IsHidden())
 		return;
@@ -252,6 +262,13 @@ PeopleWindow::MessageReceived(BMessage* message)
 		break;
 	case kMsgActivate:
 		Activate(true);
+		break;
+	case kMsgAskAboutRecovered:
+		_AskAboutRecovered();
+		break;
+	case kMsgRecoveryAnswer:
+		if (message->GetInt32("which", kKeepRecovered) == kDiscardRecovered)
+			fView->DiscardChanges();
 		break;
 	default:
 		BWindow::MessageReceived(message);
@@ -384,8 +401,16 @@ PeopleWindow::_AskToSave()
 bool
 PeopleWindow::QuitRequested()
 {
+	// The program is ending without questions: the unsaved values stay in
+	// the recovery file for the next start.
+	// What changed in this turn of the loop is kept before anything else.
+	fRecovery.Note(fView, fRef.get());
+	if (fQuitWithoutQuestions)
+		return true;
 	if (fView->CheckSave() && !_AskToSave())
 		return false;
+	// Saved, never changed or given up: nothing is left to recover.
+	fRecovery.Forget();
 	// When the application asks (it is quitting and asks every window),
 	// asking it again would repeat every other window's question.
 	if (be_app != nullptr && find_thread() != be_app->Thread())
@@ -426,4 +451,48 @@ PeopleWindow::TranslateGUI()
 	_RelabelMenu(2, "MiscMenu", kMiscKeys, int32(std::size(kMiscKeys)));
 	fView->TranslateGUI();
 	_FitToView();
+}
+
+// #pragma mark - Recovery
+
+void
+PeopleWindow::SetRecoveryStore(std::shared_ptr<RecoveryStore> store)
+{
+	fRecovery.SetStore(std::move(store));
+}
+
+void
+PeopleWindow::Recover(const std::string& recordName, const RecoveryRecord& record)
+{
+	fRecovery.Adopt(recordName, record);
+	if (fRef == nullptr && !record.path.empty())
+		fGonePath = record.path;
+	PersonRecovery::Apply(record, fView);
+	// Nothing differs from the file (it was saved elsewhere meanwhile).
+	if (!fView->CheckSave()) {
+		fRecovery.Forget();
+		return;
+	}
+	PostMessage(kMsgAskAboutRecovered);
+}
+
+void
+PeopleWindow::_AskAboutRecovered()
+{
+	std::string name = fRef != nullptr ? fRef->name : std::string(fView->GetField(kFieldName));
+	if (name.empty())
+		name = Text("New Person");
+	std::string text = fGonePath.empty()
+	    ? FormatTemplate(Text("Recovered Changes"), name.c_str())
+	    : FormatTemplate(Text("Recovered Without File"), fGonePath.c_str());
+	BAlert* alert = new BAlert(
+	    "", text.c_str(), Text("Keep"), Text("Discard"), nullptr, B_WIDTH_AS_USUAL, B_INFO_ALERT);
+	// Enter, Escape and the close box all keep; only a deliberate choice
+	// throws the changes away.
+	alert->ButtonAt(kDiscardRecovered)->MakeDefault(false);
+	alert->ButtonAt(kKeepRecovered)->MakeDefault(true);
+	const char* discard = Text("Discard");
+	if (discard[0] >= 'A' && discard[0] <= 'Z' && discard[0] != Text("Keep")[0])
+		alert->SetShortcut(kDiscardRecovered, char(discard[0] - 'A' + 'a'));
+	alert->Go(new BInvoker(new BMessage(kMsgRecoveryAnswer), BMessenger(this)));
 }

@@ -2,15 +2,20 @@
 // view. It fits itself around the view, enables its items before a menu
 // opens, carries out Save, Save As (through the save panel) and Revert,
 // asks before a changed person is closed, creates the file chosen in the
-// panel and re-translates itself. Reading and writing the person is the
+// panel and re-translates itself. While the person is changed its values
+// are kept in a recovery file, so they outlive the program; a recovered
+// person asks whether to keep them. Reading and writing the person is the
 // view's job.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 
 #include <interface/Window.h>
 #include <storage/EntryRef.h>
+
+#include "person/PersonRecovery.h"
 
 class BDirectory;
 class BFile;
@@ -18,6 +23,7 @@ class BFilePanel;
 class BMenuBar;
 class BMenuItem;
 class PeopleView;
+class RecoveryStore;
 
 class PeopleWindow : public BWindow {
 public:
@@ -26,6 +32,9 @@ public:
 	// Posted to the application once the window has painted itself: work
 	// that can wait (the attribute index) starts then.
 	static constexpr uint32 kMsgPainted = FourCC("PWpa");
+	// The answer of the alert about recovered changes ("which": 0 keep,
+	// 1 discard).
+	static constexpr uint32 kMsgRecoveryAnswer = FourCC("PWra");
 
 	// ref null: a new, unsaved person.
 	PeopleWindow(BRect frame, const char* title, const entry_ref* ref);
@@ -44,6 +53,18 @@ public:
 
 	// Whether the window shows that file; safe from any thread.
 	bool ShowsFile(const entry_ref& ref) const;
+
+	// Keeps the person's unsaved values in the store while it is changed.
+	// Before the window is shown.
+	void SetRecoveryStore(std::shared_ptr<RecoveryStore> store);
+	// Shows a recovered person, kept under recordName: its values become
+	// the window's, marked changed, and once shown an alert asks whether to
+	// keep them. Before the window is shown.
+	void Recover(const std::string& recordName, const RecoveryRecord& record);
+	// Safe from any thread: from now on closing asks nothing and leaves the
+	// unsaved values for the next start.
+	void QuitWithoutQuestions() { fQuitWithoutQuestions = true; }
+	const PersonRecovery& Recovery() const { return fRecovery; }
 	PeopleView* View() const { return fView; }
 	BMenuBar* MenuBar() const { return fMenuBar; }
 	BFilePanel* SavePanel() const { return fSavePanel.get(); }
@@ -61,6 +82,7 @@ private:
 	// The close question: true when the window may close.
 	bool _AskToSave();
 	void _RemoveLanguageFolderItem();
+	void _AskAboutRecovered();
 	void _RelabelMenu(
 	    int32 index, const char* titleKey, const char* const* itemKeys, int32 itemCount);
 
@@ -79,4 +101,8 @@ private:
 	BMenuItem* fUndoItem = nullptr;
 	PeopleView* fView = nullptr;
 	BMenuBar* fMenuBar = nullptr;
+	PersonRecovery fRecovery;
+	// The path of a recovered person's file that has gone, for the alert.
+	std::string fGonePath;
+	std::atomic<bool> fQuitWithoutQuestions { false };
 };

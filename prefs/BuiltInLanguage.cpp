@@ -14,6 +14,7 @@ namespace {
 
 constexpr int32 kFirstTextId = 101;
 constexpr int32 kLastTextId = 142;
+constexpr int32 kFirstLaterTextId = 144;
 const char* const kFallbackName = "English";
 
 // The text of a string resource, without relying on its terminating NUL.
@@ -61,4 +62,18 @@ AddBuiltInTexts(BMessage* table)
 		}
 	}
 	table->AddString(kLanguageNameKey, BuiltInLanguageName());
+}
+
+const char*
+LaterBuiltInText(const char* key)
+{
+	const BResources* resources = ApplicationResources();
+	int32 id = 0;
+	size_t length = 0;
+	if (resources == nullptr || key == nullptr
+	    || !resources->GetResourceInfo(B_STRING_TYPE, key, &id, &length) || id < kFirstLaterTextId)
+		return nullptr;
+	const char* text
+	    = static_cast<const char*>(resources->LoadResource(B_STRING_TYPE, id, &length));
+	return text != nullptr && length > 0 && text[length - 1] == '\0' ? text : nullptr;
 }

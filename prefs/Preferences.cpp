@@ -75,7 +75,8 @@ Preferences::LoadSettings()
 		return;
 	}
 	fSettingsLoaded = true;
-	LoadLanguage(record.hasLanguage ? record.language.c_str() : nullptr);
+	// Settings that name no language get the built-in one, by its name.
+	LoadLanguage(record.hasLanguage ? record.language.c_str() : BuiltInLanguageName());
 	_ApplySettings(record);
 }
 
@@ -248,7 +249,12 @@ Preferences::GetText(const char* key, bool attributeName) const
 	std::lock_guard<std::recursive_mutex> lock(fLock);
 	if (attributeName && fAttributeNamesFromMime)
 		return _FirstText(fMimeNames, key);
-	return _FirstText(*fLanguageTable, key);
+	const char* text = _FirstText(*fLanguageTable, key);
+	// A language written before a text was added still shows something
+	// readable for it.
+	if (text == kEmptyText && LaterBuiltInText(key) != nullptr)
+		return LaterBuiltInText(key);
+	return text;
 }
 
 const char*

@@ -57,7 +57,8 @@ public:
 	void UseDefaultLanguage();
 	// The key's first text, never null: from the record of the Person file
 	// type when attributeName is set and labels come from there, else from
-	// the current language; "<empty>" for a key without a text.
+	// the current language; "<empty>" for a key without a text, unless the
+	// key is one added after the first 43, whose built-in text then serves.
 	const char* GetText(const char* key, bool attributeName) const;
 	// A new menu owned by the caller, of LanguageNames() with the current
 	// language marked.

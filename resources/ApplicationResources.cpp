@@ -23,7 +23,8 @@ struct TextResource {
 };
 
 // The built-in language: ids 101-142 are its entries in the order the
-// language module enumerates them, 143 its display name.
+// language module enumerates them, 143 its display name. Texts added later
+// follow from 144 on; a language file that lacks them shows these.
 constexpr TextResource kTexts[] = {
 	{ 101, "META:name", "Name" },
 	{ 102, "META:nickname", "Nickname" },
@@ -68,6 +69,16 @@ constexpr TextResource kTexts[] = {
 	{ 141, "Don't Save", "Don't Save" },
 	{ 142, "Cancel", "Cancel" },
 	{ 143, "GUI Language", "English" },
+	{ 144, "Recovered Changes",
+	    "People.zem ended before the changes to '%s' were saved. They have been recovered." },
+	{ 145, "Recovered Without File",
+	    "People.zem ended before the changes to '%s' were saved. They have been recovered, but "
+	    "the file is gone, so they will be saved as a new person." },
+	{ 146, "Keep", "Keep" },
+	{ 147, "Discard", "Discard" },
+	{ 148, "Damaged Recovery",
+	    "Unsaved changes kept in %s could not be read. The file has been put aside." },
+	{ 149, "OK", "OK" },
 };
 
 // One version record: five numbers, a short and a long information text.

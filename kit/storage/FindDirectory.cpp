@@ -78,6 +78,9 @@ find_directory(directory_which which, BPath* path, bool create, BVolume*)
 	case B_USER_CACHE_DIRECTORY:
 		folder = BaseFolder("XDG_CACHE_HOME", ".cache");
 		break;
+	case B_USER_STATE_DIRECTORY:
+		folder = BaseFolder("XDG_STATE_HOME", ".local/state");
+		break;
 	default:
 		return B_BAD_VALUE;
 	}

@@ -53,6 +53,16 @@ StartTime(pid_t pid)
 	return std::string();
 }
 
+// A process that has exited and waits only for its parent to reap it.
+bool
+IsZombie(pid_t pid)
+{
+	std::string line = FirstLine("/proc/" + std::to_string(pid) + "/stat");
+	size_t name = line.rfind(')');
+	return name != std::string::npos && name + 2 < line.size()
+	    && (line[name + 2] == 'Z' || line[name + 2] == 'X');
+}
+
 std::string
 Compose(const std::string& boot, const std::string& space, pid_t pid, const std::string& start)
 {
@@ -110,10 +120,20 @@ HasEnded(const std::string& stamp)
 		return false;
 	std::string start = StartTime(parts.pid);
 	if (!start.empty())
-		return start != parts.start;
+		return start != parts.start || IsZombie(parts.pid);
 	// No stat line: ended, unless /proc itself failed us.
 	return access(("/proc/" + std::to_string(parts.pid)).c_str(), F_OK) != 0 && errno == ENOENT
 	    && access("/proc/self/stat", F_OK) == 0;
+}
+
+bool
+IsRunning(const std::string& stamp)
+{
+	Parts parts;
+	if (!Parse(stamp, &parts) || BootId().empty() || parts.boot != BootId()
+	    || parts.space != Namespace())
+		return false;
+	return StartTime(parts.pid) == parts.start && !IsZombie(parts.pid);
 }
 
 } // namespace ProcessStamp

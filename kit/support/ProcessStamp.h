@@ -16,8 +16,12 @@ std::string Current();
 std::string Of(pid_t pid);
 // True only when the stamp is well formed and its process has certainly
 // ended: another boot, or (in this boot and namespace) no process of that
-// number started at that moment. A stamp from another namespace, or any
-// doubt, gives false.
+// number started at that moment, or only its zombie is left. A stamp from
+// another namespace, or any doubt, gives false.
 bool HasEnded(const std::string& stamp);
+// True only when the stamp's process certainly runs now: this boot and
+// namespace, the number started at that moment, and not a zombie. Any
+// doubt gives false.
+bool IsRunning(const std::string& stamp);
 
 } // namespace ProcessStamp

@@ -4,23 +4,35 @@
 // that is shown already being brought to the front instead of opened twice.
 #include "app/PeopleZemApp.h"
 
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <map>
+#include <optional>
+#include <sys/stat.h>
 
 #include <app/AppDefs.h>
 #include <app/LaunchChannel.h>
+#include <interface/Alert.h>
 #include <storage/EntryRef.h>
 #include <storage/Node.h>
+#include <support/ProcessStamp.h>
 
 #include "base/MessageCodes.h"
 #include "common/Headless.h"
 #include "common/ScratchHome.h"
 #include "person/PeopleView.h"
 #include "person/PeopleWindow.h"
+#include "person/TTextControl.h"
 #include "prefs/Preferences.h"
+#include "recovery/RecoveryFormat.h"
+#include "recovery/RecoveryStore.h"
 
 namespace {
 
@@ -80,8 +92,8 @@ public:
 			fSteps[fNext++](this);
 		if (fNext < fSteps.size())
 			PostMessage(kMsgStep);
-		else
-			PostMessage(B_QUIT_REQUESTED);
+		else if (fFinish != 0)
+			PostMessage(fFinish);
 	}
 
 	// A later start of the program handing its words over.
@@ -96,7 +108,34 @@ public:
 
 	std::vector<std::function<void(StepApp*)>> fSteps;
 	size_t fNext = 0;
+	// How the application ends after the last step (0: the steps end it);
+	// a changed person would ask its question at B_QUIT_REQUESTED, with
+	// nobody there to answer.
+	uint32 fFinish = B_QUIT_REQUESTED;
 };
+
+// The alerts on the screen at this moment.
+std::vector<std::string>
+AlertTexts(BApplication* app)
+{
+	std::vector<std::string> texts;
+	for (int32 index = 0; BWindow* window = app->WindowAt(index); index++) {
+		BAlert* alert = dynamic_cast<BAlert*>(window);
+		if (alert != nullptr && alert->IsRunning())
+			texts.push_back(alert->Text());
+	}
+	return texts;
+}
+
+// Waits, in the application's thread, until count alerts show.
+std::vector<std::string>
+WaitForAlerts(BApplication* app, size_t count)
+{
+	std::vector<std::string> texts;
+	for (int i = 0; i < 10000 && (texts = AlertTexts(app)).size() < count; i++)
+		snooze(2000);
+	return texts;
+}
 
 class PeopleZemAppTest : public testing::Test {
 protected:
@@ -113,6 +152,32 @@ protected:
 		BNode(path.c_str())
 		    .WriteAttr("META:name", B_STRING_TYPE, 0, fullName.c_str(), fullName.size() + 1);
 		return path;
+	}
+
+	std::string RecoveryFolder() const { return fScratch.State() + "/people-zem"; }
+
+	// A recovery file as a program that has ended left it.
+	void PlantRecord(const std::string& name, const RecoveryRecord& record, time_t changed)
+	{
+		std::filesystem::create_directories(RecoveryFolder());
+		std::string path = RecoveryFolder() + "/" + name;
+		std::ofstream(path, std::ios::binary)
+		    << RecoveryFormat::Encode(record, "a People.zem long gone");
+		struct timespec times[2] = { { changed, 0 }, { changed, 0 } };
+		utimensat(AT_FDCWD, path.c_str(), times, 0);
+	}
+
+	std::optional<RecoveryRecord> Record(const std::string& name, std::string* owner)
+	{
+		std::ifstream in(RecoveryFolder() + "/" + name, std::ios::binary);
+		if (!in)
+			return std::nullopt;
+		std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+		RecoveryRecord record;
+		std::string why;
+		if (RecoveryFormat::Decode(bytes, &record, owner, &why) != B_OK)
+			return std::nullopt;
+		return record;
 	}
 
 	ScratchHome fScratch { "app-test" };
@@ -258,6 +323,125 @@ TEST_F(PeopleZemAppTest, NewPersonAndBroadcastsReachTheWindows)
 	EXPECT_EQ(shown[1].title, "New Person");
 	EXPECT_EQ(shown[1].where, BPoint(39, 39));
 	EXPECT_FALSE(shown[1].changed);
+}
+
+TEST_F(PeopleZemAppTest, RecoveredPersonsOpenOnceEachMarkedChangedWithTheirAlerts)
+{
+	std::string jane = Person("Jane", "Jane Doe");
+	RecoveryRecord janesChanges;
+	janesChanges.fields[kFieldName] = "Jane Doe";
+	janesChanges.fields[kFieldCity] = "Rome";
+	janesChanges.path = jane;
+	RecoveryRecord newPerson;
+	newPerson.fields[kFieldName] = "Ada";
+	// Opened oldest first.
+	PlantRecord("person-00000000000000a2", janesChanges, 1000);
+	PlantRecord("person-00000000000000a1", newPerson, 2000);
+
+	std::vector<Shown> shown;
+	std::vector<std::string> alerts;
+	StepApp app;
+	// The recovered file is also named on the command line: one window.
+	app.SetLaunchArguments({ "people-zem", jane });
+	app.fSteps = { [&](StepApp* self) {
+		alerts = WaitForAlerts(self, 2);
+		shown = ShownWindows(self);
+	} };
+	app.fFinish = PeopleZemApp::kMsgQuitWithoutQuestions;
+	testing::internal::CaptureStdout();
+	app.Run();
+	testing::internal::GetCapturedStdout();
+
+	ASSERT_EQ(shown.size(), 2u);
+	EXPECT_EQ(shown[0].title, "*Jane");
+	EXPECT_EQ(shown[0].fields,
+	    (std::map<int32, std::string> { { kFieldName, "Jane Doe" }, { kFieldCity, "Rome" } }));
+	EXPECT_TRUE(shown[0].changed);
+	EXPECT_EQ(shown[1].title, "*New Person");
+	EXPECT_EQ(shown[1].fields, (std::map<int32, std::string> { { kFieldName, "Ada" } }));
+	EXPECT_TRUE(shown[1].changed);
+	ASSERT_EQ(alerts.size(), 2u);
+	std::sort(alerts.begin(), alerts.end());
+	EXPECT_NE(alerts[0].find("'Ada'"), std::string::npos) << alerts[0];
+	EXPECT_NE(alerts[1].find("'Jane'"), std::string::npos) << alerts[1];
+	// Still there for the next start, and now this program's.
+	for (const char* name : { "person-00000000000000a1", "person-00000000000000a2" }) {
+		std::string owner;
+		EXPECT_TRUE(Record(name, &owner).has_value()) << name;
+		EXPECT_EQ(owner, ProcessStamp::Current()) << name;
+	}
+}
+
+TEST_F(PeopleZemAppTest, ADamagedRecoveryFileIsReportedAndPutAside)
+{
+	std::filesystem::create_directories(RecoveryFolder());
+	std::ofstream(RecoveryFolder() + "/person-00000000000000d0") << "People.zem recovery 1\nend";
+	std::vector<Shown> shown;
+	std::vector<std::string> alerts;
+	StepApp app;
+	app.SetLaunchArguments({ "people-zem" });
+	app.fSteps = { [&](StepApp* self) {
+		alerts = WaitForAlerts(self, 1);
+		shown = ShownWindows(self);
+	} };
+	testing::internal::CaptureStdout();
+	app.Run();
+	std::string printed = testing::internal::GetCapturedStdout();
+	std::string aside = RecoveryFolder() + "/person-00000000000000d0.damaged";
+	ASSERT_EQ(alerts.size(), 1u);
+	EXPECT_NE(alerts[0].find(aside), std::string::npos) << alerts[0];
+	EXPECT_NE(printed.find("cut short"), std::string::npos) << printed;
+	EXPECT_TRUE(std::filesystem::exists(aside));
+	EXPECT_FALSE(std::filesystem::exists(RecoveryFolder() + "/person-00000000000000d0"));
+	ASSERT_EQ(shown.size(), 1u) << "the usual empty window opens";
+	EXPECT_EQ(shown[0].title, "New Person");
+}
+
+TEST_F(PeopleZemAppTest, QuittingWithoutQuestionsClosesEveryWindowAndKeepsTheChanges)
+{
+	std::string settings = fScratch.Config() + "/People.zem/People.zem_settings";
+	std::string record;
+	std::vector<std::string> questions;
+	std::string printed;
+	{
+		StepApp app;
+		app.SetLaunchArguments({ "people-zem" });
+		PeopleWindow* person = nullptr;
+		app.fSteps = {
+			[&](StepApp* self) {
+			    self->PostMessage(kMsgShowPreferences);
+			    person = dynamic_cast<PeopleWindow*>(self->WindowAt(0));
+			    ASSERT_NE(person, nullptr);
+			    person->Lock();
+			    person->View()->FieldAt(kFieldName)->SetText("Ada");
+			    person->Unlock();
+			    // The close question holds the window's thread until answered.
+			    person->PostMessage(B_QUIT_REQUESTED);
+			},
+			[&](StepApp* self) {
+			    questions = WaitForAlerts(self, 1);
+			    record = person->Recovery().Name();
+			    BMessage quit(PeopleZemApp::kMsgQuitWithoutQuestions);
+			    quit.AddInt32("signal", SIGTERM);
+			    self->PostMessage(&quit);
+			},
+		};
+		app.fFinish = 0;
+		testing::internal::CaptureStdout();
+		app.Run();
+		printed = testing::internal::GetCapturedStdout();
+		EXPECT_EQ(app.CountWindows(), 0);
+		EXPECT_FALSE(std::filesystem::exists(settings)) << "written before the end";
+	}
+	ASSERT_EQ(questions.size(), 1u);
+	EXPECT_NE(questions[0].find("Do you want to save"), std::string::npos);
+	EXPECT_NE(printed.find("Terminated: quitting"), std::string::npos) << printed;
+	ASSERT_FALSE(record.empty());
+	std::string owner;
+	std::optional<RecoveryRecord> kept = Record(record, &owner);
+	ASSERT_TRUE(kept.has_value());
+	EXPECT_EQ(kept->fields[kFieldName], "Ada");
+	EXPECT_TRUE(std::filesystem::exists(settings)) << "the settings are written at the end";
 }
 
 } // namespace

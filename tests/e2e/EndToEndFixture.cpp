@@ -93,7 +93,7 @@ EndToEndFixture::TearDown()
 }
 
 void
-EndToEndFixture::Start(const std::vector<std::string>& words)
+EndToEndFixture::Start(const std::vector<std::string>& words, int outputFd)
 {
 	std::vector<std::string> environment = fScratch.Environment();
 	environment.push_back("DISPLAY=" + fXvfb.Display());
@@ -118,8 +118,11 @@ EndToEndFixture::Start(const std::vector<std::string>& words)
 	posix_spawn_file_actions_t actions;
 	posix_spawn_file_actions_init(&actions);
 	std::string log = fScratch.Root() + "/program.log";
-	posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-	posix_spawn_file_actions_adddup2(&actions, 1, 2);
+	posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+	if (outputFd >= 0)
+		posix_spawn_file_actions_adddup2(&actions, outputFd, 1);
+	else
+		posix_spawn_file_actions_adddup2(&actions, 2, 1);
 	ASSERT_EQ(posix_spawn(&fPid, fProgram.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
 	posix_spawn_file_actions_destroy(&actions);
 }

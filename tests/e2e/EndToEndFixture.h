@@ -40,9 +40,12 @@ protected:
 
 	std::string Home() const { return fScratch.Home(); }
 	std::string ConfigFolder() const { return fScratch.Config(); }
+	std::string RuntimeFolder() const { return fScratch.Runtime(); }
+	std::string StateHome() const { return fScratch.State(); }
 
-	// Starts the program with these words; its output goes to a log.
-	void Start(const std::vector<std::string>& words);
+	// Starts the program with these words; its output goes to a log, or its
+	// standard output to outputFd when one is given.
+	void Start(const std::vector<std::string>& words, int outputFd = -1);
 	// True once the program has ended by itself, successfully.
 	bool WaitForExit();
 	void Stop();

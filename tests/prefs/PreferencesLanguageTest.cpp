@@ -99,6 +99,28 @@ INSTANTIATE_TEST_SUITE_P(Files, LanguageFileCaseTest,
             "<empty>" },
         LanguageCase { "binary junk", "\x01\x02\"\xff\xfe\0\"\"", 0, "English", "Save", "Cut" }));
 
+TEST_F(PreferencesLanguageTest, TextsAddedLaterFallBackToEnglishOnlyWhereTheFileLacksThem)
+{
+	WriteLanguage("Testish", "\"Save\" \"Sichern\"\n\"Keep\" \"Behalten\"\n");
+	auto prefs = MakePreferences();
+	Load(*prefs, "Testish");
+	const struct {
+		const char* key;
+		const char* text;
+	} cases[] = {
+		{ "Save", "Sichern" },
+		{ "Keep", "Behalten" },
+		// Added after the language was written: the built-in text.
+		{ "Discard", "Discard" },
+		{ "OK", "OK" },
+		// One of the first texts the file should have had.
+		{ "Cut", "<empty>" },
+		{ "No such key", "<empty>" },
+	};
+	for (const auto& c : cases)
+		EXPECT_STREQ(prefs->GetText(c.key, false), c.text) << c.key;
+}
+
 TEST_F(PreferencesLanguageTest, FileNamedEnglishLoadsTheBuiltInTexts)
 {
 	WriteLanguage("English", "\"Save\" \"Not read\"\n");

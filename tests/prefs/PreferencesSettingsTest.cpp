@@ -261,6 +261,18 @@ INSTANTIATE_TEST_SUITE_P(Files, StoredSettingsTest,
 	            EXPECT_FALSE(p.fAttributeNamesFromMime);
             } }));
 
+TEST_F(PreferencesSettingsTest, SettingsWithoutALanguageSayTrulyWhatIsLoaded)
+{
+	BMessage message = StoredMessage();
+	message.RemoveName("GUI Language");
+	WriteSettings(message);
+	std::string printed;
+	auto prefs = MakePreferences(&printed);
+	EXPECT_EQ(printed.find("not a language file name"), std::string::npos) << printed;
+	EXPECT_NE(printed.find("loading: English\n"), std::string::npos) << printed;
+	EXPECT_EQ(prefs->CurrentLanguage(), "English");
+}
+
 TEST_F(PreferencesSettingsTest, FileOfRandomBytesStartsWithDefaultsAndIsReplaced)
 {
 	std::string junk;

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <future>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -74,6 +75,16 @@ const TextCase kLanguage[] = {
 	{ 141, "Don't Save", "Don't Save" },
 	{ 142, "Cancel", "Cancel" },
 	{ 143, "GUI Language", "English" },
+	{ 144, "Recovered Changes",
+	    "People.zem ended before the changes to '%s' were saved. They have been recovered." },
+	{ 145, "Recovered Without File",
+	    "People.zem ended before the changes to '%s' were saved. They have been recovered, but "
+	    "the file is gone, so they will be saved as a new person." },
+	{ 146, "Keep", "Keep" },
+	{ 147, "Discard", "Discard" },
+	{ 148, "Damaged Recovery",
+	    "Unsaved changes kept in %s could not be read. The file has been put aside." },
+	{ 149, "OK", "OK" },
 };
 
 struct BitmapCase {
@@ -107,10 +118,10 @@ Pixels(const BBitmap& bitmap)
 
 } // namespace
 
-TEST(CatalogueTest, HoldsSixtyThreeResourcesOfTheirTypes)
+TEST(CatalogueTest, HoldsSixtyNineResourcesOfTheirTypes)
 {
-	EXPECT_EQ(Table()->CountResources(), 63);
-	const std::pair<type_code, int32> counts[] = { { kBitmapType, 13 }, { B_STRING_TYPE, 43 },
+	EXPECT_EQ(Table()->CountResources(), 69);
+	const std::pair<type_code, int32> counts[] = { { kBitmapType, 13 }, { B_STRING_TYPE, 49 },
 		{ B_LARGE_ICON_TYPE, 1 }, { B_MINI_ICON_TYPE, 1 }, { B_MESSAGE_TYPE, 1 },
 		{ B_MIME_STRING_TYPE, 2 }, { B_VERSION_INFO_TYPE, 1 }, { B_APP_FLAGS_TYPE, 1 } };
 	for (auto [type, count] : counts)
@@ -129,7 +140,7 @@ TEST(CatalogueTest, LanguageInIdOrder)
 		EXPECT_STREQ(LoadResourceString(name), c.text) << c.key;
 	}
 	EXPECT_FALSE(Table()->HasResource(B_STRING_TYPE, 100));
-	EXPECT_FALSE(Table()->HasResource(B_STRING_TYPE, 144));
+	EXPECT_FALSE(Table()->HasResource(B_STRING_TYPE, 150));
 }
 
 TEST(CatalogueTest, TextsThatMatter)
@@ -324,6 +335,6 @@ TEST(CatalogueTest, LookupsFromManyThreads)
 		results.push_back(std::async(std::launch::async, work));
 	for (auto& result : results) {
 		ASSERT_EQ(result.wait_for(std::chrono::seconds(60)), std::future_status::ready);
-		EXPECT_EQ(result.get(), 20 * (43 + kMoodCount));
+		EXPECT_EQ(result.get(), 20 * (int32(std::size(kLanguage)) + kMoodCount));
 	}
 }

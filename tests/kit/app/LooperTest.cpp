@@ -286,7 +286,8 @@ TEST(LooperTest, ALockerFailsSafelyWhenTheLooperGoesWhileWaiting)
 		});
 		// Asleep after it said who it is: waiting for the lock, so past
 		// reading anything of the looper but the port it keeps.
-		if (!WaitUntil([&] { return waiterThread != 0 && ThreadState::Of(waiterThread).Asleep(); })) {
+		if (!WaitUntil(
+		        [&] { return waiterThread != 0 && ThreadState::Of(waiterThread).Asleep(); })) {
 			// Letting the looper go now could delete it under the waiter.
 			ADD_FAILURE() << "the waiting thread never slept";
 			waiter.detach();
@@ -298,6 +299,34 @@ TEST(LooperTest, ALockerFailsSafelyWhenTheLooperGoesWhileWaiting)
 		EXPECT_EQ(locked, 0);
 		EXPECT_TRUE(WaitUntil([&] { return deleted.load(); }));
 	}
+}
+
+TEST(LooperTest, LockTargetWithTimeoutGivesUpOnABusyLooperAndNamesAGoneOne)
+{
+	TestReaper reaper;
+	Record record;
+	std::atomic<bool> deleted { false };
+	auto* looper = new RecordingLooper("busy", &record, &deleted);
+	BMessenger messenger(looper);
+	looper->Run();
+	ASSERT_TRUE(looper->Lock());
+	status_t busy = B_OK;
+	std::thread([&] { busy = messenger.LockTargetWithTimeout(20000); }).join();
+	EXPECT_EQ(busy, B_TIMED_OUT);
+	looper->Unlock();
+
+	status_t free = B_ERROR;
+	std::thread([&] {
+		free = messenger.LockTargetWithTimeout(5000000);
+		if (free == B_OK)
+			looper->Unlock();
+	}).join();
+	EXPECT_EQ(free, B_OK);
+
+	ASSERT_EQ(messenger.LockTargetWithTimeout(0), B_OK);
+	looper->Quit();
+	EXPECT_TRUE(deleted);
+	EXPECT_EQ(messenger.LockTargetWithTimeout(20000), B_BAD_PORT_ID);
 }
 
 TEST(LooperTest, LockIsReentrantAndExcludesOtherThreads)

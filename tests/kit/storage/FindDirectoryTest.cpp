@@ -20,6 +20,7 @@ TEST(FindDirectoryTest, FoldersFollowTheEnvironment)
 		const char* config;
 		const char* cache;
 		const char* expected;
+		const char* state = nullptr;
 	} cases[] = {
 		{ B_USER_DIRECTORY, "/h/u", "/c", "/k", "/h/u" },
 		{ B_COMMON_SETTINGS_DIRECTORY, "/h/u", "/c/conf", nullptr, "/c/conf" },
@@ -30,14 +31,19 @@ TEST(FindDirectoryTest, FoldersFollowTheEnvironment)
 		{ B_USER_CACHE_DIRECTORY, "/h/u", nullptr, "/k/cache", "/k/cache" },
 		{ B_USER_CACHE_DIRECTORY, "/h/u", nullptr, nullptr, "/h/u/.cache" },
 		{ B_USER_DIRECTORY, "/h/u/", nullptr, nullptr, "/h/u" },
+		{ B_USER_STATE_DIRECTORY, "/h/u", "/c", "/k", "/s/state", "/s/state" },
+		{ B_USER_STATE_DIRECTORY, "/h/u", "/c", "/k", "/h/u/.local/state" },
+		{ B_USER_STATE_DIRECTORY, "/h/u", nullptr, nullptr, "/h/u/.local/state", "state" },
 	};
 	for (const auto& row : cases) {
 		ScopedVariable home("HOME", row.home);
 		ScopedVariable config("XDG_CONFIG_HOME", row.config);
 		ScopedVariable cache("XDG_CACHE_HOME", row.cache);
+		ScopedVariable state("XDG_STATE_HOME", row.state);
 		BPath path;
 		std::string what = std::to_string(int(row.which))
-		    + " config=" + (row.config != nullptr ? row.config : "(unset)");
+		    + " config=" + (row.config != nullptr ? row.config : "(unset)")
+		    + " state=" + (row.state != nullptr ? row.state : "(unset)");
 		ASSERT_EQ(find_directory(row.which, &path), B_OK) << what;
 		EXPECT_STREQ(path.Path(), row.expected) << what;
 	}

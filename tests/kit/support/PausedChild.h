@@ -14,8 +14,13 @@ public:
 			return;
 		fPid = fork();
 		if (fPid == 0) {
+			// Only its own pipe stays open: a write end of another child's
+			// would keep that child from ever seeing its end.
+			for (int fd = 3; fd < 1024; fd++) {
+				if (fd != wake[0])
+					close(fd);
+			}
 			char byte;
-			close(wake[1]);
 			_exit(read(wake[0], &byte, 1) < 0 ? 1 : 0);
 		}
 		close(wake[0]);
@@ -30,12 +35,17 @@ public:
 	// Lets it exit and reaps it.
 	void End()
 	{
-		if (fWake >= 0)
-			close(fWake);
-		fWake = -1;
+		Release();
 		if (fPid > 0)
 			waitpid(fPid, nullptr, 0);
 		fPid = -1;
+	}
+	// Lets it exit without reaping it: it stays a zombie until End.
+	void Release()
+	{
+		if (fWake >= 0)
+			close(fWake);
+		fWake = -1;
 	}
 
 private:

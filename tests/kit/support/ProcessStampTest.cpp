@@ -1,6 +1,7 @@
 // A process stamp says for certain that its process has ended: after it
 // exits, after a reboot, after its number was reused; and never while it
 // runs, nor for anything it cannot read.
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <unistd.h>
@@ -38,6 +39,8 @@ TEST(ProcessStampTest, ALiveProcessHasNotEnded)
 	EXPECT_EQ(Fields(own)[2], std::to_string(getpid()));
 	EXPECT_FALSE(ProcessStamp::HasEnded(own));
 	EXPECT_FALSE(ProcessStamp::HasEnded(ProcessStamp::Of(getppid())));
+	EXPECT_TRUE(ProcessStamp::IsRunning(own));
+	EXPECT_TRUE(ProcessStamp::IsRunning(ProcessStamp::Of(getppid())));
 }
 
 TEST(ProcessStampTest, AnExitedChildHasEnded)
@@ -47,8 +50,28 @@ TEST(ProcessStampTest, AnExitedChildHasEnded)
 	std::string stamp = ProcessStamp::Of(child.Pid());
 	ASSERT_FALSE(stamp.empty());
 	EXPECT_FALSE(ProcessStamp::HasEnded(stamp));
+	EXPECT_TRUE(ProcessStamp::IsRunning(stamp));
 	child.End();
 	EXPECT_TRUE(ProcessStamp::HasEnded(stamp));
+	EXPECT_FALSE(ProcessStamp::IsRunning(stamp));
+}
+
+TEST(ProcessStampTest, AZombieHasEnded)
+{
+	// What a killed program leaves whose parent does not reap it.
+	PausedChild child;
+	ASSERT_GT(child.Pid(), 0);
+	std::string stamp = ProcessStamp::Of(child.Pid());
+	child.Release();
+	std::string state;
+	for (int i = 0; i < 2500 && state.find(") Z") == std::string::npos; i++) {
+		std::ifstream in("/proc/" + std::to_string(child.Pid()) + "/stat");
+		std::getline(in, state);
+		usleep(2000);
+	}
+	ASSERT_NE(state.find(") Z"), std::string::npos) << state;
+	EXPECT_TRUE(ProcessStamp::HasEnded(stamp));
+	EXPECT_FALSE(ProcessStamp::IsRunning(stamp));
 }
 
 TEST(ProcessStampTest, OnlyCertainEndsCount)
@@ -72,8 +95,11 @@ TEST(ProcessStampTest, OnlyCertainEndsCount)
 		{ "a process number with letters", WithField(own, 2, "12x"), false },
 		{ "two spaces", WithField(own, 3, "") + " 1", false },
 	};
-	for (const auto& c : cases)
+	for (const auto& c : cases) {
 		EXPECT_EQ(ProcessStamp::HasEnded(c.stamp), c.ended) << c.what << ": \"" << c.stamp << "\"";
+		// None of them is a process that certainly runs.
+		EXPECT_FALSE(ProcessStamp::IsRunning(c.stamp)) << c.what << ": \"" << c.stamp << "\"";
+	}
 }
 
 } // namespace
