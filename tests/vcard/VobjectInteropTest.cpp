@@ -224,9 +224,10 @@ TEST_F(VobjectInteropTest, VobjectReadsOurCardsFieldByField)
 		         "CATEGORIES\tFriends,Work", "item1.X-CUSTOM\tkept", "item1.TEL;cell\t+1 555 0199",
 		         "TITLE\tChief, Research", "UID\turn:uuid:0b7c3a4e-1f2d-4c5b-8a69-7e8f9a0b1c2d" })
 			EXPECT_EQ(card.count(expected), 1u) << expected << "\n" << writer.Bytes();
-		if (photo)
+		if (photo) {
 			EXPECT_EQ(
 			    card.count("PHOTO\t" + std::to_string(png.size()) + " bytes 89504e470d0a1a0a"), 1u);
+		}
 	}
 }
 
