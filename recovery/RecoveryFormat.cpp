@@ -79,14 +79,14 @@ bool
 ParseColours(std::string_view text, RecoveryRecord* record)
 {
 	std::vector<std::string_view> words = Words(text);
-	if (words.size() != size_t(3 * RecoveryRecord::kColourCount))
+	if (words.size() != 3 * size_t(RecoveryRecord::kColourCount))
 		return false;
 	uint32 components[3 * RecoveryRecord::kColourCount];
 	for (size_t i = 0; i < words.size(); i++) {
 		if (!ParseNumber<uint32>(words[i], 255, &components[i]))
 			return false;
 	}
-	for (int32 i = 0; i < RecoveryRecord::kColourCount; i++) {
+	for (size_t i = 0; i < size_t(RecoveryRecord::kColourCount); i++) {
 		record->colours[i] = RecoveryColour { uint8(components[3 * i]),
 			uint8(components[3 * i + 1]), uint8(components[3 * i + 2]) };
 	}
