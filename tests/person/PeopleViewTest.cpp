@@ -235,6 +235,7 @@ TEST_F(PeopleViewTest, AFailedSaveSaysWhyAndKeepsThePersonChanged)
 	for (const FailureCase& c : cases) {
 		SCOPED_TRACE(c.label);
 		std::string path = MakePersonFile("people/Full", { { "META:name", "Full" } });
+		StopIndex();
 		PeopleWindow* window = OpenWindow(path);
 		int32 writes = WritesPerSave(window);
 		ASSERT_GE(writes, kPersonFieldCount + 2);
@@ -286,6 +287,7 @@ TEST_F(PeopleViewTest, AFileOpenedReadOnlyShowsItsValuesAndRefusesSaving)
 	std::string path
 	    = MakePersonFile("people/Locked", { { "META:name", "Locked" }, { "META:zip", "123" } });
 	PeopleWindow* window = nullptr;
+	StopIndex();
 	{
 		// The read-write open is refused; the read-only one goes through.
 		StorageFault fault(kCallOpen, 1, EACCES);

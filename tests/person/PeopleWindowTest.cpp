@@ -363,6 +363,7 @@ TEST_F(PeopleWindowTest, TheChosenFileIsCreatedTypedAndSaved)
 TEST_F(PeopleWindowTest, AFileThatCannotBeCreatedIsReported)
 {
 	std::filesystem::create_directories(Home() + "/people");
+	StopIndex();
 	PeopleWindow* window = OpenWindow();
 	Edit(window, kFieldName, "Jane");
 	BMessage answer = PanelAnswer("Jane");
@@ -397,6 +398,7 @@ TEST_F(PeopleWindowTest, AFailedSaveThroughThePanelLeavesNoFileBehind)
 		const char* name;
 		bool existed;
 	} cases[] = { { "Jane", false }, { "Old", true } };
+	StopIndex();
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.name);
 		std::string path = Home() + "/people/" + c.name;

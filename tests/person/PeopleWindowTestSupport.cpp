@@ -136,6 +136,12 @@ ClickAlertButton(BAlert* alert, int32 index)
 	backend->InjectMouseUp(surface, where);
 }
 
+void
+PersonFixture::StopIndex()
+{
+	AttributeIndex::StopDefault();
+}
+
 bool
 WaitGone(const BMessenger& looper, std::chrono::milliseconds timeout)
 {

@@ -41,6 +41,11 @@ protected:
 	// A shown person window, for the file at path or (empty) a new person.
 	PeopleWindow* OpenWindow(const std::string& path = "");
 
+	// A storage fault counts the calls of every thread; a test that arms
+	// one stops the index first, so that the index's threads, busy with the
+	// new home, take no part in the count.
+	static void StopIndex();
+
 	std::unique_ptr<BApplication> fApp;
 
 private:
