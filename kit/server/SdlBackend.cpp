@@ -160,8 +160,8 @@ ForgiveEventsToVanishedWindows(Display* display, XErrorEvent* event)
 	// Then it ends where the X library's own handler would.
 	static thread_local bool inside = false;
 	if (inside || gNextXErrorHandler == nullptr) {
-		fprintf(stderr, "X error %d on request %d\n", int(event->error_code),
-		    int(event->request_code));
+		fprintf(
+		    stderr, "X error %d on request %d\n", int(event->error_code), int(event->request_code));
 		exit(1);
 	}
 	inside = true;

@@ -136,7 +136,8 @@ TEST_F(ColouringEndToEnd, PickedColoursAreSavedAndReachTheOtherWindow)
 	ASSERT_FALSE(ShowsIcon(before, button, picked));
 
 	Click(first, Centre(person.colourButton));
-	std::string colouring = FindWindow(std::string("(") + PeopleZemWindow::TitleText(PeopleZemWindow::TitleScript::kLatin) + "|"
+	std::string colouring = FindWindow(std::string("(")
+	    + PeopleZemWindow::TitleText(PeopleZemWindow::TitleScript::kLatin) + "|"
 	    + PeopleZemWindow::TitleText(PeopleZemWindow::TitleScript::kKanji) + ")");
 	ASSERT_FALSE(colouring.empty()) << "the colour button opened no colouring window\n"
 	                                << Describe();
