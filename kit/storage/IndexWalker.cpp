@@ -16,6 +16,7 @@
 #include <storage/AttributeStore.h>
 #include <storage/IndexBaseline.h>
 #include <storage/IndexWalker.h>
+#include <storage/StorageIO.h>
 #include <storage/TemporaryFile.h>
 
 #ifndef STATX_MNT_ID
@@ -41,7 +42,9 @@ class OpenFolder {
 public:
 	explicit OpenFolder(const std::string& path)
 	{
-		fFd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+		// Through the storage seam, so a test can refuse it as a process
+		// out of descriptors would.
+		fFd = StorageIO::Open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
 		fError = fFd < 0 ? errno : 0;
 	}
 	~OpenFolder()

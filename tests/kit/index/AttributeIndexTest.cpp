@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
-#include <sys/resource.h>
+#include <mutex>
 #include <sys/xattr.h>
 #include <thread>
 #include <unistd.h>
@@ -439,7 +439,10 @@ TEST_F(AttributeIndexTest, GroupsKeptInTheSidecarAreFound)
 }
 
 // With no file descriptor left, folders cannot be opened: such a walk must
-// neither make the index complete nor be cached, and is tried again.
+// neither make the index complete nor be cached, and is tried again. The
+// opens are refused through the storage seam, as a process out of
+// descriptors would refuse them; really running out would take descriptors
+// from the sanitizers and the test's own output too.
 TEST_F(AttributeIndexTest, AWalkShortOfFileDescriptorsIsNeitherCompleteNorCached)
 {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -449,17 +452,16 @@ TEST_F(AttributeIndexTest, AWalkShortOfFileDescriptorsIsNeitherCompleteNorCached
 #endif
 	fSandbox.MakeFile("a/Ann", "Friends");
 	fSandbox.MakeFile("b/Bob", "Work");
-	struct rlimit saved;
-	ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
 	AttributeIndexConfig config = fSandbox.Config();
 	std::atomic<bool> once { false };
+	std::mutex lock;
+	std::unique_ptr<StorageFault> outOfDescriptors;
 	config.folderHook = [&](const std::string& folder) {
 		if (folder != fSandbox.Home() || once.exchange(true))
 			return;
-		// No new descriptor from here on: the subfolders cannot be opened.
-		struct rlimit none = saved;
-		none.rlim_cur = 3;
-		setrlimit(RLIMIT_NOFILE, &none);
+		// No open succeeds from here on: the subfolders cannot be opened.
+		std::lock_guard<std::mutex> guard(lock);
+		outOfDescriptors = std::make_unique<StorageFault>(kCallOpen, 1, EMFILE, -1);
 	};
 	testing::internal::CaptureStdout();
 	{
@@ -469,12 +471,14 @@ TEST_F(AttributeIndexTest, AWalkShortOfFileDescriptorsIsNeitherCompleteNorCached
 		    [&] { return index.IncompleteWalks() > 0 || index.State() == IndexState::kComplete; }));
 		EXPECT_EQ(index.State(), IndexState::kStarting);
 		EXPECT_FALSE(std::filesystem::exists(fSandbox.CacheFile()));
-		ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+		{
+			std::lock_guard<std::mutex> guard(lock);
+			outOfDescriptors.reset();
+		}
 		// The next try reads everything.
 		EXPECT_TRUE(index.WaitForState(IndexState::kComplete, kWalkTimeout));
 		EXPECT_EQ(fSandbox.Answer(index), fSandbox.OnDisk());
 	}
-	setrlimit(RLIMIT_NOFILE, &saved);
 	std::string output = testing::internal::GetCapturedStdout();
 	EXPECT_NE(output.find("could not read every folder (Too many open files)"), std::string::npos)
 	    << output;
