@@ -2,7 +2,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
@@ -141,6 +140,7 @@ IsSet(const char* variable)
 
 typedef int (*XErrorHandlerFunction)(Display*, XErrorEvent*);
 
+// The handler that was in place before ours: the X library's own.
 XErrorHandlerFunction gNextXErrorHandler = nullptr;
 
 // SDL wakes its event wait by sending an X event to one of our windows,
@@ -149,40 +149,33 @@ XErrorHandlerFunction gNextXErrorHandler = nullptr;
 // would end the program. The same answer comes when a program we answer
 // (a clipboard request) has closed its window. Neither loses anything: the
 // display thread is awake then and looks at the queue before it waits
-// again, and the other program is gone. Every other error goes on to SDL.
+// again, and the other program is gone. Every other error goes on.
 int
 ForgiveEventsToVanishedWindows(Display* display, XErrorEvent* event)
 {
 	if (event->error_code == BadWindow && event->request_code == X_SendEvent)
 		return 0;
-	// SDL keeps the handler it finds when it starts; once the screen has
-	// been opened again that is this one, and the chain comes back here.
-	// Then it ends where the X library's own handler would.
-	static thread_local bool inside = false;
-	if (inside || gNextXErrorHandler == nullptr) {
-		fprintf(
-		    stderr, "X error %d on request %d\n", int(event->error_code), int(event->request_code));
-		exit(1);
-	}
-	inside = true;
-	int result = gNextXErrorHandler(display, event);
-	inside = false;
-	return result;
+	return gNextXErrorHandler != nullptr ? gNextXErrorHandler(display, event) : 0;
 }
 
-// Installed after SDL set up its own handler, through the X library SDL
-// loaded, so that nothing is loaded that SDL did not need.
+// Installed before SDL starts, so that SDL keeps this handler behind its
+// own and puts it back when it closes the display; the answer to a lost
+// wake-up may only be read then. The X library stays loaded for the
+// handler's sake.
 void
 InstallXErrorHandler()
 {
-	void* library = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+	static void* library = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
 	if (library == nullptr)
 		return;
 	auto setHandler = reinterpret_cast<XErrorHandlerFunction (*)(XErrorHandlerFunction)>(
 	    dlsym(library, "XSetErrorHandler"));
-	if (setHandler != nullptr)
-		gNextXErrorHandler = setHandler(ForgiveEventsToVanishedWindows);
-	dlclose(library);
+	if (setHandler == nullptr)
+		return;
+	XErrorHandlerFunction previous = setHandler(ForgiveEventsToVanishedWindows);
+	// Opened again: what was there is this handler, set the last time.
+	if (previous != ForgiveEventsToVanishedWindows)
+		gNextXErrorHandler = previous;
 }
 
 } // namespace
@@ -236,6 +229,8 @@ SdlBackend::Open(DisplayEventSink* sink)
 	SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
 	SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
 	SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+	if (IsSet("DISPLAY"))
+		InstallXErrorHandler();
 	status_t status = _InitVideo();
 	if (status != B_OK)
 		return status;
@@ -247,8 +242,6 @@ SdlBackend::Open(DisplayEventSink* sink)
 		fScreen = BRect(0, 0, 1023, 767);
 	const char* driver = SDL_GetCurrentVideoDriver();
 	bool onX = driver != nullptr && strcmp(driver, "x11") == 0;
-	if (onX)
-		InstallXErrorHandler();
 	fScale = DetectDisplayScale(onX ? XResources::kAsk : XResources::kIgnore);
 	SDL_StartTextInput();
 	fSink = sink;

@@ -62,8 +62,11 @@ XvfbServer::Start(const char* screen)
 			dup2(devNull, STDOUT_FILENO);
 			dup2(devNull, STDERR_FILENO);
 		}
+		// Without -noreset the server starts over whenever its last client
+		// leaves: it forgets the root window's properties and, for the
+		// moment it takes, refuses connections.
 		execlp("Xvfb", "Xvfb", "-displayfd", fdText.c_str(), "-screen", "0", screen, "-nolisten",
-		    "tcp", static_cast<char*>(nullptr));
+		    "tcp", "-noreset", static_cast<char*>(nullptr));
 		_exit(127);
 	}
 	close(fds[1]);

@@ -11,10 +11,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -26,8 +23,6 @@
 #include "common/ScopedVariable.h"
 #include "common/Xvfb.h"
 #include "kit/server/sdl/SdlTestSupport.h"
-
-extern char** environ;
 
 namespace {
 
@@ -50,51 +45,16 @@ StartupWMClass()
 	return "";
 }
 
-// A client that stays connected: Xvfb forgets the root window's properties
-// when its last client leaves, as each xprop call does.
-class IdleXClient {
-public:
-	IdleXClient()
-	{
-		char* const argv[] = { const_cast<char*>("xprop"), const_cast<char*>("-root"),
-			const_cast<char*>("-spy"), nullptr };
-		posix_spawn_file_actions_t actions;
-		posix_spawn_file_actions_init(&actions);
-		posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-		posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-		if (posix_spawnp(&fPid, "xprop", &actions, nullptr, argv, environ) != 0)
-			fPid = -1;
-		posix_spawn_file_actions_destroy(&actions);
-	}
-	~IdleXClient()
-	{
-		if (fPid <= 0)
-			return;
-		kill(fPid, SIGTERM);
-		waitpid(fPid, nullptr, 0);
-	}
-
-	IdleXClient(const IdleXClient&) = delete;
-	IdleXClient& operator=(const IdleXClient&) = delete;
-
-private:
-	pid_t fPid = -1;
-};
-
-// Sets the X resources that XOpenDisplay hands every new client; the
-// idle client keeps them while the test runs.
+// Sets the X resources that XOpenDisplay hands every new client; the server
+// keeps them, since it never starts over (see XvfbServer).
 void
 SetXResources(const std::string& resources)
 {
 	std::string command
 	    = "xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER '" + resources + "'";
-	// The idle client may not be connected yet; until it is, the server
-	// drops the property again.
-	bool set = WaitUntil([&] {
-		return system(command.c_str()) == 0
-		    && CommandOutput("xprop -root RESOURCE_MANAGER").find("STRING") != std::string::npos;
-	});
-	EXPECT_TRUE(set) << "the X resources did not stay set: " << command;
+	ASSERT_EQ(system(command.c_str()), 0) << command;
+	EXPECT_NE(CommandOutput("xprop -root RESOURCE_MANAGER").find("STRING"), std::string::npos)
+	    << "the X resources did not stay set: " << command;
 }
 
 class SdlDesktopTest : public testing::Test {
@@ -152,7 +112,6 @@ TEST_F(SdlDesktopTest, TheWindowClassIsTheDesktopEntrysStartupWMClass)
 
 TEST_F(SdlDesktopTest, XftDpi192DoublesTheWindowAndHalvesTheClicks)
 {
-	IdleXClient keeper;
 	SetXResources("Xft.antialias:\t1\nXft.dpi:\t192\n");
 	ShowWindow();
 	EXPECT_EQ(DisplayServer::Default()->Scale(), 2);
@@ -169,7 +128,6 @@ TEST_F(SdlDesktopTest, XftDpi192DoublesTheWindowAndHalvesTheClicks)
 
 TEST_F(SdlDesktopTest, WithoutXftDpiTheFactorIsOne)
 {
-	IdleXClient keeper;
 	SetXResources("Xft.antialias:\t1\n");
 	ShowWindow();
 	EXPECT_EQ(DisplayServer::Default()->Scale(), 1);

@@ -65,4 +65,27 @@ TEST_F(SdlWindowTest, TypedKeysReachTheFocusView)
 	EXPECT_EQ(fView->WaitForText(2), "ab");
 }
 
+// The screen opened again and again, each time with a window that closes at
+// once: a wake-up SDL aimed at it as it went (answered BadWindow by the X
+// server, and read only when the screen closes) must not end the program,
+// the first time or after a reopening. Under load this ended it before.
+TEST(SdlReopenTest, WindowsMayCloseWhileTheScreenIsWokenAfterReopening)
+{
+	TestReaper reaper(90, "reopening the SDL screen");
+	for (int round = 0; round < 5; round++) {
+		XvfbServer xvfb;
+		if (xvfb.Start() != B_OK)
+			GTEST_SKIP() << "no X server for this test: " << xvfb.ErrorText();
+		ASSERT_EQ(DisplayServer::Default()->Connect(), B_OK)
+		    << DisplayServer::Default()->ErrorText();
+		BWindow* window = new BWindow(BRect(100, 120, 299, 219), kTitle, B_TITLED_WINDOW, 0);
+		auto* view = new sdl_test::RecordingView(window->Bounds());
+		window->AddChild(view);
+		view->MakeFocus(true);
+		ASSERT_FALSE(sdl_test::ShowAndFindXWindow(window, kTitle).empty());
+		headless::Quit(window);
+		DisplayServer::Default()->Disconnect();
+	}
+}
+
 } // namespace
