@@ -132,8 +132,7 @@ std::vector<std::string>
 WaitForAlerts(BApplication* app, size_t count)
 {
 	std::vector<std::string> texts;
-	for (int i = 0; i < 10000 && (texts = AlertTexts(app)).size() < count; i++)
-		snooze(2000);
+	WaitUntil([&] { return (texts = AlertTexts(app)).size() >= count; });
 	return texts;
 }
 

@@ -116,13 +116,11 @@ protected:
 		return window;
 	}
 
-	// The first shown window of that title, waited for. xdotool gives up
-	// when a window goes while it looks (windows come and go as the program
-	// starts), so it is asked again until the deadline.
+	// The first shown window of that title (the lowest), waited for.
 	std::string WaitForWindow(const std::string& title)
 	{
 		std::vector<std::string> windows;
-		WaitUntil([&] { return !(windows = FindWindows(title)).empty(); }, 20s);
+		WaitUntil([&] { return !(windows = FindWindows(title)).empty(); });
 		return windows.empty() ? std::string() : windows.front();
 	}
 

@@ -24,6 +24,8 @@
 #include <support/ProcessStamp.h>
 
 #include "common/Headless.h"
+#include "common/ScratchFolder.h"
+#include "common/ThreadState.h"
 #include "kit/support/PausedChild.h"
 #include "recovery/RecoveryFormat.h"
 
@@ -38,18 +40,6 @@ ReadAll(const std::string& path)
 	std::stringstream bytes;
 	bytes << in.rdbuf();
 	return bytes.str();
-}
-
-bool
-WaitUntil(const std::function<bool()>& condition, bigtime_t timeout = 5000000)
-{
-	bigtime_t end = system_time() + timeout;
-	while (!condition()) {
-		if (system_time() > end)
-			return false;
-		snooze(2000);
-	}
-	return true;
 }
 
 RecoveryRecord
@@ -75,9 +65,7 @@ Stored(const std::string& path, std::string* owner = nullptr)
 bool
 IsZombie(pid_t pid)
 {
-	std::string stat = ReadAll("/proc/" + std::to_string(pid) + "/stat");
-	size_t at = stat.rfind(')');
-	return at != std::string::npos && at + 2 < stat.size() && stat[at + 2] == 'Z';
+	return ThreadState::Of(pid, pid).state == 'Z';
 }
 
 // The stamp with its last word, the start time, moved on: the same number
@@ -91,15 +79,7 @@ Reused(const std::string& stamp)
 
 class RecoveryStoreTest : public testing::Test {
 protected:
-	void SetUp() override
-	{
-		std::string pattern = fs::temp_directory_path().string() + "/recovery-test-XXXXXX";
-		ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-		fRoot = pattern;
-		fFolder = fRoot + "/state/people-zem";
-	}
-
-	void TearDown() override { fs::remove_all(fRoot); }
+	void SetUp() override { ASSERT_FALSE(fScratch.Path().empty()); }
 
 	std::unique_ptr<RecoveryStore> MakeStore(bool ownClock = false)
 	{
@@ -124,8 +104,8 @@ protected:
 		std::ofstream(PathOf(name), std::ios::binary) << RecoveryFormat::Encode(record, owner);
 	}
 
-	std::string fRoot;
-	std::string fFolder;
+	ScratchFolder fScratch { "recovery-test" };
+	const std::string fFolder = fScratch / "state/people-zem";
 	std::atomic<bigtime_t> fNow { 0 };
 	TestReaper fReaper { 60, "a recovery store test" };
 };

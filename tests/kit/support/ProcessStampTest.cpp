@@ -10,6 +10,8 @@
 #include <support/ProcessStamp.h>
 
 #include "PausedChild.h"
+#include "common/ThreadState.h"
+#include "common/Wait.h"
 
 namespace {
 
@@ -63,13 +65,8 @@ TEST(ProcessStampTest, AZombieHasEnded)
 	ASSERT_GT(child.Pid(), 0);
 	std::string stamp = ProcessStamp::Of(child.Pid());
 	child.Release();
-	std::string state;
-	for (int i = 0; i < 2500 && state.find(") Z") == std::string::npos; i++) {
-		std::ifstream in("/proc/" + std::to_string(child.Pid()) + "/stat");
-		std::getline(in, state);
-		usleep(2000);
-	}
-	ASSERT_NE(state.find(") Z"), std::string::npos) << state;
+	ASSERT_TRUE(WaitUntil([&] { return ThreadState::Of(child.Pid(), child.Pid()).state == 'Z'; }))
+	    << "the child never became a zombie";
 	EXPECT_TRUE(ProcessStamp::HasEnded(stamp));
 	EXPECT_FALSE(ProcessStamp::IsRunning(stamp));
 }
