@@ -192,6 +192,11 @@ TEST_F(RecoveryEndToEndTest, TwoRecoveredPersonsComeBackEachInAWindowOfItsOwn)
 	std::string ada = MakePerson("Ada");
 	std::string bea = MakePerson("Bea");
 	Start({ ada, bea });
+	// The second window, shown last, takes the focus as it maps: both are
+	// waited for before either is typed into.
+	ASSERT_FALSE(WaitForWindow("Ada").empty()) << Describe();
+	ASSERT_FALSE(WaitForWindow("Bea").empty()) << Describe();
+	WaitForIdle();
 	EditCity("Ada", "London");
 	EditCity("Bea", "Paris");
 	ASSERT_EQ(Records().size(), 2u);
