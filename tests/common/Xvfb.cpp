@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,6 +55,14 @@ XvfbServer::Start(const char* screen)
 		return BStatusFromErrno(errno);
 	}
 	if (pid == 0) {
+		// A process group of its own, whose link to the session is this
+		// process: a test may stop the server, and the kernel sends SIGHUP
+		// and SIGCONT to the stopped members of a group that loses its
+		// last such link, as the test runner's group may when a process
+		// started beside it (a load generator) comes and goes. Out of that
+		// group, the server goes with this process instead.
+		setpgid(0, 0);
+		prctl(PR_SET_PDEATHSIG, SIGTERM);
 		// The write end must survive exec: it is Xvfb's -displayfd.
 		int writeEnd = dup(fds[1]);
 		std::string fdText = std::to_string(writeEnd);

@@ -80,6 +80,10 @@ public:
 		fPid = fork();
 		if (fPid == 0) {
 			prctl(PR_SET_PDEATHSIG, SIGKILL);
+			// A group of its own, as the stopped X server of XvfbServer has,
+			// so that the kernel never sends it SIGHUP and SIGCONT while the
+			// test keeps it stopped.
+			setpgid(0, 0);
 			setenv(kRecordVariable, record.c_str(), 1);
 			execl(self.c_str(), self.c_str(), "--gtest_filter=LaunchServerChild.ServesAndRecords",
 			    static_cast<char*>(nullptr));
