@@ -445,11 +445,6 @@ TEST_F(AttributeIndexTest, GroupsKeptInTheSidecarAreFound)
 // from the sanitizers and the test's own output too.
 TEST_F(AttributeIndexTest, AWalkShortOfFileDescriptorsIsNeitherCompleteNorCached)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-	// With no descriptor free the sanitizers' own checks fail and report
-	// sound objects as broken; the plain build runs this test.
-	GTEST_SKIP() << "needs a process whose runtime works without descriptors";
-#endif
 	fSandbox.MakeFile("a/Ann", "Friends");
 	fSandbox.MakeFile("b/Bob", "Work");
 	AttributeIndexConfig config = fSandbox.Config();
