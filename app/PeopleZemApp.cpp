@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include <interface/Alert.h>
 #include <interface/Window.h>
@@ -13,6 +15,8 @@
 #include "app/OpenRefusals.h"
 #include "app/QuietQuit.h"
 #include "base/MessageCodes.h"
+#include "cards/CardFiles.h"
+#include "cards/VCardWorker.h"
 #include "person/GroupNames.h"
 #include "person/PeopleWindow.h"
 #include "prefs/PrefWindow.h"
@@ -53,6 +57,8 @@ PeopleZemApp::PeopleZemApp(const std::string& recoveryFolder)
 
 PeopleZemApp::~PeopleZemApp()
 {
+	// An import under way finishes before anything it uses goes.
+	fCards.reset();
 	// The index's cache is written here, not by an exit handler.
 	AttributeIndex::StopDefault();
 	// What is pending reaches the disk before the program ends.
@@ -95,6 +101,17 @@ PeopleZemApp::MessageReceived(BMessage* message)
 	case kMsgQuitWithoutQuestions:
 		_QuitWithoutQuestions(message->GetInt32("signal", 0));
 		break;
+	case B_SIMPLE_DATA:
+		if (message->GetBool("zem:dropped", false))
+			_FilesDropped(message);
+		break;
+	case VCardWorker::kMsgImported: {
+		std::string text = VCardWorker::SummaryText(*message);
+		(new BAlert("", text.c_str(), gPrefs->GetText("OK", false), nullptr, nullptr,
+		     B_WIDTH_AS_USUAL, B_INFO_ALERT))
+		    ->Go(nullptr);
+		break;
+	}
 	default:
 		BApplication::MessageReceived(message);
 	}
@@ -134,6 +151,29 @@ PeopleZemApp::RefsReceived(BMessage* message)
 			NewWindow(&ref);
 	}
 	refusals.Report();
+}
+
+void
+PeopleZemApp::_FilesDropped(BMessage* message)
+{
+	// vCard files are imported; the others open as Person files would.
+	std::vector<std::string> cards;
+	BMessage others(B_REFS_RECEIVED);
+	entry_ref ref;
+	for (int32 index = 0; message->FindRef("refs", index, &ref) == B_OK; index++) {
+		std::string path;
+		if (CardFiles::IsCardFileName(ref.name) && get_path_for_ref(ref, &path) == B_OK)
+			cards.push_back(path);
+		else
+			others.AddRef("refs", &ref);
+	}
+	if (!cards.empty()) {
+		if (fCards == nullptr)
+			fCards = std::make_unique<VCardWorker>(BMessenger(this), CardFiles::PeopleFolder());
+		fCards->Import(std::move(cards));
+	}
+	if (!others.IsEmpty())
+		RefsReceived(&others);
 }
 
 BMessenger

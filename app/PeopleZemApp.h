@@ -1,7 +1,8 @@
 // The application object: creates gPrefs before anything else, opens a
 // person window per file handed over and one per command line that assigns
 // fields (an empty one when nothing opened any), cascades new windows, and
-// relays the re-translation and previous-icon broadcasts to every window.
+// relays the re-translation and previous-icon broadcasts to every window,
+// and imports vCard files dropped on any window.
 // The preferences and about windows exist at most once each. It reopens
 // the persons whose unsaved values outlived the last run, and ends without
 // questions when told to from outside.
@@ -15,6 +16,7 @@
 
 class PeopleWindow;
 class RecoveryStore;
+class VCardWorker;
 struct entry_ref;
 
 class PeopleZemApp : public BApplication {
@@ -55,6 +57,8 @@ private:
 	PeopleWindow* _CreateWindow(const entry_ref* ref);
 	void _OpenRecoveredPersons();
 	void _QuitWithoutQuestions(int32 signal);
+	// Files dropped on any window: vCards are imported, others opened.
+	void _FilesDropped(BMessage* message);
 	void _Broadcast(uint32 what);
 	// Creates the window unless the one the messenger points at still
 	// exists. Runs in the application's thread only, so needs no lock.
@@ -67,4 +71,6 @@ private:
 	// Shared with the person windows, which may outlive this object's loop.
 	std::shared_ptr<RecoveryStore> fRecovery;
 	bool fQuittingWithoutQuestions = false;
+	// Imports the dropped vCards; made for the first drop.
+	std::unique_ptr<VCardWorker> fCards;
 };

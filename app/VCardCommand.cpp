@@ -20,6 +20,8 @@
 #include <support/FileDescriptor.h>
 
 #include "base/PersonText.h"
+#include "cards/CardFiles.h"
+#include "cards/PersonIcons.h"
 #include "icon/PeopleBitmapCreator.h"
 #include "vcard/ContactFile.h"
 #include "vcard/VCardExporter.h"
@@ -74,57 +76,6 @@ ParseWords(int argc, const char* const* argv, Words* words)
 	return words->import ? !words->files.empty() : haveOut;
 }
 
-std::string
-PeopleFolder()
-{
-	BPath home;
-	if (find_directory(B_USER_DIRECTORY, &home, false) != B_OK)
-		return std::string();
-	return std::string(home.Path()) + "/people";
-}
-
-// Reads at most one byte past the limit, so a larger file is known.
-status_t
-ReadInput(const std::string& name, std::string* bytes)
-{
-	FileDescriptor owned;
-	int fd = STDIN_FILENO;
-	if (name != "-") {
-		owned.Reset(StorageIO::Open(name.c_str(), O_RDONLY));
-		if (!owned.IsValid())
-			return BStatusFromErrno(errno);
-		fd = owned.Get();
-	}
-	bytes->clear();
-	char buffer[65536];
-	while (bytes->size() <= VCardReader::kMaxFileBytes) {
-		ssize_t got = StorageIO::Read(fd, buffer, sizeof(buffer));
-		if (got < 0 && errno == EINTR)
-			continue;
-		if (got < 0)
-			return BStatusFromErrno(errno);
-		if (got == 0)
-			return B_OK;
-		bytes->append(buffer, size_t(got));
-	}
-	return B_OK;
-}
-
-std::string
-IconBytes(int size)
-{
-	PeopleBitmapCreator creator;
-	std::unique_ptr<BBitmap> bitmap(creator.CreateBitmap(size));
-	if (bitmap == nullptr)
-		return std::string();
-	int32 side = bitmap->Bounds().IntegerWidth() + 1;
-	std::string bytes;
-	const char* bits = static_cast<const char*>(bitmap->Bits());
-	for (int32 row = 0; row < side; row++)
-		bytes.append(bits + ptrdiff_t(row) * bitmap->BytesPerRow(), size_t(side));
-	return bytes;
-}
-
 const char*
 KindWord(ImportOutcome::Kind kind)
 {
@@ -143,8 +94,9 @@ KindWord(ImportOutcome::Kind kind)
 int
 RunImport(const Words& words)
 {
-	VCardImporter importer(PeopleFolder(), IconBytes(PeopleBitmapCreator::kLargeIcon),
-	    IconBytes(PeopleBitmapCreator::kSmallIcon));
+	VCardImporter importer(CardFiles::PeopleFolder(),
+	    PersonIcons::DefaultIndices(PeopleBitmapCreator::kLargeIcon),
+	    PersonIcons::DefaultIndices(PeopleBitmapCreator::kSmallIcon));
 	status_t status = importer.Scan();
 	if (status != B_OK) {
 		std::fprintf(stderr, "people-zem: cannot use %s: %s\n", importer.Folder().c_str(),
@@ -156,7 +108,7 @@ RunImport(const Words& words)
 	for (const std::string& file : words.files) {
 		std::string label = file == "-" ? "(standard input)" : file;
 		std::string bytes;
-		status = ReadInput(file, &bytes);
+		status = CardFiles::Read(file, &bytes);
 		if (status != B_OK) {
 			std::printf("%s: cannot be read: %s\n", label.c_str(), BStatusString(status));
 			failed = true;
@@ -253,7 +205,7 @@ RunExport(const Words& words)
 {
 	std::vector<std::string> files = words.files;
 	if (files.empty())
-		files = PersonFiles(PeopleFolder());
+		files = PersonFiles(CardFiles::PeopleFolder());
 	VCardExporter exporter(words.version, system_colors()->color_list);
 	bool perContact = words.out != "-" && IsFolder(words.out);
 	bool failed = false;

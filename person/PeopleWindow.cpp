@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include <app/AppDefs.h>
 #include <app/Application.h>
@@ -21,6 +22,11 @@
 #include <storage/Path.h>
 
 #include "base/MessageCodes.h"
+#include "base/PersonText.h"
+#include "cards/CardFiles.h"
+#include "cards/PersonIcons.h"
+#include "cards/VCardWorker.h"
+#include "icon/PeopleBitmapCreator.h"
 #include "icon/PeopleZemView.h"
 #include "person/PeopleView.h"
 #include "person/PersonFile.h"
@@ -34,8 +40,8 @@ const char* const kLanguageFolderLabel = "Create Language Folder";
 constexpr int32 kLanguageFolderPosition = 2;
 
 // The label keys by position; null marks a separator.
-const char* const kFileKeys[]
-    = { "New Person", "Close", nullptr, "Save", "Save As", "Revert", nullptr, "Quit" };
+const char* const kFileKeys[] = { "New Person", "Close", nullptr, "Save", "Save As", "Revert",
+	nullptr, "Quit", nullptr, "Import vCard", "Export vCard" };
 const char* const kEditKeys[] = { "Undo", nullptr, "Cut", "Copy", "Paste", "Select All" };
 const char* const kMiscKeys[] = { "Preferences", "About" };
 
@@ -107,6 +113,10 @@ PeopleWindow::_MakeMenus()
 	fRevertItem->SetEnabled(false);
 	file->AddSeparatorItem();
 	AddItem(file, "Quit", B_QUIT_REQUESTED, 'Q');
+	// After the items that have always been where they are.
+	file->AddSeparatorItem();
+	AddItem(file, "Import vCard", kMsgImportVCard);
+	AddItem(file, "Export vCard", kMsgExportVCard);
 	fMenuBar->AddItem(file);
 
 	BMenu* edit = new BMenu(Text("EditMenu"), B_ITEMS_IN_COLUMN);
@@ -263,6 +273,22 @@ PeopleWindow::MessageReceived(BMessage* message)
 	case kMsgActivate:
 		Activate(true);
 		break;
+	case kMsgImportVCard:
+		_ShowImportPanel();
+		break;
+	case kMsgExportVCard:
+		_ShowExportPanel();
+		break;
+	case kMsgImportChosen:
+		_ImportChosen(message);
+		break;
+	case kMsgExportChosen:
+		_ExportChosen(message);
+		break;
+	case VCardWorker::kMsgImported:
+	case VCardWorker::kMsgExported:
+		_CardsDone(message);
+		break;
 	case kMsgAskAboutRecovered:
 		_AskAboutRecovered();
 		break;
@@ -372,6 +398,100 @@ PeopleWindow::_RemoveCreatedFile(BDirectory& folder, const char* name, const BFi
 	if (file.GetStat(&made) == B_OK && entry.GetStat(&now) == B_OK && made.st_dev == now.st_dev
 	    && made.st_ino == now.st_ino)
 		entry.Remove();
+}
+
+// #pragma mark - vCards
+
+VCardWorker&
+PeopleWindow::_Cards()
+{
+	if (fCards == nullptr)
+		fCards = std::make_unique<VCardWorker>(BMessenger(this), CardFiles::PeopleFolder());
+	return *fCards;
+}
+
+void
+PeopleWindow::_ShowImportPanel()
+{
+	if (fImportPanel == nullptr) {
+		BMessenger target(this);
+		fImportPanel = std::make_unique<BFilePanel>(
+		    B_OPEN_PANEL, &target, nullptr, 0, true, new BMessage(kMsgImportChosen));
+	}
+	fImportPanel->Show();
+}
+
+void
+PeopleWindow::_ShowExportPanel()
+{
+	const char* name = fView->GetField(kFieldName);
+	std::string base = name != nullptr && name[0] != '\0' ? name : Text("New Person");
+	// Room for the extension within a file name's 255 bytes.
+	std::string fileName = PersonFileName(base, 251) + ".vcf";
+	if (fExportPanel == nullptr) {
+		BMessenger target(this);
+		fExportPanel = std::make_unique<BFilePanel>(
+		    B_SAVE_PANEL, &target, nullptr, 0, false, new BMessage(kMsgExportChosen));
+	}
+	if (!fExportPanel->IsShowing())
+		fExportPanel->SetSaveText(fileName.c_str());
+	fExportPanel->Show();
+}
+
+void
+PeopleWindow::_ImportChosen(BMessage* message)
+{
+	std::vector<std::string> paths;
+	entry_ref ref;
+	for (int32 i = 0; message->FindRef("refs", i, &ref) == B_OK; i++) {
+		std::string path;
+		if (get_path_for_ref(ref, &path) == B_OK)
+			paths.push_back(path);
+	}
+	if (!paths.empty())
+		_Cards().Import(std::move(paths));
+}
+
+void
+PeopleWindow::_ExportChosen(BMessage* message)
+{
+	entry_ref folder;
+	const char* name = message->GetString("name");
+	std::string folderPath;
+	if (message->FindRef("directory", &folder) != B_OK || name == nullptr
+	    || get_path_for_ref(folder, &folderPath) != B_OK)
+		return;
+	VCardWorker::ExportJob job;
+	for (int32 index = 0; index < kPersonFieldCount; index++) {
+		const char* value = fView->GetField(index);
+		job.record.fields[size_t(index)] = value != nullptr ? value : "";
+	}
+	PeopleZemView* panel = fView->IconPanel();
+	job.largeIcon = panel != nullptr && panel->Model() != nullptr
+	    ? PersonIcons::Indices(*panel->Model(), PeopleBitmapCreator::kLargeIcon)
+	    : PersonIcons::DefaultIndices(PeopleBitmapCreator::kLargeIcon);
+	if (fRef != nullptr)
+		get_path_for_ref(*fRef, &job.sourcePath);
+	job.targetPath = folderPath + "/" + name;
+	_Cards().Export(std::move(job));
+}
+
+void
+PeopleWindow::_CardsDone(BMessage* message)
+{
+	std::string text;
+	if (message->what == VCardWorker::kMsgImported) {
+		text = VCardWorker::SummaryText(*message);
+	} else {
+		status_t status = message->GetInt32("status", B_OK);
+		if (status == B_OK)
+			return;
+		text = FormatTemplate(Text("Export Failed"), message->GetString("path", ""));
+		text += std::string(" ") + BStatusString(status) + ".";
+	}
+	BAlert* alert = new BAlert(
+	    "", text.c_str(), Text("OK"), nullptr, nullptr, B_WIDTH_AS_USUAL, B_INFO_ALERT);
+	alert->Go(nullptr);
 }
 
 // #pragma mark - Closing

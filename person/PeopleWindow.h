@@ -2,7 +2,9 @@
 // view. It fits itself around the view, enables its items before a menu
 // opens, carries out Save, Save As (through the save panel) and Revert,
 // asks before a changed person is closed, creates the file chosen in the
-// panel and re-translates itself. While the person is changed its values
+// panel and re-translates itself. Import vCard and Export vCard choose
+// files in file panels and leave the reading and writing to a worker, whose
+// outcome comes back as a message. While the person is changed its values
 // are kept in a recovery file, so they outlive the program; a recovered
 // person asks whether to keep them. Reading and writing the person is the
 // view's job.
@@ -24,6 +26,7 @@ class BMenuBar;
 class BMenuItem;
 class PeopleView;
 class RecoveryStore;
+class VCardWorker;
 
 class PeopleWindow : public BWindow {
 public:
@@ -35,6 +38,12 @@ public:
 	// The answer of the alert about recovered changes ("which": 0 keep,
 	// 1 discard).
 	static constexpr uint32 kMsgRecoveryAnswer = FourCC("PWra");
+	// File > Import vCard and Export vCard, and the files chosen for them
+	// in the panels ("refs"; "directory" and "name").
+	static constexpr uint32 kMsgImportVCard = FourCC("PWvi");
+	static constexpr uint32 kMsgExportVCard = FourCC("PWve");
+	static constexpr uint32 kMsgImportChosen = FourCC("PWvc");
+	static constexpr uint32 kMsgExportChosen = FourCC("PWvx");
 
 	// ref null: a new, unsaved person.
 	PeopleWindow(BRect frame, const char* title, const entry_ref* ref);
@@ -68,6 +77,8 @@ public:
 	PeopleView* View() const { return fView; }
 	BMenuBar* MenuBar() const { return fMenuBar; }
 	BFilePanel* SavePanel() const { return fSavePanel.get(); }
+	BFilePanel* ImportPanel() const { return fImportPanel.get(); }
+	BFilePanel* ExportPanel() const { return fExportPanel.get(); }
 
 private:
 	void _InitGUI();
@@ -83,6 +94,12 @@ private:
 	bool _AskToSave();
 	void _RemoveLanguageFolderItem();
 	void _AskAboutRecovered();
+	void _ShowImportPanel();
+	void _ShowExportPanel();
+	void _ImportChosen(BMessage* message);
+	void _ExportChosen(BMessage* message);
+	void _CardsDone(BMessage* message);
+	VCardWorker& _Cards();
 	void _RelabelMenu(
 	    int32 index, const char* titleKey, const char* const* itemKeys, int32 itemCount);
 
@@ -93,6 +110,10 @@ private:
 	entry_ref fShownRef;
 	bool fHasShownRef = false;
 	std::unique_ptr<BFilePanel> fSavePanel;
+	std::unique_ptr<BFilePanel> fImportPanel;
+	std::unique_ptr<BFilePanel> fExportPanel;
+	// Reads and writes the vCard files; made for the first such job.
+	std::unique_ptr<VCardWorker> fCards;
 	BMenuItem* fCopyItem = nullptr;
 	BMenuItem* fCutItem = nullptr;
 	BMenuItem* fPasteItem = nullptr;

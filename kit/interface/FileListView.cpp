@@ -11,6 +11,7 @@
 #include <interface/InterfaceDefs.h>
 #include <interface/ScrollBar.h>
 #include <interface/TextMetrics.h>
+#include <support/KeyCodes.h>
 
 namespace {
 
@@ -63,7 +64,8 @@ FileListView::SetEntries(std::vector<Entry> entries, const std::string& error)
 {
 	fEntries = std::move(entries);
 	fError = error;
-	fSelection = -1;
+	fSelection.clear();
+	fAnchor = -1;
 	ScrollTo(0, 0);
 	UpdateScrollBar();
 	Invalidate();
@@ -142,7 +144,7 @@ FileListView::Draw(BRect updateRect)
 		BRect row(bounds.left, rowHeight * float(i), bounds.right, rowHeight * float(i + 1) - 1);
 		if (!row.Intersects(updateRect))
 			continue;
-		bool selected = i == fSelection;
+		bool selected = IsSelected(i);
 		if (selected) {
 			SetHighColor(ui_color(B_CONTROL_HIGHLIGHT_COLOR));
 			FillRect(row);
@@ -156,25 +158,67 @@ FileListView::Draw(BRect updateRect)
 	}
 }
 
+bool
+FileListView::IsSelected(int32 row) const
+{
+	return std::binary_search(fSelection.begin(), fSelection.end(), row);
+}
+
+void
+FileListView::Select(int32 row, uint32 modifiers)
+{
+	std::vector<int32> before = fSelection;
+	if (fMultiple && (modifiers & B_SHIFT_KEY) != 0 && fAnchor >= 0) {
+		fSelection.clear();
+		for (int32 i = std::min(row, fAnchor); i <= std::max(row, fAnchor); i++)
+			fSelection.push_back(i);
+	} else if (fMultiple && (modifiers & B_COMMAND_KEY) != 0) {
+		auto found = std::lower_bound(fSelection.begin(), fSelection.end(), row);
+		if (found != fSelection.end() && *found == row)
+			fSelection.erase(found);
+		else
+			fSelection.insert(found, row);
+		fAnchor = row;
+	} else {
+		fSelection = { row };
+		fAnchor = row;
+	}
+	if (fSelection != before)
+		Invalidate();
+}
+
+void
+FileListView::PostPick(int32 clicks)
+{
+	BMessage message(kMsgPanelPickFile);
+	for (int32 row : fSelection) {
+		if (!fEntries[size_t(row)].folder)
+			message.AddString("name", fEntries[size_t(row)].name);
+	}
+	message.AddInt32("clicks", clicks);
+	Looper()->PostMessage(&message);
+}
+
 void
 FileListView::MouseDown(BPoint where)
 {
 	int32 row = RowAt(where);
-	if (row < 0)
-		return;
-	if (row != fSelection) {
-		fSelection = row;
-		Invalidate();
-	}
 	BLooper* looper = Looper();
-	BMessage* current = looper != nullptr ? looper->CurrentMessage() : nullptr;
-	int32 clicks = current != nullptr ? current->GetInt32("clicks", 1) : 1;
-	const Entry& entry = fEntries[size_t(row)];
-	if (entry.folder && clicks < 2)
+	if (row < 0 || looper == nullptr)
 		return;
-	BMessage message(entry.folder ? kMsgPanelOpenFolder : kMsgPanelPickFile);
-	message.AddString("name", entry.name);
-	looper->PostMessage(&message);
+	BMessage* current = looper->CurrentMessage();
+	int32 clicks = current != nullptr ? current->GetInt32("clicks", 1) : 1;
+	uint32 modifiers = current != nullptr ? uint32(current->GetInt32("modifiers", 0)) : 0;
+	const Entry& entry = fEntries[size_t(row)];
+	// The second click of a double click acts on the row alone.
+	Select(row, clicks >= 2 ? 0 : modifiers);
+	if (entry.folder && clicks >= 2) {
+		BMessage message(kMsgPanelOpenFolder);
+		message.AddString("name", entry.name);
+		looper->PostMessage(&message);
+		return;
+	}
+	PostPick(clicks);
 }
 
 void

@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <memory>
 
 #include <app/Application.h>
 #include <app/Message.h>
@@ -52,8 +53,9 @@ BFilePanel::BFilePanel(file_panel_mode mode, BMessenger* target, const entry_ref
     bool modal, bool hideWhenDone)
     : fMode(mode)
 {
-	delete message;
-	fWindow = new FilePanelWindow(target != nullptr ? *target : be_app_messenger, hideWhenDone);
+	std::unique_ptr<BMessage> owned(message);
+	fWindow = new FilePanelWindow(target != nullptr ? *target : be_app_messenger, mode,
+	    hideWhenDone, allowMultipleSelection, owned != nullptr ? *owned : BMessage());
 	fWindowMessenger = BMessenger(fWindow);
 	std::string folder = PathOf(directory);
 	fWindow->SetFolder(folder.empty() ? HomeFolder() : folder);

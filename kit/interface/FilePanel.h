@@ -1,13 +1,17 @@
-// The save panel (and the frame of an open panel): a window listing a
-// folder, with a name field, Save and Cancel. Save sends B_SAVE_REQUESTED
-// with "directory" (the folder's entry_ref) and "name" to the target, after
+// The file panel: a window listing a folder, with a name field, Cancel
+// and Save or Open. In the save mode Save sends B_SAVE_REQUESTED with
+// "directory" (the folder's entry_ref) and "name" to the target, after
 // asking before an existing file is replaced; names that cannot be files
-// are refused with an alert and the panel stays open. Cancel and the close
-// box hide the panel and send B_CANCEL. The panel's window runs in its own
-// thread; every call here locks it.
+// are refused with an alert and the panel stays open. In the open mode
+// Open sends B_REFS_RECEIVED with one "refs" per chosen file (several only
+// when multiple selection is allowed); a name that is no file of the folder
+// is refused the same way. Cancel and the close box hide the panel and
+// send B_CANCEL. The panel's window runs in its own thread; every call here
+// locks it.
 #pragma once
 
 #include <app/Messenger.h>
+#include <interface/FilePanelMode.h>
 #include <storage/EntryRef.h>
 #include <storage/StorageDefs.h>
 
@@ -16,11 +20,6 @@ class BMessage;
 class BRefFilter;
 class BWindow;
 class FilePanelWindow;
-
-enum file_panel_mode {
-	B_OPEN_PANEL,
-	B_SAVE_PANEL,
-};
 
 class BFilePanel {
 public:

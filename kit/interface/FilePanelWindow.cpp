@@ -61,12 +61,17 @@ Absolute(const std::string& path)
 
 } // namespace
 
-FilePanelWindow::FilePanelWindow(BMessenger target, bool hideWhenDone)
-    : BWindow(BRect(120, 120, 120 + kWidth, 120 + kHeight), "Save", B_TITLED_WINDOW,
-        B_NOT_ZOOMABLE | B_NOT_RESIZABLE)
+FilePanelWindow::FilePanelWindow(BMessenger target, file_panel_mode mode, bool hideWhenDone,
+    bool allowMultipleSelection, const BMessage& message)
+    : BWindow(BRect(120, 120, 120 + kWidth, 120 + kHeight), mode == B_OPEN_PANEL ? "Open" : "Save",
+        B_TITLED_WINDOW, B_NOT_ZOOMABLE | B_NOT_RESIZABLE)
     , fTarget(target)
+    , fMode(mode)
     , fHideWhenDone(hideWhenDone)
+    , fMessage(message)
 {
+	if (fMessage.what == 0)
+		fMessage.what = mode == B_OPEN_PANEL ? B_REFS_RECEIVED : B_SAVE_REQUESTED;
 	PanelView* view = new PanelView(Bounds());
 	AddChild(view);
 	fPath = new BStringView(BRect(10, 12, 330, 28), "path", "", B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP);
@@ -77,6 +82,7 @@ FilePanelWindow::FilePanelWindow(BMessenger target, bool hideWhenDone)
 
 	fList = new FileListView(BRect(0, 0, 430 - 10 - 4 - B_V_SCROLL_BAR_WIDTH - 1, 236 - 40 - 4));
 	fList->MoveTo(12, 42);
+	fList->SetMultipleSelection(mode == B_OPEN_PANEL && allowMultipleSelection);
 	BScrollView* scroll = new BScrollView("listscroll", fList, B_FOLLOW_ALL, 0, false, true);
 	view->AddChild(scroll);
 	fList->SetScrollBar(scroll->ScrollBar(B_VERTICAL));
@@ -89,7 +95,8 @@ FilePanelWindow::FilePanelWindow(BMessenger target, bool hideWhenDone)
 	PushButton* cancel = new PushButton(
 	    BRect(250, 288, 334, 313), "cancel", "Cancel", new BMessage(kMsgPanelCancel));
 	view->AddChild(cancel);
-	fSave = new PushButton(BRect(346, 288, 430, 313), "save", "Save", new BMessage(kMsgPanelSave));
+	fSave = new PushButton(BRect(346, 288, 430, 313), "save",
+	    mode == B_OPEN_PANEL ? "Open" : "Save", new BMessage(kMsgPanelSave));
 	view->AddChild(fSave);
 	fSave->MakeDefault(true);
 	fName->TextView()->MakeFocus(true);
@@ -186,10 +193,124 @@ FilePanelWindow::SendSave(const std::string& name)
 		Refuse("The folder \"" + fFolder + "\" cannot be used: " + BStatusString(status) + ".");
 		return;
 	}
-	BMessage save(B_SAVE_REQUESTED);
+	BMessage save(fMessage);
 	save.AddRef("directory", &folder);
 	save.AddString("name", name);
 	fTarget.SendMessage(&save);
+	if (fHideWhenDone && !IsHidden())
+		Hide();
+}
+
+void
+FilePanelWindow::Pick(BMessage* message)
+{
+	std::vector<std::string> names;
+	std::string name;
+	for (int32 i = 0; message->FindString("name", i, &name) == B_OK; i++)
+		names.push_back(name);
+	// A click on a folder leaves what was typed.
+	if (names.empty())
+		return;
+	if (fMode == B_SAVE_PANEL) {
+		SetSaveText(names.front().c_str());
+		return;
+	}
+	SetSaveText(JoinNames(names).c_str());
+	if (message->GetInt32("clicks", 1) >= 2)
+		SendRefs(names);
+}
+
+std::vector<std::string>
+FilePanelWindow::SplitNames(const std::string& text)
+{
+	if (text.empty() || text.front() != '"')
+		return text.empty() ? std::vector<std::string>() : std::vector<std::string> { text };
+	std::vector<std::string> names;
+	std::string name;
+	bool inside = false;
+	for (size_t i = 0; i < text.size(); i++) {
+		char c = text[i];
+		if (inside && c == '\\' && i + 1 < text.size()) {
+			name += text[++i];
+		} else if (c == '"') {
+			if (inside)
+				names.push_back(name);
+			name.clear();
+			inside = !inside;
+		} else if (inside) {
+			name += c;
+		}
+	}
+	// An unclosed quote still names what it holds.
+	if (inside && !name.empty())
+		names.push_back(name);
+	return names;
+}
+
+std::string
+FilePanelWindow::JoinNames(const std::vector<std::string>& names)
+{
+	if (names.size() == 1 && !names.front().empty() && names.front().front() != '"')
+		return names.front();
+	std::string text;
+	for (const std::string& name : names) {
+		if (!text.empty())
+			text += ' ';
+		text += '"';
+		for (char c : name) {
+			if (c == '"' || c == '\\')
+				text += '\\';
+			text += c;
+		}
+		text += '"';
+	}
+	return text;
+}
+
+void
+FilePanelWindow::Open()
+{
+	std::vector<std::string> names = SplitNames(fName->Text());
+	if (names.empty()) {
+		Refuse("Please choose a file.");
+		return;
+	}
+	for (const std::string& name : names) {
+		struct stat st;
+		std::string full = name.front() == '/' ? name : PathParts::Join(fFolder, name);
+		if (stat(full.c_str(), &st) != 0) {
+			Refuse("There is no file named \"" + name + "\" here.");
+			return;
+		}
+		// One folder typed or chosen alone is entered, as a double click does.
+		if (S_ISDIR(st.st_mode) && names.size() == 1) {
+			SetFolder(full);
+			SetSaveText("");
+			return;
+		}
+		if (S_ISDIR(st.st_mode)) {
+			Refuse("\"" + name + "\" is a folder.");
+			return;
+		}
+	}
+	SendRefs(names);
+}
+
+void
+FilePanelWindow::SendRefs(const std::vector<std::string>& names)
+{
+	BMessage open(fMessage);
+	for (const std::string& name : names) {
+		entry_ref ref;
+		std::string full = name.front() == '/' ? name : PathParts::Join(fFolder, name);
+		status_t status = get_ref_for_path(full.c_str(), &ref);
+		if (status != B_OK) {
+			Refuse("\"" + name + "\" cannot be opened: " + BStatusString(status) + ".");
+			return;
+		}
+		open.AddRef("refs", &ref);
+	}
+	fTarget.SendMessage(&open);
 	if (fHideWhenDone && !IsHidden())
 		Hide();
 }
@@ -200,7 +321,7 @@ FilePanelWindow::Cancel()
 	if (!IsHidden())
 		Hide();
 	BMessage cancel(B_CANCEL);
-	cancel.AddInt32("old_what", int32(B_SAVE_REQUESTED));
+	cancel.AddInt32("old_what", int32(fMessage.what));
 	fTarget.SendMessage(&cancel);
 }
 
@@ -215,7 +336,10 @@ FilePanelWindow::MessageReceived(BMessage* message)
 {
 	switch (message->what) {
 	case kMsgPanelSave:
-		Save();
+		if (fMode == B_OPEN_PANEL)
+			Open();
+		else
+			Save();
 		break;
 	case kMsgPanelCancel:
 		Cancel();
@@ -227,7 +351,7 @@ FilePanelWindow::MessageReceived(BMessage* message)
 		OpenFolder(message->GetString("name", ""));
 		break;
 	case kMsgPanelPickFile:
-		SetSaveText(message->GetString("name", ""));
+		Pick(message);
 		break;
 	case kMsgPanelReplace:
 		// The name may have been edited while the question was up.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <support/Point.h>
 #include <support/SupportDefs.h>
@@ -23,6 +24,8 @@ enum class DisplayEventType {
 	Activated,
 	Resized,
 	Moved,
+	// Files dropped on the surface from another program: paths.
+	FilesDropped,
 };
 
 struct DisplayEvent {
@@ -45,6 +48,7 @@ struct DisplayEvent {
 	int32 selectionStart = 0;
 	int32 selectionLength = 0;
 	bigtime_t when = 0;
+	std::vector<std::string> paths;
 };
 
 // Receives events; the display server is the one sink.

@@ -4,6 +4,7 @@
 #include <future>
 
 #include <app/AppDefs.h>
+#include <app/Application.h>
 #include <app/Clipboard.h>
 #include <app/Looper.h>
 #include <app/Message.h>
@@ -11,6 +12,7 @@
 #include <server/DisplayServer.h>
 #include <server/HeadlessBackend.h>
 #include <server/SdlBackend.h>
+#include <storage/EntryRef.h>
 #include <support/OS.h>
 
 namespace {
@@ -113,6 +115,8 @@ MessageForEvent(const DisplayEvent& event)
 	case DisplayEventType::Moved:
 		message.what = B_WINDOW_MOVED;
 		message.AddPoint("where", event.where);
+		break;
+	case DisplayEventType::FilesDropped:
 		break;
 	}
 	return message;
@@ -445,11 +449,32 @@ DisplayServer::_RunRequests()
 void
 DisplayServer::HandleEvent(const DisplayEvent& screenEvent)
 {
+	if (screenEvent.type == DisplayEventType::FilesDropped) {
+		_PostDrop(screenEvent);
+		return;
+	}
 	DisplayEvent event = _ToLogical(screenEvent);
 	_UpdatePointer(event);
 	BMessage message = MessageForEvent(event);
 	if (message.what != 0)
 		BLooper::PostToToken(event.surface, -1, message, LooperTarget::kLooper);
+}
+
+void
+DisplayServer::_PostDrop(const DisplayEvent& event)
+{
+	// Dropped files are the program's business, whichever window took them.
+	BMessage message(B_SIMPLE_DATA);
+	for (const std::string& path : event.paths) {
+		entry_ref ref;
+		if (get_ref_for_path(path.c_str(), &ref) == B_OK)
+			message.AddRef("refs", &ref);
+	}
+	if (message.IsEmpty())
+		return;
+	message.AddBool("zem:dropped", true);
+	message.AddInt32("zem:surface", event.surface);
+	be_app_messenger.SendMessage(&message);
 }
 
 DisplayEvent

@@ -128,6 +128,9 @@ private:
 	void _UpdatePointer(const DisplayEvent& event);
 	int32 _ScaleOf(int32 surface) const;
 	BRect _ScreenFrame(int32 surface, BRect frame);
+	// Files dropped on a window go to the application as B_SIMPLE_DATA
+	// with their "refs".
+	void _PostDrop(const DisplayEvent& event);
 	DisplayEvent _ToLogical(const DisplayEvent& event);
 
 	mutable std::mutex fLock;

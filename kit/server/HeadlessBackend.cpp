@@ -387,6 +387,16 @@ HeadlessBackend::InjectResize(int32 surface, float width, float height)
 }
 
 void
+HeadlessBackend::InjectDrop(int32 surface, const std::vector<std::string>& paths)
+{
+	DisplayEvent event;
+	event.type = DisplayEventType::FilesDropped;
+	event.surface = surface;
+	event.paths = paths;
+	_Send(event);
+}
+
+void
 HeadlessBackend::InjectMove(int32 surface, BPoint where)
 {
 	DisplayEvent event;

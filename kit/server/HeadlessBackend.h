@@ -63,6 +63,8 @@ public:
 	// The user resized or moved the surface.
 	void InjectResize(int32 surface, float width, float height);
 	void InjectMove(int32 surface, BPoint where);
+	// Files dropped on the surface, as the real screen's file drop.
+	void InjectDrop(int32 surface, const std::vector<std::string>& paths);
 
 	// What the screen shows.
 	bool HasSurface(int32 surface) const;

@@ -502,6 +502,12 @@ SdlBackend::_Handle(const SDL_Event& event)
 		out.bytes = event.text.text;
 		out.modifiers = Modifiers(SDL_GetModState());
 		break;
+	case SDL_DROPBEGIN:
+	case SDL_DROPFILE:
+	case SDL_DROPTEXT:
+	case SDL_DROPCOMPLETE:
+		_HandleDrop(event);
+		return;
 	case SDL_TEXTEDITING:
 		_SendEditing(event.edit.windowID, event.edit.text, event.edit.start, event.edit.length);
 		return;
@@ -515,6 +521,29 @@ SdlBackend::_Handle(const SDL_Event& event)
 		return;
 	}
 	_Send(out);
+}
+
+void
+SdlBackend::_HandleDrop(const SDL_Event& event)
+{
+	// SDL hands over the text of a file or text drop; it is ours to free.
+	if (event.drop.file != nullptr) {
+		if (event.type == SDL_DROPFILE)
+			fDropped.push_back(event.drop.file);
+		SDL_free(event.drop.file);
+	}
+	if (event.type == SDL_DROPBEGIN)
+		fDropped.clear();
+	if (event.type != SDL_DROPCOMPLETE || fDropped.empty() || fSink == nullptr)
+		return;
+	DisplayEvent out;
+	out.type = DisplayEventType::FilesDropped;
+	// A drop SDL cannot place on a window of ours still reaches the program.
+	out.surface = _SurfaceFor(event.drop.windowID);
+	out.paths = std::move(fDropped);
+	fDropped.clear();
+	out.when = system_time();
+	fSink->HandleEvent(out);
 }
 
 void

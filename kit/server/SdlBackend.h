@@ -6,6 +6,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include <server/DisplayBackend.h>
 
@@ -60,6 +61,7 @@ private:
 	void _HandleButton(const SDL_Event& event);
 	void _HandleKey(const SDL_Event& event);
 	void _SendEditing(uint32 windowId, const char* text, int32 start, int32 length);
+	void _HandleDrop(const SDL_Event& event);
 	void _Send(DisplayEvent& event);
 
 	DisplayEventSink* fSink = nullptr;
@@ -71,4 +73,6 @@ private:
 	std::map<int32, Window> fWindows;
 	std::map<uint32, int32> fSurfaceForWindow;
 	uint32 fButtons = 0;
+	// The files of the drop under way, sent whole once it completes.
+	std::vector<std::string> fDropped;
 };

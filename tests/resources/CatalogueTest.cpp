@@ -85,6 +85,15 @@ const TextCase kLanguage[] = {
 	{ 148, "Damaged Recovery",
 	    "Unsaved changes kept in %s could not be read. The file has been put aside." },
 	{ 149, "OK", "OK" },
+	{ 160, "Import vCard", "Import vCard..." },
+	{ 161, "Export vCard", "Export vCard..." },
+	{ 162, "Import Done", "vCard import from %s:" },
+	{ 163, "Import Created", "%s created" },
+	{ 164, "Import Updated", "%s updated" },
+	{ 165, "Import Unchanged", "%s unchanged" },
+	{ 166, "Import Skipped", "%s skipped" },
+	{ 167, "Import More", "... and %s more." },
+	{ 168, "Export Failed", "The vCard could not be written to %s." },
 };
 
 struct BitmapCase {
