@@ -116,7 +116,9 @@ TEST_F(PeopleWindowTest, TheMenusHoldTheirItemsInOrder)
 	PeopleWindow* window = OpenWindow();
 	const ItemRow file[] = { { "New Person", kMsgNewPerson, 0 }, { "Close", B_QUIT_REQUESTED, 0 },
 		{ nullptr, 0, 0 }, { "Save", kMsgSave, 'S' }, { "Save As...", kMsgSaveAs, 0 },
-		{ "Revert", kMsgRevert, 'R' }, { nullptr, 0, 0 }, { "Quit", B_QUIT_REQUESTED, 'Q' } };
+		{ "Revert", kMsgRevert, 'R' }, { nullptr, 0, 0 }, { "Quit", B_QUIT_REQUESTED, 'Q' },
+		{ nullptr, 0, 0 }, { "Import vCard...", PeopleWindow::kMsgImportVCard, 0 },
+		{ "Export vCard...", PeopleWindow::kMsgExportVCard, 0 } };
 	const ItemRow edit[] = { { "Undo", kMsgUndo, 'Z' }, { nullptr, 0, 0 }, { "Cut", B_CUT, 'X' },
 		{ "Copy", B_COPY, 'C' }, { "Paste", B_PASTE, 'V' }, { "Select All", kMsgSelectAll, 'A' } };
 	const ItemRow misc[]
