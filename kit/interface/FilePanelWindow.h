@@ -46,11 +46,11 @@ public:
 	void MessageReceived(BMessage* message) override;
 	bool QuitRequested() override;
 
-private:
 	// The names of the name field: one, or several in quotes.
 	static std::vector<std::string> SplitNames(const std::string& text);
 	static std::string JoinNames(const std::vector<std::string>& names);
 
+private:
 	void Save();
 	void Open();
 	void SendRefs(const std::vector<std::string>& names);
