@@ -25,6 +25,7 @@
 #include <support/ProcessStamp.h>
 
 #include "base/MessageCodes.h"
+#include "cards/VCardWorker.h"
 #include "common/Headless.h"
 #include "common/ScratchHome.h"
 #include "person/PeopleView.h"
@@ -441,6 +442,53 @@ TEST_F(PeopleZemAppTest, QuittingWithoutQuestionsClosesEveryWindowAndKeepsTheCha
 	ASSERT_TRUE(kept.has_value());
 	EXPECT_EQ(kept->fields[kFieldName], "Ada");
 	EXPECT_TRUE(std::filesystem::exists(settings)) << "the settings are written at the end";
+}
+
+// Drops files on its first window once it runs; once the import has been
+// reported, notes what shows and quits.
+class DropApp : public PeopleZemApp {
+public:
+	void ReadyToRun() override
+	{
+		PeopleZemApp::ReadyToRun();
+		BWindow* window = WindowAt(0);
+		headless::Start()->InjectDrop(window != nullptr ? window->Token() : 0, fDropped);
+	}
+
+	void MessageReceived(BMessage* message) override
+	{
+		PeopleZemApp::MessageReceived(message);
+		if (message->what != VCardWorker::kMsgImported)
+			return;
+		fAlerts = WaitForAlerts(this, 1);
+		fShown = ShownWindows(this);
+		PostMessage(B_QUIT_REQUESTED);
+	}
+
+	std::vector<std::string> fDropped;
+	std::vector<std::string> fAlerts;
+	std::vector<Shown> fShown;
+};
+
+TEST_F(PeopleZemAppTest, DroppedVCardsAreImportedAndDroppedPersonsOpen)
+{
+	std::string cards = fScratch.Home() + "/cards.VCF";
+	std::ofstream(cards) << "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann Lee\r\nEND:VCARD\r\n"
+	                        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Bob\r\nEND:VCARD\r\n";
+	std::string jane = Person("Jane", "Jane Doe");
+	DropApp app;
+	app.SetLaunchArguments({ "people-zem" });
+	app.fDropped = { cards, jane };
+	app.Run();
+	ASSERT_EQ(app.fAlerts.size(), 1u);
+	EXPECT_NE(app.fAlerts[0].find("cards.VCF"), std::string::npos) << app.fAlerts[0];
+	EXPECT_NE(app.fAlerts[0].find("2 created"), std::string::npos) << app.fAlerts[0];
+	EXPECT_TRUE(std::filesystem::exists(fScratch.Home() + "/people/Ann Lee"));
+	EXPECT_TRUE(std::filesystem::exists(fScratch.Home() + "/people/Bob"));
+	std::vector<std::string> titles;
+	for (const Shown& shown : app.fShown)
+		titles.push_back(shown.title);
+	EXPECT_EQ(titles, (std::vector<std::string> { "New Person", "Jane" }));
 }
 
 } // namespace
