@@ -20,6 +20,7 @@
 #include <support/FileDescriptor.h>
 
 #include "base/PersonText.h"
+#include "cards/CardExport.h"
 #include "cards/CardFiles.h"
 #include "cards/PersonIcons.h"
 #include "icon/PeopleBitmapCreator.h"
@@ -129,23 +130,18 @@ RunImport(const Words& words)
 	return failed || counts[int(ImportOutcome::Kind::kSkipped)] > 0 ? 1 : 0;
 }
 
-// Every Person file of the folder, by name.
+// Every file of the folder that may be a Person file, by name; the type is
+// looked at while the files are read.
 std::vector<std::string>
-PersonFiles(const std::string& folder)
+FolderFiles(const std::string& folder)
 {
 	std::vector<std::string> files;
 	DIR* dir = StorageIO::OpenDir(folder.c_str());
 	if (dir == nullptr)
 		return files;
 	while (struct dirent* entry = StorageIO::ReadDir(dir)) {
-		if (entry->d_name[0] == '.' || (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN))
-			continue;
-		std::string path = folder + "/" + entry->d_name;
-		char type[64] = {};
-		ssize_t length
-		    = StorageIO::Lgetxattr(path.c_str(), "user.mime_type", type, sizeof(type) - 1);
-		if (length > 0 && std::strncmp(type, kPersonFileType, std::strlen(kPersonFileType)) == 0)
-			files.push_back(path);
+		if (entry->d_name[0] != '.' && (entry->d_type == DT_REG || entry->d_type == DT_UNKNOWN))
+			files.push_back(folder + "/" + entry->d_name);
 	}
 	StorageIO::CloseDir(dir);
 	std::sort(files.begin(), files.end());
@@ -204,17 +200,23 @@ int
 RunExport(const Words& words)
 {
 	std::vector<std::string> files = words.files;
-	if (files.empty())
-		files = PersonFiles(CardFiles::PeopleFolder());
-	VCardExporter exporter(words.version, system_colors()->color_list);
+	CardExport::Choice choice = CardExport::Choice::kEveryFile;
+	if (files.empty()) {
+		files = FolderFiles(CardFiles::PeopleFolder());
+		choice = CardExport::Choice::kPersonFilesOnly;
+	}
 	bool perContact = words.out != "-" && IsFolder(words.out);
 	bool failed = false;
 	std::string bytes;
 	std::vector<std::string> used;
-	for (const std::string& file : files) {
-		std::string card;
-		std::string problem;
-		status_t status = exporter.ExportFile(file, &card, &problem);
+	std::vector<CardExport::Card> cards = CardExport::Files(files, words.version, choice);
+	for (size_t index = 0; index < files.size(); index++) {
+		const std::string& file = files[index];
+		const std::string& card = cards[index].bytes;
+		const std::string& problem = cards[index].problem;
+		status_t status = cards[index].status;
+		if (status == B_BAD_TYPE && choice == CardExport::Choice::kPersonFilesOnly)
+			continue;
 		if (status != B_OK) {
 			std::fprintf(stderr, "people-zem: %s: %s\n", file.c_str(), BStatusString(status));
 			failed = true;
