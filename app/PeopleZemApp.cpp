@@ -107,8 +107,8 @@ PeopleZemApp::MessageReceived(BMessage* message)
 		break;
 	case VCardWorker::kMsgImported: {
 		std::string text = VCardWorker::SummaryText(*message);
-		(new BAlert("", text.c_str(), gPrefs->GetText("OK", false), nullptr, nullptr,
-		     B_WIDTH_AS_USUAL, B_INFO_ALERT))
+		(new BAlert(VCardWorker::kSummaryTitle, text.c_str(), gPrefs->GetText("OK", false), nullptr,
+		     nullptr, B_WIDTH_AS_USUAL, B_INFO_ALERT))
 		    ->Go(nullptr);
 		break;
 	}

@@ -32,6 +32,8 @@ public:
 	// remark on a card still written.
 	static constexpr uint32 kMsgExported = FourCC("VWex");
 	static constexpr int32 kMaxProblems = 8;
+	// The title of the alert that reports an import.
+	static constexpr const char* kSummaryTitle = "vCard import";
 
 	struct ExportJob {
 		// The values shown, changed ones included.

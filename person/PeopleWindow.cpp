@@ -489,8 +489,10 @@ PeopleWindow::_CardsDone(BMessage* message)
 		text = FormatTemplate(Text("Export Failed"), message->GetString("path", ""));
 		text += std::string(" ") + BStatusString(status) + ".";
 	}
+	const char* title
+	    = message->what == VCardWorker::kMsgImported ? VCardWorker::kSummaryTitle : "";
 	BAlert* alert = new BAlert(
-	    "", text.c_str(), Text("OK"), nullptr, nullptr, B_WIDTH_AS_USUAL, B_INFO_ALERT);
+	    title, text.c_str(), Text("OK"), nullptr, nullptr, B_WIDTH_AS_USUAL, B_INFO_ALERT);
 	alert->Go(nullptr);
 }
 
