@@ -16,12 +16,15 @@
 #include <interface/MenuItem.h>
 
 #include "PeopleWindowTestSupport.h"
+#include "base/MessageCodes.h"
 #include "base/PersonFields.h"
 #include "cards/PersonIcons.h"
+#include "e2e/TestLanguage.h"
 #include "icon/PeopleBitmapCreator.h"
 #include "person/PeopleView.h"
 #include "person/PeopleWindow.h"
 #include "person/TTextControl.h"
+#include "prefs/Preferences.h"
 #include "vcard/VCardImporter.h"
 
 using namespace person_test;
@@ -114,6 +117,44 @@ protected:
 
 	TestReaper fReaper { 60, "a person window vCard test" };
 };
+
+TEST_F(PeopleWindowVCardTest, TheNewItemsFollowTheLanguageAndOlderLanguagesShowEnglish)
+{
+	const struct {
+		const char* language;
+		std::string file;
+		const char* import;
+		const char* exportItem;
+	} cases[] = {
+		// Texts added after the first ones are not in the built-in table the
+		// helper copies.
+		{ "Deutsch",
+		    test_language::LanguageFileWith({})
+		        + "\"Import vCard\" \"vCard importieren...\"\n"
+		          "\"Export vCard\" \"vCard exportieren...\"\n",
+		    "vCard importieren...", "vCard exportieren..." },
+		// Written before these texts existed.
+		{ "Alt", "\"FileMenu\" \"Datei\"\n\"Quit\" \"Beenden\"\n", "Import vCard...",
+		    "Export vCard..." },
+	};
+	std::filesystem::create_directories(LanguageFolder());
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.language);
+		PeopleWindow* window = OpenWindow();
+		std::ofstream(LanguageFolder() + "/" + c.language, std::ios::binary) << c.file;
+		gPrefs->LoadLanguage(c.language);
+		ASSERT_EQ(gPrefs->CurrentLanguage(), c.language);
+		window->PostMessage(kMsgTranslate);
+		headless::Flush(window);
+		Locked(window, [&] {
+			BMenu* file = window->MenuBar()->SubmenuAt(0);
+			EXPECT_STREQ(file->ItemAt(9)->Label(), c.import);
+			EXPECT_STREQ(file->ItemAt(10)->Label(), c.exportItem);
+			return 0;
+		});
+		headless::Quit(window);
+	}
+}
 
 TEST_F(PeopleWindowVCardTest, ExportProposesTheNameWithVcfInASavePanel)
 {
