@@ -119,6 +119,17 @@ WaitForAlert(std::chrono::milliseconds timeout)
 	return found;
 }
 
+std::string
+DismissAlert()
+{
+	BAlert* alert = WaitForAlert();
+	if (alert == nullptr)
+		return "<no alert>";
+	std::string text = alert->Text();
+	ClickAlertButton(alert, 0);
+	return text;
+}
+
 void
 ClickAlertButton(BAlert* alert, int32 index)
 {

@@ -67,6 +67,9 @@ Locked(BWindow* window, F f)
 
 // The first alert on the screen, waited for; null when none shows.
 BAlert* WaitForAlert(std::chrono::milliseconds timeout = kWaitTimeout);
+// The text of the first alert that shows, once its first button dismissed
+// it; "<no alert>" when none showed.
+std::string DismissAlert();
 // Presses a button of the alert with the mouse.
 void ClickAlertButton(BAlert* alert, int32 index);
 // True once the looper has gone.

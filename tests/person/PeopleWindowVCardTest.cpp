@@ -104,17 +104,6 @@ protected:
 		window->PostMessage(&answer);
 	}
 
-	// The text of the alert that shows, once it is dismissed.
-	static std::string DismissAlert()
-	{
-		BAlert* alert = WaitForAlert();
-		if (alert == nullptr)
-			return "<no alert>";
-		std::string text = alert->Text();
-		ClickAlertButton(alert, 0);
-		return text;
-	}
-
 	TestReaper fReaper { 60, "a person window vCard test" };
 };
 

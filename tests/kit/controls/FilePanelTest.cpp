@@ -16,6 +16,7 @@
 #include <interface/TextView.h>
 
 #include "ControlsTestSupport.h"
+#include "FilePanelTestSupport.h"
 #include "common/ScratchFolder.h"
 
 using namespace controls_test;
@@ -83,28 +84,8 @@ protected:
 
 	void PressEnter() { Key(fWindow, std::string(1, B_ENTER)); }
 
-	// The alert the panel put up, once it shows.
-	BAlert* Question()
-	{
-		BAlert* alert = nullptr;
-		WaitUntil([&] {
-			BMessenger question = Locked(fWindow, [&] { return fWindow->Question(); });
-			alert = dynamic_cast<BAlert*>(BLooper::LooperForToken(question.LooperToken()));
-			return alert != nullptr && headless::Surface(alert) != 0;
-		});
-		return alert != nullptr && headless::Surface(alert) != 0 ? alert : nullptr;
-	}
-
-	// Presses a key in the alert and waits until it has gone and the panel
-	// has handled the answer.
-	void Answer(BAlert* alert, char key)
-	{
-		int32 token = alert->Token();
-		headless::Start()->InjectKey(headless::Surface(alert), std::string(1, key));
-		EXPECT_TRUE(WaitUntil([&] { return BLooper::LooperForToken(token) == nullptr; }));
-		headless::Flush(fWindow);
-		headless::Flush(fWindow);
-	}
+	BAlert* Question() { return PanelQuestion(fWindow); }
+	void Answer(BAlert* alert, char key) { AnswerPanelQuestion(fWindow, alert, key); }
 
 	TestReaper fReaper { 30, "a save panel test" };
 	ScratchFolder fFolder { "zem-panel" };
@@ -153,23 +134,11 @@ TEST_F(FilePanelTest, ReplacingAnExistingFileIsAskedFirst)
 	EXPECT_STREQ(fRecorder->log.Last(B_SAVE_REQUESTED).GetString("name", ""), "existing");
 }
 
-struct RefusedCase {
-	const char* name;
-	const char* typed;
-	const char* says;
-};
-
-std::ostream&
-operator<<(std::ostream& out, const RefusedCase& c)
-{
-	return out << c.name;
-}
-
-class FilePanelRefuses : public FilePanelTest, public testing::WithParamInterface<RefusedCase> { };
+class FilePanelRefuses : public FilePanelTest, public testing::WithParamInterface<RefusedName> { };
 
 TEST_P(FilePanelRefuses, NamesThatCannotBeFilesAndStaysOpen)
 {
-	const RefusedCase& c = GetParam();
+	const RefusedName& c = GetParam();
 	SetName(c.typed);
 	PressEnter();
 	BAlert* alert = Question();
@@ -183,10 +152,10 @@ TEST_P(FilePanelRefuses, NamesThatCannotBeFilesAndStaysOpen)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FilePanelRefuses,
-    testing::Values(RefusedCase { "Slash", "a/b", "must not contain" },
-        RefusedCase { "Empty", "", "type a name" }, RefusedCase { "Dot", "..", "cannot be used" },
-        RefusedCase { "AFolder", "sub", "is a folder" }),
-    [](const testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
+    testing::Values(RefusedName { "Slash", "a/b", "must not contain" },
+        RefusedName { "Empty", "", "type a name" }, RefusedName { "Dot", "..", "cannot be used" },
+        RefusedName { "AFolder", "sub", "is a folder" }),
+    [](const testing::TestParamInfo<RefusedName>& info) { return info.param.name; });
 
 TEST_F(FilePanelTest, EscapeCancelsAndHides)
 {

@@ -12,6 +12,7 @@
 #include <support/KeyCodes.h>
 
 #include "ControlsTestSupport.h"
+#include "FilePanelTestSupport.h"
 #include "common/ScratchFolder.h"
 
 using namespace controls_test;
@@ -104,18 +105,11 @@ protected:
 
 	std::string Refusal()
 	{
-		BAlert* alert = nullptr;
-		WaitUntil([&] {
-			BMessenger question = Locked(fWindow, [&] { return fWindow->Question(); });
-			alert = dynamic_cast<BAlert*>(BLooper::LooperForToken(question.LooperToken()));
-			return alert != nullptr && headless::Surface(alert) != 0;
-		});
+		BAlert* alert = PanelQuestion(fWindow);
 		if (alert == nullptr)
 			return "<no alert>";
 		std::string text = Locked(fWindow, [&] { return fWindow->LastRefusal(); });
-		int32 token = alert->Token();
-		headless::Start()->InjectKey(headless::Surface(alert), std::string(1, B_ENTER));
-		EXPECT_TRUE(WaitUntil([&] { return BLooper::LooperForToken(token) == nullptr; }));
+		AnswerPanelQuestion(fWindow, alert, B_ENTER);
 		return text;
 	}
 
@@ -176,23 +170,11 @@ TEST_F(OpenPanelTest, TypedNamesOpenFilesOrEnterAFolder)
 	EXPECT_EQ(SentNames(), (std::vector<std::string> { "inner.vcf" }));
 }
 
-struct RefusedOpen {
-	const char* name;
-	const char* typed;
-	const char* says;
-};
-
-std::ostream&
-operator<<(std::ostream& out, const RefusedOpen& c)
-{
-	return out << c.name;
-}
-
-class OpenPanelRefuses : public OpenPanelTest, public testing::WithParamInterface<RefusedOpen> { };
+class OpenPanelRefuses : public OpenPanelTest, public testing::WithParamInterface<RefusedName> { };
 
 TEST_P(OpenPanelRefuses, NamesThatAreNoFilesHereAndStaysOpen)
 {
-	const RefusedOpen& c = GetParam();
+	const RefusedName& c = GetParam();
 	SetName(c.typed);
 	Key(fWindow, std::string(1, B_ENTER));
 	std::string refusal = Refusal();
@@ -203,11 +185,11 @@ TEST_P(OpenPanelRefuses, NamesThatAreNoFilesHereAndStaysOpen)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, OpenPanelRefuses,
-    testing::Values(RefusedOpen { "Empty", "", "choose a file" },
-        RefusedOpen { "Missing", "nothing.vcf", "no file named \"nothing.vcf\"" },
-        RefusedOpen { "OneOfSeveralMissing", "\"a.vcf\" \"gone\"", "no file named \"gone\"" },
-        RefusedOpen { "AFolderAmongFiles", "\"a.vcf\" \"sub\"", "\"sub\" is a folder" }),
-    [](const testing::TestParamInfo<RefusedOpen>& info) { return info.param.name; });
+    testing::Values(RefusedName { "Empty", "", "choose a file" },
+        RefusedName { "Missing", "nothing.vcf", "no file named \"nothing.vcf\"" },
+        RefusedName { "OneOfSeveralMissing", "\"a.vcf\" \"gone\"", "no file named \"gone\"" },
+        RefusedName { "AFolderAmongFiles", "\"a.vcf\" \"sub\"", "\"sub\" is a folder" }),
+    [](const testing::TestParamInfo<RefusedName>& info) { return info.param.name; });
 
 TEST_F(OpenPanelTest, CancelSaysWhatWasCancelled)
 {
