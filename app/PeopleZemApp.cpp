@@ -15,6 +15,7 @@
 #include "app/OpenRefusals.h"
 #include "app/QuietQuit.h"
 #include "base/MessageCodes.h"
+#include "cards/CardExport.h"
 #include "cards/CardFiles.h"
 #include "cards/VCardWorker.h"
 #include "person/GroupNames.h"
@@ -156,24 +157,36 @@ PeopleZemApp::RefsReceived(BMessage* message)
 void
 PeopleZemApp::_FilesDropped(BMessage* message)
 {
-	// vCard files are imported; the others open as Person files would.
+	// vCard files are imported and Person files open; anything else would
+	// become a Person file at its first Save, so it is named and left alone.
 	std::vector<std::string> cards;
-	BMessage others(B_REFS_RECEIVED);
+	std::string refused;
+	BMessage persons(B_REFS_RECEIVED);
 	entry_ref ref;
 	for (int32 index = 0; message->FindRef("refs", index, &ref) == B_OK; index++) {
 		std::string path;
-		if (CardFiles::IsCardFileName(ref.name) && get_path_for_ref(ref, &path) == B_OK)
+		if (get_path_for_ref(ref, &path) != B_OK)
+			continue;
+		if (CardFiles::IsCardFileName(ref.name))
 			cards.push_back(path);
+		else if (CardExport::IsPersonFile(path))
+			persons.AddRef("refs", &ref);
 		else
-			others.AddRef("refs", &ref);
+			refused += (refused.empty() ? "" : ", ") + ref.name;
 	}
 	if (!cards.empty()) {
 		if (fCards == nullptr)
 			fCards = std::make_unique<VCardWorker>(BMessenger(this), CardFiles::PeopleFolder());
 		fCards->Import(std::move(cards));
 	}
-	if (!others.IsEmpty())
-		RefsReceived(&others);
+	if (!persons.IsEmpty())
+		RefsReceived(&persons);
+	if (refused.empty())
+		return;
+	std::string text = FormatTemplate(gPrefs->GetText("Drop Refused", false), refused.c_str());
+	(new BAlert("", text.c_str(), gPrefs->GetText("OK", false), nullptr, nullptr, B_WIDTH_AS_USUAL,
+	     B_INFO_ALERT))
+	    ->Go(nullptr);
 }
 
 BMessenger

@@ -57,7 +57,8 @@ private:
 	PeopleWindow* _CreateWindow(const entry_ref* ref);
 	void _OpenRecoveredPersons();
 	void _QuitWithoutQuestions(int32 signal);
-	// Files dropped on any window: vCards are imported, others opened.
+	// Files dropped on any window: vCards are imported, Person files
+	// opened, others named in an alert.
 	void _FilesDropped(BMessage* message);
 	void _Broadcast(uint32 what);
 	// Creates the window unless the one the messenger points at still

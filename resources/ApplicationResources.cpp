@@ -88,6 +88,7 @@ constexpr TextResource kTexts[] = {
 	{ 166, "Import Skipped", "%s skipped" },
 	{ 167, "Import More", "... and %s more." },
 	{ 168, "Export Failed", "The vCard could not be written to %s." },
+	{ 169, "Drop Refused", "Neither vCards (.vcf) nor Person files, so not opened: %s." },
 };
 
 // One version record: five numbers, a short and a long information text.

@@ -445,7 +445,7 @@ TEST_F(PeopleZemAppTest, QuittingWithoutQuestionsClosesEveryWindowAndKeepsTheCha
 }
 
 // Drops files on its first window once it runs; once the import has been
-// reported, notes what shows and quits.
+// reported, notes the alerts and windows shown and quits.
 class DropApp : public PeopleZemApp {
 public:
 	void ReadyToRun() override
@@ -460,7 +460,8 @@ public:
 		PeopleZemApp::MessageReceived(message);
 		if (message->what != VCardWorker::kMsgImported)
 			return;
-		fAlerts = WaitForAlerts(this, 1);
+		// The import's and the one about the file left alone.
+		fAlerts = WaitForAlerts(this, 2);
 		fShown = ShownWindows(this);
 		PostMessage(B_QUIT_REQUESTED);
 	}
@@ -470,19 +471,27 @@ public:
 	std::vector<Shown> fShown;
 };
 
-TEST_F(PeopleZemAppTest, DroppedVCardsAreImportedAndDroppedPersonsOpen)
+TEST_F(PeopleZemAppTest, DroppedVCardsAreImportedPersonsOpenAndOtherFilesAreNamed)
 {
 	std::string cards = fScratch.Home() + "/cards.VCF";
 	std::ofstream(cards) << "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann Lee\r\nEND:VCARD\r\n"
 	                        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Bob\r\nEND:VCARD\r\n";
 	std::string jane = Person("Jane", "Jane Doe");
+	BNode(jane.c_str())
+	    .WriteAttr(
+	        "BEOS:TYPE", B_MIME_STRING_TYPE, 0, kPersonFileType, strlen(kPersonFileType) + 1);
+	// Neither a vCard nor a Person file: a window on it would make it one.
+	std::string notes = fScratch.Home() + "/notes.txt";
+	std::ofstream(notes) << "remember the milk\n";
 	DropApp app;
 	app.SetLaunchArguments({ "people-zem" });
-	app.fDropped = { cards, jane };
+	app.fDropped = { cards, notes, jane };
 	app.Run();
-	ASSERT_EQ(app.fAlerts.size(), 1u);
-	EXPECT_NE(app.fAlerts[0].find("cards.VCF"), std::string::npos) << app.fAlerts[0];
-	EXPECT_NE(app.fAlerts[0].find("2 created"), std::string::npos) << app.fAlerts[0];
+	ASSERT_EQ(app.fAlerts.size(), 2u);
+	std::sort(app.fAlerts.begin(), app.fAlerts.end());
+	EXPECT_NE(app.fAlerts[0].find("not opened: notes.txt."), std::string::npos) << app.fAlerts[0];
+	EXPECT_NE(app.fAlerts[1].find("cards.VCF"), std::string::npos) << app.fAlerts[1];
+	EXPECT_NE(app.fAlerts[1].find("2 created"), std::string::npos) << app.fAlerts[1];
 	EXPECT_TRUE(std::filesystem::exists(fScratch.Home() + "/people/Ann Lee"));
 	EXPECT_TRUE(std::filesystem::exists(fScratch.Home() + "/people/Bob"));
 	std::vector<std::string> titles;

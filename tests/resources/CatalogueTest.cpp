@@ -94,6 +94,7 @@ const TextCase kLanguage[] = {
 	{ 166, "Import Skipped", "%s skipped" },
 	{ 167, "Import More", "... and %s more." },
 	{ 168, "Export Failed", "The vCard could not be written to %s." },
+	{ 169, "Drop Refused", "Neither vCards (.vcf) nor Person files, so not opened: %s." },
 };
 
 struct BitmapCase {
@@ -127,10 +128,10 @@ Pixels(const BBitmap& bitmap)
 
 } // namespace
 
-TEST(CatalogueTest, HoldsSeventyEightResourcesOfTheirTypes)
+TEST(CatalogueTest, HoldsSeventyNineResourcesOfTheirTypes)
 {
-	EXPECT_EQ(Table()->CountResources(), 78);
-	const std::pair<type_code, int32> counts[] = { { kBitmapType, 13 }, { B_STRING_TYPE, 58 },
+	EXPECT_EQ(Table()->CountResources(), 79);
+	const std::pair<type_code, int32> counts[] = { { kBitmapType, 13 }, { B_STRING_TYPE, 59 },
 		{ B_LARGE_ICON_TYPE, 1 }, { B_MINI_ICON_TYPE, 1 }, { B_MESSAGE_TYPE, 1 },
 		{ B_MIME_STRING_TYPE, 2 }, { B_VERSION_INFO_TYPE, 1 }, { B_APP_FLAGS_TYPE, 1 } };
 	for (auto [type, count] : counts)
