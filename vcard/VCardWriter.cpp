@@ -167,14 +167,16 @@ VCardWriter::Line(const VCardProperty& property)
 	}
 	line += ':';
 	// A line break would end the line; a value never holds one as it is.
-	for (size_t at = 0; at < property.value.size(); at++) {
-		char c = property.value[at];
-		if (c == '\r' && at + 1 < property.value.size() && property.value[at + 1] == '\n')
-			continue;
-		if (c == '\r' || c == '\n')
-			line += "\\n";
-		else
-			line += c;
+	// Copied in runs between breaks: a PHOTO is kilobytes without one.
+	std::string_view value = property.value;
+	for (;;) {
+		size_t at = value.find_first_of("\r\n");
+		line.append(value.substr(0, at));
+		if (at == std::string_view::npos)
+			break;
+		bool pair = value[at] == '\r' && at + 1 < value.size() && value[at + 1] == '\n';
+		line += "\\n";
+		value.remove_prefix(at + (pair ? 2 : 1));
 	}
 	return line;
 }

@@ -58,6 +58,17 @@ TEST(VCardWriterTest, ParametersAreQuotedAndCareted)
 	EXPECT_TRUE(back.SameAs(property));
 }
 
+TEST(VCardWriterTest, LineBreaksInAValueBecomeEscapesOnce)
+{
+	const std::pair<std::string, std::string> cases[] = { { "one\r\ntwo", "one\\ntwo" },
+		{ "one\ntwo\rthree", "one\\ntwo\\nthree" }, { "\r\n\r\n", "\\n\\n" }, { "\n\r", "\\n\\n" },
+		{ "end\r", "end\\n" }, { "plain", "plain" }, { "", "" } };
+	for (const auto& [value, written] : cases) {
+		VCardProperty property { "", "NOTE", {}, value };
+		EXPECT_EQ(VCardWriter::Line(property), "NOTE:" + written) << value;
+	}
+}
+
 TEST(VCardWriterTest, CardFrameAndVersion)
 {
 	VCardWriter writer(VCardVersion::k30);
