@@ -5,6 +5,7 @@
 #include <storage/Node.h>
 #include <storage/TemporaryFile.h>
 
+#include "cards/CardExport.h"
 #include "cards/CardFiles.h"
 #include "cards/PersonIcons.h"
 #include "icon/PeopleBitmapCreator.h"
@@ -93,6 +94,15 @@ VCardWorker::Export(ExportJob job)
 }
 
 void
+VCardWorker::ExportFiles(
+    std::vector<std::string> paths, std::string targetPath, VCardVersion version)
+{
+	_Queue([this, paths = std::move(paths), targetPath = std::move(targetPath), version] {
+		_RunExportFiles(paths, targetPath, version);
+	});
+}
+
+void
 VCardWorker::_Queue(std::function<void()> job)
 {
 	{
@@ -178,11 +188,39 @@ VCardWorker::_RunExport(const ExportJob& job) const
 	exporter.ExportRecord(record, job.largeIcon, &bytes, &problem);
 	status_t status
 	    = TemporaryFile::WriteAtomically(job.targetPath, bytes.data(), bytes.size(), 0644);
+	_SendExported(status, job.targetPath,
+	    problem.empty() ? std::vector<std::string>() : std::vector<std::string> { problem });
+}
+
+void
+VCardWorker::_RunExportFiles(const std::vector<std::string>& paths, const std::string& targetPath,
+    VCardVersion version) const
+{
+	std::vector<CardExport::Card> cards
+	    = CardExport::Files(paths, version, CardExport::Choice::kEveryFile);
+	std::string bytes;
+	std::vector<std::string> problems;
+	for (size_t index = 0; index < cards.size(); index++) {
+		const CardExport::Card& card = cards[index];
+		if (card.status != B_OK)
+			problems.push_back(BaseName(paths[index]) + ": " + BStatusString(card.status));
+		else if (!card.problem.empty())
+			problems.push_back(BaseName(paths[index]) + ": " + card.problem);
+		bytes += card.bytes;
+	}
+	status_t status = TemporaryFile::WriteAtomically(targetPath, bytes.data(), bytes.size(), 0644);
+	_SendExported(status, targetPath, problems);
+}
+
+void
+VCardWorker::_SendExported(
+    status_t status, const std::string& path, const std::vector<std::string>& problems) const
+{
 	BMessage done(kMsgExported);
 	done.AddInt32("status", status);
-	done.AddString("path", job.targetPath);
-	if (!problem.empty())
-		done.AddString("problem", problem);
+	done.AddString("path", path);
+	for (size_t index = 0; index < problems.size() && index < size_t(kMaxProblems); index++)
+		done.AddString("problem", problems[index]);
 	fTarget.SendMessage(&done);
 }
 

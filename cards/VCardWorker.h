@@ -1,6 +1,7 @@
 // Reads and writes vCard files for the windows, on a thread of its own, so
 // that no window waits for the disk: imports files into the people folder
-// as the terminal's --import does, and writes the card of one person.
+// as the terminal's --import does, writes the card of one person, and
+// writes the cards of many Person files to one file.
 // Jobs run one after another; each posts its outcome to the target. Only
 // one import runs in the process at a time, so two never both create the
 // contact of one UID. It shows nothing itself.
@@ -29,7 +30,7 @@ public:
 	// "more_problems" (int32) for those left out.
 	static constexpr uint32 kMsgImported = FourCC("VWim");
 	// An export's outcome: "status" (int32), "path", and "problem" for a
-	// remark on a card still written.
+	// remark on a card still written or a file left out.
 	static constexpr uint32 kMsgExported = FourCC("VWex");
 	static constexpr int32 kMaxProblems = 8;
 	// The title of the alert that reports an import.
@@ -57,6 +58,9 @@ public:
 
 	void Import(std::vector<std::string> paths);
 	void Export(ExportJob job);
+	// The cards of the Person files, in that order, into one file; a file
+	// that cannot be read is left out and named as a problem.
+	void ExportFiles(std::vector<std::string> paths, std::string targetPath, VCardVersion version);
 
 	// What an alert says of an import's outcome, in the current language.
 	static std::string SummaryText(const BMessage& imported);
@@ -66,6 +70,10 @@ private:
 	void _Loop();
 	void _RunImport(const std::vector<std::string>& paths) const;
 	void _RunExport(const ExportJob& job) const;
+	void _RunExportFiles(const std::vector<std::string>& paths, const std::string& targetPath,
+	    VCardVersion version) const;
+	void _SendExported(
+	    status_t status, const std::string& path, const std::vector<std::string>& problems) const;
 
 	BMessenger fTarget;
 	std::string fFolder;

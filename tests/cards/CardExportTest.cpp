@@ -1,12 +1,19 @@
 // Cards of many Person files read on several threads: the order given,
-// a file named twice, files of another type, and files that are gone.
+// a file named twice, files of another type, and files that are gone; and
+// the worker that writes such cards to one file.
 #include "cards/CardExport.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 
+#include <app/Looper.h>
+#include <app/Messenger.h>
 #include <storage/Node.h>
 
 #include "base/PersonFields.h"
+#include "cards/VCardWorker.h"
+#include "common/MessageLog.h"
 #include "common/ScratchFolder.h"
 #include "common/TestReaper.h"
 #include "vcard/ContactFile.h"
@@ -89,6 +96,46 @@ TEST_F(CardExportTest, OtherFilesAndGoneFilesGetNoCard)
 		EXPECT_NE(cards[2].status, B_OK);
 		EXPECT_EQ(cards[2].bytes, "");
 	}
+}
+
+// Keeps what the worker sends.
+class Recorder : public BLooper {
+public:
+	Recorder()
+	    : BLooper("recorder")
+	{
+		Run();
+	}
+
+	void MessageReceived(BMessage* message) override { log.Add(message); }
+
+	MessageLog log;
+};
+
+TEST_F(CardExportTest, TheWorkerWritesTheChosenContactsToOneFileAndNamesTheMissing)
+{
+	Recorder* recorder = new Recorder();
+	std::string out = fFolder.Path() + "/chosen.vcf";
+	{
+		VCardWorker worker(BMessenger(recorder), fFolder.Path());
+		worker.ExportFiles(
+		    { Person("Bob"), fFolder.Path() + "/gone", Person("Ann") }, out, VCardVersion::k30);
+		ASSERT_EQ(recorder->log.Count(VCardWorker::kMsgExported, 1), 1);
+	}
+	BMessage done = recorder->log.Last(VCardWorker::kMsgExported);
+	EXPECT_EQ(done.GetInt32("status", B_ERROR), B_OK);
+	EXPECT_STREQ(done.GetString("path", ""), out.c_str());
+	EXPECT_STREQ(done.GetString("problem", ""), "gone: No such file or directory");
+	std::ifstream in(out, std::ios::binary);
+	std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	size_t bob = bytes.find("FN:Bob\r\n");
+	size_t ann = bytes.find("FN:Ann\r\n");
+	ASSERT_NE(bob, std::string::npos) << bytes;
+	ASSERT_NE(ann, std::string::npos) << bytes;
+	EXPECT_LT(bob, ann);
+	EXPECT_EQ(bytes.find("VERSION:4.0"), std::string::npos) << bytes;
+	if (recorder->Lock())
+		recorder->Quit();
 }
 
 } // namespace
