@@ -233,7 +233,8 @@ FilePanelWindow::SplitNames(const std::string& text)
 		if (inside && c == '\\' && i + 1 < text.size()) {
 			name += text[++i];
 		} else if (c == '"') {
-			if (inside)
+			// "" names nothing.
+			if (inside && !name.empty())
 				names.push_back(name);
 			name.clear();
 			inside = !inside;

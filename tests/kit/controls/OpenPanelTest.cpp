@@ -35,6 +35,7 @@ TEST(FilePanelNames, SeveralNamesAreQuotedAndReadBack)
 	EXPECT_EQ(FilePanelWindow::SplitNames("\"a\",\"b\"  \"c"),
 	    (std::vector<std::string> { "a", "b", "c" }));
 	EXPECT_TRUE(FilePanelWindow::SplitNames("").empty());
+	EXPECT_EQ(FilePanelWindow::SplitNames("\"\" \"a\""), std::vector<std::string> { "a" });
 }
 
 class OpenPanelTest : public testing::Test {
@@ -188,7 +189,8 @@ INSTANTIATE_TEST_SUITE_P(Table, OpenPanelRefuses,
     testing::Values(RefusedName { "Empty", "", "choose a file" },
         RefusedName { "Missing", "nothing.vcf", "no file named \"nothing.vcf\"" },
         RefusedName { "OneOfSeveralMissing", "\"a.vcf\" \"gone\"", "no file named \"gone\"" },
-        RefusedName { "AFolderAmongFiles", "\"a.vcf\" \"sub\"", "\"sub\" is a folder" }),
+        RefusedName { "AFolderAmongFiles", "\"a.vcf\" \"sub\"", "\"sub\" is a folder" },
+        RefusedName { "OnlyEmptyQuotes", "\"\" \"\"", "choose a file" }),
     [](const testing::TestParamInfo<RefusedName>& info) { return info.param.name; });
 
 TEST_F(OpenPanelTest, CancelSaysWhatWasCancelled)
