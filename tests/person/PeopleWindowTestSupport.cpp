@@ -6,6 +6,7 @@
 #include <sys/xattr.h>
 
 #include <app/AppDefs.h>
+#include <app/Messenger.h>
 #include <interface/Alert.h>
 #include <interface/PushButton.h>
 #include <server/DisplayServer.h>
@@ -125,8 +126,13 @@ DismissAlert()
 	BAlert* alert = WaitForAlert();
 	if (alert == nullptr)
 		return "<no alert>";
-	std::string text = alert->Text();
+	BMessenger messenger(nullptr, alert);
+	std::string text = Locked(alert, [&] { return std::string(alert->Text()); });
 	ClickAlertButton(alert, 0);
+	// The alert quits on its own thread; until it has gone, a caller that
+	// waits for the next alert would find this one again.
+	if (!WaitUntil([&] { return !messenger.IsValid(); }))
+		return "<the alert did not close>";
 	return text;
 }
 
