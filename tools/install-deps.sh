@@ -6,9 +6,11 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git
   libsdl2-dev libx11-dev libfreetype-dev libfontconfig-dev libpng-dev zlib1g-dev
+  libharfbuzz-dev libfribidi-dev libunistring-dev libharfbuzz-bin libfribidi-bin
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format clang-tidy
   fonts-dejavu-core fonts-ipafont-gothic
+  fonts-noto-color-emoji fonts-lohit-deva fonts-thai-tlwg-ttf
   xvfb xdotool x11-utils attr libx11-dev libxdamage-dev libxtst-dev
   desktop-file-utils appstream shared-mime-info
   python3-vobject

@@ -1,7 +1,13 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
+#include <hb.h>
 
+#include <interface/BidiLevels.h>
 #include <interface/Font.h>
+#include <interface/GraphemeBreaks.h>
+#include <interface/TextLayout.h>
+#include <interface/TextMetrics.h>
+#include <interface/TextShaper.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 
@@ -9,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -134,13 +141,19 @@ BlockBitFor(uint32 codePoint)
 }
 
 struct Glyph {
-	int32 advance = 0;
 	glyph_image image;
 	std::vector<uint8> coverage;
+	std::vector<uint32> color;
 };
 
 struct FaceEntry {
 	FT_Face face = nullptr;
+	std::string path;
+	int index = 0;
+	// HarfBuzz reads the same file for shaping; its scale is set per run.
+	hb_font_t* shaper = nullptr;
+	// A font of colour bitmaps (emoji), drawn scaled from its strike.
+	bool colorBitmaps = false;
 	FT_F26Dot6 currentSize = 0;
 	bool blocksKnown = false;
 	unicode_block blocks;
@@ -148,10 +161,101 @@ struct FaceEntry {
 
 	~FaceEntry()
 	{
+		if (shaper != nullptr)
+			hb_font_destroy(shaper);
 		if (face != nullptr)
 			FT_Done_Face(face);
 	}
 };
+
+// Shaped lines by font and text, the least recently used dropped first.
+class LayoutCache {
+public:
+	std::shared_ptr<const TextLayout> Find(const std::string& key)
+	{
+		auto found = fIndex.find(key);
+		if (found == fIndex.end())
+			return nullptr;
+		fOrder.splice(fOrder.begin(), fOrder, found->second);
+		return found->second->second;
+	}
+
+	void Add(const std::string& key, std::shared_ptr<const TextLayout> layout)
+	{
+		fOrder.emplace_front(key, std::move(layout));
+		fIndex[key] = fOrder.begin();
+		if (fOrder.size() > kCapacity) {
+			fIndex.erase(fOrder.back().first);
+			fOrder.pop_back();
+		}
+	}
+
+private:
+	// Enough for every label and field of a few windows.
+	static constexpr size_t kCapacity = 512;
+	using Entry = std::pair<std::string, std::shared_ptr<const TextLayout>>;
+	std::list<Entry> fOrder;
+	std::unordered_map<std::string, std::list<Entry>::iterator> fIndex;
+};
+
+// A stretch of the line that one font shapes in one direction and script,
+// in code point indices.
+struct ShapingItem {
+	int32 start = 0;
+	int32 end = 0;
+	FaceEntry* face = nullptr;
+	uint8 level = 0;
+	hb_script_t script = HB_SCRIPT_UNKNOWN;
+};
+
+// The text as code points, with the byte offset of each (and the length
+// at the end), and what shaping sees: controls become invisible.
+struct DecodedText {
+	std::vector<uint32> codePoints;
+	std::vector<uint32> shaped;
+	std::vector<int32> offsets;
+
+	DecodedText(const char* text, int32 length)
+	{
+		for (int32 i = 0; i < length;) {
+			offsets.push_back(i);
+			uint32 codePoint = NextCodePoint(text, length, &i);
+			codePoints.push_back(codePoint);
+			// Control characters take no room and draw nothing.
+			bool control = codePoint < 0x20 || codePoint == 0x7f;
+			shaped.push_back(control ? 0x200b : codePoint);
+		}
+		offsets.push_back(length);
+	}
+
+	int32 IndexOf(int32 offset) const
+	{
+		return int32(std::lower_bound(offsets.begin(), offsets.end(), offset) - offsets.begin());
+	}
+};
+
+// Joiners, variation selectors and other invisible characters: a font need
+// not have them for its cluster to be its own.
+bool
+IsIgnorable(uint32 codePoint)
+{
+	return codePoint < 0x20 || codePoint == 0x7f || (codePoint >= 0x200b && codePoint <= 0x200f)
+	    || (codePoint >= 0xfe00 && codePoint <= 0xfe0f) || codePoint == 0x20e3
+	    || (codePoint >= 0xe0020 && codePoint <= 0xe007f);
+}
+
+// Clusters shown as colour emoji: pictographs of the emoji planes, flags,
+// ZWJ sequences and anything asking for emoji presentation.
+bool
+WantsEmoji(const uint32* codePoints, int32 count)
+{
+	for (int32 i = 0; i < count; i++) {
+		uint32 c = codePoints[i];
+		if (c == 0xfe0f || c == 0x20e3 || (c >= 0x1f000 && c <= 0x1faff))
+			return true;
+	}
+	return false;
+}
 
 struct FcPatternDeleter {
 	void operator()(FcPattern* pattern) const { FcPatternDestroy(pattern); }
@@ -170,11 +274,6 @@ struct Resolution {
 	std::unordered_map<uint32, FaceEntry*> fallback;
 };
 
-struct PlacedGlyph {
-	const Glyph* glyph;
-	float penX;
-};
-
 // Owns FreeType and fontconfig and every cache. One mutex guards all of
 // it, because FreeType faces are not safe to share between threads.
 class FontEngine {
@@ -188,8 +287,7 @@ public:
 		return *sEngine;
 	}
 
-	float Layout(
-	    const BFont& font, const char* text, int32 length, std::vector<PlacedGlyph>* placed);
+	std::shared_ptr<const TextLayout> Shape(const BFont& font, const char* text, int32 length);
 	void Height(const BFont& font, font_height* height);
 	unicode_block Blocks(const BFont& font);
 	bool CanDraw(const BFont& font, const char* text);
@@ -206,12 +304,25 @@ private:
 	bool SetSize(FaceEntry* entry, float size);
 	const Glyph* GlyphFor(FaceEntry* entry, float size, uint32 glyphIndex);
 	bool FindGlyph(Resolution* resolution, uint32 codePoint, FaceEntry** entry, uint32* index);
+	const Glyph* ColorGlyphFor(FaceEntry* entry, float size, uint32 glyphIndex);
+
+	std::shared_ptr<TextLayout> Build(const BFont& font, const char* text, int32 length);
+	std::vector<ShapingItem> Itemize(Resolution* resolution, const DecodedText& decoded,
+	    const char* text, int32 length, const BidiLevels& bidi);
+	FaceEntry* ChooseFace(Resolution* resolution, const uint32* codePoints, int32 count);
+	FaceEntry* EmojiFace();
+	float SizeFor(FaceEntry* entry, const BFont& font);
+	void ShapeItem(
+	    const ShapingItem& item, const DecodedText& decoded, const BFont& font, TextLayout* layout);
 
 	std::mutex fLock;
 	FT_Library fLibrary = nullptr;
 	FcConfig* fConfig = nullptr;
 	std::map<std::pair<std::string, int>, std::unique_ptr<FaceEntry>> fFaces;
 	std::map<std::pair<std::string, uint16>, std::unique_ptr<Resolution>> fResolutions;
+	LayoutCache fLayouts;
+	FaceEntry* fEmoji = nullptr;
+	bool fEmojiDone = false;
 };
 
 FontEngine::FontEngine()
@@ -234,6 +345,14 @@ FontEngine::OpenFace(const char* path, int index)
 		fFaces[key] = nullptr;
 		return nullptr;
 	}
+	entry->path = path;
+	entry->index = index;
+	entry->colorBitmaps = FT_HAS_COLOR(entry->face) && !FT_IS_SCALABLE(entry->face);
+	hb_blob_t* blob = hb_blob_create_from_file(path);
+	hb_face_t* face = hb_face_create(blob, unsigned(index));
+	entry->shaper = hb_font_create(face);
+	hb_face_destroy(face);
+	hb_blob_destroy(blob);
 	FaceEntry* result = entry.get();
 	fFaces[key] = std::move(entry);
 	return result;
@@ -333,8 +452,14 @@ FontEngine::SetSize(FaceEntry* entry, float size)
 	FT_F26Dot6 size26 = FT_F26Dot6(std::lround(size * 64));
 	if (entry->currentSize == size26)
 		return true;
-	if (FT_Set_Char_Size(entry->face, 0, size26, 72, 72) != 0)
+	// Colour bitmaps come in fixed strikes; the largest is scaled down.
+	if (entry->colorBitmaps) {
+		if (entry->face->num_fixed_sizes <= 0
+		    || FT_Select_Size(entry->face, entry->face->num_fixed_sizes - 1) != 0)
+			return false;
+	} else if (FT_Set_Char_Size(entry->face, 0, size26, 72, 72) != 0) {
 		return false;
+	}
 	entry->currentSize = size26;
 	return true;
 }
@@ -367,12 +492,13 @@ FontEngine::GlyphFor(FaceEntry* entry, float size, uint32 glyphIndex)
 	auto found = entry->glyphs.find(key);
 	if (found != entry->glyphs.end())
 		return found->second.get();
+	if (entry->colorBitmaps)
+		return ColorGlyphFor(entry, size, glyphIndex);
 	auto glyph = std::make_unique<Glyph>();
 	if (SetSize(entry, size)
 	    && FT_Load_Glyph(entry->face, glyphIndex, FT_LOAD_DEFAULT | FT_LOAD_TARGET_LIGHT) == 0
 	    && FT_Render_Glyph(entry->face->glyph, FT_RENDER_MODE_NORMAL) == 0) {
 		FT_GlyphSlot slot = entry->face->glyph;
-		glyph->advance = int32((slot->advance.x + 32) >> 6);
 		glyph->image.left = slot->bitmap_left;
 		glyph->image.top = -slot->bitmap_top;
 		CopyCoverage(slot->bitmap, glyph.get());
@@ -382,29 +508,240 @@ FontEngine::GlyphFor(FaceEntry* entry, float size, uint32 glyphIndex)
 	return result;
 }
 
-float
-FontEngine::Layout(
-    const BFont& font, const char* text, int32 length, std::vector<PlacedGlyph>* placed)
+// Averages the premultiplied BGRA strike over each target pixel and keeps
+// straight-alpha ARGB, so an emoji shrinks without jagged edges.
+void
+ScaleColorBitmap(const FT_Bitmap& bitmap, float factor, Glyph* glyph)
 {
-	std::lock_guard<std::mutex> lock(fLock);
-	Resolution* resolution = Resolve(font);
-	float penX = 0;
-	for (int32 i = 0; i < length;) {
-		uint32 codePoint = NextCodePoint(text, length, &i);
-		// Control characters take no room and draw nothing.
-		if (codePoint < 0x20 || codePoint == 0x7f)
-			continue;
-		FaceEntry* entry;
-		uint32 index;
-		// A character no font has shows as the primary font's missing glyph.
-		if (!FindGlyph(resolution, codePoint, &entry, &index) && entry == nullptr)
-			continue;
-		const Glyph* glyph = GlyphFor(entry, font.Size(), index);
-		if (placed != nullptr)
-			placed->push_back(PlacedGlyph { glyph, penX });
-		penX += glyph->advance;
+	int32 width = std::max(1, int32(std::lround(float(bitmap.width) * factor)));
+	int32 height = std::max(1, int32(std::lround(float(bitmap.rows) * factor)));
+	glyph->color.assign(size_t(width) * size_t(height), 0);
+	glyph->coverage.assign(size_t(width) * size_t(height), 0);
+	for (int32 y = 0; y < height; y++) {
+		int32 top = int32(float(y) / factor);
+		int32 bottom
+		    = std::max(top + 1, std::min(int32(bitmap.rows), int32(float(y + 1) / factor)));
+		for (int32 x = 0; x < width; x++) {
+			int32 left = int32(float(x) / factor);
+			int32 right
+			    = std::max(left + 1, std::min(int32(bitmap.width), int32(float(x + 1) / factor)));
+			uint32 sum[4] = { 0, 0, 0, 0 };
+			uint32 count = 0;
+			for (int32 sy = top; sy < bottom && sy < int32(bitmap.rows); sy++) {
+				const uint8* row = bitmap.buffer + ptrdiff_t(sy) * bitmap.pitch;
+				for (int32 sx = left; sx < right && sx < int32(bitmap.width); sx++, count++)
+					for (int c = 0; c < 4; c++)
+						sum[c] += row[sx * 4 + c];
+			}
+			if (count == 0)
+				continue;
+			uint32 alpha = sum[3] / count;
+			size_t at = size_t(y) * size_t(width) + size_t(x);
+			glyph->coverage[at] = uint8(alpha);
+			if (alpha == 0)
+				continue;
+			auto straight = [&](int c) { return std::min(255u, (sum[c] / count) * 255 / alpha); };
+			glyph->color[at]
+			    = (alpha << 24) | (straight(2) << 16) | (straight(1) << 8) | straight(0);
+		}
 	}
-	return penX;
+	glyph->image.width = width;
+	glyph->image.height = height;
+	glyph->image.pitch = width;
+	glyph->image.coverage = glyph->coverage.data();
+	glyph->image.color = glyph->color.data();
+}
+
+const Glyph*
+FontEngine::ColorGlyphFor(FaceEntry* entry, float size, uint32 glyphIndex)
+{
+	auto glyph = std::make_unique<Glyph>();
+	if (SetSize(entry, size) && FT_Load_Glyph(entry->face, glyphIndex, FT_LOAD_COLOR) == 0
+	    && entry->face->glyph->bitmap.pixel_mode == FT_PIXEL_MODE_BGRA) {
+		FT_GlyphSlot slot = entry->face->glyph;
+		float strike = float(entry->face->size->metrics.y_ppem);
+		float factor = strike > 0 ? size / strike : 1;
+		ScaleColorBitmap(slot->bitmap, factor, glyph.get());
+		glyph->image.left = int32(std::lround(float(slot->bitmap_left) * factor));
+		glyph->image.top = -int32(std::lround(float(slot->bitmap_top) * factor));
+	}
+	const Glyph* result = glyph.get();
+	entry->glyphs[(uint64(std::lround(size * 64)) << 32) | glyphIndex] = std::move(glyph);
+	return result;
+}
+
+std::shared_ptr<const TextLayout>
+FontEngine::Shape(const BFont& font, const char* text, int32 length)
+{
+	std::string key = std::string(font.Family()) + '\0' + std::to_string(font.Face()) + '\0'
+	    + std::to_string(font.Size()) + '\0' + std::string(text, size_t(length));
+	std::lock_guard<std::mutex> lock(fLock);
+	if (auto cached = fLayouts.Find(key))
+		return cached;
+	std::shared_ptr<const TextLayout> layout = Build(font, text, length);
+	fLayouts.Add(key, layout);
+	return layout;
+}
+
+std::shared_ptr<TextLayout>
+FontEngine::Build(const BFont& font, const char* text, int32 length)
+{
+	DecodedText decoded(text, length);
+	BidiLevels bidi(decoded.codePoints);
+	auto layout = std::make_shared<TextLayout>(text, length,
+	    bidi.IsRightToLeft() ? TextLayout::Direction::kRightToLeft
+	                         : TextLayout::Direction::kLeftToRight);
+	std::vector<ShapingItem> items = Itemize(Resolve(font), decoded, text, length, bidi);
+	std::vector<uint8> levels;
+	for (const ShapingItem& item : items)
+		levels.push_back(item.level);
+	for (int32 index : BidiLevels::VisualOrder(levels))
+		ShapeItem(items[size_t(index)], decoded, font, layout.get());
+	layout->Finish();
+	return layout;
+}
+
+// Splits the line where the font (chosen per cluster), the bidi level or
+// the script changes. Punctuation, digits and marks keep the script of
+// what they follow.
+std::vector<ShapingItem>
+FontEngine::Itemize(Resolution* resolution, const DecodedText& decoded, const char* text,
+    int32 length, const BidiLevels& bidi)
+{
+	size_t count = decoded.codePoints.size();
+	std::vector<FaceEntry*> faces(count, nullptr);
+	std::vector<int32> breaks = GraphemeBreaks::Of(text, length);
+	for (size_t i = 0; i + 1 < breaks.size(); i++) {
+		int32 first = decoded.IndexOf(breaks[i]);
+		int32 last = decoded.IndexOf(breaks[i + 1]);
+		FaceEntry* face = ChooseFace(resolution, decoded.codePoints.data() + first, last - first);
+		std::fill(faces.begin() + first, faces.begin() + last, face);
+	}
+	hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
+	std::vector<hb_script_t> scripts(count, HB_SCRIPT_COMMON);
+	hb_script_t current = HB_SCRIPT_COMMON;
+	for (size_t i = 0; i < count; i++) {
+		hb_script_t script = hb_unicode_script(unicode, decoded.codePoints[i]);
+		if (script != HB_SCRIPT_COMMON && script != HB_SCRIPT_INHERITED
+		    && script != HB_SCRIPT_UNKNOWN)
+			current = script;
+		scripts[i] = current;
+	}
+	// What comes before the first letter takes that letter's script.
+	size_t firstReal = 0;
+	while (firstReal < count && scripts[firstReal] == HB_SCRIPT_COMMON)
+		firstReal++;
+	for (size_t i = 0; i < firstReal && firstReal < count; i++)
+		scripts[i] = scripts[firstReal];
+
+	std::vector<ShapingItem> items;
+	for (size_t i = 0; i < count; i++) {
+		uint8 level = bidi.Levels()[i];
+		if (!items.empty() && items.back().face == faces[i] && items.back().level == level
+		    && items.back().script == scripts[i]) {
+			items.back().end = int32(i + 1);
+			continue;
+		}
+		items.push_back(ShapingItem { int32(i), int32(i + 1), faces[i], level, scripts[i] });
+	}
+	return items;
+}
+
+bool
+HasCharacter(FaceEntry* entry, uint32 codePoint)
+{
+	return entry != nullptr && FT_Get_Char_Index(entry->face, codePoint) != 0;
+}
+
+FaceEntry*
+FontEngine::ChooseFace(Resolution* resolution, const uint32* codePoints, int32 count)
+{
+	if (count <= 0)
+		return resolution->primary;
+	if (WantsEmoji(codePoints, count) && HasCharacter(EmojiFace(), codePoints[0]))
+		return EmojiFace();
+	// The whole cluster comes from one font, so marks stay on their letter.
+	for (int32 i = 0; i < count; i++) {
+		if (IsIgnorable(codePoints[i]) || HasCharacter(resolution->primary, codePoints[i]))
+			continue;
+		FaceEntry* fallback = FallbackFor(resolution, codePoints[i]);
+		return fallback != nullptr ? fallback : resolution->primary;
+	}
+	return resolution->primary;
+}
+
+FaceEntry*
+FontEngine::EmojiFace()
+{
+	if (fEmojiDone)
+		return fEmoji;
+	fEmojiDone = true;
+	FaceEntry* entry = Resolve(BFont("emoji", B_REGULAR_FACE, 12))->primary;
+	fEmoji = entry != nullptr && entry->colorBitmaps ? entry : nullptr;
+	return fEmoji;
+}
+
+// Colour emoji are sized so that the font's ascent and descent fill the
+// line of the text's own font.
+float
+FontEngine::SizeFor(FaceEntry* entry, const BFont& font)
+{
+	if (!entry->colorBitmaps)
+		return font.Size();
+	FaceEntry* primary = Resolve(font)->primary;
+	float line = font.Size();
+	if (primary != nullptr && SetSize(primary, font.Size())) {
+		const FT_Size_Metrics& metrics = primary->face->size->metrics;
+		font_height height;
+		height.ascent = float((metrics.ascender + 63) >> 6);
+		height.descent = float((-metrics.descender + 63) >> 6);
+		line = LineHeight(height);
+	}
+	hb_face_t* face = hb_font_get_face(entry->shaper);
+	int upem = int(hb_face_get_upem(face));
+	hb_font_set_scale(entry->shaper, upem, upem);
+	hb_font_extents_t extents {};
+	if (!hb_font_get_h_extents(entry->shaper, &extents)
+	    || extents.ascender - extents.descender <= 0)
+		return line;
+	return line * float(upem) / float(extents.ascender - extents.descender);
+}
+
+void
+FontEngine::ShapeItem(
+    const ShapingItem& item, const DecodedText& decoded, const BFont& font, TextLayout* layout)
+{
+	TextLayout::Run run;
+	run.start = decoded.offsets[size_t(item.start)];
+	run.end = decoded.offsets[size_t(item.end)];
+	run.direction = (item.level & 1) != 0 ? TextLayout::Direction::kRightToLeft
+	                                      : TextLayout::Direction::kLeftToRight;
+	std::vector<TextLayout::Glyph> glyphs;
+	// Without any font the text takes no room, as it could show nothing.
+	if (item.face == nullptr || item.face->shaper == nullptr) {
+		layout->AppendRun(run, glyphs);
+		return;
+	}
+	float size = SizeFor(item.face, font);
+	run.file = item.face->path;
+	run.faceIndex = item.face->index;
+	run.scale = int32(std::lround(size * 64));
+	hb_font_set_scale(item.face->shaper, run.scale, run.scale);
+	TextShaper::Direction direction = run.direction == TextLayout::Direction::kRightToLeft
+	    ? TextShaper::Direction::kRightToLeft
+	    : TextShaper::Direction::kLeftToRight;
+	for (const TextShaper::Glyph& shaped : TextShaper::Shape(item.face->shaper, decoded.shaped,
+	         item.start, item.end, direction, uint32(item.script))) {
+		TextLayout::Glyph glyph;
+		glyph.image = &GlyphFor(item.face, size, shaped.index)->image;
+		glyph.index = shaped.index;
+		glyph.cluster = decoded.offsets[size_t(shaped.cluster)];
+		glyph.rawAdvance = shaped.advance;
+		glyph.rawXOffset = shaped.xOffset;
+		glyph.rawYOffset = shaped.yOffset;
+		glyphs.push_back(glyph);
+	}
+	layout->AppendRun(run, glyphs);
 }
 
 void
@@ -560,7 +897,14 @@ BFont::StringWidth(const char* utf8, int32 length) const
 	length = TextLength(utf8, length);
 	if (length == 0)
 		return 0;
-	return FontEngine::Default().Layout(*this, utf8, length, nullptr);
+	return Layout(utf8, length)->Width();
+}
+
+std::shared_ptr<const TextLayout>
+BFont::Layout(const char* utf8, int32 length) const
+{
+	length = TextLength(utf8, length);
+	return FontEngine::Default().Shape(*this, length > 0 ? utf8 : "", length);
 }
 
 void
@@ -589,11 +933,16 @@ BFont::RenderString(const char* utf8, int32 length,
 	length = TextLength(utf8, length);
 	if (length == 0)
 		return 0;
-	std::vector<PlacedGlyph> placed;
-	float advance = FontEngine::Default().Layout(*this, utf8, length, &placed);
+	std::shared_ptr<const TextLayout> layout = Layout(utf8, length);
 	// Cached glyphs are never changed or freed, so they are read unlocked.
-	for (const PlacedGlyph& glyph : placed)
-		if (glyph.glyph->image.coverage != nullptr)
-			draw(glyph.glyph->image, glyph.penX);
-	return advance;
+	for (const TextLayout::Glyph& glyph : layout->Glyphs()) {
+		if (glyph.image == nullptr || glyph.image->coverage == nullptr)
+			continue;
+		// Mark offsets move the image; the pen stays where shaping put it.
+		glyph_image placed = *glyph.image;
+		placed.left += glyph.x - glyph.penX;
+		placed.top += glyph.y;
+		draw(placed, float(glyph.penX));
+	}
+	return layout->Width();
 }

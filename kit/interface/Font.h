@@ -10,6 +10,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include <support/SupportDefs.h>
 
@@ -88,9 +89,13 @@ constexpr unicode_block B_KATAKANA_BLOCK = unicode_block::Bit(50);
 constexpr unicode_block B_CJK_COMPATIBILITY_BLOCK = unicode_block::Bit(55);
 constexpr unicode_block B_CJK_UNIFIED_IDEOGRAPHS_BLOCK = unicode_block::Bit(59);
 
+class TextLayout;
+
 // One rendered glyph as DrawString needs it: 8-bit coverage rows, placed
 // relative to the pen on the baseline (left and top are offsets to the
-// bitmap's top-left pixel; top is negative above the baseline).
+// bitmap's top-left pixel; top is negative above the baseline). A colour
+// glyph (an emoji) also has its own pixels, 0xAARRGGBB with straight alpha,
+// which are drawn instead of the high colour.
 struct glyph_image {
 	int32 left = 0;
 	int32 top = 0;
@@ -98,6 +103,7 @@ struct glyph_image {
 	int32 height = 0;
 	int32 pitch = 0;
 	const uint8* coverage = nullptr;
+	const uint32* color = nullptr;
 };
 
 class BFont {
@@ -133,7 +139,8 @@ public:
 	// The family and style of the file the request resolved to.
 	void GetFamilyAndStyle(font_family* family, font_style* style) const;
 
-	// Widths in pixels; length counts bytes and stops early at a NUL.
+	// Widths in pixels of the shaped text; length counts bytes and stops
+	// early at a NUL.
 	// Invalid UTF-8 measures as U+FFFD per bad byte, never past the end.
 	float StringWidth(const char* utf8) const;
 	float StringWidth(const char* utf8, int32 length) const;
@@ -145,8 +152,14 @@ public:
 	// fonts.
 	bool CanDraw(const char* utf8) const;
 
-	// Calls draw with each glyph and the pen x (relative to the start) at
-	// which it sits; returns the advance. For painters.
+	// The text shaped and put in visual order (bidi runs, kerning, joined
+	// letters, marks, colour emoji the height of the line), with fonts
+	// chosen per cluster. Kept in a cache per text and font, so measuring
+	// and drawing the same text again costs a look-up.
+	std::shared_ptr<const TextLayout> Layout(const char* utf8, int32 length) const;
+
+	// Calls draw with each glyph of Layout() and the pen x (relative to the
+	// start) at which it sits; returns the advance. For painters.
 	float RenderString(const char* utf8, int32 length,
 	    const std::function<void(const glyph_image&, float penX)>& draw) const;
 

@@ -900,10 +900,47 @@ Painter::BlendGlyph(const glyph_image& glyph, int32 penX, int32 baseline)
 {
 	int32 left = penX + glyph.left;
 	int32 top = baseline + glyph.top;
+	if (glyph.color != nullptr) {
+		BlendColorGlyph(glyph, left, top);
+		return;
+	}
 	for (int32 row = 0; row < glyph.height; row++) {
 		const uint8* coverage = glyph.coverage + size_t(row) * size_t(glyph.pitch);
 		for (int32 column = 0; column < glyph.width; column++)
 			if (coverage[column] != 0)
 				BlendCoverage(left + column, top + row, coverage[column]);
+	}
+}
+
+void
+Painter::BlendColorGlyph(const glyph_image& glyph, int32 left, int32 top)
+{
+	// Emoji keep their own colours whatever the high colour; only inverting
+	// modes still show them as a shape.
+	if (fMode == B_OP_INVERT || fMode == B_OP_ERASE) {
+		for (int32 row = 0; row < glyph.height; row++)
+			for (int32 column = 0; column < glyph.width; column++) {
+				uint8 alpha = glyph.coverage[size_t(row) * size_t(glyph.pitch) + size_t(column)];
+				if (alpha != 0)
+					BlendCoverage(left + column, top + row, alpha);
+			}
+		return;
+	}
+	for (int32 row = 0; row < glyph.height; row++) {
+		const uint32* pixels = glyph.color + size_t(row) * size_t(glyph.pitch);
+		for (int32 column = 0; column < glyph.width; column++) {
+			uint32 alpha = pixels[column] >> 24;
+			if (alpha == 0)
+				continue;
+			int32 x = left + column;
+			int32 y = top + row;
+			for (const clipping_rect& rect : fClip) {
+				if (x < rect.left || x > rect.right || y < rect.top || y > rect.bottom)
+					continue;
+				uint32* pixel = PixelPointer(x, y);
+				*pixel = Mix(*pixel, pixels[column] | 0xff000000, alpha);
+				break;
+			}
+		}
 	}
 }

@@ -2,6 +2,7 @@
 #include <cctype>
 #include <climits>
 
+#include <interface/GraphemeBreaks.h>
 #include <interface/TextBuffer.h>
 
 namespace {
@@ -45,21 +46,33 @@ TextBuffer::CharacterLength(const char* text, int32 length)
 int32
 TextBuffer::FittingPrefix(const char* text, int32 length, int32 room)
 {
-	int32 used = 0;
-	while (used < length) {
-		int32 next = CharacterLength(text + used, length - used);
-		if (used + next > room)
-			break;
-		used += next;
-	}
-	return used;
+	return GraphemeBreaks::FittingPrefix(text, length, room);
 }
 
 void
 TextBuffer::SetText(const char* text, int32 length)
 {
 	fText.assign(text != nullptr ? text : "", text != nullptr ? size_t(std::max(length, 0)) : 0);
+	fCaret = fAnchor = 0;
+	TextChanged();
 	fCaret = fAnchor = Length();
+}
+
+void
+TextBuffer::TextChanged()
+{
+	fBreaks = GraphemeBreaks::Of(fText.data(), Length());
+	// An edit can join text into one cluster around the caret (a mark typed
+	// before a mark, a second half of a flag); the caret then goes past it.
+	fCaret = BoundaryAtOrAfter(fCaret);
+	fAnchor = BoundaryAtOrAfter(fAnchor);
+}
+
+int32
+TextBuffer::BoundaryAtOrAfter(int32 offset) const
+{
+	auto at = std::lower_bound(fBreaks.begin(), fBreaks.end(), Clamp(offset));
+	return at == fBreaks.end() ? Length() : *at;
 }
 
 int32
@@ -72,27 +85,15 @@ int32
 TextBuffer::BoundaryAtOrBefore(int32 offset) const
 {
 	offset = Clamp(offset);
-	while (offset > 0 && offset < Length() && IsContinuation(fText[offset])) {
-		// Find the lead byte; a continuation byte it does not cover stands
-		// alone and is a boundary of its own.
-		int32 lead = offset;
-		while (lead > 0 && offset - lead < 3 && IsContinuation(fText[lead]))
-			lead--;
-		if (IsContinuation(fText[lead])
-		    || lead + CharacterLength(fText.data() + lead, Length() - lead) <= offset)
-			return offset;
-		offset = lead;
-	}
-	return offset;
+	auto after = std::upper_bound(fBreaks.begin(), fBreaks.end(), offset);
+	return after == fBreaks.begin() ? 0 : *(after - 1);
 }
 
 int32
 TextBuffer::NextBoundary(int32 offset) const
 {
-	offset = BoundaryAtOrBefore(offset);
-	if (offset >= Length())
-		return Length();
-	return offset + CharacterLength(fText.data() + offset, Length() - offset);
+	auto after = std::upper_bound(fBreaks.begin(), fBreaks.end(), Clamp(offset));
+	return after == fBreaks.end() ? Length() : *after;
 }
 
 int32
@@ -139,6 +140,7 @@ TextBuffer::Insert(const char* text, int32 length, int32 offset)
 		fCaret += n;
 	if (fAnchor >= offset)
 		fAnchor += n;
+	TextChanged();
 	return n;
 }
 
@@ -160,6 +162,7 @@ TextBuffer::Delete(int32 start, int32 end)
 	};
 	shift(fCaret);
 	shift(fAnchor);
+	TextChanged();
 }
 
 bool
