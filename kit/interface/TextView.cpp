@@ -8,6 +8,7 @@
 #include <app/Looper.h>
 #include <app/Message.h>
 #include <interface/InterfaceDefs.h>
+#include <interface/TextLayout.h>
 #include <interface/TextMetrics.h>
 #include <interface/TextView.h>
 #include <interface/Window.h>
@@ -196,11 +197,35 @@ BTextView::AcceptsPaste(BClipboard* clipboard)
 	return hasText;
 }
 
+std::shared_ptr<const TextLayout>
+BTextView::DisplayLayout() const
+{
+	BFont font;
+	GetFont(&font);
+	if (fInline.empty())
+		return font.Layout(Text(), TextLength());
+	// Uncommitted input shows at the caret, shaped with its neighbours.
+	std::string shown = fBuffer.Text();
+	shown.insert(size_t(fBuffer.Caret()), fInline);
+	return font.Layout(shown.data(), int32(shown.size()));
+}
+
+int32
+BTextView::DisplayOffset(int32 offset) const
+{
+	return offset > fBuffer.Caret() ? offset + int32(fInline.size()) : offset;
+}
+
+float
+BTextView::LineX() const
+{
+	return Bounds().left + kInset - fScrollX;
+}
+
 float
 BTextView::TextX(int32 offset) const
 {
-	BRect bounds = Bounds();
-	return bounds.left + kInset - fScrollX + StringWidth(Text(), offset);
+	return LineX() + DisplayLayout()->CaretX(DisplayOffset(offset));
 }
 
 float
@@ -214,20 +239,13 @@ BTextView::Baseline() const
 int32
 BTextView::OffsetAt(BPoint point) const
 {
-	float x = point.x - TextX(0);
-	if (x <= 0)
-		return 0;
-	int32 previous = 0;
-	float previousWidth = 0;
-	while (previous < fBuffer.Length()) {
-		int32 next = fBuffer.NextBoundary(previous);
-		float width = StringWidth(Text(), next);
-		if (x < (previousWidth + width) / 2)
-			return previous;
-		previous = next;
-		previousWidth = width;
-	}
-	return fBuffer.Length();
+	int32 shown = DisplayLayout()->OffsetAt(point.x - LineX());
+	int32 caret = fBuffer.Caret();
+	int32 inlineLength = int32(fInline.size());
+	// A click on uncommitted input means the caret it stands at.
+	if (shown > caret && shown <= caret + inlineLength)
+		return caret;
+	return fBuffer.BoundaryAtOrBefore(shown > caret ? shown - inlineLength : shown);
 }
 
 BPoint
@@ -247,8 +265,9 @@ BTextView::ScrollToCaret()
 	float visible = Bounds().Width() + 1 - 2 * kInset;
 	if (visible <= 0)
 		return;
-	float caret = StringWidth(Text(), fBuffer.Caret()) + StringWidth(fInline.c_str());
-	float total = StringWidth(Text()) + StringWidth(fInline.c_str());
+	std::shared_ptr<const TextLayout> layout = DisplayLayout();
+	float caret = layout->CaretX(fBuffer.Caret() + int32(fInline.size()));
+	float total = layout->Width();
 	float old = fScrollX;
 	if (caret - fScrollX > visible - 1)
 		fScrollX = std::ceil(caret - visible + 1);
@@ -305,12 +324,15 @@ BTextView::AttachedToWindow()
 }
 
 void
-BTextView::DrawSelection(float left, float right, float top, float bottom)
+BTextView::DrawSelection(const TextLayout& layout, float top, float bottom)
 {
 	rgb_color highlight = ui_color(B_CONTROL_HIGHLIGHT_COLOR);
 	bool strong = IsFocus() && fActive;
 	SetHighColor(tint_color(highlight, strong ? B_LIGHTEN_1_TINT : B_LIGHTEN_2_TINT));
-	FillRect(BRect(left, top, right, bottom));
+	// Mixed directions can split one logical selection into several pieces.
+	float x = LineX();
+	for (const auto& [left, right] : layout.Spans(fBuffer.SelectionStart(), fBuffer.SelectionEnd()))
+		FillRect(BRect(x + left, top, x + right - 1, bottom));
 }
 
 void
@@ -320,32 +342,26 @@ BTextView::Draw(BRect updateRect)
 	BPoint lineTop = PointAt(0, &lineHeight);
 	float top = lineTop.y;
 	float bottom = top + lineHeight - 1;
+	std::shared_ptr<const TextLayout> layout = DisplayLayout();
 	if (fSelectable && fBuffer.HasSelection() && fInline.empty())
-		DrawSelection(
-		    TextX(fBuffer.SelectionStart()), TextX(fBuffer.SelectionEnd()) - 1, top, bottom);
+		DrawSelection(*layout, top, bottom);
 
 	rgb_color text = ui_color(B_DOCUMENT_TEXT_COLOR);
 	SetHighColor(fEditable ? text : tint_color(text, B_LIGHTEN_1_TINT));
 	SetLowColor(ViewColor());
 	SetDrawingMode(B_OP_OVER);
-	const std::string& all = fBuffer.Text();
-	int32 caret = fBuffer.Caret();
 	float baseline = Baseline();
-	float caretX = TextX(caret);
-	if (fInline.empty()) {
-		DrawString(all.c_str(), BPoint(TextX(0), baseline));
-	} else {
-		DrawString(all.c_str(), caret, BPoint(TextX(0), baseline));
-		float inlineWidth = StringWidth(fInline.c_str());
-		DrawString(fInline.c_str(), BPoint(caretX, baseline));
-		StrokeLine(BPoint(caretX, baseline + 1), BPoint(caretX + inlineWidth - 1, baseline + 1));
-		DrawString(
-		    all.c_str() + caret, int32(all.size()) - caret, BPoint(caretX + inlineWidth, baseline));
-		caretX += inlineWidth;
+	float x = LineX();
+	DrawString(layout->Text().c_str(), int32(layout->Text().size()), BPoint(x, baseline));
+	int32 caret = fBuffer.Caret();
+	if (!fInline.empty()) {
+		for (const auto& [left, right] : layout->Spans(caret, caret + int32(fInline.size())))
+			StrokeLine(BPoint(x + left, baseline + 1), BPoint(x + right - 1, baseline + 1));
 	}
 	SetDrawingMode(B_OP_COPY);
 
 	if (fCaretOn && IsFocus() && fActive && fEditable && !fBuffer.HasSelection()) {
+		float caretX = x + layout->CaretX(caret + int32(fInline.size()));
 		SetHighColor(text);
 		StrokeLine(BPoint(caretX, top), BPoint(caretX, bottom));
 	}
@@ -502,9 +518,34 @@ BTextView::HandleMoveKey(char key, uint32 modifiers)
 		return false;
 	}
 	bool extend = fSelectable && (modifiers & B_SHIFT_KEY) != 0;
-	fBuffer.MoveCaret(move, extend ? TextBuffer::Extend::kYes : TextBuffer::Extend::kNo);
+	if (!word && (key == B_LEFT_ARROW || key == B_RIGHT_ARROW)) {
+		MoveVisually(key == B_LEFT_ARROW ? TextLayout::Side::kLeft : TextLayout::Side::kRight,
+		    extend ? TextBuffer::Extend::kYes : TextBuffer::Extend::kNo);
+	} else {
+		fBuffer.MoveCaret(move, extend ? TextBuffer::Extend::kYes : TextBuffer::Extend::kNo);
+	}
 	Changed(Change::kDisplay);
 	return true;
+}
+
+void
+BTextView::MoveVisually(TextLayout::Side side, TextBuffer::Extend extend)
+{
+	std::shared_ptr<const TextLayout> layout = DisplayLayout();
+	int32 caret = fBuffer.Caret();
+	if (extend == TextBuffer::Extend::kNo && fBuffer.HasSelection()) {
+		// The selection collapses to its end on the side the arrow points to.
+		int32 start = fBuffer.SelectionStart();
+		int32 end = fBuffer.SelectionEnd();
+		bool startIsLeft = layout->CaretX(start) <= layout->CaretX(end);
+		int32 target = (side == TextLayout::Side::kLeft) == startIsLeft ? start : end;
+		fBuffer.Select(target, target);
+		return;
+	}
+	int32 next = layout->VisualNeighbour(caret, side);
+	int32 anchor
+	    = fBuffer.SelectionStart() == caret ? fBuffer.SelectionEnd() : fBuffer.SelectionStart();
+	fBuffer.Select(extend == TextBuffer::Extend::kYes ? anchor : next, next);
 }
 
 bool
@@ -649,9 +690,7 @@ BTextView::CaretRect() const
 {
 	float lineHeight = 0;
 	BPoint lineTop = PointAt(0, &lineHeight);
-	float x = TextX(fBuffer.Caret());
-	if (!fInline.empty())
-		x += StringWidth(fInline.c_str());
+	float x = LineX() + DisplayLayout()->CaretX(fBuffer.Caret() + int32(fInline.size()));
 	// A pixel either side covers the rounding of a scaled window.
 	return BRect(std::floor(x) - 1, lineTop.y, std::floor(x) + 1, lineTop.y + lineHeight - 1);
 }

@@ -5,9 +5,11 @@
 // messages to it. It draws no frame: its owner (a text control) does.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include <interface/TextBuffer.h>
+#include <interface/TextLayout.h>
 #include <interface/View.h>
 
 class BClipboard;
@@ -98,11 +100,18 @@ private:
 	void ScrollToCaret();
 	void RestartBlink();
 	void UpdatePulse();
+	// The shown line (the text with any input-method text at the caret),
+	// an offset of the text in it, and where the line starts.
+	std::shared_ptr<const TextLayout> DisplayLayout() const;
+	int32 DisplayOffset(int32 offset) const;
+	float LineX() const;
 	float TextX(int32 offset) const;
+	// Left and Right move on the screen, whatever the text's direction.
+	void MoveVisually(TextLayout::Side side, TextBuffer::Extend extend);
 	// Where the caret stands, a pixel wider on either side.
 	BRect CaretRect() const;
 	float Baseline() const;
-	void DrawSelection(float left, float right, float top, float bottom);
+	void DrawSelection(const TextLayout& layout, float top, float bottom);
 
 	TextBuffer fBuffer;
 	BRect fTextRect;
