@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <support/GraphemeBreaks.h>
+
 // The names of one group text: a name runs to the next "," or the end;
 // blanks (0x20 only) right after a comma are skipped, nothing else is
 // trimmed, and empty names are kept.
@@ -28,17 +30,15 @@ SplitGroupNames(const std::string& text)
 	}
 }
 
-// The name cut to at most maxBytes bytes, never inside a UTF-8 character,
-// with every "/" made a "-".
+// The name cut to at most maxBytes bytes, never inside a grapheme cluster
+// (a flag, a letter with its marks), with every "/" made a "-".
 inline std::string
 PersonFileName(const std::string& name, size_t maxBytes = 255)
 {
 	std::string fileName = name.substr(0, strnlen(name.c_str(), name.size()));
 	if (fileName.size() > maxBytes) {
-		size_t cut = maxBytes;
-		while (cut > 0 && (static_cast<unsigned char>(fileName[cut]) & 0xc0) == 0x80)
-			cut--;
-		fileName.resize(cut);
+		fileName.resize(size_t(GraphemeBreaks::FittingPrefix(
+		    fileName.data(), int32(fileName.size()), int32(maxBytes))));
 	}
 	for (char& byte : fileName) {
 		if (byte == '/')

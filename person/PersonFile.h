@@ -46,7 +46,7 @@ public:
 	    const BBitmap* largeIcon, const BBitmap* miniIcon);
 	status_t SetFileType();
 
-	// The name cut to at most 255 bytes, never inside a UTF-8 character,
+	// The name cut to at most 255 bytes, never inside a grapheme cluster,
 	// with every "/" made a "-".
 	static std::string DefaultFileName(const std::string& name);
 

@@ -4,10 +4,10 @@
 
 #include <interface/BidiLevels.h>
 #include <interface/Font.h>
-#include <interface/GraphemeBreaks.h>
 #include <interface/TextLayout.h>
 #include <interface/TextMetrics.h>
 #include <interface/TextShaper.h>
+#include <support/GraphemeBreaks.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 

@@ -2,8 +2,8 @@
 #include <cctype>
 #include <climits>
 
-#include <interface/GraphemeBreaks.h>
 #include <interface/TextBuffer.h>
+#include <support/GraphemeBreaks.h>
 
 namespace {
 

@@ -2,8 +2,8 @@
 #include <cmath>
 #include <limits>
 
-#include <interface/GraphemeBreaks.h>
 #include <interface/TextLayout.h>
+#include <support/GraphemeBreaks.h>
 
 namespace {
 

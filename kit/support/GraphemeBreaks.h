@@ -11,7 +11,8 @@
 class GraphemeBreaks {
 public:
 	// The boundaries of text in increasing order, always with 0 and length.
-	// Broken UTF-8 is cut around each bad byte, so it still edits byte by byte.
+	// Each byte of broken UTF-8 is a cluster of its own, so it edits byte by
+	// byte.
 	static std::vector<int32> Of(const char* text, int32 length);
 
 	// The longest prefix of text, in bytes, that ends on a boundary and is
