@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format clang-tidy
   fonts-dejavu-core fonts-ipafont-gothic
-  fonts-noto-color-emoji fonts-lohit-deva fonts-thai-tlwg-ttf
+  fonts-noto-color-emoji fonts-lohit-deva fonts-tlwg-waree-ttf
   xvfb xdotool x11-utils attr libx11-dev libxdamage-dev libxtst-dev
   desktop-file-utils appstream shared-mime-info
   python3-vobject

@@ -41,6 +41,8 @@ TextLayout::AppendRun(const Run& run, const std::vector<Glyph>& glyphs)
 		fGlyphs.push_back(glyph);
 	}
 	fRuns.push_back(run);
+	fRuns.back().firstGlyph = int32(first);
+	fRuns.back().glyphCount = int32(fGlyphs.size() - first);
 	PlaceClusters(run, first, fGlyphs.size());
 }
 

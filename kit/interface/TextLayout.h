@@ -25,6 +25,9 @@ public:
 		int32 start = 0;
 		int32 end = 0;
 		Direction direction = Direction::kLeftToRight;
+		// Its glyphs in Glyphs(); set when the run is appended.
+		int32 firstGlyph = 0;
+		int32 glyphCount = 0;
 	};
 
 	struct Glyph {
