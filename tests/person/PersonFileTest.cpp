@@ -218,6 +218,7 @@ TEST(PersonFileNameTest, DefaultFileNames)
 {
 	const std::string e = "\xc3\xa9"; // two bytes
 	const std::string euro = "\xe2\x82\xac"; // three bytes
+	const std::string flag = "\xf0\x9f\x87\xa9\xf0\x9f\x87\xaa"; // one cluster of eight
 	const struct {
 		const char* what;
 		std::string name;
@@ -237,6 +238,9 @@ TEST(PersonFileNameTest, DefaultFileNames)
 		    std::string(252, 'a') + euro },
 		{ "slash after the cut is gone", std::string(255, 'a') + "/", std::string(255, 'a') },
 		{ "slash before the cut", "/" + std::string(299, 'a'), "-" + std::string(254, 'a') },
+		{ "flag across the cut", std::string(250, 'a') + flag + "z", std::string(250, 'a') },
+		{ "accent right after the cut", std::string(254, 'a') + "e\xcc\x81",
+		    std::string(254, 'a') },
 	};
 	for (const auto& row : cases)
 		EXPECT_EQ(PersonFile::DefaultFileName(row.name), row.expected) << row.what;
