@@ -92,6 +92,48 @@ TEST_F(PeopleWindowScreenshots, WithSampleData)
 	EXPECT_TRUE(Compose({ window }, "person-window"));
 }
 
+// People as they write their own names: Arabic, Hindi, and a name with
+// emoji.
+const std::map<std::string, std::string> kArabic = {
+	{ "META:name", "\xd9\x85\xd8\xad\xd9\x85\xd8\xaf \xd8\xb9\xd9\x84\xd9\x8a" },
+	{ "META:company", "\xd8\xb4\xd8\xb1\xd9\x83\xd8\xa9 \xd8\xa7\xd9\x84\xd9\x86\xd9\x88\xd8\xb1" },
+	{ "META:city", "\xd8\xa7\xd9\x84\xd9\x82\xd8\xa7\xd9\x87\xd8\xb1\xd8\xa9" },
+	{ "META:country", "\xd9\x85\xd8\xb5\xd8\xb1 (Egypt)" }, { "META:hphone", "+20 2 555 0100" },
+	{ "META:email", "mohamed@example.org" }
+};
+const std::map<std::string, std::string> kHindi
+    = { { "META:name",
+	        "\xe0\xa4\x85\xe0\xa4\xa8\xe0\xa5\x81\xe0\xa4\xb7\xe0\xa5\x8d\xe0\xa4\x95\xe0\xa4\xbe "
+	        "\xe0\xa4\xb6\xe0\xa4\xb0\xe0\xa5\x8d\xe0\xa4\xae\xe0\xa4\xbe" },
+	      { "META:city",
+	          "\xe0\xa4\xa8\xe0\xa4\x88 "
+	          "\xe0\xa4\xa6\xe0\xa4\xbf\xe0\xa4\xb2\xe0\xa5\x8d\xe0\xa4\xb2\xe0\xa5\x80" },
+	      { "META:country", "\xe0\xa4\xad\xe0\xa4\xbe\xe0\xa4\xb0\xe0\xa4\xa4" },
+	      { "META:hphone", "+91 11 5550 0100" }, { "META:email", "anushka@example.org" } };
+const std::map<std::string, std::string> kEmoji
+    = { { "META:name", "Jane Doe \xf0\x9f\x87\xa9\xf0\x9f\x87\xaa" },
+	      { "META:nickname", "\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd JD" },
+	      { "META:group",
+	          "Family "
+	          "\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x91\xa7\xe2\x80\x8d"
+	          "\xf0\x9f\x91\xa6" },
+	      { "META:city", "Berlin \xf0\x9f\x90\xbb" } };
+
+TEST_F(PeopleWindowScreenshots, WithNamesInOtherScripts)
+{
+	const struct {
+		const char* file;
+		const std::map<std::string, std::string>* fields;
+	} people[] = { { "person-arabic", &kArabic }, { "person-hindi", &kHindi },
+		{ "person-emoji", &kEmoji } };
+	for (const auto& person : people) {
+		PeopleWindow* window
+		    = OpenWindow(MakePersonFile(std::string("people/") + person.file, *person.fields));
+		EXPECT_TRUE(Compose({ window }, person.file)) << person.file;
+		headless::Quit(window);
+	}
+}
+
 TEST_F(PeopleWindowScreenshots, WithTheGroupMenuOpen)
 {
 	MakePersonFile("people/John", { { "META:group", "Work, Band" } });
