@@ -74,9 +74,11 @@ TextLayout::SplitEvenly(int32 start, int32 end, float left, float right, Directi
 	// A ligature (fi, lam-alef) covers several clusters; each gets an equal
 	// share, counted from the run's reading side.
 	std::vector<Cluster*> covered;
-	for (Cluster& cluster : fClusters)
-		if (cluster.start < end && cluster.end > start)
-			covered.push_back(&cluster);
+	// Clusters are sorted and do not overlap: the first one ending past start.
+	auto first = std::upper_bound(fClusters.begin(), fClusters.end(), start,
+	    [](int32 value, const Cluster& cluster) { return value < cluster.end; });
+	for (auto it = first; it != fClusters.end() && it->start < end; ++it)
+		covered.push_back(&*it);
 	float share = covered.empty() ? 0 : (right - left) / float(covered.size());
 	for (size_t i = 0; i < covered.size(); i++) {
 		Cluster& cluster = *covered[i];
