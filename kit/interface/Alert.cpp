@@ -11,6 +11,7 @@
 #include <interface/TextMetrics.h>
 #include <interface/View.h>
 #include <server/DisplayServer.h>
+#include <support/GraphemeBreaks.h>
 
 namespace {
 
@@ -54,8 +55,10 @@ WrapText(const BView* view, const std::string& text, float width)
 				do
 					cut--;
 				while (cut > 1 && view->StringWidth(line.substr(0, cut).c_str()) > width);
-				while (cut > 1 && (uint8(line[cut]) & 0xC0) == 0x80)
-					cut--;
+				// Back to a cluster boundary, keeping at least one cluster.
+				std::vector<int32> breaks = GraphemeBreaks::Of(line.data(), int32(line.size()));
+				auto after = std::upper_bound(breaks.begin() + 1, breaks.end(), int32(cut));
+				cut = size_t(after == breaks.begin() + 1 ? breaks[1] : *(after - 1));
 				lines.push_back(line.substr(0, cut));
 				line = line.substr(cut);
 			}

@@ -10,6 +10,7 @@
 #include <interface/MenuItem.h>
 #include <interface/MenuOpener.h>
 #include <interface/TextMetrics.h>
+#include <support/GraphemeBreaks.h>
 
 namespace {
 
@@ -112,12 +113,10 @@ BMenuField::FittedLabel(const char* text, float width) const
 	if (StringWidth(label.c_str()) <= width)
 		return label;
 	const std::string ellipsis = "\xE2\x80\xA6";
-	while (!label.empty()) {
-		// Drop a whole character: back over continuation bytes.
-		size_t cut = label.size() - 1;
-		while (cut > 0 && (uint8(label[cut]) & 0xC0) == 0x80)
-			cut--;
-		label.erase(cut);
+	// Whole clusters go, so a flag or a letter's marks are never split.
+	std::vector<int32> breaks = GraphemeBreaks::Of(label.data(), int32(label.size()));
+	for (size_t i = breaks.size() - 1; i-- > 0;) {
+		label.erase(size_t(breaks[i]));
 		if (StringWidth((label + ellipsis).c_str()) <= width)
 			break;
 	}
