@@ -148,8 +148,9 @@ TEST_P(ShapedTextTest, GlyphsAndAdvancesMatchHbShape)
 	for (const TextLayout::Run& run : layout->Runs()) {
 		SCOPED_TRACE(std::string(c.name) + ": run " + std::to_string(run.start) + ".."
 		    + std::to_string(run.end) + " in " + run.file);
-		if (c.font[0] != '\0')
+		if (c.font[0] != '\0') {
 			EXPECT_NE(run.file.find(c.font), std::string::npos);
+		}
 		std::vector<ToolGlyph> expected
 		    = HbShape(run, text.substr(size_t(run.start), size_t(run.end - run.start)));
 		ASSERT_EQ(size_t(run.glyphCount), expected.size());
