@@ -98,15 +98,18 @@ struct ItemRow {
 	const char* label;
 	uint32 what;
 	char shortcut;
+	// Held with Ctrl besides the key.
+	uint32 modifiers = 0;
 };
 
 TEST_F(PeopleWindowTest, TheMenusHoldTheirItemsInOrder)
 {
 	PeopleWindow* window = OpenWindow();
-	const ItemRow file[] = { { "New Person", kMsgNewPerson, 0 }, { "Close", B_QUIT_REQUESTED, 0 },
-		{ nullptr, 0, 0 }, { "Save", kMsgSave, 'S' }, { "Save As...", kMsgSaveAs, 0 },
-		{ "Revert", kMsgRevert, 'R' }, { nullptr, 0, 0 }, { "Quit", B_QUIT_REQUESTED, 'Q' },
-		{ nullptr, 0, 0 }, { "Import vCard...", PeopleWindow::kMsgImportVCard, 0 },
+	const ItemRow file[] = { { "New Person", kMsgNewPerson, 'N' },
+		{ "Close", B_QUIT_REQUESTED, 'W' }, { nullptr, 0, 0 }, { "Save", kMsgSave, 'S' },
+		{ "Save As...", kMsgSaveAs, 'S', B_SHIFT_KEY }, { "Revert", kMsgRevert, 'R' },
+		{ nullptr, 0, 0 }, { "Quit", B_QUIT_REQUESTED, 'Q' }, { nullptr, 0, 0 },
+		{ "Import vCard...", PeopleWindow::kMsgImportVCard, 0 },
 		{ "Export vCard...", PeopleWindow::kMsgExportVCard, 0 } };
 	const ItemRow edit[] = { { "Undo", kMsgUndo, 'Z' }, { nullptr, 0, 0 }, { "Cut", B_CUT, 'X' },
 		{ "Copy", B_COPY, 'C' }, { "Paste", B_PASTE, 'V' }, { "Select All", kMsgSelectAll, 'A' } };
@@ -135,7 +138,10 @@ TEST_F(PeopleWindowTest, TheMenusHoldTheirItemsInOrder)
 					continue;
 				EXPECT_STREQ(item->Label(), row.label);
 				EXPECT_EQ(item->Command(), row.what);
-				EXPECT_EQ(item->Shortcut(), row.shortcut);
+				uint32 modifiers = 0;
+				EXPECT_EQ(item->Shortcut(&modifiers), row.shortcut);
+				if (row.shortcut != 0)
+					EXPECT_EQ(modifiers, B_COMMAND_KEY | row.modifiers);
 			}
 		}
 		// New Person goes to the application, the editing commands to the
