@@ -447,3 +447,74 @@ TEST_F(PeopleWindowTest, AnswersWithoutFolderChangeNothing)
 }
 
 } // namespace
+
+namespace {
+
+using namespace person_test;
+
+const uint32 kCtrl = B_COMMAND_KEY | B_CONTROL_KEY;
+
+class PeopleWindowKeysTest : public PersonFixture {
+protected:
+	std::string Field(PeopleWindow* window, int32 index)
+	{
+		return Locked(window, [&] { return std::string(window->View()->GetField(index)); });
+	}
+
+	void Type(PeopleWindow* window, const std::string& bytes, uint32 modifiers = 0)
+	{
+		headless::Start()->InjectKey(headless::Surface(window), bytes, modifiers);
+		headless::Flush(window);
+		headless::Flush(window);
+	}
+
+	TestReaper fReaper { 60, "a person window keys test" };
+};
+
+// Typing at once goes to the name field, in a new window and in one that
+// shows a file; with the name hidden, to the first field shown.
+TEST_F(PeopleWindowKeysTest, TypingRightAfterOpeningGoesToTheFirstField)
+{
+	std::string path = MakePersonFile("people/Ann", { { "META:name", "Ann" } });
+	for (std::string file : { std::string(), path }) {
+		SCOPED_TRACE(file.empty() ? "a new person" : file);
+		PeopleWindow* window = OpenWindow(file);
+		Type(window, "Bo");
+		EXPECT_EQ(Field(window, kFieldName), file.empty() ? "Bo" : "AnnBo");
+		headless::Quit(window);
+	}
+	gPrefs->fFieldVisibility[kFieldName] = false;
+	PeopleWindow* window = OpenWindow();
+	Type(window, "Co");
+	EXPECT_EQ(Field(window, kFieldName), "");
+	EXPECT_EQ(Field(window, kFieldNickname), "Co");
+	gPrefs->fFieldVisibility[kFieldName] = true;
+	headless::Quit(window);
+}
+
+TEST_F(PeopleWindowKeysTest, CtrlShiftSOpensTheSavePanelAndCtrlWCloses)
+{
+	PeopleWindow* window = OpenWindow();
+	Type(window, "s", kCtrl | B_SHIFT_KEY);
+	EXPECT_TRUE(Locked(window,
+	    [&] { return window->SavePanel() != nullptr && window->SavePanel()->IsShowing(); }));
+	BMessenger messenger(window);
+	Type(window, "w", kCtrl);
+	EXPECT_TRUE(WaitGone(messenger));
+}
+
+TEST_F(PeopleWindowKeysTest, AltWithAMenusLetterOpensItAndTypesNothing)
+{
+	PeopleWindow* window = OpenWindow();
+	Type(window, "e", B_OPTION_KEY);
+	EXPECT_TRUE(Locked(window, [&] { return window->MenuBar()->IsMenuOpen(); }));
+	EXPECT_EQ(Locked(window, [&] { return window->MenuBar()->HighlightedIndex(); }), 1);
+	Type(window, std::string(1, B_ESCAPE));
+	EXPECT_TRUE(WaitUntil(
+	    [&] { return !Locked(window, [&] { return window->MenuBar()->IsMenuOpen(); }); }));
+	Type(window, "x");
+	EXPECT_EQ(Field(window, kFieldName), "x");
+	headless::Quit(window);
+}
+
+} // namespace
