@@ -169,6 +169,7 @@ TEST_F(FocusMarkTest, OnlyTheFocusedFieldShowsItsSelection)
 		fFields[0]->TextView()->Select(0, 4);
 		return 0;
 	});
+	headless::Flush(fWindow);
 	EXPECT_GT(CountPixels(fFields[0], strong), 0);
 	Key(fWindow, kTab);
 	Key(fWindow, kTab);
