@@ -7,6 +7,7 @@
 #include <app/Message.h>
 #include <interface/InterfaceDefs.h>
 #include <interface/MenuBar.h>
+#include <interface/MenuField.h>
 #include <interface/ScrollView.h>
 #include <interface/View.h>
 #include <interface/Window.h>
@@ -198,6 +199,10 @@ BWindow::_MenuKey(BMessage* message, const std::string& bytes, uint32 modifiers)
 {
 	auto* bar = dynamic_cast<BMenuBar*>(fKeyMenuBar);
 	if (bar == nullptr || bytes.size() != 1)
+		return false;
+	// While a pop-up's menu is open its keys are its own; opening a menu of
+	// the bar over it would leave two menus open.
+	if (auto* field = dynamic_cast<BMenuField*>(fFocus); field != nullptr && field->IsMenuOpen())
 		return false;
 	return bar->MenuKey(bytes[0], message->GetInt32("key", 0), modifiers);
 }

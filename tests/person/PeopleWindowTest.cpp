@@ -14,6 +14,7 @@
 #include <interface/FilePanelWindow.h>
 #include <interface/InterfaceDefs.h>
 #include <interface/MenuBar.h>
+#include <interface/MenuField.h>
 #include <interface/MenuItem.h>
 #include <interface/TextView.h>
 #include <storage/Directory.h>
@@ -514,6 +515,32 @@ TEST_F(PeopleWindowKeysTest, AltWithAMenusLetterOpensItAndTypesNothing)
 	    [&] { return !Locked(window, [&] { return window->MenuBar()->IsMenuOpen(); }); }));
 	Type(window, "x");
 	EXPECT_EQ(Field(window, kFieldName), "x");
+	headless::Quit(window);
+}
+
+} // namespace
+
+namespace {
+
+using namespace person_test;
+
+TEST_F(PeopleWindowKeysTest, SpaceOpensTheFocusedGroupButtonAndAltLeavesItsMenuAlone)
+{
+	PeopleWindow* window = OpenWindow();
+	BMenuField* group = Locked(window, [&] {
+		BMenuField* field = window->View()->GroupField();
+		field->MakeFocus(true);
+		return field;
+	});
+	ASSERT_NE(group, nullptr);
+	Type(window, std::string(1, B_SPACE));
+	ASSERT_TRUE(Locked(window, [&] { return group->IsMenuOpen(); }));
+	// Alt with a title's letter while the group menu is open opens no
+	// second menu.
+	Type(window, "f", B_OPTION_KEY);
+	EXPECT_FALSE(Locked(window, [&] { return window->MenuBar()->IsMenuOpen(); }));
+	Type(window, std::string(1, B_ESCAPE));
+	EXPECT_TRUE(WaitUntil([&] { return !Locked(window, [&] { return group->IsMenuOpen(); }); }));
 	headless::Quit(window);
 }
 
