@@ -500,7 +500,8 @@ TEST_F(PeopleWindowKeysTest, CtrlShiftSOpensTheSavePanelAndCtrlWCloses)
 	EXPECT_TRUE(Locked(window,
 	    [&] { return window->SavePanel() != nullptr && window->SavePanel()->IsShowing(); }));
 	BMessenger messenger(window);
-	Type(window, "w", kCtrl);
+	// The window closes: nothing waits on it but the end.
+	headless::Start()->InjectKey(headless::Surface(window), "w", kCtrl);
 	EXPECT_TRUE(WaitGone(messenger));
 }
 
