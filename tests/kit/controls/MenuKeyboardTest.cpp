@@ -106,13 +106,12 @@ protected:
 		headless::Start()->InjectKey(headless::Surface(fWindow), kF10, 0, B_F10_KEY), Settle();
 	}
 
-	// Everything the key set off: the bar's window, then the menu window
-	// the bar forwarded to, then the bar again.
+	// What the key did in the bar's window. The menu window it forwarded
+	// to may be closing, so it is not waited on here: HighlightedItem waits
+	// on a menu that stays open, WaitClosed on the bar.
 	void Settle()
 	{
 		headless::Flush(fWindow);
-		if (BWindow* menu = MenuWindowNow())
-			headless::Flush(menu);
 		headless::Flush(fWindow);
 	}
 
@@ -242,14 +241,13 @@ TEST_F(MenuKeyboardTest, KeysThatReachTheMenuWindowItselfStillMoveBetweenMenus)
 	BWindow* menu = MenuWindowNow();
 	ASSERT_NE(menu, nullptr);
 	headless::Flush(menu);
+	// The bar closes this menu in answer, so nothing waits on it.
 	headless::Start()->InjectKey(headless::Surface(menu), kRight);
-	headless::Flush(menu);
 	EXPECT_TRUE(WaitUntil([&] { return OpenTitle() == 1; }));
 	BWindow* edit = MenuWindowNow();
 	ASSERT_NE(edit, nullptr);
 	headless::Flush(edit);
 	headless::Start()->InjectKey(headless::Surface(edit), "f", B_OPTION_KEY);
-	headless::Flush(edit);
 	EXPECT_TRUE(WaitUntil([&] { return OpenTitle() == 0; }));
 	Press(kEscape);
 	WaitClosed();
