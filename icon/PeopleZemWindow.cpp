@@ -131,6 +131,13 @@ PeopleZemWindow::MessageReceived(BMessage* message)
 	}
 }
 
+void
+PeopleZemWindow::UnhandledKeyDown(const char* bytes, int32 numBytes)
+{
+	if (numBytes == 1 && bytes[0] == B_ESCAPE)
+		PostMessage(kMsgColourCancel);
+}
+
 bool
 PeopleZemWindow::QuitRequested()
 {

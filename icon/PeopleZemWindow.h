@@ -25,6 +25,8 @@ public:
 	void MessageReceived(BMessage* message) override;
 	// The close box: tells the owner that colouring ended without a result.
 	bool QuitRequested() override;
+	// Escape that nothing else took is Cancel.
+	void UnhandledKeyDown(const char* bytes, int32 numBytes) override;
 
 	// A pick sets the skin colour (and both shades) when true, the shaded
 	// colour (and the second shade) when false.

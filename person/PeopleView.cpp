@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <app/AppDefs.h>
 #include <interface/Alert.h>
 #include <interface/Bitmap.h>
 #include <interface/Font.h>
@@ -231,6 +232,20 @@ PeopleView::AttachedToWindow()
 	_CreateChildren(layout);
 	fPreferredWidth = layout.width;
 	fPreferredHeight = layout.height;
+	_FocusFirstField();
+}
+
+void
+PeopleView::_FocusFirstField()
+{
+	// What the user types into a window that has just opened goes to its
+	// first field (the name, unless it is hidden) instead of nowhere.
+	for (TTextControl* field : fFields) {
+		if (field != nullptr && !field->IsHidden()) {
+			field->MakeFocus(true);
+			return;
+		}
+	}
 }
 
 void
@@ -477,7 +492,10 @@ PeopleView::_SelectAll()
 	for (TTextControl* field : fFields) {
 		BTextView* textView = field != nullptr ? field->TextView() : nullptr;
 		if (textView != nullptr && textView->IsFocus()) {
-			textView->Select(0, textView->TextLength());
+			// As the field's own Select All, so the selection also becomes
+			// the primary selection.
+			BMessage selectAll(B_SELECT_ALL);
+			textView->MessageReceived(&selectAll);
 			return;
 		}
 	}

@@ -84,6 +84,7 @@ private:
 	std::string _ReadField(int32 index) const;
 	Layout _PlanLayout() const;
 	void _PlanLabelColumn(const BFont& font, Layout* layout) const;
+	void _FocusFirstField();
 	void _CreateChildren(const Layout& layout);
 	void _ApplyLayout(const Layout& layout);
 	void _ShowMascot(bool show);

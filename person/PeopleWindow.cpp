@@ -11,6 +11,7 @@
 #include <app/Clipboard.h>
 #include <interface/Alert.h>
 #include <interface/FilePanel.h>
+#include <interface/InterfaceDefs.h>
 #include <interface/Invoker.h>
 #include <interface/MenuBar.h>
 #include <interface/MenuItem.h>
@@ -56,9 +57,9 @@ Text(const char* key)
 }
 
 BMenuItem*
-AddItem(BMenu* menu, const char* key, uint32 what, char shortcut = 0)
+AddItem(BMenu* menu, const char* key, uint32 what, char shortcut = 0, uint32 modifiers = 0)
 {
-	BMenuItem* item = new BMenuItem(Text(key), new BMessage(what), shortcut);
+	BMenuItem* item = new BMenuItem(Text(key), new BMessage(what), shortcut, modifiers);
 	menu->AddItem(item);
 	return item;
 }
@@ -100,15 +101,16 @@ PeopleWindow::_MakeMenus()
 	    Bounds(), "Main_MenuBar", B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP, B_ITEMS_IN_ROW, true);
 
 	BMenu* file = new BMenu(Text("FileMenu"), B_ITEMS_IN_COLUMN);
-	BMenuItem* newPerson = AddItem(file, "New Person", kMsgNewPerson);
+	// Ctrl+N, Ctrl+W and Ctrl+Shift+S as in every other desktop editor.
+	BMenuItem* newPerson = AddItem(file, "New Person", kMsgNewPerson, 'N');
 	if (be_app != nullptr)
 		newPerson->SetTarget(be_app);
-	AddItem(file, "Close", B_QUIT_REQUESTED);
+	AddItem(file, "Close", B_QUIT_REQUESTED, 'W');
 	file->AddSeparatorItem();
 	// Ctrl+S is what users of every other editor expect for saving.
 	fSaveItem = AddItem(file, "Save", kMsgSave, 'S');
 	fSaveItem->SetEnabled(false);
-	AddItem(file, "Save As", kMsgSaveAs);
+	AddItem(file, "Save As", kMsgSaveAs, 'S', B_SHIFT_KEY);
 	fRevertItem = AddItem(file, "Revert", kMsgRevert, 'R');
 	fRevertItem->SetEnabled(false);
 	file->AddSeparatorItem();

@@ -5,6 +5,7 @@
 #include <app/Application.h>
 #include <app/Message.h>
 #include <interface/Control.h>
+#include <interface/InterfaceDefs.h>
 #include <interface/Menu.h>
 #include <interface/MenuField.h>
 #include <interface/MenuItem.h>
@@ -65,6 +66,13 @@ PrefWindow::MessageReceived(BMessage* message)
 	default:
 		BWindow::MessageReceived(message);
 	}
+}
+
+void
+PrefWindow::UnhandledKeyDown(const char* bytes, int32 numBytes)
+{
+	if (numBytes == 1 && bytes[0] == B_ESCAPE)
+		PostMessage(kMsgPrefCancel);
 }
 
 void

@@ -12,6 +12,8 @@ public:
 	PrefWindow();
 
 	void MessageReceived(BMessage* message) override;
+	// Escape that nothing else took is Cancel.
+	void UnhandledKeyDown(const char* bytes, int32 numBytes) override;
 
 private:
 	void _Apply();

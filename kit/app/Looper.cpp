@@ -230,7 +230,13 @@ status_t
 BLooper::PostMessage(uint32 command)
 {
 	BMessage message(command);
-	return PostMessage(&message);
+	return PostMessage(&message, this);
+}
+
+status_t
+BLooper::PostMessage(BMessage* message)
+{
+	return PostMessage(message, this);
 }
 
 status_t

@@ -31,10 +31,13 @@ public:
 	virtual void Quit();
 	virtual bool QuitRequested();
 
-	status_t PostMessage(uint32 command);
 	// The message is copied; the caller keeps ownership of its object.
-	status_t PostMessage(
-	    BMessage* message, BHandler* handler = nullptr, BHandler* replyTo = nullptr);
+	// Without a handler argument it is for the looper itself, whichever
+	// handler is preferred at the moment (a window's focus view); with a
+	// null handler it is for the preferred handler, as the platform has it.
+	status_t PostMessage(uint32 command);
+	status_t PostMessage(BMessage* message);
+	status_t PostMessage(BMessage* message, BHandler* handler, BHandler* replyTo = nullptr);
 
 	virtual void DispatchMessage(BMessage* message, BHandler* handler);
 	void MessageReceived(BMessage* message) override;

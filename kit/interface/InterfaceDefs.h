@@ -52,3 +52,12 @@ constexpr float B_DISABLED_MARK_TINT = B_LIGHTEN_2_TINT;
 // Tint 0 gives white, 1 the colour, 2 black, linearly between; outside
 // 0..2 is clamped. Alpha is kept.
 rgb_color tint_color(rgb_color color, float tint);
+
+// Alt with a letter, a digit or a sign (and no Ctrl): a key for the menus,
+// never text to type.
+constexpr bool
+IsMenuAccessKey(char byte, uint32 modifiers)
+{
+	return (modifiers & B_OPTION_KEY) != 0 && (modifiers & B_COMMAND_KEY) == 0 && byte > ' '
+	    && byte < 0x7f;
+}

@@ -1,10 +1,13 @@
 #include <algorithm>
+#include <cctype>
+#include <string>
 
 #include <app/Message.h>
 #include <interface/InterfaceDefs.h>
 #include <interface/MenuBar.h>
 #include <interface/MenuItem.h>
 #include <interface/MenuOpener.h>
+#include <interface/MenuWindow.h>
 #include <interface/Window.h>
 
 BMenuBar::BMenuBar(
@@ -91,6 +94,84 @@ BMenuBar::OpenMenu(int32 index)
 }
 
 void
+BMenuBar::OpenMenuByKeyboard(int32 index)
+{
+	OpenMenu(index);
+	if (!fOpener->IsOpen())
+		return;
+	const char down[] = { B_DOWN_ARROW };
+	fOpener->ForwardKey(down, 1);
+}
+
+int32
+BMenuBar::NextMenuIndex(int32 index, int32 direction) const
+{
+	int32 count = CountItems();
+	for (int32 step = 0; step < count; step++) {
+		index = (index + direction + count) % count;
+		BMenuItem* item = ItemAt(index);
+		if (item->Submenu() != nullptr && item->IsEnabled())
+			return index;
+	}
+	return -1;
+}
+
+void
+BMenuBar::MoveToMenu(int32 direction)
+{
+	int32 index = NextMenuIndex(fOpener->Tag(), direction);
+	if (index < 0)
+		return;
+	CloseMenu();
+	OpenMenuByKeyboard(index);
+}
+
+int32
+BMenuBar::IndexForAccessLetter(char letter) const
+{
+	char wanted = char(std::tolower(uint8(letter)));
+	std::string taken;
+	for (int32 i = 0; i < CountItems(); i++) {
+		char own = 0;
+		for (const char* c = ItemAt(i)->Label(); *c != '\0' && own == 0; c++) {
+			// Only plain ASCII: a byte of a longer UTF-8 character is no letter.
+			uint8 byte = uint8(*c);
+			if (byte < 0x80 && std::isalnum(byte)
+			    && taken.find(char(std::tolower(byte))) == std::string::npos)
+				own = char(std::tolower(byte));
+		}
+		if (own == 0)
+			continue;
+		if (own == wanted)
+			return i;
+		taken += own;
+	}
+	return -1;
+}
+
+bool
+BMenuBar::MenuKey(char byte, int32 key, uint32 modifiers)
+{
+	constexpr uint32 kHeld = B_SHIFT_KEY | B_COMMAND_KEY | B_OPTION_KEY;
+	if (uint8(byte) == B_FUNCTION_KEY && key == B_F10_KEY && (modifiers & kHeld) == 0) {
+		int32 first = NextMenuIndex(-1, 1);
+		if (fOpener->IsOpen())
+			CloseMenu();
+		else if (first >= 0)
+			OpenMenuByKeyboard(first);
+		return true;
+	}
+	if (!IsMenuAccessKey(byte, modifiers))
+		return false;
+	int32 index = IndexForAccessLetter(byte);
+	if (index >= 0 && !(fOpener->IsOpen() && fOpener->Tag() == index)) {
+		CloseMenu();
+		OpenMenuByKeyboard(index);
+	}
+	return true;
+}
+
+void
 BMenuBar::CloseMenu()
 {
 	fOpener->Close();
@@ -100,6 +181,16 @@ BMenuBar::CloseMenu()
 void
 BMenuBar::MessageReceived(BMessage* message)
 {
+	if (message->what == kMsgMenuOpenerKey) {
+		std::string bytes = message->GetString("bytes", "");
+		if (!fOpener->IsOpen() || bytes.size() != 1)
+			return;
+		if (MenuKey(bytes[0], message->GetInt32("key", 0), message->GetInt32("modifiers", 0)))
+			return;
+		if (bytes[0] == B_LEFT_ARROW || bytes[0] == B_RIGHT_ARROW)
+			MoveToMenu(bytes[0] == B_RIGHT_ARROW ? 1 : -1);
+		return;
+	}
 	if (fOpener->HandleMessage(message)) {
 		if (!fOpener->IsOpen())
 			SetHighlightedIndex(-1);
@@ -159,16 +250,7 @@ BMenuBar::KeyDown(const char* bytes, int32 numBytes)
 		return;
 	}
 	if (numBytes == 1 && (bytes[0] == B_LEFT_ARROW || bytes[0] == B_RIGHT_ARROW)) {
-		int32 count = CountItems();
-		int32 index = fOpener->Tag();
-		for (int32 step = 0; step < count; step++) {
-			index = (index + (bytes[0] == B_RIGHT_ARROW ? 1 : count - 1)) % count;
-			BMenuItem* item = ItemAt(index);
-			if (item->Submenu() != nullptr && item->IsEnabled())
-				break;
-		}
-		CloseMenu();
-		OpenMenu(index);
+		MoveToMenu(bytes[0] == B_RIGHT_ARROW ? 1 : -1);
 		return;
 	}
 	fOpener->ForwardKey(bytes, numBytes);

@@ -31,6 +31,15 @@ public:
 
 	// Opens the menu of the item at index, as a click on its title would.
 	void OpenMenu(int32 index);
+	// Opens it with its first item highlighted, for the keyboard.
+	void OpenMenuByKeyboard(int32 index);
+	// F10 opens the first menu (or closes the open one); Alt with a title's
+	// access letter opens that menu. True when the key was one of those,
+	// also when no title answers to the letter: such keys are never text.
+	bool MenuKey(char byte, int32 key, uint32 modifiers);
+	// The title a letter opens, or -1: each title answers to its first
+	// letter or digit that no title before it took.
+	int32 IndexForAccessLetter(char letter) const;
 	bool IsMenuOpen() const;
 	// The window the open menu shows in, or null.
 	BWindow* OpenMenuWindow() const;
@@ -40,6 +49,9 @@ protected:
 
 private:
 	int32 ItemIndexAt(BPoint where) const;
+	// The next title with an enabled menu in the direction, from index.
+	int32 NextMenuIndex(int32 index, int32 direction) const;
+	void MoveToMenu(int32 direction);
 	void CloseMenu();
 
 	std::unique_ptr<MenuOpener> fOpener;

@@ -187,6 +187,21 @@ MenuWindow::MessageReceived(BMessage* message)
 	}
 }
 
+void
+MenuWindow::UnhandledKeyDown(const char* bytes, int32 numBytes)
+{
+	// Keys reach this window directly when it holds the input focus; the
+	// ones that move between menus belong to the opener.
+	BMessage* current = CurrentMessage();
+	if (current == nullptr || current->what != B_KEY_DOWN)
+		return;
+	BMessage key(kMsgMenuOpenerKey);
+	key.AddString("bytes", std::string(bytes, size_t(numBytes)));
+	key.AddInt32("key", current->GetInt32("key", 0));
+	key.AddInt32("modifiers", current->GetInt32("modifiers", 0));
+	fOpener.SendMessage(&key);
+}
+
 bool
 MenuWindow::QuitRequested()
 {

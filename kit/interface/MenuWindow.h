@@ -21,6 +21,9 @@ enum : uint32 {
 	kMsgMenuKey = FourCC("_mKY"),
 	kMsgMenuClose = FourCC("_mCL"),
 	kMsgMenuDone = FourCC("_mDN"),
+	// A key the open menu did not take, back to the opener ("bytes",
+	// "key", "modifiers"): moving to the next menu, Alt with a letter.
+	kMsgMenuOpenerKey = FourCC("_mOK"),
 };
 
 class MenuWindow : public BWindow {
@@ -49,6 +52,7 @@ public:
 
 	void MessageReceived(BMessage* message) override;
 	bool QuitRequested() override;
+	void UnhandledKeyDown(const char* bytes, int32 numBytes) override;
 	void WindowActivated(bool active) override;
 
 private:

@@ -66,6 +66,40 @@ BScrollView::ScrollBar(orientation direction) const
 	return direction == B_VERTICAL ? fVertical : fHorizontal;
 }
 
+namespace {
+
+// The new start of a visible span [start, end] that shows [low, high],
+// moving it as little as possible; the low end wins when both do not fit.
+float
+SpanShowing(float start, float end, float low, float high)
+{
+	if (high > end)
+		start += high - end;
+	if (low < start)
+		start = low;
+	return start;
+}
+
+} // namespace
+
+void
+BScrollView::ScrollToShow(BRect rect)
+{
+	if (fTarget == nullptr)
+		return;
+	BRect visible = fTarget->Bounds();
+	if (fVertical != nullptr) {
+		float top = SpanShowing(visible.top, visible.bottom, rect.top, rect.bottom);
+		if (top != visible.top)
+			fVertical->SetValue(top);
+	}
+	if (fHorizontal != nullptr) {
+		float left = SpanShowing(visible.left, visible.right, rect.left, rect.right);
+		if (left != visible.left)
+			fHorizontal->SetValue(left);
+	}
+}
+
 void
 BScrollView::Draw(BRect updateRect)
 {

@@ -15,6 +15,9 @@ public:
 	    border_style border = B_FANCY_BORDER);
 
 	BScrollBar* ScrollBar(orientation direction) const;
+	// Scrolls, through the bars so they follow, as little as it takes to
+	// bring the rectangle (target coordinates) into sight.
+	void ScrollToShow(BRect rect);
 	BView* Target() const { return fTarget; }
 	border_style Border() const { return fBorder; }
 

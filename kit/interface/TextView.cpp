@@ -326,9 +326,12 @@ BTextView::AttachedToWindow()
 void
 BTextView::DrawSelection(const TextLayout& layout, float top, float bottom)
 {
+	// Only the field being typed into shows its selection, dimmed while
+	// its window is inactive; the others keep theirs unseen.
+	if (!IsFocus())
+		return;
 	rgb_color highlight = ui_color(B_CONTROL_HIGHLIGHT_COLOR);
-	bool strong = IsFocus() && fActive;
-	SetHighColor(tint_color(highlight, strong ? B_LIGHTEN_1_TINT : B_LIGHTEN_2_TINT));
+	SetHighColor(tint_color(highlight, fActive ? B_LIGHTEN_1_TINT : B_LIGHTEN_2_TINT));
 	// Mixed directions can split one logical selection into several pieces.
 	float x = LineX();
 	for (const auto& [left, right] : layout.Spans(fBuffer.SelectionStart(), fBuffer.SelectionEnd()))
@@ -446,8 +449,22 @@ BTextView::MouseUp(BPoint where)
 	fWordTracking = false;
 	// What the mouse selected becomes the primary selection, as everywhere
 	// on the X desktop, so a middle click elsewhere pastes it.
-	if (selecting && fBuffer.HasSelection())
+	if (selecting)
+		ClaimPrimarySelection();
+}
+
+void
+BTextView::ClaimPrimarySelection()
+{
+	if (fSelectable && fBuffer.HasSelection())
 		DisplayServer::Default()->SetPrimarySelectionText(fBuffer.SelectedText());
+}
+
+void
+BTextView::SelectAllByUser()
+{
+	SelectAll();
+	ClaimPrimarySelection();
 }
 
 bool
@@ -525,6 +542,9 @@ BTextView::HandleMoveKey(char key, uint32 modifiers)
 		fBuffer.MoveCaret(move, extend ? TextBuffer::Extend::kYes : TextBuffer::Extend::kNo);
 	}
 	Changed(Change::kDisplay);
+	// Selecting by keys is selecting too, as on the rest of the desktop.
+	if (extend)
+		ClaimPrimarySelection();
 	return true;
 }
 
@@ -562,7 +582,7 @@ BTextView::HandleCommandKey(char key)
 		Paste(be_clipboard);
 		return true;
 	case 'a':
-		SelectAll();
+		SelectAllByUser();
 		return true;
 	default:
 		return false;
@@ -590,6 +610,10 @@ BTextView::KeyDown(const char* bytes, int32 numBytes)
 	if ((modifiers & B_COMMAND_KEY) != 0) {
 		if (numBytes == 1 && HandleCommandKey(key))
 			return;
+		BView::KeyDown(bytes, numBytes);
+		return;
+	}
+	if (numBytes == 1 && IsMenuAccessKey(key, modifiers)) {
 		BView::KeyDown(bytes, numBytes);
 		return;
 	}
@@ -648,7 +672,7 @@ BTextView::MessageReceived(BMessage* message)
 		Paste(be_clipboard);
 		break;
 	case B_SELECT_ALL:
-		SelectAll();
+		SelectAllByUser();
 		break;
 	case B_INPUT_METHOD_EVENT:
 		HandleInputMethod(message);

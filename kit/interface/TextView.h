@@ -89,6 +89,10 @@ private:
 	int32 CountClicks(BPoint where);
 	bool IsMiddleClick() const;
 	void PastePrimarySelection(BPoint where);
+	// What the user selected, by mouse or keys, becomes the X desktop's
+	// primary selection.
+	void ClaimPrimarySelection();
+	void SelectAllByUser();
 	bool HandleMoveKey(char key, uint32 modifiers);
 	bool HandleCommandKey(char key);
 	void TypeText(const char* bytes, int32 numBytes);

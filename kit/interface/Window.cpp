@@ -46,6 +46,21 @@ LookFor(window_type type)
 	}
 }
 
+// The root of a window's views: what the views hand up ends here and goes
+// to the window.
+class TopView : public BView {
+public:
+	explicit TopView(BRect frame)
+	    : BView(frame, "zem:top", B_FOLLOW_ALL, 0)
+	{ }
+
+	void KeyDown(const char* bytes, int32 numBytes) override
+	{
+		if (Window() != nullptr)
+			Window()->UnhandledKeyDown(bytes, numBytes);
+	}
+};
+
 } // namespace
 
 struct BWindow::SyncState {
@@ -72,7 +87,7 @@ BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags,
     , fWorkspaces(workspace)
     , fSync(std::make_shared<SyncState>())
 {
-	fTopView = new BView(Bounds(), "zem:top", B_FOLLOW_ALL, 0);
+	fTopView = new TopView(Bounds());
 	fTopView->SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
 	fTopView->_Attach(this);
 	_ResizeBuffer(frame.Width(), frame.Height(), SizeSource::kProgram);
@@ -465,12 +480,12 @@ BWindow::_SetFocus(BView* view, bool focus)
 	}
 	if (fFocus == view)
 		return;
-	BView* previous = fFocus;
+	// The view that loses the focus hears of it through its own hook while
+	// it still holds it, so the hook can tell a change and redraw its mark.
+	if (BView* previous = fFocus)
+		previous->MakeFocus(false);
 	fFocus = view;
 	SetPreferredHandler(view);
-	// The view that lost the focus hears of it through its own hook.
-	if (previous != nullptr)
-		previous->MakeFocus(false);
 }
 
 void

@@ -91,6 +91,9 @@ public:
 	// Called by the menus before any of the window's menus opens, and after.
 	virtual void MenusBeginning() { }
 	virtual void MenusEnded() { }
+	// A key that no view took: the focus view and its parents handed it up
+	// (or nothing had the focus). Escape here can mean Cancel.
+	virtual void UnhandledKeyDown(const char* bytes, int32 numBytes) { }
 
 	// Geometry.
 	BRect Frame() const { return fFrame; }
@@ -218,6 +221,8 @@ private:
 	void _UpdateHover(BPoint where);
 	void _SendPointerEvents(BView* view, uint32 what, BPoint where, const BView* skip);
 	void _KeyDown(BMessage* message);
+	// F10 and Alt with a letter for the key menu bar; true when taken.
+	bool _MenuKey(BMessage* message, const std::string& bytes, uint32 modifiers);
 	void _KeyUp(BMessage* message);
 	void _Navigate(NavigationDirection direction);
 	void _Activated(BView* view, bool active);

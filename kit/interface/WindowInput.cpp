@@ -6,6 +6,9 @@
 #include <app/AppDefs.h>
 #include <app/Message.h>
 #include <interface/InterfaceDefs.h>
+#include <interface/MenuBar.h>
+#include <interface/MenuField.h>
+#include <interface/ScrollView.h>
 #include <interface/View.h>
 #include <interface/Window.h>
 
@@ -41,6 +44,19 @@ CollectPointerViews(BView* view, std::vector<BView*>* out)
 		out->push_back(view);
 	for (int32 i = 0; i < view->CountChildren(); i++)
 		CollectPointerViews(view->ChildAt(i), out);
+}
+
+// A view the keyboard reached comes into sight in every scroll view that
+// holds it.
+void
+ScrollIntoSight(BView* view)
+{
+	for (BView* inner = view; inner->Parent() != nullptr; inner = inner->Parent()) {
+		auto* scroller = dynamic_cast<BScrollView*>(inner->Parent());
+		if (scroller == nullptr || scroller->Target() != inner)
+			continue;
+		scroller->ScrollToShow(inner->ConvertFromScreen(view->ConvertToScreen(view->Bounds())));
+	}
 }
 
 } // namespace
@@ -170,11 +186,25 @@ BWindow::_KeyDown(BMessage* message)
 		                                         : NavigationDirection::kForward);
 		return;
 	}
-	BView* target = fFocus;
+	if (_MenuKey(message, bytes, modifiers))
+		return;
+	BView* target = fFocus != nullptr ? fFocus : fTopView;
 	if (bytes[0] == B_ENTER && fDefaultButton != nullptr)
 		target = fDefaultButton;
-	if (target != nullptr)
-		target->KeyDown(bytes.c_str(), int32(bytes.size()));
+	target->KeyDown(bytes.c_str(), int32(bytes.size()));
+}
+
+bool
+BWindow::_MenuKey(BMessage* message, const std::string& bytes, uint32 modifiers)
+{
+	auto* bar = dynamic_cast<BMenuBar*>(fKeyMenuBar);
+	if (bar == nullptr || bytes.size() != 1)
+		return false;
+	// While a pop-up's menu is open its keys are its own; opening a menu of
+	// the bar over it would leave two menus open.
+	if (auto* field = dynamic_cast<BMenuField*>(fFocus); field != nullptr && field->IsMenuOpen())
+		return false;
+	return bar->MenuKey(bytes[0], message->GetInt32("key", 0), modifiers);
 }
 
 void
@@ -206,5 +236,9 @@ BWindow::_Navigate(NavigationDirection direction)
 		next = backward ? count - 1 : 0;
 	else
 		next = (current + (backward ? count - 1 : 1)) % count;
-	views[next]->MakeFocus(true);
+	BView* target = views[next];
+	target->MakeFocus(true);
+	// Only a view that took the focus (and so still is in this window).
+	if (fFocus == target)
+		ScrollIntoSight(target);
 }

@@ -2,6 +2,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
@@ -497,10 +498,16 @@ SdlBackend::_Handle(const SDL_Event& event)
 		// Command-key combinations were sent as keys already.
 		if (SDL_GetModState() & KMOD_CTRL)
 			return;
+		// So was Alt with a key, unless the layout made another character
+		// of it; that one is text, and typing it holds no Alt.
+		if (fAltKey != 0 && event.text.text[1] == '\0'
+		    && std::tolower(uint8(event.text.text[0])) == fAltKey)
+			return;
 		out.type = DisplayEventType::KeyDown;
 		out.surface = _SurfaceFor(event.text.windowID);
 		out.bytes = event.text.text;
-		out.modifiers = Modifiers(SDL_GetModState());
+		out.modifiers = Modifiers(SDL_GetModState())
+		    & ~uint32(B_OPTION_KEY | B_LEFT_OPTION_KEY | B_RIGHT_OPTION_KEY);
 		break;
 	case SDL_DROPBEGIN:
 	case SDL_DROPFILE:
@@ -646,6 +653,11 @@ SdlBackend::_HandleKey(const SDL_Event& event)
 	SDL_Keycode sym = event.key.keysym.sym;
 	uint8 byte = KeyByte(sym);
 	bool command = (event.key.keysym.mod & KMOD_CTRL) != 0;
+	// Alt with a key reaches the menus; AltGr (the mode key) types.
+	uint16 mod = event.key.keysym.mod;
+	bool menuAlt = (mod & KMOD_ALT) != 0 && (mod & KMOD_MODE) == 0 && !command;
+	if (down)
+		fAltKey = menuAlt && sym > ' ' && sym < 127 ? char(sym) : 0;
 	DisplayEvent out;
 	out.surface = _SurfaceFor(event.key.windowID);
 	out.modifiers = Modifiers(event.key.keysym.mod);
@@ -653,9 +665,9 @@ SdlBackend::_HandleKey(const SDL_Event& event)
 	out.type = down ? DisplayEventType::KeyDown : DisplayEventType::KeyUp;
 	if (byte != 0) {
 		out.bytes = std::string(1, char(byte));
-	} else if (sym > 0 && sym < 128 && (command || !down)) {
-		// Text keys type through SDL_TEXTINPUT; with the command key they
-		// come here, as the plain lower-case character.
+	} else if (sym > 0 && sym < 128 && (command || menuAlt || !down)) {
+		// Text keys type through SDL_TEXTINPUT; with the command key or Alt
+		// they come here, as the plain lower-case character.
 		out.bytes = std::string(1, char(sym));
 	} else {
 		return;

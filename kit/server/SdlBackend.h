@@ -75,4 +75,6 @@ private:
 	uint32 fButtons = 0;
 	// The files of the drop under way, sent whole once it completes.
 	std::vector<std::string> fDropped;
+	// The key pressed last with Alt for the menus, whose text is not typed.
+	char fAltKey = 0;
 };

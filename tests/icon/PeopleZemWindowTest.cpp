@@ -4,6 +4,7 @@
 #include "icon/PeopleZemWindow.h"
 
 #include <app/AppDefs.h>
+#include <interface/InterfaceDefs.h>
 
 #include "PeopleZemViewTestSupport.h"
 #include "base/MessageCodes.h"
@@ -232,6 +233,16 @@ TEST_F(PeopleZemWindowTest, CancelAndTheCloseBoxEachReportTheEndOnce)
 		ExpectReports(window, 0, 1);
 		EXPECT_EQ(fModel.HaveIcon(), false) << "the given model was touched";
 	}
+}
+
+TEST_F(PeopleZemWindowTest, EscapeIsCancel)
+{
+	PeopleZemWindow* window = Open();
+	// With a pick made first, so there is something Escape must throw away.
+	Click(window, CellPoint(35));
+	fBackend->InjectKey(Surface(window), std::string(1, B_ESCAPE));
+	ExpectReports(window, 0, 1);
+	EXPECT_EQ(fModel.HaveIcon(), false) << "the given model was touched";
 }
 
 TEST_F(PeopleZemWindowTest, OkAndCancelBackToBackReportOnlyOnce)

@@ -14,6 +14,7 @@
 #include <interface/FilePanelWindow.h>
 #include <interface/InterfaceDefs.h>
 #include <interface/MenuBar.h>
+#include <interface/MenuField.h>
 #include <interface/MenuItem.h>
 #include <interface/TextView.h>
 #include <storage/Directory.h>
@@ -98,15 +99,18 @@ struct ItemRow {
 	const char* label;
 	uint32 what;
 	char shortcut;
+	// Held with Ctrl besides the key.
+	uint32 modifiers = 0;
 };
 
 TEST_F(PeopleWindowTest, TheMenusHoldTheirItemsInOrder)
 {
 	PeopleWindow* window = OpenWindow();
-	const ItemRow file[] = { { "New Person", kMsgNewPerson, 0 }, { "Close", B_QUIT_REQUESTED, 0 },
-		{ nullptr, 0, 0 }, { "Save", kMsgSave, 'S' }, { "Save As...", kMsgSaveAs, 0 },
-		{ "Revert", kMsgRevert, 'R' }, { nullptr, 0, 0 }, { "Quit", B_QUIT_REQUESTED, 'Q' },
-		{ nullptr, 0, 0 }, { "Import vCard...", PeopleWindow::kMsgImportVCard, 0 },
+	const ItemRow file[] = { { "New Person", kMsgNewPerson, 'N' },
+		{ "Close", B_QUIT_REQUESTED, 'W' }, { nullptr, 0, 0 }, { "Save", kMsgSave, 'S' },
+		{ "Save As...", kMsgSaveAs, 'S', B_SHIFT_KEY }, { "Revert", kMsgRevert, 'R' },
+		{ nullptr, 0, 0 }, { "Quit", B_QUIT_REQUESTED, 'Q' }, { nullptr, 0, 0 },
+		{ "Import vCard...", PeopleWindow::kMsgImportVCard, 0 },
 		{ "Export vCard...", PeopleWindow::kMsgExportVCard, 0 } };
 	const ItemRow edit[] = { { "Undo", kMsgUndo, 'Z' }, { nullptr, 0, 0 }, { "Cut", B_CUT, 'X' },
 		{ "Copy", B_COPY, 'C' }, { "Paste", B_PASTE, 'V' }, { "Select All", kMsgSelectAll, 'A' } };
@@ -135,7 +139,10 @@ TEST_F(PeopleWindowTest, TheMenusHoldTheirItemsInOrder)
 					continue;
 				EXPECT_STREQ(item->Label(), row.label);
 				EXPECT_EQ(item->Command(), row.what);
-				EXPECT_EQ(item->Shortcut(), row.shortcut);
+				uint32 modifiers = 0;
+				EXPECT_EQ(item->Shortcut(&modifiers), row.shortcut);
+				if (row.shortcut != 0)
+					EXPECT_EQ(modifiers, B_COMMAND_KEY | row.modifiers);
 			}
 		}
 		// New Person goes to the application, the editing commands to the
@@ -438,6 +445,104 @@ TEST_F(PeopleWindowTest, AnswersWithoutFolderChangeNothing)
 	headless::Flush(window);
 	EXPECT_EQ(Title(window), "New Person");
 	EXPECT_FALSE(std::filesystem::exists(Home() + "/Jane"));
+}
+
+} // namespace
+
+namespace {
+
+using namespace person_test;
+
+const uint32 kCtrl = B_COMMAND_KEY | B_CONTROL_KEY;
+
+class PeopleWindowKeysTest : public PersonFixture {
+protected:
+	std::string Field(PeopleWindow* window, int32 index)
+	{
+		return Locked(window, [&] { return std::string(window->View()->GetField(index)); });
+	}
+
+	void Type(PeopleWindow* window, const std::string& bytes, uint32 modifiers = 0)
+	{
+		headless::Start()->InjectKey(headless::Surface(window), bytes, modifiers);
+		headless::Flush(window);
+		headless::Flush(window);
+	}
+
+	TestReaper fReaper { 60, "a person window keys test" };
+};
+
+// Typing at once goes to the name field, in a new window and in one that
+// shows a file; with the name hidden, to the first field shown.
+TEST_F(PeopleWindowKeysTest, TypingRightAfterOpeningGoesToTheFirstField)
+{
+	std::string path = MakePersonFile("people/Ann", { { "META:name", "Ann" } });
+	for (std::string file : { std::string(), path }) {
+		SCOPED_TRACE(file.empty() ? "a new person" : file);
+		PeopleWindow* window = OpenWindow(file);
+		Type(window, "Bo");
+		EXPECT_EQ(Field(window, kFieldName), file.empty() ? "Bo" : "AnnBo");
+		headless::Quit(window);
+	}
+	gPrefs->fFieldVisibility[kFieldName] = false;
+	PeopleWindow* window = OpenWindow();
+	Type(window, "Co");
+	EXPECT_EQ(Field(window, kFieldName), "");
+	EXPECT_EQ(Field(window, kFieldNickname), "Co");
+	gPrefs->fFieldVisibility[kFieldName] = true;
+	headless::Quit(window);
+}
+
+TEST_F(PeopleWindowKeysTest, CtrlShiftSOpensTheSavePanelAndCtrlWCloses)
+{
+	PeopleWindow* window = OpenWindow();
+	Type(window, "s", kCtrl | B_SHIFT_KEY);
+	EXPECT_TRUE(Locked(window,
+	    [&] { return window->SavePanel() != nullptr && window->SavePanel()->IsShowing(); }));
+	BMessenger messenger(window);
+	// The window closes: nothing waits on it but the end.
+	headless::Start()->InjectKey(headless::Surface(window), "w", kCtrl);
+	EXPECT_TRUE(WaitGone(messenger));
+}
+
+TEST_F(PeopleWindowKeysTest, AltWithAMenusLetterOpensItAndTypesNothing)
+{
+	PeopleWindow* window = OpenWindow();
+	Type(window, "e", B_OPTION_KEY);
+	EXPECT_TRUE(Locked(window, [&] { return window->MenuBar()->IsMenuOpen(); }));
+	EXPECT_EQ(Locked(window, [&] { return window->MenuBar()->HighlightedIndex(); }), 1);
+	Type(window, std::string(1, B_ESCAPE));
+	EXPECT_TRUE(WaitUntil(
+	    [&] { return !Locked(window, [&] { return window->MenuBar()->IsMenuOpen(); }); }));
+	Type(window, "x");
+	EXPECT_EQ(Field(window, kFieldName), "x");
+	headless::Quit(window);
+}
+
+} // namespace
+
+namespace {
+
+using namespace person_test;
+
+TEST_F(PeopleWindowKeysTest, SpaceOpensTheFocusedGroupButtonAndAltLeavesItsMenuAlone)
+{
+	PeopleWindow* window = OpenWindow();
+	BMenuField* group = Locked(window, [&] {
+		BMenuField* field = window->View()->GroupField();
+		field->MakeFocus(true);
+		return field;
+	});
+	ASSERT_NE(group, nullptr);
+	Type(window, std::string(1, B_SPACE));
+	ASSERT_TRUE(Locked(window, [&] { return group->IsMenuOpen(); }));
+	// Alt with a title's letter while the group menu is open opens no
+	// second menu.
+	Type(window, "f", B_OPTION_KEY);
+	EXPECT_FALSE(Locked(window, [&] { return window->MenuBar()->IsMenuOpen(); }));
+	Type(window, std::string(1, B_ESCAPE));
+	EXPECT_TRUE(WaitUntil([&] { return !Locked(window, [&] { return group->IsMenuOpen(); }); }));
+	headless::Quit(window);
 }
 
 } // namespace

@@ -24,6 +24,7 @@
 #include <interface/Box.h>
 #include <interface/CheckBox.h>
 #include <interface/Font.h>
+#include <interface/InterfaceDefs.h>
 #include <interface/Menu.h>
 #include <interface/MenuField.h>
 #include <interface/MenuItem.h>
@@ -383,24 +384,82 @@ TEST_F(PrefWindowTest, CancelAndTheCloseBoxChangeNothing)
 {
 	LoadLanguage(kTestLanguage);
 	const Choices before = CurrentChoices();
-	for (bool closeBox : { false, true }) {
+	for (std::string way : { "Cancel", "close box", "Escape" }) {
 		PrefWindow* window = Open();
 		BMessenger messenger = fMessenger;
 		// An edited language file shows only if the window reloaded it.
 		WriteLanguage(kTestLanguage, LanguageBytes("Edited"));
 		Choose(window, fView->LanguageField(), 0);
+		Choose(window, fView->LabelSourceField(), 1);
+		// The last click leaves a check box with the focus; Escape travels
+		// up from there.
 		for (int32 index : { 0, 2, 4 })
 			ClickCheckBox(window, index);
-		Choose(window, fView->LabelSourceField(), 1);
-		if (closeBox)
+		if (way == "close box")
 			headless::Start()->InjectClose(headless::Surface(window));
+		else if (way == "Escape")
+			headless::Start()->InjectKey(headless::Surface(window), std::string(1, B_ESCAPE));
 		else
 			ClickButton(window, "cancelpb");
-		ASSERT_TRUE(WaitUntilGone(messenger)) << (closeBox ? "close box" : "Cancel");
-		EXPECT_EQ(CurrentChoices(), before) << (closeBox ? "close box" : "Cancel");
+		ASSERT_TRUE(WaitUntilGone(messenger)) << way;
+		EXPECT_EQ(CurrentChoices(), before) << way;
 		WriteLanguage(kTestLanguage, LanguageBytes("T"));
 	}
 	EXPECT_EQ(fAppLog.Count(kMsgTranslate), 0);
+}
+
+// Space and Enter open a focused pop-up's menu; Escape then closes only
+// the menu, and the window stays.
+TEST_F(PrefWindowTest, KeysOpenAFocusedPopUpAndEscapeClosesOnlyItsMenu)
+{
+	PrefWindow* window = Open();
+	BMenuField* field = fView->LanguageField();
+	for (char key : { char(B_SPACE), char(B_ENTER) }) {
+		SCOPED_TRACE(key == B_SPACE ? "Space" : "Enter");
+		Locked(window, [&] {
+			field->MakeFocus(true);
+			return 0;
+		});
+		headless::Start()->InjectKey(headless::Surface(window), std::string(1, key));
+		headless::Flush(window);
+		BWindow* menuWindow = Locked(window, [&] { return field->OpenMenuWindow(); });
+		ASSERT_NE(menuWindow, nullptr);
+		headless::Flush(menuWindow);
+		headless::Start()->InjectKey(headless::Surface(window), std::string(1, B_ESCAPE));
+		EXPECT_TRUE(
+		    WaitUntil([&] { return !Locked(window, [&] { return field->IsMenuOpen(); }); }));
+		headless::Flush(window);
+		EXPECT_TRUE(fMessenger.IsValid());
+	}
+}
+
+// Tab from box to box scrolls the column so the focused box shows whole.
+TEST_F(PrefWindowTest, TabScrollsTheFocusedCheckBoxIntoSight)
+{
+	PrefWindow* window = Open();
+	ClickCheckBox(window, 0);
+	BView* column = Locked(window, [&] { return fView->CheckBoxColumn(); });
+	BScrollBar* bar = Locked(window, [&] { return fView->CheckBoxScrollBar(); });
+	auto expectShown = [&](int32 index) {
+		Locked(window, [&] {
+			BCheckBox* box = CheckBox(window, index);
+			EXPECT_TRUE(box->IsFocus()) << index;
+			BRect visible = column->Bounds();
+			EXPECT_GE(box->Frame().top, visible.top) << index;
+			EXPECT_LE(box->Frame().bottom, visible.bottom) << index;
+			EXPECT_EQ(bar->Value(), visible.top) << index;
+		});
+	};
+	for (int32 index = 1; index <= kPersonFieldCount; index++) {
+		headless::Start()->InjectKey(headless::Surface(window), std::string(1, B_TAB));
+		headless::Flush(window);
+		expectShown(index);
+	}
+	for (int32 index = kPersonFieldCount - 1; index >= 0; index--) {
+		headless::Start()->InjectKey(headless::Surface(window), std::string(1, B_TAB), B_SHIFT_KEY);
+		headless::Flush(window);
+		expectShown(index);
+	}
 }
 
 TEST_F(PrefWindowTest, OkWithoutChangesReloadsTheLanguageAndAsksForTranslation)

@@ -134,9 +134,14 @@ TEST(LooperTest, RoutingPrefersTheNamedHandlerThenThePreferredThenTheLooper)
 		        looper->Lock();
 		        looper->SetPreferredHandler(preferred);
 		        looper->Unlock();
-		        return looper->PostMessage(&message);
+		        return looper->PostMessage(&message, nullptr);
 		    },
 		    "preferred" },
+		// A window's focus view is its preferred handler: what the window
+		// posts to itself must not end up there.
+		{ "post, preferred set", [&] { return looper->PostMessage(&message); }, "looper" },
+		{ "post a command, preferred set", [&] { return looper->PostMessage(kMsgPing); },
+		    "looper" },
 		{ "messenger to handler", [&] { return BMessenger(named).SendMessage(&message); },
 		    "named" },
 		{ "messenger to looper", [&] { return BMessenger(looper).SendMessage(&message); },

@@ -174,7 +174,9 @@ INSTANTIATE_TEST_SUITE_P(Table, TextControlKeys,
         KeyCase { "CtrlLeftJumpsWord", "one two", 7, 7, -1, kLeft, B_COMMAND_KEY | B_CONTROL_KEY,
             "one two", 4, 4 },
         KeyCase { "SelectAllByCtrlA", "hello", 2, 2, -1, "a", B_COMMAND_KEY | B_CONTROL_KEY,
-            "hello", 0, 5 }),
+            "hello", 0, 5 },
+        // Alt with a letter is for the menus, also where no menu bar is.
+        KeyCase { "AltLetterTypesNothing", "ab", 2, 2, -1, "f", B_OPTION_KEY, "ab", 2, 2 }),
     [](const testing::TestParamInfo<KeyCase>& info) { return info.param.name; });
 
 TEST_F(TextControlTest, ClickPastTheEndPutsTheCaretAtTheEnd)
@@ -237,6 +239,48 @@ TEST_F(TextControlTest, MouseSelectionIsThePrimarySelectionAndAMiddleClickPastes
 	EXPECT_EQ(Text(), "abcdefghXY");
 	// The paste is an edit by the user.
 	EXPECT_EQ(fWindow->log.Count(kMsgModified, 1), 1);
+}
+
+struct PrimaryCase {
+	const char* name;
+	int32 caret;
+	const char* bytes;
+	uint32 modifiers;
+	// What the primary selection holds afterwards; it starts as "before".
+	const char* expected;
+};
+
+// Selecting by keys is selecting too: it also sets the primary selection,
+// and merely moving the caret leaves it alone.
+TEST_F(TextControlTest, KeyboardSelectionIsThePrimarySelection)
+{
+	const PrimaryCase cases[] = {
+		{ "ShiftRight", 1, kRight, B_SHIFT_KEY, "e" },
+		{ "ShiftEnd", 2, kEnd, B_SHIFT_KEY, "llo world" },
+		{ "CtrlShiftLeft", 11, kLeft, B_SHIFT_KEY | B_COMMAND_KEY | B_CONTROL_KEY, "world" },
+		{ "CtrlA", 3, "a", B_COMMAND_KEY | B_CONTROL_KEY, "hello world" },
+		{ "RightAlone", 1, kRight, 0, "before" },
+		{ "ShiftHomeAtTheStart", 0, kHome, B_SHIFT_KEY, "before" },
+	};
+	for (const PrimaryCase& c : cases) {
+		SCOPED_TRACE(c.name);
+		SetText("hello world");
+		Select(c.caret, c.caret);
+		DisplayServer::Default()->SetPrimarySelectionText("before");
+		Key(fWindow, c.bytes, c.modifiers);
+		std::string primary;
+		ASSERT_EQ(DisplayServer::Default()->GetPrimarySelectionText(&primary), B_OK);
+		EXPECT_EQ(primary, c.expected);
+	}
+	// Select All sent as a message, as a menu item does.
+	SetText("by message");
+	DisplayServer::Default()->SetPrimarySelectionText("before");
+	BMessage selectAll(B_SELECT_ALL);
+	fWindow->PostMessage(&selectAll, fText);
+	headless::Flush(fWindow);
+	std::string primary;
+	ASSERT_EQ(DisplayServer::Default()->GetPrimarySelectionText(&primary), B_OK);
+	EXPECT_EQ(primary, "by message");
 }
 
 TEST_F(TextControlTest, ModificationOnUserEditsButNotOnSetText)
