@@ -141,8 +141,9 @@ TEST_F(PeopleWindowTest, TheMenusHoldTheirItemsInOrder)
 				EXPECT_EQ(item->Command(), row.what);
 				uint32 modifiers = 0;
 				EXPECT_EQ(item->Shortcut(&modifiers), row.shortcut);
-				if (row.shortcut != 0)
+				if (row.shortcut != 0) {
 					EXPECT_EQ(modifiers, B_COMMAND_KEY | row.modifiers);
+				}
 			}
 		}
 		// New Person goes to the application, the editing commands to the
