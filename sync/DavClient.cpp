@@ -2,10 +2,9 @@
 
 #include <cctype>
 #include <cstring>
+#include <curl/curl.h>
 #include <memory>
 #include <thread>
-
-#include <curl/curl.h>
 
 namespace {
 
@@ -221,6 +220,9 @@ DavClient::SendOnce(const std::string& method, const std::string& url,
 	std::unique_ptr<curl_slist, ListFree> list;
 	for (const std::string& header : headers)
 		list.reset(curl_slist_append(list.release(), header.c_str()));
+	// No wait for "100 Continue" before a body: every request is small
+	// and goes to a server that takes it.
+	list.reset(curl_slist_append(list.release(), "Expect:"));
 	Sink sink { &answer->body };
 	char error[CURL_ERROR_SIZE] = {};
 	curl_easy_setopt(fCurl, CURLOPT_URL, url.c_str());

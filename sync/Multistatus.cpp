@@ -1,10 +1,9 @@
 #include "sync/Multistatus.h"
 
 #include <cstring>
-#include <memory>
-
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <memory>
 
 namespace {
 
@@ -64,15 +63,16 @@ InnerHref(const xmlNode* property)
 	return property == nullptr ? std::string() : Trimmed(Text(Child(property, kDav, "href")));
 }
 
+// Some servers leave out the report element around the report's name.
 void
 ReadReports(const xmlNode* set, DavProperties* properties)
 {
 	for (const xmlNode* supported = set->children; supported != nullptr;
 	     supported = supported->next) {
-		const xmlNode* report = Is(supported, kDav, "supported-report")
-		    ? Child(supported, kDav, "report")
-		    : nullptr;
-		if (report != nullptr && Child(report, kDav, "sync-collection") != nullptr)
+		if (!Is(supported, kDav, "supported-report"))
+			continue;
+		const xmlNode* report = Child(supported, kDav, "report");
+		if (Child(report != nullptr ? report : supported, kDav, "sync-collection") != nullptr)
 			properties->syncCollection = true;
 	}
 }
