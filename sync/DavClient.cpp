@@ -22,6 +22,29 @@ struct Sink {
 	bool tooLarge = false;
 };
 
+// Notes when bytes last moved either way, so a server that goes silent
+// is given up after the timeout however much came before.
+struct Watch {
+	std::chrono::steady_clock::duration limit;
+	std::chrono::steady_clock::time_point moved = std::chrono::steady_clock::now();
+	curl_off_t bytes = 0;
+	bool stalled = false;
+};
+
+int
+Progress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded)
+{
+	Watch* watch = static_cast<Watch*>(user);
+	auto now = std::chrono::steady_clock::now();
+	if (downloaded + uploaded != watch->bytes) {
+		watch->bytes = downloaded + uploaded;
+		watch->moved = now;
+		return 0;
+	}
+	watch->stalled = now - watch->moved >= watch->limit;
+	return watch->stalled ? 1 : 0;
+}
+
 std::string
 Part(CURLU* url, CURLUPart part, unsigned int flags = 0)
 {
@@ -247,9 +270,10 @@ DavClient::SendOnce(const std::string& method, const std::string& url,
 		curl_easy_setopt(fCurl, CURLOPT_CAINFO, fConfig.caFile.c_str());
 	curl_easy_setopt(fCurl, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_2TLS));
 	curl_easy_setopt(fCurl, CURLOPT_CONNECTTIMEOUT, long(fConfig.timeoutSeconds));
-	// A server that sends nothing for the timeout has stalled.
-	curl_easy_setopt(fCurl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-	curl_easy_setopt(fCurl, CURLOPT_LOW_SPEED_TIME, long(fConfig.timeoutSeconds));
+	Watch watch { std::chrono::seconds(fConfig.timeoutSeconds) };
+	curl_easy_setopt(fCurl, CURLOPT_NOPROGRESS, 0L);
+	curl_easy_setopt(fCurl, CURLOPT_XFERINFOFUNCTION, Progress);
+	curl_easy_setopt(fCurl, CURLOPT_XFERINFODATA, &watch);
 	curl_easy_setopt(fCurl, CURLOPT_ACCEPT_ENCODING, "");
 	curl_easy_setopt(fCurl, CURLOPT_USERAGENT, "People.zem");
 	if (!fConfig.user.empty()) {
@@ -264,6 +288,12 @@ DavClient::SendOnce(const std::string& method, const std::string& url,
 	curl_easy_setopt(fCurl, CURLOPT_ERRORBUFFER, nullptr);
 	if (sink.tooLarge) {
 		*problem = "the server's answer to " + method + " " + url + " is too large";
+		return false;
+	}
+	if (watch.stalled) {
+		*transient = true;
+		*problem = "no answer from " + Origin(url) + " to " + method + " for "
+		    + std::to_string(fConfig.timeoutSeconds) + " seconds";
 		return false;
 	}
 	if (code != CURLE_OK) {

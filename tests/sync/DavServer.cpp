@@ -80,7 +80,10 @@ DavServer::Book() const
 bool
 DavServer::Start(std::string* problem)
 {
-	fPort = FreePort();
+	// Again on the same port and storage after Stop.
+	bool again = fPort != 0;
+	if (!again)
+		fPort = FreePort();
 	std::string log = fFolder / "server.log";
 	std::vector<std::string> argv;
 	if (fKind == Kind::kRadicale) {
@@ -93,8 +96,8 @@ DavServer::Start(std::string* problem)
 		        + "\n[rights]\ntype = owner_only\n[logging]\nlevel = warning\n");
 		argv = { "radicale", "--config", config };
 	} else {
-		argv = { "xandikos", "--defaults", "-d", fFolder.MakeFolder("storage"), "-l", "127.0.0.1",
-			"-p", std::to_string(fPort) };
+		argv = { "xandikos", again ? "--autocreate" : "--defaults", "-d",
+			fFolder.MakeFolder("storage"), "-l", "127.0.0.1", "-p", std::to_string(fPort) };
 	}
 	// Without a home of its own the server would read the user's settings.
 	std::vector<std::string> environment
@@ -107,7 +110,7 @@ DavServer::Start(std::string* problem)
 		*problem = std::string(argv[0]) + " does not answer: " + Slurp(log);
 		return false;
 	}
-	return fKind == Kind::kXandikos || MakeBook(problem);
+	return again || fKind == Kind::kXandikos || MakeBook(problem);
 }
 
 bool

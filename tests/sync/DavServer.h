@@ -21,6 +21,7 @@ public:
 	static bool Installed(Kind kind) { return ChildProcess::Installed(Program(kind)); }
 
 	// False with the server's log in problem when it does not answer.
+	// After Stop it starts again on the same port and storage.
 	bool Start(std::string* problem);
 	void Stop() { fProcess.Stop(); }
 
