@@ -1,5 +1,6 @@
 #include "sync/DavClient.h"
 
+#include <arpa/inet.h>
 #include <cctype>
 #include <cstring>
 #include <curl/curl.h>
@@ -65,11 +66,16 @@ Parsed(const std::string& text)
 	return url;
 }
 
+// Only a literal address can be trusted to stay on this machine (and
+// "localhost", which resolvers keep there); a name such as
+// 127.0.0.1.example.org can point anywhere.
 bool
 IsLoopback(const std::string& host)
 {
-	return host == "localhost" || host.compare(0, 4, "127.") == 0 || host == "[::1]"
-	    || host == "::1";
+	struct in_addr address;
+	if (inet_pton(AF_INET, host.c_str(), &address) == 1)
+		return (ntohl(address.s_addr) >> 24) == 127;
+	return host == "localhost" || host == "[::1]" || host == "::1";
 }
 
 // Scheme, host and port: what a redirect may not change.
