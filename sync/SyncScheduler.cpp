@@ -5,6 +5,8 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <storage/FindDirectory.h>
+
 namespace {
 
 constexpr uint32_t kFolderEvents
@@ -43,8 +45,6 @@ SyncScheduler::Start()
 	if (fWake < 0)
 		return false;
 	fWatch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-	if (fWatch >= 0 && !fFolder.empty())
-		inotify_add_watch(fWatch, fFolder.c_str(), kFolderEvents);
 	fThread = std::thread([this] { Loop(); });
 	return true;
 }
@@ -114,6 +114,10 @@ SyncScheduler::RunSync()
 void
 SyncScheduler::Loop()
 {
+	// The folder is made here, off the caller's thread, so that it can be
+	// watched before the first sync fills it.
+	if (fWatch >= 0 && !fFolder.empty() && create_directory(fFolder.c_str(), 0777) == B_OK)
+		inotify_add_watch(fWatch, fFolder.c_str(), kFolderEvents);
 	Clock::time_point periodic = Clock::now();
 	while (true) {
 		Clock::time_point due;
