@@ -84,6 +84,8 @@ TEST_F(SyncFaultTest, ACardChangedOnTheServerWhileSendingIsMergedAndSentAgain)
 		return Action();
 	});
 	fA.Sync();
+	// Taking the rule's lock orders what the rule did before what follows.
+	fProxy->SetRule(nullptr);
 	EXPECT_EQ(puts, 2);
 	fB.Sync();
 	for (SyncHome* home : { &fA, &fB }) {
@@ -153,9 +155,9 @@ TEST_F(SyncFaultTest, TheServerStoppedMidwayLeavesNoDuplicates)
 	});
 	ChildResult failed = FailingSync(fA);
 	EXPECT_TRUE(Has(failed.errors, "no answer from")) << failed.errors;
+	fProxy->SetRule(nullptr);
 	std::string problem;
 	ASSERT_TRUE(fServer.Start(&problem)) << problem;
-	fProxy->SetRule(nullptr);
 	fA.Sync();
 	EXPECT_EQ(fServer.Cards().size(), 5u);
 	EXPECT_EQ(fA.Files().size(), 5u);
