@@ -78,6 +78,7 @@ SyncEngine::Prepare(std::string* problem)
 		fSummary->problems.push_back(damage + "; both sides are compared afresh");
 		fState = SyncState();
 	}
+	fLoaded = fState.Encode();
 	if (fState.url != fConfig.url || fState.folder != fConfig.folder) {
 		fState = SyncState();
 		fState.url = fConfig.url;
@@ -90,8 +91,7 @@ SyncEngine::Prepare(std::string* problem)
 }
 
 bool
-SyncEngine::ReadRemote(
-    RemoteChanges* changes, std::vector<RemoteCard>* cards, std::string* problem)
+SyncEngine::ReadRemote(RemoteChanges* changes, std::vector<RemoteCard>* cards, std::string* problem)
 {
 	if (!fBook.Changes(fState.book, fState.syncCollection, fState.token, changes, problem))
 		return false;
@@ -157,20 +157,20 @@ SyncEngine::KeepConflict(const ContactRecord& remote)
 {
 	ContactRecord copy = remote;
 	copy.uid = VCardMapping::NewUid();
-	std::string name = remote.fields[kFieldName].empty() ? "Unnamed contact"
-	                                                     : remote.fields[kFieldName];
+	std::string name
+	    = remote.fields[kFieldName].empty() ? "Unnamed contact" : remote.fields[kFieldName];
 	std::string fileName = PersonFileName(name, 200) + " (conflict " + Today() + ")";
 	fSummary->conflicts++;
-	fLocal.Write(copy, fileName, [this, uid = copy.uid](const LocalContact* written,
-	                                 const std::string& problem) {
-		if (written == nullptr) {
-			fSummary->problems.push_back("the server's version cannot be kept: " + problem);
-			return;
-		}
-		fLocals[uid] = *written;
-		fClaimed.insert(uid);
-		fUploads.push_back(Upload { uid, NewHref(uid), std::string() });
-	});
+	fLocal.Write(copy, fileName,
+	    [this, uid = copy.uid](const LocalContact* written, const std::string& problem) {
+		    if (written == nullptr) {
+			    fSummary->problems.push_back("the server's version cannot be kept: " + problem);
+			    return;
+		    }
+		    fLocals[uid] = *written;
+		    fClaimed.insert(uid);
+		    fUploads.push_back(Upload { uid, NewHref(uid), std::string() });
+	    });
 }
 
 // A contact both sides have: merged against the last sync (base), or
@@ -286,8 +286,8 @@ SyncEngine::ApplyEntry(const std::string& href, const RemoteChanges& changes,
 		}
 		status_t status = fLocal.Trash(*local);
 		if (status != B_OK) {
-			fSummary->problems.push_back(local->path + ": cannot go to the trash: "
-			    + BStatusString(status));
+			fSummary->problems.push_back(
+			    local->path + ": cannot go to the trash: " + BStatusString(status));
 			return;
 		}
 		fSummary->deleted++;
@@ -469,7 +469,8 @@ SyncEngine::Run(SyncSummary* summary, std::string* problem)
 		if (!Aborted() && summary->problems.empty())
 			fState.token = changes.token;
 	}
-	status_t saved = fState.Save(fStatePath);
+	// A sync that changes nothing writes nothing.
+	status_t saved = fState.Encode() == fLoaded ? B_OK : fState.Save(fStatePath);
 	if (!listed)
 		return false;
 	if (Aborted()) {

@@ -81,6 +81,8 @@ private:
 	LocalFolder fLocal;
 	const rgb_color* fPalette;
 	SyncState fState;
+	// The state as it was read.
+	std::string fLoaded;
 	std::map<std::string, LocalContact> fLocals;
 	std::set<std::string> fClaimed;
 	std::vector<Upload> fUploads;
