@@ -38,7 +38,7 @@ namespace {
 
 constexpr uint32 kWindowFlags = B_NOT_RESIZABLE | B_NOT_ZOOMABLE | B_ASYNCHRONOUS_CONTROLS;
 const char* const kLanguageFolderLabel = "Create Language Folder";
-constexpr int32 kLanguageFolderPosition = 2;
+constexpr int32 kLanguageFolderPosition = 3;
 
 // The label keys by position; null marks a separator.
 const char* const kFileKeys[] = { "New Person", "Close", nullptr, "Save", "Save As", "Revert",

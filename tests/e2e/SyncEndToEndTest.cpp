@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 
 #include "EndToEndFixture.h"
-#include "app/VCardCommand.h"
+#include "cards/PersonIcons.h"
 #include "icon/PeopleBitmapCreator.h"
 #include "sync/DavServer.h"
 #include "vcard/VCardImporter.h"
@@ -49,8 +49,8 @@ TEST_F(SyncEndToEnd, TheRunningProgramSyncsAfterItsFirstWindowAndAfterAChange)
 	std::string people = Home() + "/people";
 	ASSERT_TRUE(WaitUntil([&] { return Exists(people + "/Cy Dee"); })) << Describe();
 
-	VCardImporter importer(people, VCardCommand::IconBytes(PeopleBitmapCreator::kLargeIcon),
-	    VCardCommand::IconBytes(PeopleBitmapCreator::kSmallIcon));
+	VCardImporter importer(people, PersonIcons::DefaultIndices(PeopleBitmapCreator::kLargeIcon),
+	    PersonIcons::DefaultIndices(PeopleBitmapCreator::kSmallIcon));
 	ASSERT_EQ(importer.Scan(), B_OK);
 	importer.Import("BEGIN:VCARD\r\nVERSION:4.0\r\nUID:di\r\nFN:Di Ek\r\nEND:VCARD\r\n",
 	    [](const ImportOutcome& outcome) {

@@ -6,8 +6,8 @@
 
 #include <storage/AttributeTransaction.h>
 
-#include "app/VCardCommand.h"
 #include "base/PersonFields.h"
+#include "cards/PersonIcons.h"
 #include "icon/PeopleBitmapCreator.h"
 #include "vcard/ContactFile.h"
 #include "vcard/VCardImporter.h"
@@ -71,8 +71,8 @@ SyncHome::Sync() const
 std::string
 SyncHome::Add(const std::string& card)
 {
-	VCardImporter importer(People(), VCardCommand::IconBytes(PeopleBitmapCreator::kLargeIcon),
-	    VCardCommand::IconBytes(PeopleBitmapCreator::kSmallIcon));
+	VCardImporter importer(People(), PersonIcons::DefaultIndices(PeopleBitmapCreator::kLargeIcon),
+	    PersonIcons::DefaultIndices(PeopleBitmapCreator::kSmallIcon));
 	EXPECT_EQ(importer.Scan(), B_OK);
 	std::string path;
 	importer.Import(card, [&](const ImportOutcome& outcome) {
