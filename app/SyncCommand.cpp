@@ -31,8 +31,8 @@ SyncCommand::SyncOnce(const std::string& configPath, SyncSummary* summary, std::
 		return false;
 	std::string password;
 	if (!config.user.empty()
-	    && !PasswordSource::Fetch(config.passwordCommand, config.url, config.user, &password,
-	        problem))
+	    && !PasswordSource::Fetch(
+	        config.passwordCommand, config.url, config.user, &password, problem))
 		return false;
 	std::string statePath = SyncState::DefaultPath();
 	if (statePath.empty()) {

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "sync/SyncState.h"
-
 #include "vcard/VCardImporter.h"
 
 struct LocalContact {

@@ -5,12 +5,11 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <libsecret/secret.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <libsecret/secret.h>
 
 #include <support/FileDescriptor.h>
 
@@ -33,8 +32,8 @@ Schema()
 bool
 ReadOutput(int fd, std::string* out)
 {
-	auto deadline = std::chrono::steady_clock::now()
-	    + std::chrono::seconds(PasswordSource::kCommandSeconds);
+	auto deadline
+	    = std::chrono::steady_clock::now() + std::chrono::seconds(PasswordSource::kCommandSeconds);
 	char buffer[512];
 	while (out->size() <= kMaxPasswordBytes) {
 		auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -172,9 +171,8 @@ PasswordSource::StoreSecret(const std::string& url, const std::string& user,
 {
 	GError* error = nullptr;
 	std::string label = "People.zem CardDAV " + user;
-	gboolean stored = secret_password_store_sync(Schema(), SECRET_COLLECTION_DEFAULT,
-	    label.c_str(), password.c_str(), nullptr, &error, "url", url.c_str(), "user", user.c_str(),
-	    nullptr);
+	gboolean stored = secret_password_store_sync(Schema(), SECRET_COLLECTION_DEFAULT, label.c_str(),
+	    password.c_str(), nullptr, &error, "url", url.c_str(), "user", user.c_str(), nullptr);
 	if (error != nullptr) {
 		*problem = std::string("the Secret Service cannot keep the password: ") + error->message;
 		g_error_free(error);

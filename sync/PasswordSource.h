@@ -16,8 +16,8 @@ public:
 	    std::string* password, std::string* problem);
 
 	static bool RunCommand(const std::string& command, std::string* password, std::string* problem);
-	static bool LookUpSecret(
-	    const std::string& url, const std::string& user, std::string* password, std::string* problem);
+	static bool LookUpSecret(const std::string& url, const std::string& user, std::string* password,
+	    std::string* problem);
 	static bool StoreSecret(const std::string& url, const std::string& user,
 	    const std::string& password, std::string* problem);
 

@@ -57,8 +57,8 @@ public:
 	// when the server gives none) in newEtag.
 	Outcome Put(const std::string& book, const std::string& href, const std::string& card,
 	    const std::string& etag, std::string* newEtag, std::string* problem);
-	Outcome Delete(
-	    const std::string& book, const std::string& href, const std::string& etag, std::string* problem);
+	Outcome Delete(const std::string& book, const std::string& href, const std::string& etag,
+	    std::string* problem);
 
 	// The reason of an answer that is not the one hoped for.
 	static std::string Explain(long status, const std::string& method, const std::string& url);
