@@ -65,7 +65,8 @@ private:
 	void ImportRecord(const ContactRecord& record, int32 line, const std::string& fileName,
 	    const Reporter& report);
 	void Update(const std::string& path, const ContactRecord& record, ImportOutcome* outcome);
-	status_t Stage(const ContactRecord& record, const std::string& fileName, ImportOutcome* outcome);
+	status_t Stage(
+	    const ContactRecord& record, const std::string& fileName, ImportOutcome* outcome);
 	status_t WriteNew(const TemporaryFile& file, const ContactRecord& record);
 	status_t StoreOverflow(const TemporaryFile& file, const SidecarEntries& overflow);
 	std::string FreeName(const std::string& name) const;
