@@ -143,6 +143,25 @@ TEST_P(SyncServerTest, ACardWrittenByAnotherClientArrivesWhole)
 		EXPECT_NE(body.find(line), std::string::npos) << line << " in\n" << body;
 }
 
+TEST_P(SyncServerTest, TheBookIsFoundFromItselfTheCollectionAboveOrTheServerRoot)
+{
+	// fA and fB use the server's root; these give the book and the
+	// collection above it (Radicale's principal, Xandikos's address book
+	// home), which discovery must get through differently.
+	SyncHome book("book");
+	book.Configure(fServer.Book(), fServer.User(), DavServer::kPassword);
+	SyncHome above("above");
+	std::string aboveUrl
+	    = fServer.Book().substr(0, fServer.Book().rfind('/', fServer.Book().size() - 2) + 1);
+	above.Configure(aboveUrl, fServer.User(), DavServer::kPassword);
+	book.Add(kAnn);
+	EXPECT_NE(book.Sync().out.find("sync: 1 sent"), std::string::npos);
+	for (SyncHome* home : { &above, &fA }) {
+		EXPECT_NE(home->Sync().out.find("sync: 0 sent, 1 received"), std::string::npos);
+		EXPECT_EQ(home->Files(), (std::vector<std::string> { "Ann Lee" }));
+	}
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, SyncServerTest,
     ::testing::Values(DavServer::Kind::kRadicale, DavServer::Kind::kXandikos),
     [](const auto& info) { return std::string(DavServer::Program(info.param)); });
