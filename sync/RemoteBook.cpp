@@ -166,7 +166,7 @@ RemoteBook::SyncReport(const std::string& book, const std::string& token, Remote
 	      "</d:sync-collection>";
 	DavAnswer reply;
 	*refused = 0;
-	if (!fClient->Send("REPORT", book, { kXmlType }, body, &reply, problem))
+	if (!fClient->Send("REPORT", book, { kXmlType, "Depth: 0" }, body, &reply, problem))
 		return false;
 	if (!IsMultistatus(reply)) {
 		*refused = reply.status;

@@ -277,20 +277,20 @@ SyncEngine::ApplyEntry(const std::string& href, const RemoteChanges& changes,
 	fClaimed.insert(entry.local.uid);
 	bool localChanged = local != nullptr && local->record != entry.local;
 	if (changes.removed.count(href) != 0) {
+		if (local != nullptr && !localChanged) {
+			status_t status = fLocal.Trash(*local);
+			// Kept in the state, so that the next sync tries again rather
+			// than send the file back as new.
+			if (status != B_OK) {
+				fSummary->problems.push_back(
+				    local->path + ": cannot go to the trash: " + BStatusString(status));
+				return;
+			}
+			fSummary->deleted++;
+		}
 		fState.entries.erase(href);
-		if (local == nullptr)
-			return;
-		if (localChanged) {
+		if (local != nullptr && localChanged)
 			fUploads.push_back(Upload { entry.local.uid, href, std::string() });
-			return;
-		}
-		status_t status = fLocal.Trash(*local);
-		if (status != B_OK) {
-			fSummary->problems.push_back(
-			    local->path + ": cannot go to the trash: " + BStatusString(status));
-			return;
-		}
-		fSummary->deleted++;
 		return;
 	}
 	auto changed = fetched.find(href);
@@ -438,10 +438,6 @@ SyncEngine::Run(SyncSummary* summary, std::string* problem)
 	RemoteChanges changes;
 	std::vector<RemoteCard> cards;
 	bool listed = ReadRemote(&changes, &cards, problem);
-	if (!listed && !fState.entries.empty() && fState.token.empty()) {
-		// The book may have moved: found again next time.
-		fState.book.clear();
-	}
 	if (listed)
 		ScanLocal();
 	if (listed && !Aborted()) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <storage/Entry.h>
@@ -75,6 +76,23 @@ Reserve(const std::string& folder, const std::string& path, std::string* name)
 	return B_FILE_EXISTS;
 }
 
+// The top folder of the filesystem the path is on: the last folder up
+// from it on the same device.
+std::string
+TopFolder(const std::string& path, dev_t device)
+{
+	std::string top = path;
+	while (true) {
+		size_t slash = top.rfind('/');
+		std::string parent = slash == 0 ? "/" : top.substr(0, slash);
+		struct stat st;
+		if (slash == std::string::npos || top == "/" || StorageIO::Stat(parent.c_str(), &st) != 0
+		    || st.st_dev != device)
+			return top;
+		top = parent;
+	}
+}
+
 } // namespace
 
 std::string
@@ -89,10 +107,27 @@ Trash::Folder()
 	return std::string(home.Path()) + "/.local/share/Trash";
 }
 
+std::string
+Trash::FolderFor(const std::string& path)
+{
+	std::string home = Folder();
+	struct stat file, trash;
+	if (home.empty() || StorageIO::Lstat(path.c_str(), &file) != 0)
+		return home;
+	// The home trash, or the folder above it that exists, tells its device.
+	std::string probe = home;
+	while (StorageIO::Stat(probe.c_str(), &trash) != 0 && probe.rfind('/') > 0)
+		probe = probe.substr(0, probe.rfind('/'));
+	if (trash.st_dev == file.st_dev)
+		return home;
+	std::string top = TopFolder(path.substr(0, path.rfind('/')), file.st_dev);
+	return top + (top == "/" ? "" : "/") + ".Trash-" + std::to_string(getuid());
+}
+
 status_t
 Trash::Move(const std::string& path, std::string* trashed)
 {
-	std::string folder = Folder();
+	std::string folder = FolderFor(path);
 	if (folder.empty())
 		return B_ENTRY_NOT_FOUND;
 	status_t status = create_directory((folder + "/files").c_str(), 0700);
