@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr size_t kMaxConfigBytes = 64 * 1024;
+constexpr size_t kMaxConfigBytes = size_t(64) * 1024;
 
 std::string
 Trimmed(const std::string& text)

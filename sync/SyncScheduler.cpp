@@ -139,7 +139,7 @@ SyncScheduler::Loop()
 		}
 		auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count() + 1;
 		struct pollfd fds[2] = { { fWake, POLLIN, 0 }, { fWatch, POLLIN, 0 } };
-		poll(fds, fWatch >= 0 ? 2 : 1, int(std::min<int64_t>(wait, 24 * 3600 * 1000)));
+		poll(fds, fWatch >= 0 ? 2 : 1, int(std::min<int64_t>(wait, int64_t(24) * 3600 * 1000)));
 		uint64_t count;
 		if (read(fWake, &count, sizeof(count)) < 0) {
 			// Nothing to clear: woken by the folder or the time.
