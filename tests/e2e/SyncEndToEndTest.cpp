@@ -1,8 +1,12 @@
 // The running program syncs by itself: once its first window is painted
 // (a card on the server becomes a Person file) and a few seconds after a
 // contact changes in the folder (it reaches the server); Misc ▸ Sync
-// Settings... opens the settings window.
+// Settings... opens the settings window, whose OK writes sync.conf and
+// syncs again with the new settings.
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sstream>
 #include <sys/stat.h>
 
 #include "EndToEndFixture.h"
@@ -58,8 +62,41 @@ TEST_F(SyncEndToEnd, TheRunningProgramSyncsAfterItsFirstWindowAndAfterAChange)
 	    });
 	EXPECT_TRUE(WaitUntil([&] { return server.Cards().size() == 2; })) << Describe();
 
+	// New settings from the window: the book's own URL instead of the
+	// root. The sync starts again with them and finds both sides alike.
 	ChooseMenuItem(window, 2, "Sync Settings...");
-	EXPECT_FALSE(FindWindow("Sync Settings").empty()) << Describe();
+	std::string settings = FindWindow("Sync Settings");
+	ASSERT_FALSE(settings.empty()) << Describe();
+	Xdo("windowfocus --sync " + settings);
+	Key(settings, "End");
+	Key(settings, "shift+Home");
+	Xdo("type '" + server.Book() + "'");
+	WaitForIdle();
+	Key(settings, "Return");
+	auto configText = [&] {
+		std::ifstream file(config + "/sync.conf");
+		std::stringstream text;
+		text << file.rdbuf();
+		return text.str();
+	};
+	EXPECT_TRUE(WaitUntil([&] {
+		return configText().find("url = " + server.Book() + "\n") != std::string::npos;
+	})) << configText();
+	EXPECT_NE(configText().find("password-command = echo secret"), std::string::npos);
+	// The sync with the new settings notes their URL in its state.
+	std::string noted = "url " + std::to_string(server.Book().size()) + "\n" + server.Book();
+	EXPECT_TRUE(WaitUntil([&] {
+		std::ifstream file(StateHome() + "/people-zem/sync.state");
+		std::stringstream text;
+		text << file.rdbuf();
+		return text.str().find(noted) != std::string::npos;
+	})) << Describe();
+	// It found both sides alike: nothing twice on either.
+	size_t files = 0;
+	for (const auto& entry : std::filesystem::directory_iterator(people))
+		files += entry.path().filename().string()[0] != '.' ? 1 : 0;
+	EXPECT_EQ(files, 2u);
+	EXPECT_EQ(server.Cards().size(), 2u);
 }
 
 } // namespace
