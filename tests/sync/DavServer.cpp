@@ -23,8 +23,9 @@ Slurp(const std::string& path)
 
 } // namespace
 
-DavServer::DavServer(Kind kind)
+DavServer::DavServer(Kind kind, Transport transport)
     : fKind(kind)
+    , fTransport(transport)
     , fFolder("zem-dav")
 { }
 
@@ -68,7 +69,8 @@ DavServer::Answers(int port)
 std::string
 DavServer::Root() const
 {
-	return "http://127.0.0.1:" + std::to_string(fPort) + "/";
+	return std::string(fTransport == Transport::kTls ? "https" : "http")
+	    + "://127.0.0.1:" + std::to_string(fPort) + "/";
 }
 
 std::string
@@ -86,11 +88,16 @@ DavServer::Start(std::string* problem)
 		fPort = FreePort();
 	std::string log = fFolder / "server.log";
 	std::vector<std::string> argv;
+	if (fTransport == Transport::kTls && !again && !MakeCertificate(problem))
+		return false;
 	if (fKind == Kind::kRadicale) {
 		fFolder.MakeFile("users", "alice:secret\n");
+		std::string tls = fTransport == Transport::kTls ? "ssl = True\ncertificate = "
+		        + Certificate() + "\nkey = " + (fFolder / "key.pem") + "\n"
+		                                                : std::string();
 		std::string config = fFolder.MakeFile("config",
-		    "[server]\nhosts = 127.0.0.1:" + std::to_string(fPort)
-		        + "\n[auth]\ntype = htpasswd\nhtpasswd_filename = " + (fFolder / "users")
+		    "[server]\nhosts = 127.0.0.1:" + std::to_string(fPort) + "\n" + tls
+		        + "[auth]\ntype = htpasswd\nhtpasswd_filename = " + (fFolder / "users")
 		        + "\nhtpasswd_encryption = plain\n[storage]\nfilesystem_folder = "
 		        + fFolder.MakeFolder("storage")
 		        + "\n[rights]\ntype = owner_only\n[logging]\nlevel = warning\n");
@@ -114,6 +121,19 @@ DavServer::Start(std::string* problem)
 }
 
 bool
+DavServer::MakeCertificate(std::string* problem)
+{
+	ChildResult made = ChildProcess::Run(
+	    { "openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+	        "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1", "-addext",
+	        "subjectAltName=IP:127.0.0.1", "-keyout", fFolder / "key.pem", "-out", Certificate() },
+	    ChildProcess::EnvironmentWith({}));
+	if (made.status != 0)
+		*problem = "openssl cannot make a certificate: " + made.errors;
+	return made.status == 0;
+}
+
+bool
 DavServer::MakeBook(std::string* problem)
 {
 	std::string body;
@@ -134,6 +154,10 @@ int
 DavServer::Curl(const std::vector<std::string>& words, std::string* body) const
 {
 	std::vector<std::string> argv = { "curl", "-s", "-o", "-", "-w", "\n%{http_code}" };
+	if (fTransport == Transport::kTls) {
+		argv.push_back("--cacert");
+		argv.push_back(Certificate());
+	}
 	if (!User().empty()) {
 		argv.push_back("-u");
 		argv.push_back(User() + ":" + kPassword);

@@ -13,8 +13,11 @@
 class DavServer {
 public:
 	enum class Kind { kRadicale, kXandikos };
+	// kTls: https with a certificate of its own for 127.0.0.1, made for the
+	// test (Radicale only).
+	enum class Transport { kPlain, kTls };
 
-	explicit DavServer(Kind kind);
+	explicit DavServer(Kind kind, Transport transport = Transport::kPlain);
 	~DavServer();
 
 	static const char* Program(Kind kind);
@@ -32,6 +35,8 @@ public:
 	std::string Book() const;
 	std::string User() const { return fKind == Kind::kRadicale ? "alice" : ""; }
 	static constexpr const char* kPassword = "secret";
+	// The certificate a client must trust for kTls.
+	std::string Certificate() const { return fFolder / "cert.pem"; }
 
 	// curl with the server's credentials and the words; the HTTP status
 	// and the body.
@@ -45,8 +50,10 @@ public:
 
 private:
 	bool MakeBook(std::string* problem);
+	bool MakeCertificate(std::string* problem);
 
 	Kind fKind;
+	Transport fTransport;
 	ScratchFolder fFolder;
 	ChildProcess fProcess;
 	int fPort = 0;
