@@ -14,6 +14,7 @@
 #include "app/CommandLine.h"
 #include "app/OpenRefusals.h"
 #include "app/QuietQuit.h"
+#include "app/SyncCommand.h"
 #include "base/MessageCodes.h"
 #include "cards/CardExport.h"
 #include "cards/CardFiles.h"
@@ -24,10 +25,14 @@
 #include "prefs/Preferences.h"
 #include "prefs/TextTemplate.h"
 #include "recovery/RecoveryStore.h"
+#include "sync/SyncScheduler.h"
+#include "syncwindow/SyncSettingsWindow.h"
 
 namespace {
 
 const BRect kFirstFrame(19, 19, 400, 100);
+constexpr uint32 kMsgSyncDone = FourCC("PZsd");
+
 constexpr float kCascadeStep = 20;
 
 BWindow*
@@ -58,6 +63,8 @@ PeopleZemApp::PeopleZemApp(const std::string& recoveryFolder)
 
 PeopleZemApp::~PeopleZemApp()
 {
+	// A sync under way ends before the objects it reports to.
+	fSync.reset();
 	// An import under way finishes before anything it uses goes.
 	fCards.reset();
 	// The index's cache is written here, not by an exit handler.
@@ -98,6 +105,17 @@ PeopleZemApp::MessageReceived(BMessage* message)
 		// Once the first window is on screen: nothing of the index's work
 		// delays it, and the group menu has answers by the time it opens.
 		GroupNames::StartIndex();
+		if (!fSyncStarted)
+			_StartSync();
+		break;
+	case SyncSettingsWindow::kMsgShowSyncSettings:
+		ShowSyncSettings();
+		break;
+	case SyncSettingsWindow::kMsgSyncSettingsChanged:
+		_SyncSettingsChanged(message);
+		break;
+	case kMsgSyncDone:
+		_SyncDone(message);
 		break;
 	case kMsgQuitWithoutQuestions:
 		_QuitWithoutQuestions(message->GetInt32("signal", 0));
@@ -309,4 +327,89 @@ void
 PeopleZemApp::AboutRequested()
 {
 	_ShowOnce(&fAboutWindow, CreateAboutWindow);
+}
+
+void
+PeopleZemApp::ShowSyncSettings()
+{
+	if (fSyncSettingsWindow.IsValid())
+		return;
+	SyncConfig config;
+	std::string problem;
+	if (!config.Load(SyncConfig::DefaultPath(), &problem))
+		config.folder = SyncConfig::DefaultFolder();
+	std::string status = fSyncStatus.empty() ? gPrefs->GetText("Sync Never", false) : fSyncStatus;
+	BWindow* window = new SyncSettingsWindow(config, status);
+	fSyncSettingsWindow = BMessenger(window);
+	window->Show();
+}
+
+void
+PeopleZemApp::_StartSync()
+{
+	fSyncStarted = true;
+	fSync.reset();
+	std::string path = SyncConfig::DefaultPath();
+	SyncConfig config;
+	std::string problem;
+	if (path.empty() || !config.Load(path, &problem))
+		return;
+	BMessenger application(this);
+	fSync = std::make_unique<SyncScheduler>(
+	    [path](SyncSummary* summary, std::string* problem) {
+		    return SyncCommand::SyncOnce(path, summary, problem);
+	    },
+	    [application](const SyncScheduler::Status& status) {
+		    BMessage done(kMsgSyncDone);
+		    done.AddString("error", status.error);
+		    done.AddString("summary", status.summary.Line());
+		    done.AddInt64("when", int64(status.lastSynced));
+		    application.SendMessage(&done);
+	    },
+	    config.folder);
+	if (!fSync->Start())
+		fSync.reset();
+}
+
+void
+PeopleZemApp::_SyncDone(const BMessage* message)
+{
+	std::string error = message->GetString("error", "");
+	std::printf("sync: %s%s%s\n", message->GetString("summary", ""), error.empty() ? "" : ": ",
+	    error.c_str());
+	if (error.empty()) {
+		int64 when64 = 0;
+		message->FindInt64("when", &when64);
+		time_t when = time_t(when64);
+		char text[32];
+		struct tm local;
+		localtime_r(&when, &local);
+		strftime(text, sizeof(text), "%Y-%m-%d %H:%M", &local);
+		fSyncStatus = FormatTemplate(gPrefs->GetText("Sync Last", false), text);
+		fSyncErrorShown.clear();
+		return;
+	}
+	fSyncStatus = FormatTemplate(gPrefs->GetText("Sync Failed", false), error.c_str());
+	if (error == fSyncErrorShown)
+		return;
+	fSyncErrorShown = error;
+	BAlert* alert = new BAlert("sync", fSyncStatus.c_str(), gPrefs->GetText("OK", false));
+	alert->Go(nullptr);
+}
+
+void
+PeopleZemApp::_SyncSettingsChanged(const BMessage* message)
+{
+	std::string path = SyncConfig::DefaultPath();
+	SyncConfig old;
+	std::string problem;
+	if (!old.Load(path, &problem))
+		old.folder = SyncConfig::DefaultFolder();
+	SyncConfig config = SyncSettingsWindow::ConfigFrom(*message, old);
+	if (!config.Save(path, &problem)) {
+		BAlert* alert = new BAlert("sync", problem.c_str(), gPrefs->GetText("OK", false));
+		alert->Go(nullptr);
+		return;
+	}
+	_StartSync();
 }

@@ -3,7 +3,9 @@
 // fields (an empty one when nothing opened any), cascades new windows, and
 // relays the re-translation and previous-icon broadcasts to every window,
 // and imports vCard files dropped on any window.
-// The preferences and about windows exist at most once each. It reopens
+// The preferences, about and sync settings windows exist at most once
+// each. Once its first window is painted it syncs, when sync settings
+// exist, as the sync schedule says, and alerts once per new sync error. It reopens
 // the persons whose unsaved values outlived the last run, and ends without
 // questions when told to from outside.
 #pragma once
@@ -17,6 +19,7 @@
 class PeopleWindow;
 class RecoveryStore;
 class VCardWorker;
+class SyncScheduler;
 struct entry_ref;
 
 class PeopleZemApp : public BApplication {
@@ -40,6 +43,7 @@ public:
 	void RefsReceived(BMessage* message) override;
 	void AboutRequested() override;
 	void ShowPreferences();
+	void ShowSyncSettings();
 
 	void UpdatePreviousIcons();
 	void TranslateWindows();
@@ -61,6 +65,11 @@ private:
 	// opened, others named in an alert.
 	void _FilesDropped(BMessage* message);
 	void _Broadcast(uint32 what);
+	// Syncs from now on when sync.conf says where to; again with new
+	// settings.
+	void _StartSync();
+	void _SyncDone(const BMessage* message);
+	void _SyncSettingsChanged(const BMessage* message);
 	// Creates the window unless the one the messenger points at still
 	// exists. Runs in the application's thread only, so needs no lock.
 	void _ShowOnce(BMessenger* window, BWindow* (*create)());
@@ -74,4 +83,10 @@ private:
 	bool fQuittingWithoutQuestions = false;
 	// Imports the dropped vCards; made for the first drop.
 	std::unique_ptr<VCardWorker> fCards;
+	BMessenger fSyncSettingsWindow;
+	std::unique_ptr<SyncScheduler> fSync;
+	bool fSyncStarted = false;
+	// Each error is shown once, not at every retry.
+	std::string fSyncErrorShown;
+	std::string fSyncStatus;
 };

@@ -9,6 +9,7 @@
 #include "app/DescriptorBudget.h"
 #include "app/PeopleZemApp.h"
 #include "app/QuitSignals.h"
+#include "app/SyncCommand.h"
 #include "app/VCardCommand.h"
 #include "resources/ApplicationResources.h"
 
@@ -17,7 +18,8 @@ namespace {
 const char* const kUsage = "Usage: people-zem [FILE...] [\"META:attribute value\"...]\n"
                            "Opens each Person FILE in a window of its own; words such as\n"
                            "\"META:name Jane Doe\" fill the fields of one new person.\n"
-                           "people-zem --import FILE... / --export OUT [FILE...]: vCards.\n";
+                           "people-zem --import FILE... / --export OUT [FILE...]: vCards.\n"
+                           "people-zem --sync: one sync with the CardDAV server of sync.conf.\n";
 
 bool
 HasWord(int argc, char** argv, const char* word)
@@ -51,6 +53,8 @@ main(int argc, char** argv)
 	// The vCard commands need no display.
 	if (VCardCommand::Wanted(argc, argv))
 		return VCardCommand::Run(argc, argv);
+	if (SyncCommand::Wanted(argc, argv))
+		return SyncCommand::Run();
 	// Before any thread starts, so that every thread leaves them to it.
 	QuitSignals signals;
 	if (DisplayServer::Default()->Connect() != B_OK) {

@@ -33,18 +33,19 @@
 #include "person/PersonFile.h"
 #include "prefs/Preferences.h"
 #include "prefs/TextTemplate.h"
+#include "syncwindow/SyncSettingsWindow.h"
 
 namespace {
 
 constexpr uint32 kWindowFlags = B_NOT_RESIZABLE | B_NOT_ZOOMABLE | B_ASYNCHRONOUS_CONTROLS;
 const char* const kLanguageFolderLabel = "Create Language Folder";
-constexpr int32 kLanguageFolderPosition = 2;
+constexpr int32 kLanguageFolderPosition = 3;
 
 // The label keys by position; null marks a separator.
 const char* const kFileKeys[] = { "New Person", "Close", nullptr, "Save", "Save As", "Revert",
 	nullptr, "Quit", nullptr, "Import vCard", "Export vCard" };
 const char* const kEditKeys[] = { "Undo", nullptr, "Cut", "Copy", "Paste", "Select All" };
-const char* const kMiscKeys[] = { "Preferences", "About" };
+const char* const kMiscKeys[] = { "Preferences", "About", "Sync Settings" };
 
 // Asks the window itself, once it runs, to show the recovery alert.
 constexpr uint32 kMsgAskAboutRecovered = FourCC("PWrq");
@@ -136,6 +137,9 @@ PeopleWindow::_MakeMenus()
 	BMenu* misc = new BMenu(Text("MiscMenu"), B_ITEMS_IN_COLUMN);
 	AddItem(misc, "Preferences", kMsgShowPreferences);
 	AddItem(misc, "About", B_ABOUT_REQUESTED);
+	BMenuItem* sync = AddItem(misc, "Sync Settings", SyncSettingsWindow::kMsgShowSyncSettings);
+	if (be_app != nullptr)
+		sync->SetTarget(be_app);
 	if (!gPrefs->fLanguageFolderExists) {
 		misc->AddSeparatorItem();
 		misc->AddItem(new BMenuItem(kLanguageFolderLabel, new BMessage(kMsgCreateLanguageFolder)));

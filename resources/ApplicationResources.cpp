@@ -89,6 +89,17 @@ constexpr TextResource kTexts[] = {
 	{ 167, "Import More", "... and %s more." },
 	{ 168, "Export Failed", "The vCard could not be written to %s." },
 	{ 169, "Drop Refused", "Neither vCards (.vcf) nor Person files, so not opened: %s." },
+	{ 190, "Sync Settings", "Sync Settings..." },
+	{ 191, "SyncWindow", "Sync Settings" },
+	{ 192, "Sync URL", "Server URL:" },
+	{ 193, "Sync User", "User name:" },
+	{ 194, "Sync Password Command", "Password command:" },
+	{ 195, "Sync Folder", "Contacts folder:" },
+	{ 196, "Sync Secret Hint",
+	    "Without a password command the password comes from the Secret Service." },
+	{ 197, "Sync Failed", "Sync failed: %s" },
+	{ 198, "Sync Last", "Last synced %s." },
+	{ 199, "Sync Never", "Not synced yet." },
 };
 
 // One version record: five numbers, a short and a long information text.

@@ -14,6 +14,7 @@ packages=(
   xvfb xdotool x11-utils attr libx11-dev libxdamage-dev libxtst-dev
   desktop-file-utils appstream shared-mime-info
   python3-vobject
+  libcurl4-openssl-dev libxml2-dev libsecret-1-dev curl radicale xandikos vdirsyncer
 )
 
 missing=()

@@ -121,7 +121,7 @@ VCardImporter::Import(std::string_view bytes, const Reporter& report)
 {
 	for (const VCardReadItem& item : VCardReader::Read(bytes)) {
 		if (item.ok) {
-			ImportRecord(VCardMapping::FromCard(item.card), item.line, report);
+			ImportRecord(VCardMapping::FromCard(item.card), item.line, std::string(), report);
 			continue;
 		}
 		ImportOutcome outcome;
@@ -133,7 +133,14 @@ VCardImporter::Import(std::string_view bytes, const Reporter& report)
 }
 
 void
-VCardImporter::ImportRecord(const ContactRecord& record, int32 line, const Reporter& report)
+VCardImporter::Add(const ContactRecord& record, const std::string& fileName, const Reporter& report)
+{
+	ImportRecord(record, 0, fileName, report);
+}
+
+void
+VCardImporter::ImportRecord(
+    const ContactRecord& record, int32 line, const std::string& fileName, const Reporter& report)
 {
 	ImportOutcome outcome;
 	outcome.line = line;
@@ -151,7 +158,7 @@ VCardImporter::ImportRecord(const ContactRecord& record, int32 line, const Repor
 		fPending.push_back(outcome);
 		return;
 	}
-	status_t status = Stage(record, &outcome);
+	status_t status = Stage(record, fileName, &outcome);
 	if (status != B_OK) {
 		outcome.kind = ImportOutcome::Kind::kSkipped;
 		outcome.reason = Reason("cannot create the Person file", status);
@@ -257,10 +264,11 @@ VCardImporter::StoreOverflow(const TemporaryFile& file, const SidecarEntries& ov
 }
 
 status_t
-VCardImporter::Stage(const ContactRecord& record, ImportOutcome* outcome)
+VCardImporter::Stage(
+    const ContactRecord& record, const std::string& fileName, ImportOutcome* outcome)
 {
 	auto staged = std::make_unique<Staged>();
-	std::string name = FreeName(NameOf(record));
+	std::string name = FreeName(fileName.empty() ? NameOf(record) : fileName);
 	status_t status = staged->file.Create(fFolder, name, NewFileMode());
 	if (status == B_OK)
 		status = WriteNew(staged->file, record);

@@ -50,15 +50,23 @@ public:
 	// for text that is no card), all before it returns.
 	void Import(std::string_view bytes, const Reporter& report);
 
+	// One record, imported as a card of it would be; fileName, when not
+	// empty, names a new file instead of the record's name. Outcomes reach
+	// report as they become final, the last ones by Finish.
+	void Add(const ContactRecord& record, const std::string& fileName, const Reporter& report);
+	void Finish(const Reporter& report) { Flush(report); }
+
 	void SetBatchSize(size_t size) { fBatchSize = size; }
 	const std::string& Folder() const { return fFolder; }
 
 private:
 	struct Staged;
 
-	void ImportRecord(const ContactRecord& record, int32 line, const Reporter& report);
+	void ImportRecord(const ContactRecord& record, int32 line, const std::string& fileName,
+	    const Reporter& report);
 	void Update(const std::string& path, const ContactRecord& record, ImportOutcome* outcome);
-	status_t Stage(const ContactRecord& record, ImportOutcome* outcome);
+	status_t Stage(
+	    const ContactRecord& record, const std::string& fileName, ImportOutcome* outcome);
 	status_t WriteNew(const TemporaryFile& file, const ContactRecord& record);
 	status_t StoreOverflow(const TemporaryFile& file, const SidecarEntries& overflow);
 	std::string FreeName(const std::string& name) const;

@@ -26,6 +26,7 @@
 #include "person/TTextControl.h"
 #include "prefs/Preferences.h"
 #include "prefs/TextTemplate.h"
+#include "syncwindow/SyncSettingsWindow.h"
 
 using namespace person_test;
 
@@ -116,6 +117,7 @@ TEST_F(PeopleWindowTest, TheMenusHoldTheirItemsInOrder)
 		{ "Copy", B_COPY, 'C' }, { "Paste", B_PASTE, 'V' }, { "Select All", kMsgSelectAll, 'A' } };
 	const ItemRow misc[]
 	    = { { "Preferences...", kMsgShowPreferences, 0 }, { "About...", B_ABOUT_REQUESTED, 0 },
+		      { "Sync Settings...", SyncSettingsWindow::kMsgShowSyncSettings, 0 },
 		      { nullptr, 0, 0 }, { "Create Language Folder", kMsgCreateLanguageFolder, 0 } };
 	const struct {
 		const char* title;
@@ -200,19 +202,19 @@ TEST_F(PeopleWindowTest, TheLanguageFolderItemGoesOnceTheFolderExists)
 		return Locked(window, [&] { return window->MenuBar()->SubmenuAt(2)->CountItems(); });
 	};
 	MenusBeginning(window);
-	EXPECT_EQ(miscCount(), 4);
+	EXPECT_EQ(miscCount(), 5);
 	window->PostMessage(kMsgCreateLanguageFolder);
 	headless::Flush(window);
 	EXPECT_TRUE(std::filesystem::is_directory(LanguageFolder()));
 	EXPECT_TRUE(gPrefs->fLanguageFolderExists);
-	EXPECT_EQ(miscCount(), 4) << "the item stays until a menu opens";
+	EXPECT_EQ(miscCount(), 5) << "the item stays until a menu opens";
 	MenusBeginning(window);
-	EXPECT_EQ(miscCount(), 2);
+	EXPECT_EQ(miscCount(), 3);
 	MenusBeginning(window);
-	EXPECT_EQ(miscCount(), 2);
+	EXPECT_EQ(miscCount(), 3);
 	// A window made while the folder exists never has the item.
 	PeopleWindow* later = OpenWindow();
-	EXPECT_EQ(Locked(later, [&] { return later->MenuBar()->SubmenuAt(2)->CountItems(); }), 2);
+	EXPECT_EQ(Locked(later, [&] { return later->MenuBar()->SubmenuAt(2)->CountItems(); }), 3);
 }
 
 struct CloseCase {

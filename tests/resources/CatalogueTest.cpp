@@ -95,6 +95,17 @@ const TextCase kLanguage[] = {
 	{ 167, "Import More", "... and %s more." },
 	{ 168, "Export Failed", "The vCard could not be written to %s." },
 	{ 169, "Drop Refused", "Neither vCards (.vcf) nor Person files, so not opened: %s." },
+	{ 190, "Sync Settings", "Sync Settings..." },
+	{ 191, "SyncWindow", "Sync Settings" },
+	{ 192, "Sync URL", "Server URL:" },
+	{ 193, "Sync User", "User name:" },
+	{ 194, "Sync Password Command", "Password command:" },
+	{ 195, "Sync Folder", "Contacts folder:" },
+	{ 196, "Sync Secret Hint",
+	    "Without a password command the password comes from the Secret Service." },
+	{ 197, "Sync Failed", "Sync failed: %s" },
+	{ 198, "Sync Last", "Last synced %s." },
+	{ 199, "Sync Never", "Not synced yet." },
 };
 
 struct BitmapCase {
@@ -128,10 +139,10 @@ Pixels(const BBitmap& bitmap)
 
 } // namespace
 
-TEST(CatalogueTest, HoldsSeventyNineResourcesOfTheirTypes)
+TEST(CatalogueTest, HoldsEightyNineResourcesOfTheirTypes)
 {
-	EXPECT_EQ(Table()->CountResources(), 79);
-	const std::pair<type_code, int32> counts[] = { { kBitmapType, 13 }, { B_STRING_TYPE, 59 },
+	EXPECT_EQ(Table()->CountResources(), 89);
+	const std::pair<type_code, int32> counts[] = { { kBitmapType, 13 }, { B_STRING_TYPE, 69 },
 		{ B_LARGE_ICON_TYPE, 1 }, { B_MINI_ICON_TYPE, 1 }, { B_MESSAGE_TYPE, 1 },
 		{ B_MIME_STRING_TYPE, 2 }, { B_VERSION_INFO_TYPE, 1 }, { B_APP_FLAGS_TYPE, 1 } };
 	for (auto [type, count] : counts)

@@ -1,0 +1,191 @@
+#include "sync/PasswordSource.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <libsecret/secret.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <support/FileDescriptor.h>
+
+extern char** environ;
+
+namespace {
+
+constexpr size_t kMaxPasswordBytes = 4096;
+
+const SecretSchema*
+Schema()
+{
+	static const SecretSchema schema = { "org.peoplezem.PeopleZem.CardDAV", SECRET_SCHEMA_NONE,
+		{ { "url", SECRET_SCHEMA_ATTRIBUTE_STRING }, { "user", SECRET_SCHEMA_ATTRIBUTE_STRING },
+		    { nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING } } };
+	return &schema;
+}
+
+// Reads the child's output until it ends, the limit or the deadline.
+bool
+ReadOutput(int fd, std::string* out)
+{
+	auto deadline
+	    = std::chrono::steady_clock::now() + std::chrono::seconds(PasswordSource::kCommandSeconds);
+	char buffer[512];
+	while (out->size() <= kMaxPasswordBytes) {
+		auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+		    deadline - std::chrono::steady_clock::now());
+		if (left.count() <= 0)
+			return false;
+		struct pollfd wait = { fd, POLLIN, 0 };
+		int ready = poll(&wait, 1, int(left.count()));
+		if (ready < 0 && errno == EINTR)
+			continue;
+		if (ready <= 0)
+			return false;
+		ssize_t got = read(fd, buffer, sizeof(buffer));
+		if (got < 0 && errno == EINTR)
+			continue;
+		if (got <= 0)
+			return true;
+		out->append(buffer, size_t(got));
+	}
+	return true;
+}
+
+} // namespace
+
+bool
+PasswordSource::SplitWords(const std::string& line, std::vector<std::string>* words)
+{
+	words->clear();
+	std::string word;
+	bool inWord = false;
+	char quote = 0;
+	for (char c : line) {
+		if (quote != 0) {
+			if (c == quote)
+				quote = 0;
+			else
+				word += c;
+			continue;
+		}
+		if (c == '\'' || c == '"') {
+			quote = c;
+			inWord = true;
+		} else if (c == ' ' || c == '\t') {
+			if (inWord)
+				words->push_back(word);
+			word.clear();
+			inWord = false;
+		} else {
+			word += c;
+			inWord = true;
+		}
+	}
+	if (inWord)
+		words->push_back(word);
+	return quote == 0;
+}
+
+bool
+PasswordSource::RunCommand(const std::string& command, std::string* password, std::string* problem)
+{
+	std::vector<std::string> words;
+	if (!SplitWords(command, &words) || words.empty()) {
+		*problem = "the password command is empty or has an unclosed quote";
+		return false;
+	}
+	std::vector<char*> argv;
+	for (std::string& word : words)
+		argv.push_back(word.data());
+	argv.push_back(nullptr);
+	int pipeEnds[2];
+	if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
+		*problem = std::string("cannot run the password command: ") + std::strerror(errno);
+		return false;
+	}
+	FileDescriptor readEnd(pipeEnds[0]);
+	FileDescriptor writeEnd(pipeEnds[1]);
+	posix_spawn_file_actions_t actions;
+	posix_spawn_file_actions_init(&actions);
+	posix_spawn_file_actions_adddup2(&actions, writeEnd.Get(), STDOUT_FILENO);
+	posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+	pid_t child = 0;
+	int error = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+	posix_spawn_file_actions_destroy(&actions);
+	writeEnd.Reset();
+	if (error != 0) {
+		*problem = "cannot run the password command " + words[0] + ": " + std::strerror(error);
+		return false;
+	}
+	std::string out;
+	bool finished = ReadOutput(readEnd.Get(), &out);
+	if (!finished)
+		kill(child, SIGKILL);
+	int status = 0;
+	while (waitpid(child, &status, 0) < 0 && errno == EINTR) { }
+	if (!finished) {
+		*problem = "the password command gave no answer in time";
+		return false;
+	}
+	if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+		*problem = "the password command " + words[0] + " failed";
+		return false;
+	}
+	*password = out.substr(0, out.find('\n'));
+	if (password->empty()) {
+		*problem = "the password command gave an empty password";
+		return false;
+	}
+	return true;
+}
+
+bool
+PasswordSource::LookUpSecret(
+    const std::string& url, const std::string& user, std::string* password, std::string* problem)
+{
+	GError* error = nullptr;
+	gchar* found = secret_password_lookup_sync(
+	    Schema(), nullptr, &error, "url", url.c_str(), "user", user.c_str(), nullptr);
+	if (error != nullptr) {
+		*problem = std::string("the Secret Service cannot be asked: ") + error->message;
+		g_error_free(error);
+		return false;
+	}
+	if (found == nullptr) {
+		*problem = "the Secret Service holds no password for " + user + " at " + url;
+		return false;
+	}
+	*password = found;
+	secret_password_free(found);
+	return true;
+}
+
+bool
+PasswordSource::StoreSecret(const std::string& url, const std::string& user,
+    const std::string& password, std::string* problem)
+{
+	GError* error = nullptr;
+	std::string label = "People.zem CardDAV " + user;
+	gboolean stored = secret_password_store_sync(Schema(), SECRET_COLLECTION_DEFAULT, label.c_str(),
+	    password.c_str(), nullptr, &error, "url", url.c_str(), "user", user.c_str(), nullptr);
+	if (error != nullptr) {
+		*problem = std::string("the Secret Service cannot keep the password: ") + error->message;
+		g_error_free(error);
+		return false;
+	}
+	return stored;
+}
+
+bool
+PasswordSource::Fetch(const std::string& command, const std::string& url, const std::string& user,
+    std::string* password, std::string* problem)
+{
+	if (!command.empty())
+		return RunCommand(command, password, problem);
+	return LookUpSecret(url, user, password, problem);
+}

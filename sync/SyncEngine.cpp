@@ -1,0 +1,485 @@
+#include "sync/SyncEngine.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <support/FileDescriptor.h>
+
+#include "base/PersonText.h"
+#include "sync/ContactMerge.h"
+#include "vcard/VCardExporter.h"
+#include "vcard/VCardMapping.h"
+#include "vcard/VCardReader.h"
+
+namespace {
+
+// The record of a vCard's bytes, false when no card in them can be read.
+bool
+RecordOf(const std::string& bytes, ContactRecord* record)
+{
+	for (const VCardReadItem& item : VCardReader::Read(bytes)) {
+		if (item.ok) {
+			*record = VCardMapping::FromCard(item.card);
+			return true;
+		}
+	}
+	return false;
+}
+
+std::string
+Today()
+{
+	char text[16];
+	time_t now = time(nullptr);
+	struct tm local;
+	localtime_r(&now, &local);
+	strftime(text, sizeof(text), "%Y-%m-%d", &local);
+	return text;
+}
+
+std::string
+Plural(int32 count, const char* one, const char* many)
+{
+	return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+} // namespace
+
+std::string
+SyncSummary::Line() const
+{
+	return std::to_string(sent) + " sent, " + std::to_string(received) + " received, "
+	    + std::to_string(deleted) + " deleted, " + std::to_string(merged) + " merged, "
+	    + Plural(conflicts, "conflict", "conflicts");
+}
+
+SyncEngine::SyncEngine(const SyncConfig& config, DavClient* client, std::string statePath,
+    std::string largeIcon, std::string miniIcon, const rgb_color* palette)
+    : fConfig(config)
+    , fClient(client)
+    , fBook(client, config.url)
+    , fStatePath(std::move(statePath))
+    , fLocal(config.folder, std::move(largeIcon), std::move(miniIcon))
+    , fPalette(palette)
+{ }
+
+SyncEngine::~SyncEngine() = default;
+
+bool
+SyncEngine::Prepare(std::string* problem)
+{
+	std::string damage;
+	if (!fState.Load(fStatePath, &damage)) {
+		fSummary->problems.push_back(damage + "; both sides are compared afresh");
+		fState = SyncState();
+	}
+	fLoaded = fState.Encode();
+	if (fState.url != fConfig.url || fState.folder != fConfig.folder) {
+		fState = SyncState();
+		fState.url = fConfig.url;
+		fState.folder = fConfig.folder;
+	}
+	if (!fState.book.empty())
+		return true;
+	fState.token.clear();
+	return fBook.Discover(&fState.book, &fState.syncCollection, problem);
+}
+
+bool
+SyncEngine::ReadRemote(RemoteChanges* changes, std::vector<RemoteCard>* cards, std::string* problem)
+{
+	if (!fBook.Changes(fState.book, fState.syncCollection, fState.token, changes, problem))
+		return false;
+	std::vector<std::string> wanted;
+	for (const auto& [href, etag] : changes->changed) {
+		auto known = fState.entries.find(href);
+		if (known == fState.entries.end() || etag.empty() || known->second.etag != etag)
+			wanted.push_back(href);
+	}
+	std::set<std::string> missing;
+	if (!fBook.Fetch(fState.book, wanted, cards, &missing, problem))
+		return false;
+	changes->removed.insert(missing.begin(), missing.end());
+	if (changes->complete) {
+		for (const auto& [href, entry] : fState.entries) {
+			if (changes->changed.count(href) == 0)
+				changes->removed.insert(href);
+		}
+	}
+	return true;
+}
+
+void
+SyncEngine::ScanLocal()
+{
+	std::map<std::string, const SyncEntry*> known;
+	for (const auto& [href, entry] : fState.entries)
+		known[entry.file] = &entry;
+	status_t status = fLocal.Scan(known, &fLocals, &fSummary->problems);
+	if (status != B_OK)
+		fFailure = fLocal.Path() + ": " + BStatusString(status);
+}
+
+void
+SyncEngine::Note(const std::string& href, const std::string& etag, const std::string& card,
+    const LocalContact& local)
+{
+	SyncEntry& entry = fState.entries[href];
+	entry.href = href;
+	entry.etag = etag;
+	entry.card = card;
+	entry.local = local.record;
+	entry.file = local.name;
+	entry.inode = local.inode;
+	entry.changeTime = local.changeTime;
+}
+
+std::string
+SyncEngine::NewHref(const std::string& uid) const
+{
+	std::string name = uid.compare(0, 9, "urn:uuid:") == 0 ? uid.substr(9) : uid;
+	for (char& c : name) {
+		if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_' && c != '.')
+			c = '-';
+	}
+	if (name.empty() || name.size() > 100 || name[0] == '.')
+		name = VCardMapping::NewUid().substr(9);
+	return DavClient::PathOf(fState.book) + name + ".vcf";
+}
+
+void
+SyncEngine::KeepConflict(const ContactRecord& remote)
+{
+	ContactRecord copy = remote;
+	copy.uid = VCardMapping::NewUid();
+	std::string name
+	    = remote.fields[kFieldName].empty() ? "Unnamed contact" : remote.fields[kFieldName];
+	std::string fileName = PersonFileName(name, 200) + " (conflict " + Today() + ")";
+	fSummary->conflicts++;
+	fLocal.Write(copy, fileName,
+	    [this, uid = copy.uid](const LocalContact* written, const std::string& problem) {
+		    if (written == nullptr) {
+			    fSummary->problems.push_back("the server's version cannot be kept: " + problem);
+			    return;
+		    }
+		    fLocals[uid] = *written;
+		    fClaimed.insert(uid);
+		    fUploads.push_back(Upload { uid, NewHref(uid), std::string() });
+	    });
+}
+
+// A contact both sides have: merged against the last sync (base), or
+// compared field by field when it is new to both.
+void
+SyncEngine::Reconcile(const SyncEntry* base, const std::string& uid, const RemoteCard& card,
+    const ContactRecord& remote)
+{
+	LocalContact& local = fLocals[uid];
+	ContactRecord baseCard;
+	bool haveBase = base != nullptr && RecordOf(base->card, &baseCard);
+	MergeResult result = ContactMerge::Merge(
+	    haveBase ? &base->local : nullptr, local.record, haveBase ? &baseCard : nullptr, remote);
+	bool localChanged = haveBase ? local.record != base->local : true;
+	bool remoteChanged = haveBase ? remote != baseCard : true;
+	bool send = haveBase ? localChanged : result.merged != remote;
+	if (localChanged && remoteChanged && local.record != remote)
+		fSummary->merged++;
+	if (!result.conflicts.empty())
+		KeepConflict(remote);
+	auto done = [this, card, send, uid](const LocalContact& written) {
+		if (send)
+			fUploads.push_back(Upload { uid, card.href, card.etag });
+		else
+			Note(card.href, card.etag, card.card, written);
+	};
+	if (result.merged == local.record) {
+		done(local);
+		return;
+	}
+	fSummary->received++;
+	fLocal.Write(result.merged, std::string(),
+	    [this, uid, done](const LocalContact* written, const std::string& problem) {
+		    if (written == nullptr) {
+			    fSummary->problems.push_back(problem);
+			    return;
+		    }
+		    fLocals[uid] = *written;
+		    done(*written);
+	    });
+}
+
+// A card the folder lacks: it becomes a Person file.
+void
+SyncEngine::Receive(const RemoteCard& card, const ContactRecord& remote)
+{
+	fSummary->received++;
+	fClaimed.insert(remote.uid);
+	fLocal.Write(remote, std::string(),
+	    [this, card, uid = remote.uid](const LocalContact* written, const std::string& problem) {
+		    if (written == nullptr) {
+			    fSummary->problems.push_back(problem);
+			    return;
+		    }
+		    fLocals[uid] = *written;
+		    Note(card.href, card.etag, card.card, *written);
+	    });
+}
+
+void
+SyncEngine::DeleteRemote(const std::string& href)
+{
+	SyncEntry entry = fState.entries[href];
+	std::string problem;
+	RemoteBook::Outcome outcome = fBook.Delete(fState.book, href, entry.etag, &problem);
+	if (outcome == RemoteBook::Outcome::kDone) {
+		fState.entries.erase(href);
+		fSummary->deleted++;
+		return;
+	}
+	if (outcome == RemoteBook::Outcome::kFailed) {
+		fFailure = problem;
+		return;
+	}
+	if (outcome == RemoteBook::Outcome::kRefused) {
+		fSummary->problems.push_back(problem);
+		return;
+	}
+	// Changed there since: it comes back here.
+	RemoteCard card;
+	bool missing = false;
+	ContactRecord remote;
+	if (!fBook.Get(fState.book, href, &card, &missing, &problem)) {
+		if (missing)
+			fState.entries.erase(href);
+		else
+			fSummary->problems.push_back(problem);
+		return;
+	}
+	if (!RecordOf(card.card, &remote)) {
+		fSummary->problems.push_back("the server's vCard at " + href + " cannot be read");
+		return;
+	}
+	Receive(card, remote);
+}
+
+void
+SyncEngine::ApplyEntry(const std::string& href, const RemoteChanges& changes,
+    const std::map<std::string, const RemoteCard*>& fetched)
+{
+	SyncEntry entry = fState.entries[href];
+	auto found = fLocals.find(entry.local.uid);
+	LocalContact* local = found != fLocals.end() ? &found->second : nullptr;
+	fClaimed.insert(entry.local.uid);
+	bool localChanged = local != nullptr && local->record != entry.local;
+	if (changes.removed.count(href) != 0) {
+		if (local != nullptr && !localChanged) {
+			status_t status = fLocal.Trash(*local);
+			// Kept in the state, so that the next sync tries again rather
+			// than send the file back as new.
+			if (status != B_OK) {
+				fSummary->problems.push_back(
+				    local->path + ": cannot go to the trash: " + BStatusString(status));
+				return;
+			}
+			fSummary->deleted++;
+		}
+		fState.entries.erase(href);
+		if (local != nullptr && localChanged)
+			fUploads.push_back(Upload { entry.local.uid, href, std::string() });
+		return;
+	}
+	auto changed = fetched.find(href);
+	if (changed != fetched.end()) {
+		ContactRecord remote;
+		if (!RecordOf(changed->second->card, &remote)) {
+			fSummary->problems.push_back("the server's vCard at " + href + " cannot be read");
+			return;
+		}
+		if (local == nullptr)
+			Receive(*changed->second, remote);
+		else
+			Reconcile(&entry, entry.local.uid, *changed->second, remote);
+		return;
+	}
+	if (local == nullptr)
+		DeleteRemote(href);
+	else if (localChanged)
+		fUploads.push_back(Upload { entry.local.uid, href, entry.etag });
+	else
+		Note(href, entry.etag, entry.card, *local);
+}
+
+void
+SyncEngine::ApplyNew(const RemoteCard& card)
+{
+	ContactRecord remote;
+	if (!RecordOf(card.card, &remote)) {
+		fSummary->problems.push_back("the server's vCard at " + card.href + " cannot be read");
+		return;
+	}
+	if (fClaimed.count(remote.uid) != 0) {
+		fSummary->problems.push_back(
+		    "the server's vCard at " + card.href + " has the UID of another contact");
+		return;
+	}
+	if (fLocals.count(remote.uid) == 0) {
+		Receive(card, remote);
+		return;
+	}
+	fClaimed.insert(remote.uid);
+	Reconcile(nullptr, remote.uid, card, remote);
+}
+
+// A card the server would not take as it stood: it is read again,
+// merged, and sent once more.
+void
+SyncEngine::Retry(const Upload& upload, std::vector<Upload>* again)
+{
+	RemoteCard card;
+	bool missing = false;
+	std::string problem;
+	if (!fBook.Get(fState.book, upload.href, &card, &missing, &problem)) {
+		if (missing) {
+			again->push_back(Upload { upload.uid, upload.href, std::string() });
+			return;
+		}
+		fSummary->problems.push_back(problem);
+		return;
+	}
+	ContactRecord remote;
+	if (!RecordOf(card.card, &remote)) {
+		fSummary->problems.push_back("the server's vCard at " + upload.href + " cannot be read");
+		return;
+	}
+	if (upload.etag.empty() && remote.uid != upload.uid) {
+		// Another contact already has that href.
+		again->push_back(Upload { upload.uid, NewHref(VCardMapping::NewUid()), std::string() });
+		return;
+	}
+	auto base = fState.entries.find(upload.href);
+	size_t before = fUploads.size();
+	Reconcile(base != fState.entries.end() ? &base->second : nullptr, upload.uid, card, remote);
+	fLocal.Flush();
+	again->insert(again->end(), fUploads.begin() + ptrdiff_t(before), fUploads.end());
+	fUploads.resize(before);
+}
+
+bool
+SyncEngine::Send(const Upload& upload, std::vector<Upload>* again, std::string* problem)
+{
+	auto local = fLocals.find(upload.uid);
+	if (local == fLocals.end())
+		return true;
+	VCardExporter exporter(VCardVersion::k30, fPalette);
+	std::string card;
+	std::string remark;
+	status_t status = exporter.ExportFile(local->second.path, &card, &remark);
+	if (status != B_OK) {
+		fSummary->problems.push_back(local->second.path + ": " + BStatusString(status));
+		return true;
+	}
+	std::string etag;
+	RemoteBook::Outcome outcome
+	    = fBook.Put(fState.book, upload.href, card, upload.etag, &etag, problem);
+	if (outcome == RemoteBook::Outcome::kFailed)
+		return false;
+	if (outcome == RemoteBook::Outcome::kRefused)
+		fSummary->problems.push_back(*problem);
+	if (outcome == RemoteBook::Outcome::kPreconditionFailed)
+		Retry(upload, again);
+	if (outcome != RemoteBook::Outcome::kDone)
+		return true;
+	fSummary->sent++;
+	Note(upload.href, etag, card, local->second);
+	return true;
+}
+
+bool
+SyncEngine::SendAll(std::string* problem)
+{
+	// Twice at most: a card refused as changed meanwhile is merged and
+	// sent once more; a second refusal waits for the next sync.
+	for (int round = 0; round < 2 && !fUploads.empty(); round++) {
+		std::vector<Upload> uploads;
+		uploads.swap(fUploads);
+		std::vector<Upload> again;
+		for (const Upload& upload : uploads) {
+			if (!Send(upload, &again, problem))
+				return false;
+		}
+		fUploads = std::move(again);
+	}
+	for (const Upload& upload : fUploads)
+		fSummary->problems.push_back(
+		    "the server's copy of " + upload.href + " changed again during the sync");
+	fUploads.clear();
+	return true;
+}
+
+bool
+SyncEngine::Run(SyncSummary* summary, std::string* problem)
+{
+	*summary = SyncSummary();
+	fSummary = summary;
+	std::string lockPath = fStatePath + ".lock";
+	FileDescriptor lock(open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+	if (!lock.IsValid() || flock(lock.Get(), LOCK_EX | LOCK_NB) != 0) {
+		*problem = lock.IsValid() ? "another sync of these contacts is running"
+		                          : lockPath + ": " + std::strerror(errno);
+		return false;
+	}
+	if (!Prepare(problem))
+		return false;
+	RemoteChanges changes;
+	std::vector<RemoteCard> cards;
+	bool listed = ReadRemote(&changes, &cards, problem);
+	if (listed)
+		ScanLocal();
+	if (listed && !Aborted()) {
+		std::map<std::string, const RemoteCard*> fetched;
+		for (const RemoteCard& card : cards)
+			fetched[card.href] = &card;
+		std::vector<std::string> hrefs;
+		for (const auto& [href, entry] : fState.entries)
+			hrefs.push_back(href);
+		for (const std::string& href : hrefs) {
+			if (!Aborted())
+				ApplyEntry(href, changes, fetched);
+		}
+		for (const RemoteCard& card : cards) {
+			if (!Aborted() && fState.entries.count(card.href) == 0)
+				ApplyNew(card);
+		}
+		fLocal.Flush();
+		for (const auto& [uid, local] : fLocals) {
+			if (fClaimed.count(uid) == 0)
+				fUploads.push_back(Upload { uid, NewHref(uid), std::string() });
+		}
+		if (!Aborted() && !SendAll(&fFailure) && fFailure.empty())
+			fFailure = "the sync stopped";
+		if (!Aborted() && summary->problems.empty())
+			fState.token = changes.token;
+	}
+	// A sync that changes nothing writes nothing.
+	status_t saved = fState.Encode() == fLoaded ? B_OK : fState.Save(fStatePath);
+	if (!listed)
+		return false;
+	if (Aborted()) {
+		*problem = fFailure;
+		return false;
+	}
+	if (saved != B_OK) {
+		*problem = fStatePath + ": " + BStatusString(saved);
+		return false;
+	}
+	if (!summary->problems.empty()) {
+		*problem = summary->problems.front();
+		return false;
+	}
+	return true;
+}

@@ -1,0 +1,92 @@
+// One two-way sync of the contacts folder with the address book: the
+// server's changes (by sync token or ETags) and the folder's (against the
+// record of the last sync) are brought together contact by contact. A
+// contact changed on one side is copied to the other; changed on both it
+// is merged field by field, and where both changed the same field the
+// server's version is also kept as a second Person file. Deleted on the
+// server, it goes to the trash here; deleted here, it is deleted on the
+// server only if unchanged there since the last sync, else it comes back.
+// The state is saved whatever happens, so an interrupted sync is finished
+// by the next one without duplicates. It runs on the caller's thread,
+// which must be no window's.
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <support/GraphicsDefs.h>
+
+#include "sync/LocalFolder.h"
+#include "sync/RemoteBook.h"
+#include "sync/SyncConfig.h"
+#include "sync/SyncState.h"
+
+struct SyncSummary {
+	int32 sent = 0;
+	int32 received = 0;
+	int32 deleted = 0;
+	int32 merged = 0;
+	int32 conflicts = 0;
+	std::vector<std::string> problems;
+
+	// "3 sent, 1 received, 0 deleted, 1 merged, 0 conflicts".
+	std::string Line() const;
+};
+
+class SyncEngine {
+public:
+	// largeIcon and miniIcon: the palette indices new contacts get;
+	// palette: the colours of the icons' indices, for the PHOTO sent.
+	SyncEngine(const SyncConfig& config, DavClient* client, std::string statePath,
+	    std::string largeIcon, std::string miniIcon, const rgb_color* palette);
+	~SyncEngine();
+
+	// True when both sides are alike; else false with the first reason
+	// (the summary still counts what was done).
+	bool Run(SyncSummary* summary, std::string* problem);
+
+private:
+	struct Upload {
+		std::string uid;
+		std::string href;
+		// Empty for a card new to the server.
+		std::string etag;
+	};
+
+	bool Prepare(std::string* problem);
+	bool ReadRemote(RemoteChanges* changes, std::vector<RemoteCard>* cards, std::string* problem);
+	void ScanLocal();
+	void ApplyEntry(const std::string& href, const RemoteChanges& changes,
+	    const std::map<std::string, const RemoteCard*>& fetched);
+	void ApplyNew(const RemoteCard& card);
+	void Reconcile(const SyncEntry* base, const std::string& uid, const RemoteCard& card,
+	    const ContactRecord& remote);
+	void Receive(const RemoteCard& card, const ContactRecord& remote);
+	void KeepConflict(const ContactRecord& remote);
+	void DeleteRemote(const std::string& href);
+	bool SendAll(std::string* problem);
+	bool Send(const Upload& upload, std::vector<Upload>* again, std::string* problem);
+	void Retry(const Upload& upload, std::vector<Upload>* again);
+	void Note(const std::string& href, const std::string& etag, const std::string& card,
+	    const LocalContact& local);
+	std::string NewHref(const std::string& uid) const;
+	bool Aborted() const { return !fFailure.empty(); }
+
+	SyncConfig fConfig;
+	DavClient* fClient;
+	RemoteBook fBook;
+	std::string fStatePath;
+	LocalFolder fLocal;
+	const rgb_color* fPalette;
+	SyncState fState;
+	// The state as it was read.
+	std::string fLoaded;
+	std::map<std::string, LocalContact> fLocals;
+	std::set<std::string> fClaimed;
+	std::vector<Upload> fUploads;
+	SyncSummary* fSummary = nullptr;
+	// Why the run stopped early; empty while it goes on.
+	std::string fFailure;
+};

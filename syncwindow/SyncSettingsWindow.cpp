@@ -1,0 +1,115 @@
+#include "syncwindow/SyncSettingsWindow.h"
+
+#include <app/Application.h>
+#include <app/Message.h>
+#include <interface/InterfaceDefs.h>
+#include <interface/PushButton.h>
+#include <interface/StringView.h>
+#include <interface/TextControl.h>
+#include <interface/View.h>
+
+#include "prefs/Preferences.h"
+
+namespace {
+
+constexpr uint32 kWindowFlags = B_NOT_RESIZABLE | B_NOT_ZOOMABLE | B_ASYNCHRONOUS_CONTROLS;
+constexpr float kWidth = 420;
+constexpr float kMargin = 10;
+constexpr float kRow = 28;
+constexpr float kDivider = 130;
+
+const char*
+Text(const char* key)
+{
+	return gPrefs->GetText(key, false);
+}
+
+} // namespace
+
+SyncSettingsWindow::SyncSettingsWindow(const SyncConfig& config, const std::string& status)
+    : BWindow(BRect(60, 60, 60 + kWidth, 60 + kMargin * 2 + kRow * 7), Text("SyncWindow"),
+        B_TITLED_WINDOW, kWindowFlags)
+    , fConfig(config)
+{
+	_Build(status);
+}
+
+BTextControl*
+SyncSettingsWindow::_AddField(
+    BView* parent, float top, const char* name, const char* key, const std::string& text)
+{
+	BRect frame(kMargin, top, kWidth - kMargin, top + kRow - 6);
+	auto* field = new BTextControl(frame, name, Text(key), text.c_str(), nullptr);
+	field->SetDivider(kDivider);
+	parent->AddChild(field);
+	return field;
+}
+
+void
+SyncSettingsWindow::_Build(const std::string& status)
+{
+	BView* panel = new BView(Bounds(), "syncview", B_FOLLOW_ALL, B_WILL_DRAW);
+	panel->SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
+	AddChild(panel);
+	float top = kMargin;
+	fUrl = _AddField(panel, top, "url", "Sync URL", fConfig.url);
+	fUser = _AddField(panel, top += kRow, "user", "Sync User", fConfig.user);
+	fCommand = _AddField(
+	    panel, top += kRow, "password-command", "Sync Password Command", fConfig.passwordCommand);
+	fFolder = _AddField(panel, top += kRow, "folder", "Sync Folder", fConfig.folder);
+	top += kRow;
+	panel->AddChild(new BStringView(
+	    BRect(kMargin, top, kWidth - kMargin, top + kRow - 8), "hint", Text("Sync Secret Hint")));
+	top += kRow;
+	panel->AddChild(new BStringView(
+	    BRect(kMargin, top, kWidth - kMargin, top + kRow - 8), "status", status.c_str()));
+	float bottom = Bounds().bottom - kMargin;
+	float buttonWidth = 80;
+	auto* ok = new PushButton(
+	    BRect(kWidth - kMargin - buttonWidth, bottom - 22, kWidth - kMargin, bottom), "ok",
+	    Text("OK"), new BMessage(kMsgOK));
+	panel->AddChild(new PushButton(BRect(kWidth - 2 * (kMargin + buttonWidth), bottom - 22,
+	                                   kWidth - 2 * kMargin - buttonWidth, bottom),
+	    "cancel", Text("Cancel"), new BMessage(kMsgCancel)));
+	panel->AddChild(ok);
+	ok->MakeDefault(true);
+	fUrl->MakeFocus(true);
+}
+
+SyncConfig
+SyncSettingsWindow::ConfigFrom(const BMessage& message, const SyncConfig& old)
+{
+	SyncConfig config = old;
+	config.url = message.GetString("url", old.url.c_str());
+	config.user = message.GetString("user", old.user.c_str());
+	config.passwordCommand = message.GetString("password-command", old.passwordCommand.c_str());
+	config.folder = message.GetString("folder", old.folder.c_str());
+	return config;
+}
+
+void
+SyncSettingsWindow::_Apply()
+{
+	BMessage changed(kMsgSyncSettingsChanged);
+	changed.AddString("url", fUrl->Text());
+	changed.AddString("user", fUser->Text());
+	changed.AddString("password-command", fCommand->Text());
+	changed.AddString("folder", fFolder->Text());
+	be_app->PostMessage(&changed);
+}
+
+void
+SyncSettingsWindow::MessageReceived(BMessage* message)
+{
+	switch (message->what) {
+	case kMsgOK:
+		_Apply();
+		Quit();
+		return;
+	case kMsgCancel:
+		Quit();
+		return;
+	default:
+		BWindow::MessageReceived(message);
+	}
+}

@@ -1,0 +1,46 @@
+// The sync settings as a small window: server URL, user name, the password
+// command (empty: the desktop's Secret Service) and the contacts folder,
+// with the outcome of the last sync. It reads and writes no file and
+// talks to no server: it is handed the settings and posts the new ones
+// to the application (kMsgSyncSettingsChanged) on OK.
+#pragma once
+
+#include <string>
+
+#include <interface/Window.h>
+
+#include "sync/SyncConfig.h"
+
+class BTextControl;
+
+class SyncSettingsWindow : public BWindow {
+public:
+	// To the application: open the window.
+	static constexpr uint32 kMsgShowSyncSettings = FourCC("PZsy");
+	// To the application, with "url", "user", "password-command" and
+	// "folder" strings.
+	static constexpr uint32 kMsgSyncSettingsChanged = FourCC("PZsc");
+
+	// status: one line on the last sync, shown as it is.
+	SyncSettingsWindow(const SyncConfig& config, const std::string& status);
+
+	void MessageReceived(BMessage* message) override;
+
+	// The settings of such a message over the old ones.
+	static SyncConfig ConfigFrom(const BMessage& message, const SyncConfig& old);
+
+private:
+	static constexpr uint32 kMsgOK = FourCC("SYok");
+	static constexpr uint32 kMsgCancel = FourCC("SYcn");
+
+	void _Build(const std::string& status);
+	BTextControl* _AddField(
+	    BView* parent, float top, const char* name, const char* key, const std::string& text);
+	void _Apply();
+
+	SyncConfig fConfig;
+	BTextControl* fUrl = nullptr;
+	BTextControl* fUser = nullptr;
+	BTextControl* fCommand = nullptr;
+	BTextControl* fFolder = nullptr;
+};
