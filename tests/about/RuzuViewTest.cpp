@@ -3,6 +3,7 @@
 #include "about/RuzuView.h"
 
 #include <cstdlib>
+#include <memory>
 #include <sstream>
 
 #include <interface/Bitmap.h>
@@ -116,9 +117,11 @@ TEST_F(RuzuViewTest, VisibilityTurnsPulsesOnAndOffAndTheCountResumes)
 	ASSERT_NE(seed, 0u);
 	srand(seed);
 	auto* view = new RuzuView();
-	std::atomic<bigtime_t> now { 1000000 };
+	// The window's thread reads the clock until the fixture has closed the
+	// window, after this body has returned.
+	auto now = std::make_shared<std::atomic<bigtime_t>>(1000000);
 	CountingWindow* window = MakeWindow<CountingWindow>(BRect(100, 100, 349, 151));
-	window->SetClock([&now] { return now.load(); });
+	window->SetClock([now] { return now->load(); });
 	window->AddChild(view);
 	window->Show();
 	Settle(window);
@@ -126,7 +129,7 @@ TEST_F(RuzuViewTest, VisibilityTurnsPulsesOnAndOffAndTheCountResumes)
 	auto pulses = [&](int32 count) {
 		testing::internal::CaptureStdout();
 		for (int32 i = 0; i < count; i++) {
-			now += 500000;
+			*now += 500000;
 			window->ClockChanged();
 			Settle(window);
 		}
