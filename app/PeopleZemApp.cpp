@@ -5,8 +5,12 @@
 #include <string>
 #include <vector>
 
+#include <app/AppDefs.h>
+#include <app/LaunchChannel.h>
 #include <interface/Alert.h>
+#include <interface/FilePanelWindow.h>
 #include <interface/Window.h>
+#include <server/DisplayServer.h>
 #include <storage/AttributeIndex.h>
 #include <storage/File.h>
 
@@ -25,6 +29,7 @@
 #include "prefs/Preferences.h"
 #include "prefs/TextTemplate.h"
 #include "recovery/RecoveryStore.h"
+#include "resources/AppIconImages.h"
 #include "sync/SyncScheduler.h"
 #include "syncwindow/SyncSettingsWindow.h"
 
@@ -47,6 +52,14 @@ CreateAboutWindow()
 	return new AboutWindow();
 }
 
+// The windows a later start may bring forward: not menus, and not the
+// save panel, which stays with its person.
+bool
+CanBringForward(BWindow* window)
+{
+	return window->Type() != B_BORDERED_WINDOW && dynamic_cast<FilePanelWindow*>(window) == nullptr;
+}
+
 } // namespace
 
 PeopleZemApp::PeopleZemApp(const std::string& recoveryFolder)
@@ -54,6 +67,8 @@ PeopleZemApp::PeopleZemApp(const std::string& recoveryFolder)
     , fNextFrame(kFirstFrame)
 {
 	gPrefs = new Preferences;
+	DisplayServer::Default()->SetIcons(AppIconImages::Images(std::vector<int32>(
+	    std::begin(AppIconImages::kWindowSizes), std::end(AppIconImages::kWindowSizes))));
 	std::string folder = recoveryFolder;
 	if (folder.empty() && RecoveryStore::DefaultFolder(&folder) != B_OK)
 		std::printf("recovery: no folder for unsaved changes; they do not outlive the program\n");
@@ -131,6 +146,9 @@ PeopleZemApp::MessageReceived(BMessage* message)
 		    ->Go(nullptr);
 		break;
 	}
+	case B_SILENT_RELAUNCH:
+		_BringForward();
+		break;
 	default:
 		BApplication::MessageReceived(message);
 	}
@@ -141,6 +159,43 @@ PeopleZemApp::ReadyToRun()
 {
 	if (!fWindowOpened)
 		NewWindow(nullptr);
+	// The recovered persons opened before; the launcher stops waiting.
+	DisplayServer::Default()->CompleteStartup();
+}
+
+void
+PeopleZemApp::ActivationReceived(const LaunchActivation& activation)
+{
+	DisplayServer::Default()->SetActivation(activation);
+}
+
+void
+PeopleZemApp::DispatchMessage(BMessage* message, BHandler* handler)
+{
+	BApplication::DispatchMessage(message, handler);
+	if (handler == this && message->what == LaunchChannel::kMsgHandOver)
+		DisplayServer::Default()->CompleteStartup();
+}
+
+void
+PeopleZemApp::_BringForward()
+{
+	BMessenger window = LastActiveWindow(CanBringForward);
+	if (window.IsValid())
+		_Activate(window);
+	else
+		NewWindow(nullptr);
+}
+
+void
+PeopleZemApp::_Activate(const BMessenger& target)
+{
+	VisitWindows([&target](BWindow* window) {
+		if (BMessenger(window) != target)
+			return true;
+		window->Activate(true);
+		return false;
+	});
 }
 
 void
@@ -162,8 +217,7 @@ PeopleZemApp::RefsReceived(BMessage* message)
 	for (int32 index = 0; message->FindRef("refs", index, &ref) == B_OK; index++) {
 		BMessenger shown = FindWindow(ref);
 		if (shown.IsValid()) {
-			// Posted: the window may be busy with a question of its own.
-			shown.SendMessage(PeopleWindow::kMsgActivate);
+			_Activate(shown);
 			continue;
 		}
 		if (refusals.Admit(ref))

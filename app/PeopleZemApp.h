@@ -42,6 +42,9 @@ public:
 	void ArgvReceived(int32 argc, char** argv) override;
 	void RefsReceived(BMessage* message) override;
 	void AboutRequested() override;
+	void ActivationReceived(const LaunchActivation& activation) override;
+	// A later start's hand-over ends its startup notification here.
+	void DispatchMessage(BMessage* message, BHandler* handler) override;
 	void ShowPreferences();
 	void ShowSyncSettings();
 
@@ -59,6 +62,13 @@ public:
 
 private:
 	PeopleWindow* _CreateWindow(const entry_ref* ref);
+	// A later start without words: the window the user had active last
+	// comes to the front, or a new person opens when there is none.
+	void _BringForward();
+	// Called from the application's thread; showing and activating are
+	// queued to the screen in order, so the launch's activation reaches the
+	// window before its startup notification ends.
+	void _Activate(const BMessenger& window);
 	void _OpenRecoveredPersons();
 	void _QuitWithoutQuestions(int32 signal);
 	// Files dropped on any window: vCards are imported, Person files

@@ -511,6 +511,10 @@ PeopleWindow::_AskToSave()
 	std::string question = FormatTemplate(Text("Save Changes?"), name);
 	BAlert* alert = new BAlert("", question.c_str(), Text("Cancel"), Text("Don't Save"),
 	    Text("Save"), B_WIDTH_AS_USUAL, B_INFO_ALERT);
+	// Asked while the application quits, from its thread: the user sees
+	// which person the question is about.
+	alert->SetOwner(this);
+	Activate(true);
 	switch (alert->Go()) {
 	case 1:
 		return true;

@@ -9,6 +9,8 @@ enum : uint32 {
 	B_READY_TO_RUN = FourCC("_RTR"),
 	B_ARGV_RECEIVED = FourCC("_ARG"),
 	B_REFS_RECEIVED = FourCC("RRCV"),
+	// A later start of a single-launch application handed over no words.
+	B_SILENT_RELAUNCH = FourCC("AREL"),
 	B_SAVE_REQUESTED = FourCC("SAVE"),
 	B_CANCEL = FourCC("_CNC"),
 	B_CUT = FourCC("CCUT"),

@@ -65,7 +65,10 @@ BApplication::BApplication(const char* signature)
 BApplication::BApplication(const char* signature, uint32 launchFlags)
     : BLooper("application")
     , fSignature(signature != nullptr ? signature : "")
+    , fActivation(LaunchWire::ActivationFromEnvironment())
 {
+	unsetenv("DESKTOP_STARTUP_ID");
+	unsetenv("XDG_ACTIVATION_TOKEN");
 	be_app = this;
 	be_app_messenger = BMessenger(this);
 	if ((launchFlags & B_LAUNCH_MASK) != B_MULTIPLE_LAUNCH)
@@ -88,7 +91,8 @@ BApplication::_StartSingleLaunch()
 	fLaunchChannel = std::make_unique<LaunchChannel>(fSignature.c_str());
 	bool handedOver = false;
 	status_t status
-	    = fLaunchChannel->Start(_LaunchWords(), CurrentFolder(), be_app_messenger, &handedOver);
+	    = fLaunchChannel->Start(
+	    _LaunchWords(), CurrentFolder(), be_app_messenger, &handedOver, fActivation);
 	if (handedOver) {
 		// Unconfirmed words may still be shown there, so never here.
 		if (status != B_OK)
@@ -131,7 +135,7 @@ BApplication::Run()
 	if (IsLocked())
 		Unlock();
 	Lock();
-	_DeliverLaunch(_LaunchWords(), CurrentFolder());
+	_DeliverLaunch(_LaunchWords(), CurrentFolder(), fActivation, LaunchOrigin::kThisStart);
 	if (!fQuitting) {
 		BMessage ready(B_READY_TO_RUN);
 		DispatchMessage(&ready, this);
@@ -157,8 +161,15 @@ BApplication::Quit()
 }
 
 void
-BApplication::_DeliverLaunch(const std::vector<std::string>& words, const std::string& folder)
+BApplication::_DeliverLaunch(const std::vector<std::string>& words, const std::string& folder,
+    const LaunchActivation& activation, LaunchOrigin origin)
 {
+	ActivationReceived(activation);
+	if (origin == LaunchOrigin::kLaterStart && words.size() <= 1) {
+		BMessage relaunch(B_SILENT_RELAUNCH);
+		DispatchMessage(&relaunch, this);
+		return;
+	}
 	if (words.size() > 1) {
 		BMessage argv(B_ARGV_RECEIVED);
 		for (const std::string& word : words)
@@ -221,7 +232,10 @@ BApplication::DispatchMessage(BMessage* message, BHandler* handler)
 		std::string word;
 		for (int32 i = 0; message->FindString("argv", i, &word) == B_OK; i++)
 			words.push_back(word);
-		_DeliverLaunch(words, message->GetString("cwd", "/"));
+		LaunchActivation activation { message->GetString("startup_id", ""),
+			message->GetString("activation_token", "") };
+		_DeliverLaunch(
+		    words, message->GetString("cwd", "/"), activation, LaunchOrigin::kLaterStart);
 		return;
 	}
 	default:
@@ -336,6 +350,29 @@ BApplication::_RegisterWindow(BWindow* window, BLooper* asLooper)
 			return;
 	}
 	fWindows.push_back(WindowEntry { window, asLooper, asLooper->Token() });
+}
+
+BMessenger
+BApplication::LastActiveWindow(const std::function<bool(BWindow*)>& accept) const
+{
+	std::lock_guard<std::mutex> lock(fWindowLock);
+	const WindowEntry* last = nullptr;
+	for (const WindowEntry& entry : fWindows) {
+		// Equal counts (never active): the later one, which is newer.
+		if (accept(entry.window) && (last == nullptr || entry.activated >= last->activated))
+			last = &entry;
+	}
+	return last != nullptr ? BMessenger(last->looper) : BMessenger();
+}
+
+void
+BApplication::_WindowActivated(BWindow* window)
+{
+	std::lock_guard<std::mutex> lock(fWindowLock);
+	for (WindowEntry& entry : fWindows) {
+		if (entry.window == window)
+			entry.activated = ++fActivations;
+	}
 }
 
 void

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <app/LaunchWire.h>
 #include <app/Looper.h>
 #include <app/Messenger.h>
 
@@ -41,6 +42,10 @@ public:
 	virtual void RefsReceived(BMessage* message) { }
 	virtual void AboutRequested() { }
 	virtual void Pulse() { }
+	// Before each start's ArgvReceived, RefsReceived or B_SILENT_RELAUNCH:
+	// what the launcher gave that start so that its window may take the
+	// focus (empty when it gave nothing). Whoever shows windows uses it.
+	virtual void ActivationReceived(const LaunchActivation& activation) { }
 
 	const char* Signature() const { return fSignature.c_str(); }
 
@@ -55,31 +60,44 @@ public:
 	// the pointer is valid during the call. The visit must not block or lock
 	// a window; it returns false to stop.
 	void VisitWindows(const std::function<bool(BWindow*)>& visit) const;
+	// The window the user had active last among those accept takes (called
+	// as VisitWindows calls); of windows never active, the newest. Invalid
+	// when accept takes none.
+	BMessenger LastActiveWindow(const std::function<bool(BWindow*)>& accept) const;
 
 	// The executable's built-in resources.
 	static BResources* AppResources();
 
 	// Tests and the launch path set the words instead of /proc/self/cmdline.
 	void SetLaunchArguments(const std::vector<std::string>& argv);
+	// This start's own activation; the constructor takes it from the
+	// environment and removes it there, so that nothing started later
+	// inherits it.
+	const LaunchActivation& Activation() const { return fActivation; }
 	// True when this start serves later starts' hand-overs.
 	bool IsLaunchServer() const;
 
 	// Window bookkeeping, used by BWindow only.
 	void _RegisterWindow(BWindow* window, BLooper* asLooper);
 	void _UnregisterWindow(BWindow* window);
+	void _WindowActivated(BWindow* window);
 
 private:
 	struct WindowEntry {
 		BWindow* window;
 		BLooper* looper;
 		int32 token;
+		// When it was last activated: a count, 0 for never.
+		int64 activated = 0;
 	};
 
 	void _StartSingleLaunch();
 	std::vector<std::string> _LaunchWords() const;
 	// ArgvReceived and RefsReceived for a start's words; relative paths are
 	// taken from folder.
-	void _DeliverLaunch(const std::vector<std::string>& words, const std::string& folder);
+	enum class LaunchOrigin { kThisStart, kLaterStart };
+	void _DeliverLaunch(const std::vector<std::string>& words, const std::string& folder,
+	    const LaunchActivation& activation, LaunchOrigin origin);
 	void _DeliverArgv(BMessage* message);
 	// The token of the first registered window not yet in asked, or -1.
 	int32 _NextWindowToAsk(const std::vector<int32>& asked) const;
@@ -88,8 +106,10 @@ private:
 	std::string fSignature;
 	std::vector<std::string> fArguments;
 	bool fHasArguments = false;
+	LaunchActivation fActivation;
 	mutable std::mutex fWindowLock;
 	std::vector<WindowEntry> fWindows;
+	int64 fActivations = 0;
 	std::unique_ptr<LaunchChannel> fLaunchChannel;
 };
 

@@ -219,7 +219,7 @@ LaunchChannel::SocketPath() const
 
 status_t
 LaunchChannel::Start(const std::vector<std::string>& words, const std::string& folder,
-    const BMessenger& target, bool* handedOver)
+    const BMessenger& target, bool* handedOver, const LaunchActivation& activation)
 {
 	*handedOver = false;
 	std::string home;
@@ -245,7 +245,7 @@ LaunchChannel::Start(const std::vector<std::string>& words, const std::string& f
 		}
 		std::string why;
 		bigtime_t left = std::max<bigtime_t>(deadline - system_time(), 0);
-		switch (HandOver(socketPath, words, folder, left, &why)) {
+		switch (HandOver(socketPath, words, folder, left, &why, activation)) {
 		case HandOverResult::Delivered:
 			*handedOver = true;
 			return B_OK;
@@ -288,19 +288,68 @@ LaunchChannel::_Serve(const BMessenger& target)
 
 // #pragma mark - The wire
 
+namespace {
+
+constexpr const char* kStartupIdField = "startup_id";
+constexpr const char* kTokenField = "activation_token";
+
 status_t
-LaunchChannel::Encode(
-    const std::vector<std::string>& words, const std::string& folder, std::string* bytes)
+AddToken(BMessage* message, const char* name, const std::string& token)
+{
+	if (token.empty())
+		return B_OK;
+	if (!LaunchWire::IsValidToken(token))
+		return B_BAD_VALUE;
+	return message->AddString(name, token);
+}
+
+// An optional token of a version 2 message: absent, of another type or not
+// valid, it is simply not there.
+std::string
+FindToken(const BMessage& message, const char* name)
+{
+	std::string token;
+	if (message.FindString(name, &token) != B_OK || !LaunchWire::IsValidToken(token))
+		return std::string();
+	return token;
+}
+
+// Version 1 wrote no version field; anything below it is damage.
+status_t
+FindVersion(const BMessage& message, int32* version)
+{
+	type_code type;
+	int32 count = 0;
+	if (message.GetInfo("version", &type, &count) != B_OK) {
+		*version = 1;
+		return B_OK;
+	}
+	if (type != B_INT32_TYPE || count != 1 || message.FindInt32("version", version) != B_OK
+	    || *version < 1)
+		return B_BAD_DATA;
+	return B_OK;
+}
+
+} // namespace
+
+status_t
+LaunchChannel::Encode(const std::vector<std::string>& words, const std::string& folder,
+    std::string* bytes, const LaunchActivation& activation)
 {
 	if (words.empty() || int32(words.size()) > kMaxWords || folder.empty() || folder[0] != '/')
 		return B_BAD_VALUE;
 	BMessage message(kMsgHandOver);
+	status_t status = message.AddInt32("version", LaunchWire::kVersion);
 	for (const std::string& word : words) {
-		status_t status = message.AddString("argv", word);
-		if (status != B_OK)
-			return status;
+		if (status == B_OK)
+			status = message.AddString("argv", word);
 	}
-	status_t status = message.AddString("cwd", folder);
+	if (status == B_OK)
+		status = message.AddString("cwd", folder);
+	if (status == B_OK)
+		status = AddToken(&message, kStartupIdField, activation.startupId);
+	if (status == B_OK)
+		status = AddToken(&message, kTokenField, activation.token);
 	std::string flat;
 	if (status == B_OK)
 		status = message.Flatten(&flat);
@@ -316,8 +365,8 @@ LaunchChannel::Encode(
 }
 
 status_t
-LaunchChannel::Decode(
-    const void* data, size_t size, std::vector<std::string>* words, std::string* folder)
+LaunchChannel::Decode(const void* data, size_t size, std::vector<std::string>* words,
+    std::string* folder, LaunchActivation* activation)
 {
 	if (data == nullptr || size > kMaxHandOverSize)
 		return B_BAD_VALUE;
@@ -325,10 +374,13 @@ LaunchChannel::Decode(
 	status_t status = message.Unflatten(static_cast<const char*>(data), ssize_t(size));
 	if (status != B_OK)
 		return status;
+	int32 version = 0;
+	if (message.what != kMsgHandOver || FindVersion(message, &version) != B_OK)
+		return B_BAD_DATA;
 	type_code type;
 	int32 count = 0;
-	if (message.what != kMsgHandOver || message.GetInfo("argv", &type, &count) != B_OK
-	    || type != B_STRING_TYPE || count < 1 || count > kMaxWords)
+	if (message.GetInfo("argv", &type, &count) != B_OK || type != B_STRING_TYPE || count < 1
+	    || count > kMaxWords)
 		return B_BAD_DATA;
 	std::string cwd;
 	if (message.FindString("cwd", &cwd) != B_OK || cwd.empty() || cwd[0] != '/')
@@ -338,15 +390,23 @@ LaunchChannel::Decode(
 		message.FindString("argv", i, &result[i]);
 	*words = std::move(result);
 	*folder = std::move(cwd);
+	if (activation != nullptr) {
+		*activation = LaunchActivation();
+		if (version >= 2) {
+			activation->startupId = FindToken(message, kStartupIdField);
+			activation->token = FindToken(message, kTokenField);
+		}
+	}
 	return B_OK;
 }
 
 LaunchChannel::HandOverResult
 LaunchChannel::HandOver(const std::string& socketPath, const std::vector<std::string>& words,
-    const std::string& folder, bigtime_t timeout, std::string* why)
+    const std::string& folder, bigtime_t timeout, std::string* why,
+    const LaunchActivation& activation)
 {
 	std::string bytes;
-	status_t status = Encode(words, folder, &bytes);
+	status_t status = Encode(words, folder, &bytes, activation);
 	if (status != B_OK)
 		return Failed(HandOverResult::NotDelivered, "the words cannot be sent", why);
 	FileDescriptor connection;

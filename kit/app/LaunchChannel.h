@@ -18,8 +18,9 @@ class LaunchServer;
 
 class LaunchChannel {
 public:
-	// Posted to the target: "argv" (strings, argv[0] first) and "cwd" (the
-	// sender's absolute current folder).
+	// Posted to the target: "argv" (strings, argv[0] first), "cwd" (the
+	// sender's absolute current folder) and, when the sender had them,
+	// "startup_id" and "activation_token".
 	static constexpr uint32 kMsgHandOver = FourCC("_LHO");
 	static constexpr size_t kMaxHandOverSize = size_t(256) * 1024;
 	static constexpr int32 kMaxWords = 4096;
@@ -46,7 +47,8 @@ public:
 	// error without it means neither: the caller runs on its own.
 	// ErrorText() says why.
 	status_t Start(const std::vector<std::string>& words, const std::string& folder,
-	    const BMessenger& target, bool* handedOver);
+	    const BMessenger& target, bool* handedOver,
+	    const LaunchActivation& activation = LaunchActivation());
 	bool IsServing() const;
 	std::string ErrorText() const { return fError; }
 
@@ -55,17 +57,19 @@ public:
 	std::string SocketPath() const;
 
 	// The bytes on the wire: a 32-bit little-endian length, then a flattened
-	// message. Decode takes the message part and checks its shape.
-	static status_t Encode(
-	    const std::vector<std::string>& words, const std::string& folder, std::string* bytes);
-	static status_t Decode(
-	    const void* data, size_t size, std::vector<std::string>* words, std::string* folder);
+	// message. Decode takes the message part and checks its shape; a token
+	// that is not valid is dropped, the words still count.
+	static status_t Encode(const std::vector<std::string>& words, const std::string& folder,
+	    std::string* bytes, const LaunchActivation& activation = LaunchActivation());
+	static status_t Decode(const void* data, size_t size, std::vector<std::string>* words,
+	    std::string* folder, LaunchActivation* activation = nullptr);
 
 	// One attempt to hand over to whoever serves the socket path, waiting
 	// up to the timeout for it to take the words; why says what failed.
 	static HandOverResult HandOver(const std::string& socketPath,
 	    const std::vector<std::string>& words, const std::string& folder,
-	    bigtime_t timeout = LaunchWire::kAnswerTimeout, std::string* why = nullptr);
+	    bigtime_t timeout = LaunchWire::kAnswerTimeout, std::string* why = nullptr,
+	    const LaunchActivation& activation = LaunchActivation());
 
 private:
 	status_t _Serve(const BMessenger& target);

@@ -71,7 +71,7 @@ LaunchConnection::_TakeLength()
 LaunchConnection::Progress
 LaunchConnection::_TakeBody()
 {
-	if (LaunchChannel::Decode(fBytes.data(), fBytes.size(), &fWords, &fFolder) != B_OK) {
+	if (LaunchChannel::Decode(fBytes.data(), fBytes.size(), &fWords, &fFolder, &fActivation) != B_OK) {
 		printf("launch: ignored a damaged hand-over\n");
 		return Progress::Finished;
 	}
@@ -87,7 +87,7 @@ LaunchConnection::_TakeCommitment(const Deliver& deliver)
 {
 	if (fBytes[0] != LaunchWire::kCommit)
 		return Progress::Finished;
-	bool delivered = deliver(fWords, fFolder);
+	bool delivered = deliver(fWords, fFolder, fActivation);
 	_Answer(delivered ? LaunchWire::kDelivered : LaunchWire::kNotDelivered);
 	return Progress::Finished;
 }

@@ -10,13 +10,15 @@
 #include <string>
 #include <vector>
 
+#include <app/LaunchWire.h>
 #include <support/FileDescriptor.h>
 #include <support/SupportDefs.h>
 
 class LaunchConnection {
 public:
 	// Returns whether the words reached the application.
-	using Deliver = std::function<bool(const std::vector<std::string>&, const std::string&)>;
+	using Deliver = std::function<bool(
+	    const std::vector<std::string>&, const std::string&, const LaunchActivation&)>;
 
 	enum class Progress { Waiting, Finished };
 
@@ -48,4 +50,5 @@ private:
 	size_t fWanted = 4;
 	std::vector<std::string> fWords;
 	std::string fFolder;
+	LaunchActivation fActivation;
 };

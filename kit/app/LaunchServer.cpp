@@ -114,8 +114,9 @@ LaunchServer::_Accept()
 void
 LaunchServer::_Advance(size_t index)
 {
-	auto deliver = [this](const std::vector<std::string>& words, const std::string& folder) {
-		return _Deliver(words, folder);
+	auto deliver = [this](const std::vector<std::string>& words, const std::string& folder,
+	                   const LaunchActivation& activation) {
+		return _Deliver(words, folder, activation);
 	};
 	if (fConnections[index].Advance(deliver) == LaunchConnection::Progress::Finished)
 		fConnections.erase(fConnections.begin() + ptrdiff_t(index));
@@ -141,11 +142,16 @@ LaunchServer::_PollTimeout(bigtime_t now) const
 }
 
 bool
-LaunchServer::_Deliver(const std::vector<std::string>& words, const std::string& folder)
+LaunchServer::_Deliver(const std::vector<std::string>& words, const std::string& folder,
+    const LaunchActivation& activation)
 {
 	BMessage message(LaunchChannel::kMsgHandOver);
 	for (const std::string& word : words)
 		message.AddString("argv", word);
 	message.AddString("cwd", folder);
+	if (!activation.startupId.empty())
+		message.AddString("startup_id", activation.startupId);
+	if (!activation.token.empty())
+		message.AddString("activation_token", activation.token);
 	return fTarget.SendMessage(&message) == B_OK;
 }

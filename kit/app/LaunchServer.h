@@ -38,7 +38,8 @@ private:
 	void _DropExpired(bigtime_t now);
 	// Milliseconds to the nearest deadline, -1 for none.
 	int _PollTimeout(bigtime_t now) const;
-	bool _Deliver(const std::vector<std::string>& words, const std::string& folder);
+	bool _Deliver(const std::vector<std::string>& words, const std::string& folder,
+	    const LaunchActivation& activation);
 
 	std::string fSocketPath;
 	BMessenger fTarget;

@@ -1,4 +1,5 @@
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -6,6 +7,29 @@
 #include <app/LaunchWire.h>
 
 namespace LaunchWire {
+
+bool
+IsValidToken(const std::string& token)
+{
+	if (token.size() > kMaxTokenLength)
+		return false;
+	for (char c : token) {
+		if (c <= ' ' || c > '~')
+			return false;
+	}
+	return true;
+}
+
+LaunchActivation
+ActivationFromEnvironment()
+{
+	auto take = [](const char* name) {
+		const char* value = getenv(name);
+		std::string token = value != nullptr ? value : "";
+		return IsValidToken(token) ? token : std::string();
+	};
+	return LaunchActivation { take("DESKTOP_STARTUP_ID"), take("XDG_ACTIVATION_TOKEN") };
+}
 
 status_t
 SocketAddress(const std::string& path, sockaddr_un* address)

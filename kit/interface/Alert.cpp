@@ -193,6 +193,9 @@ BAlert::BAlert(const char* title, const char* text, const char* button0, const c
 		labels.push_back("OK");
 	fShortcuts.assign(labels.size(), 0);
 	Layout(labels, width);
+	// Asked from a window's thread: the question is about that window.
+	if (BWindow* asking = dynamic_cast<BWindow*>(BLooper::LooperForThread(find_thread())))
+		SetOwner(asking);
 }
 
 BAlert::~BAlert() = default;

@@ -77,6 +77,10 @@ BFilePanel::Show()
 {
 	if (!fShownOnce) {
 		fShownOnce = true;
+		// Shown from a window's thread: the panel belongs to that window.
+		BWindow* asking = dynamic_cast<BWindow*>(BLooper::LooperForThread(find_thread()));
+		if (asking != nullptr && asking != fWindow)
+			fWindow->SetOwner(asking);
 		fWindow->Show();
 		return;
 	}

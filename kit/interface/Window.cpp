@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 #include <app/AppDefs.h>
 #include <app/Application.h>
@@ -171,6 +172,8 @@ BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 			// active one's caret.
 			if (fActive)
 				_SendTextInputRect();
+			if (fActive && be_app != nullptr)
+				be_app->_WindowActivated(this);
 			WindowActivated(fActive);
 			_Activated(fTopView, fActive);
 			return;
@@ -255,8 +258,47 @@ BWindow::Show()
 		return;
 	}
 	fStarted = true;
+	_PlaceForShow();
 	_CreateSurface();
 	Run();
+}
+
+void
+BWindow::SetOwner(const BWindow* owner)
+{
+	fOwnerToken = owner != nullptr ? owner->_SurfaceToken() : 0;
+	fOwnerFrame = owner != nullptr ? owner->Frame() : BRect();
+	// A window manager shows a name for every window.
+	if (owner != nullptr && fTitle.empty())
+		SetTitle(owner->Title());
+}
+
+void
+BWindow::_PlaceForShow()
+{
+	// Menus place themselves next to what opened them.
+	if (LookFor(fType) == SurfaceLook::Popup)
+		return;
+	DisplayServer* server = DisplayServer::Default();
+	if (!server->EnsureConnected())
+		return;
+	BRect frame = fFrame;
+	if (fOwnerFrame.IsValid()) {
+		frame.OffsetTo(std::floor(fOwnerFrame.left + (fOwnerFrame.Width() - frame.Width()) / 2),
+		    std::floor(fOwnerFrame.top + (fOwnerFrame.Height() - frame.Height()) / 3));
+	}
+	BRect area = server->WorkArea();
+	if (area.IsValid()) {
+		// The top left corner wins when the window is larger than the area.
+		frame.OffsetBy(std::min(0.0f, area.right - frame.right),
+		    std::min(0.0f, area.bottom - frame.bottom));
+		frame.OffsetBy(std::max(0.0f, area.left - frame.left), std::max(0.0f, area.top - frame.top));
+	}
+	if (frame.LeftTop() != fFrame.LeftTop())
+		MoveTo(frame.LeftTop());
+	// A window manager shows a name for every window.
+	if (fTitle.empty())
+		SetTitle(kDisplayAppName);
 }
 
 void
@@ -281,6 +323,7 @@ BWindow::_CreateSurface()
 	layout.resizable = !(fFlags & B_NOT_RESIZABLE);
 	layout.closable = !(fFlags & B_NOT_CLOSABLE);
 	layout.avoidFocus = (fFlags & B_AVOID_FOCUS) != 0;
+	layout.owner = fOwnerToken;
 	fSurface = layout.token;
 	int32 scale = server->CreateSurface(layout);
 	if (scale != fScale) {

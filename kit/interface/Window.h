@@ -83,6 +83,11 @@ public:
 	bool IsHidden() const { return fShowLevel > 0; }
 	void Activate(bool active = true);
 	bool IsActive() const { return fActive; }
+	// The window this one belongs to (an alert's, a panel's): the window
+	// manager keeps it above its owner, and the first Show places it over
+	// the owner. Call before Show, holding the owner's lock or in its thread.
+	void SetOwner(const BWindow* owner);
+	int32 OwnerToken() const { return fOwnerToken; }
 
 	// Hooks.
 	virtual void WindowActivated(bool active) { }
@@ -201,6 +206,8 @@ private:
 
 	bigtime_t _Now() const;
 	void _CreateSurface();
+	// The first Show's place: over the owner, and inside the work area.
+	void _PlaceForShow();
 	void _ResizeBuffer(float width, float height, SizeSource source);
 	void _AllocateBuffer();
 	std::vector<BRect> _BufferRects(const std::vector<BRect>& windowRects) const;
@@ -238,6 +245,8 @@ private:
 	bool fStarted = false;
 	// Atomic: other threads (tests, the application) ask for the token.
 	std::atomic<int32> fSurface { 0 };
+	int32 fOwnerToken = 0;
+	BRect fOwnerFrame;
 
 	BView* fTopView = nullptr;
 	BView* fFocus = nullptr;

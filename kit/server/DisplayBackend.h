@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <app/LaunchWire.h>
 #include <server/DisplayEvent.h>
 #include <support/Rect.h>
 #include <support/SupportDefs.h>
@@ -33,6 +34,17 @@ struct SurfaceLayout {
 	bool resizable = true;
 	bool closable = true;
 	bool avoidFocus = false;
+	// The surface this one belongs to (an alert's or a panel's window),
+	// which the window manager keeps it above; 0 for none.
+	int32 owner = 0;
+};
+
+// One size of the application's icon: width x height pixels, 0xAARRGGBB,
+// rows packed.
+struct IconImage {
+	int32 width = 0;
+	int32 height = 0;
+	std::vector<uint32> pixels;
 };
 
 // Pixels for one present: a copy of the dirty rectangles of a window's
@@ -72,6 +84,17 @@ public:
 	virtual status_t GetPrimarySelectionText(std::string* text) = 0;
 	// Where the input method shows its candidates, in the surface's pixels.
 	virtual void SetTextInputRect(int32 surface, BRect rect) = 0;
+
+	// What a window manager is told; a screen without one ignores them.
+	// The icon of every surface, those there and those to come.
+	virtual void SetIcons(const std::vector<IconImage>& icons) { }
+	// The launcher's activation for the next surface shown or activated,
+	// which then takes the focus and ends the launch's startup notification.
+	virtual void SetActivation(const LaunchActivation& activation) { }
+	// Ends the startup notification of an activation no surface used.
+	virtual void CompleteStartup() { }
+	// The part of the screen that panels and docks leave to windows.
+	virtual BRect WorkArea() const { return ScreenFrame(); }
 
 	// Blocks until something happened (input, or Wake) and hands the input
 	// to the sink. It never spins.

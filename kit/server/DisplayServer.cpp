@@ -269,6 +269,45 @@ DisplayServer::ScreenFrame() const
 	    LogicalExtent(fScreenFrame.bottom, scale));
 }
 
+BRect
+DisplayServer::WorkArea()
+{
+	// Shared: a server that does not answer in time writes it later.
+	auto answer = std::make_shared<BRect>();
+	status_t status = _CallAndWait([answer](DisplayBackend& backend) {
+		*answer = backend.WorkArea();
+		return B_OK;
+	});
+	BRect area = status == B_OK ? *answer : BRect();
+	if (!area.IsValid())
+		return ScreenFrame();
+	int32 scale = Scale();
+	return BRect(LogicalCoordinate(area.left, scale), LogicalCoordinate(area.top, scale),
+	    LogicalExtent(area.right, scale), LogicalExtent(area.bottom, scale));
+}
+
+void
+DisplayServer::SetIcons(const std::vector<IconImage>& icons)
+{
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		fIcons = icons;
+	}
+	_Submit([icons](DisplayBackend& backend) { backend.SetIcons(icons); });
+}
+
+void
+DisplayServer::SetActivation(const LaunchActivation& activation)
+{
+	_Submit([activation](DisplayBackend& backend) { backend.SetActivation(activation); });
+}
+
+void
+DisplayServer::CompleteStartup()
+{
+	_Submit([](DisplayBackend& backend) { backend.CompleteStartup(); });
+}
+
 int32
 DisplayServer::Scale() const
 {
@@ -343,6 +382,9 @@ DisplayServer::_Start(std::unique_ptr<DisplayBackend> backend, bigtime_t timeout
 				fConnected = true;
 				fScreenFrame = raw->ScreenFrame();
 				fScreenScale = std::clamp(raw->Scale(), int32(1), kMaxDisplayScale);
+				// Given before the screen was there.
+				if (!fIcons.empty())
+					raw->SetIcons(fIcons);
 			}
 		}
 		opening->set_value(status);

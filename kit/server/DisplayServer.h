@@ -60,6 +60,17 @@ public:
 	std::string ErrorText() const;
 	// In logical pixels.
 	BRect ScreenFrame() const;
+	// The screen less the panels and docks, in logical pixels; the whole
+	// screen when nothing is connected.
+	BRect WorkArea();
+
+	// The application's icon, in several sizes, for every surface.
+	void SetIcons(const std::vector<IconImage>& icons);
+	// The launcher's activation: the next surface shown or activated takes
+	// the focus with it and ends the startup notification.
+	void SetActivation(const LaunchActivation& activation);
+	// Ends the startup notification when no surface used the activation.
+	void CompleteStartup();
 
 	// The factor for surfaces created from now on: the one SetScale forces,
 	// else the one the screen asked for when it was connected, else 1.
@@ -152,4 +163,5 @@ private:
 	std::map<int32, SurfaceScale> fSurfaceScales;
 	std::vector<Request> fRequests;
 	std::map<int32, Pointer> fPointers;
+	std::vector<IconImage> fIcons;
 };

@@ -73,8 +73,82 @@ HeadlessBackend::SetSurfaceVisible(int32 surface, bool visible)
 {
 	std::lock_guard<std::mutex> lock(fLock);
 	auto found = fSurfaces.find(surface);
-	if (found != fSurfaces.end())
-		found->second.visible = visible;
+	if (found == fSurfaces.end())
+		return;
+	found->second.visible = visible;
+	if (visible)
+		_UseActivation(found->second);
+}
+
+void
+HeadlessBackend::_UseActivation(Surface& surface)
+{
+	if (fPendingActivation.IsEmpty() || surface.layout.look == SurfaceLook::Popup
+	    || surface.layout.avoidFocus)
+		return;
+	surface.activation = fPendingActivation;
+	if (!fPendingActivation.startupId.empty())
+		fCompletedStartups.push_back(fPendingActivation.startupId);
+	fPendingActivation = LaunchActivation();
+}
+
+void
+HeadlessBackend::SetIcons(const std::vector<IconImage>& icons)
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	fIcons = icons;
+}
+
+std::vector<IconImage>
+HeadlessBackend::Icons() const
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	return fIcons;
+}
+
+void
+HeadlessBackend::SetActivation(const LaunchActivation& activation)
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	fPendingActivation = activation;
+}
+
+void
+HeadlessBackend::CompleteStartup()
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	if (!fPendingActivation.startupId.empty())
+		fCompletedStartups.push_back(fPendingActivation.startupId);
+	fPendingActivation = LaunchActivation();
+}
+
+LaunchActivation
+HeadlessBackend::ActivationOf(int32 surface) const
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	auto found = fSurfaces.find(surface);
+	return found != fSurfaces.end() ? found->second.activation : LaunchActivation();
+}
+
+std::vector<std::string>
+HeadlessBackend::CompletedStartups() const
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	return fCompletedStartups;
+}
+
+BRect
+HeadlessBackend::WorkArea() const
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	return fWorkArea.IsValid() ? fWorkArea : BRect(0, 0, fWidth - 1, fHeight - 1);
+}
+
+void
+HeadlessBackend::SetWorkArea(BRect area)
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	fWorkArea = area;
 }
 
 void
@@ -99,8 +173,11 @@ void
 HeadlessBackend::ActivateSurface(int32 surface)
 {
 	std::lock_guard<std::mutex> lock(fLock);
-	if (fSurfaces.count(surface) != 0)
-		fActive = surface;
+	auto found = fSurfaces.find(surface);
+	if (found == fSurfaces.end())
+		return;
+	fActive = surface;
+	_UseActivation(found->second);
 }
 
 void

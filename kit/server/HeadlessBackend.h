@@ -41,6 +41,10 @@ public:
 	void SetTextInputRect(int32 surface, BRect rect) override;
 	void WaitForEvents() override;
 	void Wake() override;
+	void SetIcons(const std::vector<IconImage>& icons) override;
+	void SetActivation(const LaunchActivation& activation) override;
+	void CompleteStartup() override;
+	BRect WorkArea() const override;
 
 	// Input, in the surface's coordinates. The button state is kept, so a
 	// move after a down is a drag.
@@ -80,6 +84,14 @@ public:
 	// The surface's pixels, rows packed; width and height set.
 	std::vector<uint32> Pixels(int32 surface, int32* width, int32* height) const;
 	status_t WritePNG(int32 surface, const char* path) const;
+	// A screen with a panel: the work area it reports, in screen pixels.
+	void SetWorkArea(BRect area);
+	std::vector<IconImage> Icons() const;
+	// The activation the surface was shown or activated with last (empty
+	// when none), and the startup notifications ended so far, in order.
+	LaunchActivation ActivationOf(int32 surface) const;
+	std::vector<std::string> CompletedStartups() const;
+
 	// The rectangles of every present since the last ClearPresents.
 	std::vector<BRect> Presented(int32 surface) const;
 	int32 CountPresents(int32 surface) const;
@@ -95,12 +107,15 @@ private:
 		std::vector<BRect> presented;
 		int32 presents = 0;
 		BRect textInputRect;
+		LaunchActivation activation;
 	};
 
 	// The clipboard and the primary selection, under the lock.
 	status_t _Store(std::string* slot, const std::string& text);
 	status_t _Load(const std::string& slot, std::string* text) const;
 	void _Send(DisplayEvent event);
+	// Under the lock.
+	void _UseActivation(Surface& surface);
 	void _SendKey(DisplayEventType type, int32 surface, const std::string& bytes, uint32 modifiers,
 	    int32 key);
 	static void _Reshape(Surface& surface, BRect frame);
@@ -118,4 +133,8 @@ private:
 	int32 fActive = 0;
 	std::string fClipboard;
 	std::string fPrimarySelection;
+	BRect fWorkArea;
+	std::vector<IconImage> fIcons;
+	LaunchActivation fPendingActivation;
+	std::vector<std::string> fCompletedStartups;
 };

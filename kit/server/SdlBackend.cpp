@@ -11,6 +11,7 @@
 #include <server/DisplayScale.h>
 #include <server/DisplayServer.h>
 #include <server/SdlBackend.h>
+#include <server/XWindowHints.h>
 #include <support/KeyCodes.h>
 #include <support/OS.h>
 
@@ -307,7 +308,19 @@ SdlBackend::CreateSurface(const SurfaceLayout& layout)
 		return B_ERROR;
 	fSurfaceForWindow[SDL_GetWindowID(window.window)] = layout.token;
 	fWindows[layout.token] = window;
+	XWindowHints hints = XWindowHints::ForWindow(window.window);
+	if (layout.look != SurfaceLook::Popup) {
+		Window* owner = layout.owner != 0 ? _Find(layout.owner) : nullptr;
+		hints.SetTransientFor(XWindowHints::ForWindow(owner != nullptr ? owner->window : nullptr));
+		hints.SetIcons(fIcons);
+	}
 	return B_OK;
+}
+
+bool
+SdlBackend::_TakesFocus(const Window& window)
+{
+	return window.layout.look != SurfaceLook::Popup && !window.layout.avoidFocus;
 }
 
 void
@@ -327,10 +340,20 @@ SdlBackend::SetSurfaceVisible(int32 surface, bool visible)
 	Window* window = _Find(surface);
 	if (window == nullptr)
 		return;
-	if (visible)
-		SDL_ShowWindow(window->window);
-	else
+	if (!visible) {
 		SDL_HideWindow(window->window);
+		return;
+	}
+	std::string startupId;
+	if (_TakesFocus(*window) && !fActivation.IsEmpty()) {
+		startupId = fActivation.startupId;
+		fActivation = LaunchActivation();
+	}
+	XWindowHints hints = XWindowHints::ForWindow(window->window);
+	// Read by the window manager when the window maps.
+	hints.SetStartupId(startupId);
+	SDL_ShowWindow(window->window);
+	hints.CompleteStartup(startupId);
 }
 
 void
@@ -363,8 +386,56 @@ SdlBackend::SetSurfaceTitle(int32 surface, const std::string& title)
 void
 SdlBackend::ActivateSurface(int32 surface)
 {
-	if (Window* window = _Find(surface))
-		SDL_RaiseWindow(window->window);
+	Window* window = _Find(surface);
+	if (window == nullptr)
+		return;
+	std::string startupId;
+	if (_TakesFocus(*window) && !fActivation.IsEmpty()) {
+		startupId = fActivation.startupId;
+		fActivation = LaunchActivation();
+	}
+	if (SDL_GetWindowFlags(window->window) & SDL_WINDOW_MINIMIZED)
+		SDL_RestoreWindow(window->window);
+	XWindowHints hints = XWindowHints::ForWindow(window->window);
+	hints.SetStartupId(startupId);
+	SDL_RaiseWindow(window->window);
+	hints.RequestActivation(startupId);
+	hints.CompleteStartup(startupId);
+}
+
+void
+SdlBackend::SetIcons(const std::vector<IconImage>& icons)
+{
+	fIcons = icons;
+	for (auto& entry : fWindows) {
+		if (entry.second.layout.look != SurfaceLook::Popup)
+			XWindowHints::ForWindow(entry.second.window).SetIcons(fIcons);
+	}
+}
+
+void
+SdlBackend::SetActivation(const LaunchActivation& activation)
+{
+	fActivation = activation;
+}
+
+void
+SdlBackend::CompleteStartup()
+{
+	std::string startupId = fActivation.startupId;
+	fActivation = LaunchActivation();
+	// Any of our windows can carry the message.
+	if (!startupId.empty() && !fWindows.empty())
+		XWindowHints::ForWindow(fWindows.begin()->second.window).CompleteStartup(startupId);
+}
+
+BRect
+SdlBackend::WorkArea() const
+{
+	SDL_Rect usable;
+	if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0)
+		return fScreen;
+	return BRect(usable.x, usable.y, usable.x + usable.w - 1, usable.y + usable.h - 1);
 }
 
 void

@@ -37,6 +37,10 @@ public:
 	void SetTextInputRect(int32 surface, BRect rect) override;
 	void WaitForEvents() override;
 	void Wake() override;
+	void SetIcons(const std::vector<IconImage>& icons) override;
+	void SetActivation(const LaunchActivation& activation) override;
+	void CompleteStartup() override;
+	BRect WorkArea() const override;
 
 	std::string ErrorText() const { return fError; }
 
@@ -63,6 +67,8 @@ private:
 	void _SendEditing(uint32 windowId, const char* text, int32 start, int32 length);
 	void _HandleDrop(const SDL_Event& event);
 	void _Send(DisplayEvent& event);
+	// Whether the window may take the launch's activation.
+	static bool _TakesFocus(const Window& window);
 
 	DisplayEventSink* fSink = nullptr;
 	bool fOpen = false;
@@ -77,4 +83,6 @@ private:
 	std::vector<std::string> fDropped;
 	// The key pressed last with Alt for the menus, whose text is not typed.
 	char fAltKey = 0;
+	std::vector<IconImage> fIcons;
+	LaunchActivation fActivation;
 };

@@ -223,6 +223,28 @@ EndToEndFixture::Title(const std::string& window)
 	return fX.Title(window);
 }
 
+std::string
+EndToEndFixture::TransientFor(const std::string& window)
+{
+	std::string line = Output(
+	    "xprop -display '" + fXvfb.Display() + "' -id " + window + " WM_TRANSIENT_FOR 2>/dev/null");
+	size_t at = line.find("# ");
+	if (at == std::string::npos)
+		return std::string();
+	return std::to_string(std::strtoul(line.c_str() + at + 2, nullptr, 0));
+}
+
+std::vector<std::string>
+EndToEndFixture::TransientWindows()
+{
+	std::vector<std::string> windows;
+	for (const ShownWindow& window : fX.VisibleWindows()) {
+		if (!TransientFor(window.id).empty())
+			windows.push_back(window.id);
+	}
+	return windows;
+}
+
 bool
 EndToEndFixture::WaitForTitle(const std::string& window, const std::string& title)
 {

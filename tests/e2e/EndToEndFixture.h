@@ -64,6 +64,11 @@ protected:
 	// Every shown window whose title matches, at this moment.
 	std::vector<std::string> FindWindows(const std::string& title);
 	std::string Title(const std::string& window);
+	// The window the window belongs to as xprop reads its WM_TRANSIENT_FOR,
+	// in decimal; empty when it belongs to none.
+	std::string TransientFor(const std::string& window);
+	// Each shown window that belongs to another (alerts, panels).
+	std::vector<std::string> TransientWindows();
 	bool WaitForTitle(const std::string& window, const std::string& title);
 	WindowGeometry Geometry(const std::string& window);
 

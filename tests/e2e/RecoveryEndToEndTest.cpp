@@ -125,15 +125,7 @@ protected:
 	}
 
 	// The alerts shown now: the windows without a title, but for the root.
-	std::vector<std::string> Alerts()
-	{
-		std::vector<std::string> alerts;
-		for (const std::string& window : FindWindows("")) {
-			if (Geometry(window).x != 0 || Geometry(window).y != 0)
-				alerts.push_back(window);
-		}
-		return alerts;
-	}
+	std::vector<std::string> Alerts() { return TransientWindows(); }
 
 	std::vector<std::string> WaitForAlerts(size_t count)
 	{

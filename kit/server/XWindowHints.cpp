@@ -1,0 +1,193 @@
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include <server/XWindowHints.h>
+
+namespace {
+
+Display*
+DisplayOf(void* display)
+{
+	return static_cast<Display*>(display);
+}
+
+Atom
+AtomNamed(Display* display, const char* name)
+{
+	return XInternAtom(display, name, False);
+}
+
+} // namespace
+
+XWindowHints
+XWindowHints::ForWindow(SDL_Window* window)
+{
+	XWindowHints hints;
+	SDL_SysWMinfo info;
+	SDL_VERSION(&info.version);
+	if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE
+	    || info.subsystem != SDL_SYSWM_X11)
+		return hints;
+	hints.fDisplay = info.info.x11.display;
+	hints.fWindow = info.info.x11.window;
+	return hints;
+}
+
+void
+XWindowHints::SetTransientFor(const XWindowHints& owner) const
+{
+	if (!IsValid())
+		return;
+	if (owner.IsValid())
+		XSetTransientForHint(DisplayOf(fDisplay), fWindow, owner.fWindow);
+	else
+		XDeleteProperty(DisplayOf(fDisplay), fWindow, XA_WM_TRANSIENT_FOR);
+	XFlush(DisplayOf(fDisplay));
+}
+
+void
+XWindowHints::SetIcons(const std::vector<IconImage>& icons) const
+{
+	if (!IsValid() || icons.empty())
+		return;
+	// Format 32 properties are arrays of long, whatever its size.
+	std::vector<long> data;
+	for (const IconImage& icon : icons) {
+		data.push_back(icon.width);
+		data.push_back(icon.height);
+		for (uint32 pixel : icon.pixels)
+			data.push_back(long(pixel));
+	}
+	Display* display = DisplayOf(fDisplay);
+	XChangeProperty(display, fWindow, AtomNamed(display, "_NET_WM_ICON"), XA_CARDINAL, 32,
+	    PropModeReplace, reinterpret_cast<const unsigned char*>(data.data()), int(data.size()));
+	XFlush(display);
+}
+
+void
+XWindowHints::SetStartupId(const std::string& startupId) const
+{
+	if (!IsValid() || startupId.empty())
+		return;
+	Display* display = DisplayOf(fDisplay);
+	XChangeProperty(display, fWindow, AtomNamed(display, "_NET_STARTUP_ID"),
+	    AtomNamed(display, "UTF8_STRING"), 8, PropModeReplace,
+	    reinterpret_cast<const unsigned char*>(startupId.data()), int(startupId.size()));
+	unsigned long time = TimeOfStartupId(startupId);
+	if (time != 0) {
+		long userTime = long(time);
+		XChangeProperty(display, fWindow, AtomNamed(display, "_NET_WM_USER_TIME"), XA_CARDINAL, 32,
+		    PropModeReplace, reinterpret_cast<const unsigned char*>(&userTime), 1);
+	}
+	XFlush(display);
+}
+
+bool
+XWindowHints::_HasWindowManager() const
+{
+	Display* display = DisplayOf(fDisplay);
+	Atom type = None;
+	int format = 0;
+	unsigned long count = 0;
+	unsigned long left = 0;
+	unsigned char* value = nullptr;
+	int status = XGetWindowProperty(display, DefaultRootWindow(display),
+	    AtomNamed(display, "_NET_SUPPORTING_WM_CHECK"), 0, 1, False, XA_WINDOW, &type, &format,
+	    &count, &left, &value);
+	bool found = status == Success && type == XA_WINDOW && count == 1;
+	if (value != nullptr)
+		XFree(value);
+	return found;
+}
+
+void
+XWindowHints::RequestActivation(const std::string& startupId) const
+{
+	if (!IsValid())
+		return;
+	Display* display = DisplayOf(fDisplay);
+	if (!_HasWindowManager()) {
+		// Nobody else stacks or focuses windows here. Focusing a window
+		// that is not viewable yet is an error the X library would end
+		// the program for.
+		XRaiseWindow(display, fWindow);
+		XWindowAttributes attributes;
+		if (XGetWindowAttributes(display, fWindow, &attributes) != 0
+		    && attributes.map_state == IsViewable)
+			XSetInputFocus(display, fWindow, RevertToParent, CurrentTime);
+		XFlush(display);
+		return;
+	}
+	XEvent event;
+	memset(&event, 0, sizeof(event));
+	event.xclient.type = ClientMessage;
+	event.xclient.window = fWindow;
+	event.xclient.message_type = AtomNamed(display, "_NET_ACTIVE_WINDOW");
+	event.xclient.format = 32;
+	// From an application, at the time the user started it.
+	event.xclient.data.l[0] = 1;
+	event.xclient.data.l[1] = long(TimeOfStartupId(startupId));
+	XSendEvent(display, DefaultRootWindow(display), False,
+	    SubstructureNotifyMask | SubstructureRedirectMask, &event);
+	XFlush(display);
+}
+
+void
+XWindowHints::CompleteStartup(const std::string& startupId) const
+{
+	if (!IsValid() || startupId.empty())
+		return;
+	Display* display = DisplayOf(fDisplay);
+	std::string message = RemoveMessage(startupId);
+	// The terminating NUL belongs to the message.
+	message.push_back('\0');
+	Atom begin = AtomNamed(display, "_NET_STARTUP_INFO_BEGIN");
+	Atom more = AtomNamed(display, "_NET_STARTUP_INFO");
+	for (size_t at = 0; at < message.size(); at += 20) {
+		XEvent event;
+		memset(&event, 0, sizeof(event));
+		event.xclient.type = ClientMessage;
+		event.xclient.window = fWindow;
+		event.xclient.message_type = at == 0 ? begin : more;
+		event.xclient.format = 8;
+		memcpy(
+		    event.xclient.data.b, message.data() + at, std::min<size_t>(20, message.size() - at));
+		XSendEvent(display, DefaultRootWindow(display), False, PropertyChangeMask, &event);
+	}
+	XFlush(display);
+}
+
+unsigned long
+XWindowHints::TimeOfStartupId(const std::string& startupId)
+{
+	size_t at = startupId.rfind("_TIME");
+	if (at == std::string::npos)
+		return 0;
+	const char* digits = startupId.c_str() + at + 5;
+	if (*digits < '0' || *digits > '9')
+		return 0;
+	char* end = nullptr;
+	unsigned long long time = strtoull(digits, &end, 10);
+	// X times are 32 bits.
+	if (*end != '\0' || time > 0xffffffffULL)
+		return 0;
+	return (unsigned long)time;
+}
+
+std::string
+XWindowHints::RemoveMessage(const std::string& startupId)
+{
+	std::string quoted;
+	for (char c : startupId) {
+		if (c == '"' || c == '\\' || c == ' ')
+			quoted.push_back('\\');
+		quoted.push_back(c);
+	}
+	return "remove: ID=\"" + quoted + "\"";
+}

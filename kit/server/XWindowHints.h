@@ -1,0 +1,43 @@
+// What an X window manager is told about a window beyond what SDL says:
+// whose window it belongs to (WM_TRANSIENT_FOR), the application's icon
+// (_NET_WM_ICON), the launcher's startup id and the activation it allows,
+// and the end of the startup notification. It only writes properties and
+// sends client messages; which window gets what is the back end's business.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <server/DisplayBackend.h>
+
+struct SDL_Window;
+
+class XWindowHints {
+public:
+	// Null when the window is not on an X server.
+	static XWindowHints ForWindow(SDL_Window* window);
+
+	bool IsValid() const { return fDisplay != nullptr; }
+	// An invalid owner: the window belongs to none. SDL would otherwise
+	// leave some windows transient for the root window, which keeps them
+	// above every other window of the program.
+	void SetTransientFor(const XWindowHints& owner) const;
+	void SetIcons(const std::vector<IconImage>& icons) const;
+	void SetStartupId(const std::string& startupId) const;
+	// Asks the window manager for the focus with the launch's time, or
+	// takes the focus directly when no window manager runs.
+	void RequestActivation(const std::string& startupId) const;
+	// The "remove" message that ends the launcher's startup notification.
+	void CompleteStartup(const std::string& startupId) const;
+
+	// The time a startup id carries after "_TIME", 0 for none.
+	static unsigned long TimeOfStartupId(const std::string& startupId);
+	// The startup notification message as sent, quoting included.
+	static std::string RemoveMessage(const std::string& startupId);
+
+private:
+	bool _HasWindowManager() const;
+
+	void* fDisplay = nullptr;
+	unsigned long fWindow = 0;
+};
