@@ -62,8 +62,9 @@ CanBringForward(BWindow* window)
 
 } // namespace
 
-PeopleZemApp::PeopleZemApp(const std::string& recoveryFolder)
-    : BApplication(kSignature)
+PeopleZemApp::PeopleZemApp(
+    const std::string& recoveryFolder, const std::vector<std::string>& arguments)
+    : BApplication(kSignature, B_SINGLE_LAUNCH, arguments)
     , fNextFrame(kFirstFrame)
 {
 	gPrefs = new Preferences;

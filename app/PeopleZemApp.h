@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <app/Application.h>
 #include <support/Rect.h>
@@ -31,7 +32,9 @@ public:
 	static constexpr uint32 kMsgQuitWithoutQuestions = FourCC("PZqq");
 
 	// Recovery files live in recoveryFolder; empty: the user's state folder.
-	explicit PeopleZemApp(const std::string& recoveryFolder = std::string());
+	// The start's words, argv[0] first; empty: the process's command line.
+	explicit PeopleZemApp(const std::string& recoveryFolder = std::string(),
+	    const std::vector<std::string>& arguments = std::vector<std::string>());
 	// Deletes gPrefs, which writes the settings.
 	~PeopleZemApp() override;
 

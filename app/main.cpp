@@ -1,13 +1,16 @@
 // People.zem: a contact editor whose contacts are Person files.
 #include <cstdio>
-#include <cstring>
 #include <malloc.h>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 #include <server/DisplayServer.h>
 
 #include "app/DescriptorBudget.h"
+#include "app/NamedFiles.h"
 #include "app/PeopleZemApp.h"
+#include "app/ProgramOptions.h"
 #include "app/QuitSignals.h"
 #include "app/SyncCommand.h"
 #include "app/VCardCommand.h"
@@ -15,20 +18,32 @@
 
 namespace {
 
-const char* const kUsage = "Usage: people-zem [FILE...] [\"META:attribute value\"...]\n"
-                           "Opens each Person FILE in a window of its own; words such as\n"
-                           "\"META:name Jane Doe\" fill the fields of one new person.\n"
-                           "people-zem --import FILE... / --export OUT [FILE...]: vCards.\n"
-                           "people-zem --sync: one sync with the CardDAV server of sync.conf.\n";
+// The exit status of a start that could not open anything it was given.
+constexpr int kNothingToOpen = 1;
+constexpr int kUsageError = 2;
 
-bool
-HasWord(int argc, char** argv, const char* word)
+// Help, version and wrong options end the program before it starts; -1
+// when the program is to run.
+int
+AnswerOptions(int argc, char** argv)
 {
-	for (int index = 1; index < argc; index++) {
-		if (std::strcmp(argv[index], word) == 0)
-			return true;
+	std::string unknown;
+	switch (ProgramOptions::Parse(argc, argv, &unknown)) {
+	case ProgramOptions::Request::kHelp:
+		return ProgramOptions::Print(stdout, ProgramOptions::HelpText()) ? 0 : 1;
+	case ProgramOptions::Request::kVersion:
+		return ProgramOptions::Print(stdout, ProgramOptions::VersionText()) ? 0 : 1;
+	case ProgramOptions::Request::kUnknownOption:
+		std::fputs(ProgramOptions::UnknownOptionLine(unknown).c_str(), stderr);
+		return kUsageError;
+	case ProgramOptions::Request::kVCard:
+		return VCardCommand::Run(argc, argv);
+	case ProgramOptions::Request::kSync:
+		return SyncCommand::Run();
+	case ProgramOptions::Request::kRun:
+		break;
 	}
-	return false;
+	return -1;
 }
 
 } // namespace
@@ -42,19 +57,18 @@ main(int argc, char** argv)
 	// Diagnostics reach a log line by line, also when the process is killed.
 	setvbuf(stdout, nullptr, _IOLBF, 0);
 	BResources::SetApplication(ApplicationResources());
-	if (HasWord(argc, argv, "--help")) {
-		std::fputs(kUsage, stdout);
-		return 0;
-	}
-	if (HasWord(argc, argv, "--version")) {
-		std::printf("people-zem %s\n", ZEM_VERSION);
-		return 0;
-	}
 	// The vCard commands need no display.
-	if (VCardCommand::Wanted(argc, argv))
-		return VCardCommand::Run(argc, argv);
-	if (SyncCommand::Wanted(argc, argv))
-		return SyncCommand::Run();
+	int answered = AnswerOptions(argc, argv);
+	if (answered >= 0)
+		return answered;
+	std::vector<std::string> lines;
+	bool allRefused = false;
+	std::vector<std::string> words
+	    = NamedFiles::Keep(ProgramOptions::Words(argc, argv), &lines, &allRefused);
+	for (const std::string& line : lines)
+		std::fprintf(stderr, "%s\n", line.c_str());
+	if (allRefused)
+		return kNothingToOpen;
 	// Before any thread starts, so that every thread leaves them to it.
 	QuitSignals signals;
 	if (DisplayServer::Default()->Connect() != B_OK) {
@@ -66,7 +80,7 @@ main(int argc, char** argv)
 		_exit(1);
 	}
 	DescriptorBudget::RaiseLimit();
-	PeopleZemApp app;
+	PeopleZemApp app(std::string(), words);
 	signals.SetTarget(be_app_messenger, PeopleZemApp::kMsgQuitWithoutQuestions);
 	app.Run();
 	return 0;

@@ -63,8 +63,15 @@ BApplication::BApplication(const char* signature)
 { }
 
 BApplication::BApplication(const char* signature, uint32 launchFlags)
+    : BApplication(signature, launchFlags, std::vector<std::string>())
+{ }
+
+BApplication::BApplication(
+    const char* signature, uint32 launchFlags, const std::vector<std::string>& arguments)
     : BLooper("application")
     , fSignature(signature != nullptr ? signature : "")
+    , fArguments(arguments)
+    , fHasArguments(!arguments.empty())
     , fActivation(LaunchWire::ActivationFromEnvironment())
 {
 	unsetenv("DESKTOP_STARTUP_ID");
@@ -90,8 +97,7 @@ BApplication::_StartSingleLaunch()
 {
 	fLaunchChannel = std::make_unique<LaunchChannel>(fSignature.c_str());
 	bool handedOver = false;
-	status_t status
-	    = fLaunchChannel->Start(
+	status_t status = fLaunchChannel->Start(
 	    _LaunchWords(), CurrentFolder(), be_app_messenger, &handedOver, fActivation);
 	if (handedOver) {
 		// Unconfirmed words may still be shown there, so never here.

@@ -24,6 +24,10 @@ public:
 	// launchFlags as in an application record (B_SINGLE_LAUNCH,
 	// B_MULTIPLE_LAUNCH, ...); B_EXCLUSIVE_LAUNCH behaves as single launch.
 	BApplication(const char* signature, uint32 launchFlags);
+	// With the start's words (argv[0] first) given instead of read from
+	// the process's command line; empty words: read them.
+	BApplication(
+	    const char* signature, uint32 launchFlags, const std::vector<std::string>& arguments);
 	~BApplication() override;
 
 	// Runs the loop in the calling (main) thread: ArgvReceived and
