@@ -1,6 +1,7 @@
 // Starting the real program where the display does not answer: it says so
 // and ends, and leaves nothing behind that a later start would hand its
 // words to.
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -66,6 +67,36 @@ TEST_F(LaunchEndToEnd, ADisplayThatAnswersNothingIsRefusedAndHoldsNoSocket)
 	Start({ "META:name Shown" });
 	EXPECT_FALSE(FindWindow("New Person").empty()) << ProgramLog();
 	EXPECT_EQ(waitpid(fPid, nullptr, WNOHANG), 0) << ProgramLog();
+}
+
+TEST_F(LaunchEndToEnd, AWrongCommandLineEndsWithALineAndNoWindow)
+{
+	std::string folder = Home() + "/people";
+	std::filesystem::create_directories(folder);
+	const struct {
+		const char* label;
+		std::string words;
+		const char* line; // on standard error
+		const char* exit;
+	} cases[] = {
+		{ "a long option", "--bogus", "unknown option '--bogus'", "exit 2" },
+		{ "a short option", "-x", "unknown option '-x'", "exit 2" },
+		{ "a missing file", "'" + Home() + "/missing'", "missing': No such file", "exit 1" },
+		{ "a folder", "'" + folder + "'", "is a folder", "exit 1" },
+		// Standard error stays with the test, standard output goes to a full disk.
+		{ "help to a full disk", "--help 2>&1 >/dev/full", "write error", "exit 1" },
+	};
+	for (const auto& c : cases) {
+		std::string output = Output("env -i HOME='" + Home() + "' XDG_RUNTIME_DIR='"
+		    + fScratch.Runtime() + "' DISPLAY='" + fXvfb.Display() + "' timeout 30 '" + fProgram
+		    + "' " + c.words + (c.words.find("2>&1") == std::string::npos ? " 2>&1" : "")
+		    + "; echo \"exit $?\"");
+		EXPECT_NE(output.find(c.line), std::string::npos) << c.label << ": " << output;
+		EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << c.label << ": " << output;
+		EXPECT_NE(output.find(c.exit), std::string::npos) << c.label << ": " << output;
+		// Ended: no window can show after this.
+		EXPECT_TRUE(FindWindows(".*").empty()) << c.label << "\n" << Describe();
+	}
 }
 
 } // namespace

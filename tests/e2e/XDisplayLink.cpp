@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <cstdlib>
+#include <cstring>
 
 namespace e2e {
 
@@ -51,6 +52,9 @@ XDisplayLink::Close()
 	if (fDisplay != nullptr)
 		XCloseDisplay(fDisplay);
 	fDisplay = nullptr;
+	fOwnWindow = 0;
+	fPartial.clear();
+	fStartupMessages.clear();
 }
 
 void
@@ -110,6 +114,77 @@ XDisplayLink::Geometry(const std::string& id, WindowGeometry* geometry)
 		return false;
 	*geometry = { attributes.x, attributes.y, attributes.width, attributes.height };
 	return true;
+}
+
+std::string
+XDisplayLink::ShowOwnWindow(const std::string& title, WindowGeometry frame)
+{
+	if (fDisplay == nullptr)
+		return std::string();
+	Window root = DefaultRootWindow(fDisplay);
+	Window window = XCreateSimpleWindow(fDisplay, root, frame.x, frame.y, unsigned(frame.width),
+	    unsigned(frame.height), 0, 0, WhitePixel(fDisplay, DefaultScreen(fDisplay)));
+	XStoreName(fDisplay, window, title.c_str());
+	XSelectInput(fDisplay, window, PropertyChangeMask);
+	XMapRaised(fDisplay, window);
+	XSync(fDisplay, False);
+	fOwnWindow = window;
+	return std::to_string(window);
+}
+
+unsigned long
+XDisplayLink::ServerTime()
+{
+	if (fDisplay == nullptr || fOwnWindow == 0)
+		return 0;
+	// A property change is stamped with the server's time.
+	Atom atom = XInternAtom(fDisplay, "ZEM_TEST_TIME", False);
+	XChangeProperty(fDisplay, fOwnWindow, atom, XA_STRING, 8, PropModeReplace,
+	    reinterpret_cast<const unsigned char*>(""), 0);
+	XEvent event;
+	XWindowEvent(fDisplay, fOwnWindow, PropertyChangeMask, &event);
+	return event.xproperty.time;
+}
+
+void
+XDisplayLink::WatchStartupMessages()
+{
+	if (fDisplay == nullptr)
+		return;
+	XSelectInput(fDisplay, DefaultRootWindow(fDisplay), PropertyChangeMask);
+	XSync(fDisplay, False);
+}
+
+std::vector<std::string>
+XDisplayLink::StartupMessages()
+{
+	if (fDisplay == nullptr)
+		return fStartupMessages;
+	XSync(fDisplay, False);
+	Atom begin = XInternAtom(fDisplay, "_NET_STARTUP_INFO_BEGIN", False);
+	Atom more = XInternAtom(fDisplay, "_NET_STARTUP_INFO", False);
+	XEvent event;
+	while (XCheckTypedEvent(fDisplay, ClientMessage, &event)) {
+		const XClientMessageEvent& message = event.xclient;
+		if (message.format != 8 || (message.message_type != begin && message.message_type != more))
+			continue;
+		auto partial = fPartial.begin();
+		while (partial != fPartial.end() && partial->first != message.window)
+			partial++;
+		if (message.message_type == begin || partial == fPartial.end()) {
+			if (partial == fPartial.end())
+				partial = fPartial.insert(fPartial.end(), { message.window, std::string() });
+			partial->second.clear();
+		}
+		const char* bytes = message.data.b;
+		size_t length = strnlen(bytes, 20);
+		partial->second.append(bytes, length);
+		if (length < 20) {
+			fStartupMessages.push_back(partial->second);
+			fPartial.erase(partial);
+		}
+	}
+	return fStartupMessages;
 }
 
 } // namespace e2e

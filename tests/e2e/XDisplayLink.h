@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <support/SupportDefs.h>
@@ -47,8 +48,22 @@ public:
 	// False when the window has gone or is not shown.
 	bool Geometry(const std::string& id, WindowGeometry* geometry);
 
+	// A window of the test's own, shown with this title: another program
+	// the user turned to. Its id; it goes with the connection.
+	std::string ShowOwnWindow(const std::string& title, WindowGeometry frame);
+	// The X server's time now, as a launcher puts it into a startup id.
+	unsigned long ServerTime();
+	// From the call on, the startup notification messages sent to the root
+	// window are collected; StartupMessages gives those complete so far.
+	void WatchStartupMessages();
+	std::vector<std::string> StartupMessages();
+
 private:
 	Display* fDisplay = nullptr;
+	unsigned long fOwnWindow = 0;
+	// Startup notification bytes per sending window, until their NUL.
+	std::vector<std::pair<unsigned long, std::string>> fPartial;
+	std::vector<std::string> fStartupMessages;
 };
 
 } // namespace e2e
