@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include <app/AppDefs.h>
@@ -87,6 +88,110 @@ TEST(LaunchChannelTest, DecodeRefusesMessagesOfTheWrongShape)
 	std::vector<std::string> words;
 	std::string folder;
 	EXPECT_EQ(LaunchChannel::Decode("junk", 4, &words, &folder), B_NOT_A_MESSAGE);
+}
+
+// A message as a start of the given wire version writes it.
+std::string
+HandOverOfVersion(std::function<void(BMessage*)> fill)
+{
+	BMessage message(LaunchChannel::kMsgHandOver);
+	message.AddString("argv", "/usr/bin/people");
+	message.AddString("cwd", "/home/jane");
+	fill(&message);
+	std::string bytes;
+	message.Flatten(&bytes);
+	return bytes;
+}
+
+TEST(LaunchChannelTest, TheActivationTravelsWithTheWordsAcrossVersions)
+{
+	const LaunchActivation launcher { "launcher-42_TIME1234", "wayland-token.1" };
+	std::string bytes;
+	ASSERT_EQ(LaunchChannel::Encode({ "people" }, "/", &bytes, launcher), B_OK);
+	std::vector<std::string> words;
+	std::string folder;
+	LaunchActivation activation;
+	ASSERT_EQ(
+	    LaunchChannel::Decode(bytes.data() + 4, bytes.size() - 4, &words, &folder, &activation),
+	    B_OK);
+	EXPECT_EQ(activation, launcher);
+
+	const struct {
+		const char* label;
+		std::function<void(BMessage*)> fill;
+		status_t status;
+		LaunchActivation activation;
+	} cases[] = {
+		// Version 1 had no version field and no activation.
+		{ "version 1", [](BMessage*) {}, B_OK, {} },
+		{ "version 1 with activation fields it did not know",
+		    [](BMessage* m) { m->AddString("startup_id", "x"); }, B_OK, {} },
+		{ "version 2",
+		    [](BMessage* m) {
+		        m->AddInt32("version", 2);
+		        m->AddString("startup_id", "id_TIME5");
+		    },
+		    B_OK, { "id_TIME5", "" } },
+		// A newer start's fields that this one does not know are ignored.
+		{ "version 7 with more fields",
+		    [](BMessage* m) {
+		        m->AddInt32("version", 7);
+		        m->AddString("activation_token", "t");
+		        m->AddString("future", "whatever");
+		    },
+		    B_OK, { "", "t" } },
+		{ "a token with a blank is left out",
+		    [](BMessage* m) {
+		        m->AddInt32("version", 2);
+		        m->AddString("startup_id", "two words");
+		        m->AddString("activation_token", "fine");
+		    },
+		    B_OK, { "", "fine" } },
+		{ "a token of another type is left out",
+		    [](BMessage* m) {
+		        m->AddInt32("version", 2);
+		        m->AddInt32("startup_id", 5);
+		    },
+		    B_OK, {} },
+		{ "a token too long is left out",
+		    [](BMessage* m) {
+		        m->AddInt32("version", 2);
+		        m->AddString("activation_token", std::string(LaunchWire::kMaxTokenLength + 1, 'a'));
+		    },
+		    B_OK, {} },
+		{ "version 0", [](BMessage* m) { m->AddInt32("version", 0); }, B_BAD_DATA, {} },
+		{ "negative version", [](BMessage* m) { m->AddInt32("version", -2); }, B_BAD_DATA, {} },
+		{ "version not a number", [](BMessage* m) { m->AddString("version", "2"); }, B_BAD_DATA,
+		    {} },
+		{ "two versions",
+		    [](BMessage* m) {
+		        m->AddInt32("version", 2);
+		        m->AddInt32("version", 3);
+		    },
+		    B_BAD_DATA, {} },
+	};
+	for (const auto& c : cases) {
+		std::string flat = HandOverOfVersion(c.fill);
+		activation = LaunchActivation { "stale", "stale" };
+		EXPECT_EQ(
+		    LaunchChannel::Decode(flat.data(), flat.size(), &words, &folder, &activation), c.status)
+		    << c.label;
+		if (c.status == B_OK) {
+			EXPECT_EQ(activation, c.activation) << c.label;
+			EXPECT_EQ(words, std::vector<std::string> { "/usr/bin/people" }) << c.label;
+		}
+	}
+}
+
+TEST(LaunchChannelTest, OnlyValidTokensAreSent)
+{
+	std::string bytes;
+	for (const char* token : { "two words", "tab\there", "\x7f", "caf\xc3\xa9" })
+		EXPECT_EQ(LaunchChannel::Encode({ "people" }, "/", &bytes, { token, "" }), B_BAD_VALUE)
+		    << token;
+	EXPECT_EQ(LaunchChannel::Encode(
+	              { "people" }, "/", &bytes, { std::string(LaunchWire::kMaxTokenLength, 'a'), "" }),
+	    B_OK);
 }
 
 TEST(LaunchChannelTest, ALaterStartHandsItsWordsToTheFirst)
@@ -361,6 +466,64 @@ TEST(LaunchChannelTest, ASecondStartOfTheProgramHandsOverAndEnds)
 	EXPECT_EQ(app.fWords[3], "card");
 	// The relative word was taken from the second start's folder.
 	EXPECT_EQ(app.fRefs, std::vector<std::string> { folder + "/card" });
+}
+
+} // namespace
+
+namespace {
+
+// Records what a later start set off, in order.
+class RelaunchedApp : public BApplication {
+public:
+	RelaunchedApp()
+	    : BApplication(kSignature)
+	{ }
+	void ActivationReceived(const LaunchActivation& activation) override
+	{
+		fEvents.push_back("activation " + activation.startupId + " " + activation.token);
+	}
+	void ArgvReceived(int32 argc, char** argv) override { fEvents.push_back("argv"); }
+	void MessageReceived(BMessage* message) override
+	{
+		if (message->what != B_SILENT_RELAUNCH) {
+			BApplication::MessageReceived(message);
+			return;
+		}
+		fEvents.push_back("relaunch");
+		Quit();
+	}
+	void ReadyToRun() override
+	{
+		fClient = std::thread([this] {
+			LaunchChannel::HandOver(SocketPathOf(), { "people" }, "/", LaunchWire::kAnswerTimeout,
+			    nullptr, LaunchActivation { "menu-7_TIME99", "xdg.token" });
+		});
+	}
+	std::string SocketPathOf() const { return LaunchChannel(kSignature).SocketPath(); }
+
+	std::vector<std::string> fEvents;
+	std::thread fClient;
+};
+
+TEST(LaunchChannelTest, ALaterStartWithoutWordsIsASilentRelaunchWithItsActivation)
+{
+	TestReaper reaper;
+	RuntimeFolder runtime;
+	setenv("DESKTOP_STARTUP_ID", "first_TIME1", 1);
+	setenv("XDG_ACTIVATION_TOKEN", "two words", 1);
+	RelaunchedApp app;
+	// This start's own, taken from the environment and removed there; a
+	// token that could not be sent on is left out.
+	EXPECT_EQ(app.Activation(), (LaunchActivation { "first_TIME1", "" }));
+	EXPECT_EQ(getenv("DESKTOP_STARTUP_ID"), nullptr);
+	EXPECT_EQ(getenv("XDG_ACTIVATION_TOKEN"), nullptr);
+	ASSERT_TRUE(app.IsLaunchServer());
+	app.SetLaunchArguments({ "people" });
+	app.Run();
+	app.fClient.join();
+	EXPECT_EQ(app.fEvents,
+	    (std::vector<std::string> {
+	        "activation first_TIME1 ", "activation menu-7_TIME99 xdg.token", "relaunch" }));
 }
 
 } // namespace
