@@ -98,12 +98,14 @@ public:
 	}
 
 	// A later start of the program handing its words over.
-	void HandOver(const std::vector<std::string>& words)
+	void HandOver(const std::vector<std::string>& words, const std::string& startupId = "")
 	{
 		BMessage message(LaunchChannel::kMsgHandOver);
 		for (const std::string& word : words)
 			message.AddString("argv", word);
 		message.AddString("cwd", "/");
+		if (!startupId.empty())
+			message.AddString("startup_id", startupId);
 		PostMessage(&message);
 	}
 
@@ -290,6 +292,88 @@ TEST_F(PeopleZemAppTest, LaterLaunchesOpenWindowsOfTheirOwnAndBringShownFilesFor
 	EXPECT_EQ(seen[2][2].where, BPoint(59, 59));
 	EXPECT_EQ(seen[3].size(), 3u) << "a shown file is not opened twice";
 	EXPECT_EQ(active, 0) << "the shown file's window comes to the front";
+}
+
+TEST_F(PeopleZemAppTest, ALaterStartWithoutWordsBringsTheLastActiveWindowForward)
+{
+	std::string jane = Person("Jane", "Jane Doe");
+	std::string john = Person("John", "John Roe");
+	HeadlessBackend* backend = headless::Start();
+	std::vector<Shown> shown;
+	bool janeInFront = false;
+	bool newOpened = false;
+	std::vector<std::string> completed;
+	LaunchActivation used;
+	StepApp app;
+	app.SetLaunchArguments({ "people-zem", jane, john });
+	size_t completedBefore = backend->CompletedStartups().size();
+	app.fSteps = {
+		[&](StepApp* self) {
+		    shown = ShownWindows(self);
+		    // The user worked in Jane last; John, newer, lies above it.
+		    backend->InjectActivated(shown[0].surface, true);
+		    backend->InjectActivated(shown[0].surface, false);
+		    WaitUntil([&] {
+			    return self->LastActiveWindow([](BWindow*) { return true; })
+			        == BMessenger(self->WindowAt(0));
+		    });
+		    backend->ActivateSurface(shown[1].surface);
+		    self->HandOver({ "people-zem" }, "menu_TIME7");
+		},
+		[&](StepApp* self) {
+		    janeInFront = WaitUntil([&] {
+			    return backend->ActiveSurface() == shown[0].surface
+			        && backend->CompletedStartups().size() > completedBefore;
+		    });
+		    used = backend->ActivationOf(shown[0].surface);
+		    completed = backend->CompletedStartups();
+		    // With every window gone, a new person opens instead.
+		    for (size_t count = shown.size(); count > 0; count--)
+			    headless::Quit(self->WindowMessengerAt(0));
+		    WaitUntil([&] { return self->CountWindows() == 0; });
+		    self->HandOver({ "people-zem" });
+		},
+		[&](StepApp* self) {
+		    newOpened = WaitUntil([&] { return ShownWindows(self).size() == 1; })
+		        && ShownWindows(self)[0].title == "New Person";
+		},
+	};
+	app.Run();
+	EXPECT_TRUE(janeInFront) << "the window used last did not come to the front";
+	EXPECT_EQ(used.startupId, "menu_TIME7");
+	ASSERT_GT(completed.size(), completedBefore);
+	EXPECT_EQ(completed.back(), "menu_TIME7") << "the startup notification was not ended";
+	EXPECT_EQ(std::count(completed.begin(), completed.end(), "menu_TIME7"), 1);
+	EXPECT_TRUE(newOpened);
+}
+
+TEST_F(PeopleZemAppTest, NewWindowsStayInsideTheWorkArea)
+{
+	HeadlessBackend* backend = headless::Start();
+	BRect area(0, 0, 799, 599);
+	backend->SetWorkArea(area);
+	std::vector<BRect> frames;
+	StepApp app;
+	app.SetLaunchArguments({ "people-zem" });
+	for (int step = 0; step < 24; step++)
+		app.fSteps.push_back([](StepApp* self) { self->NewWindow(nullptr); });
+	app.fSteps.push_back([&](StepApp* self) {
+		for (int32 index = 0; BWindow* window = self->WindowAt(index); index++) {
+			if (window->Lock()) {
+				frames.push_back(window->Frame());
+				window->Unlock();
+			}
+		}
+	});
+	app.Run();
+	backend->SetWorkArea(BRect());
+	ASSERT_EQ(frames.size(), 25u);
+	for (size_t index = 0; index < frames.size(); index++) {
+		EXPECT_TRUE(area.Contains(frames[index]))
+		    << "window " << index << " at " << frames[index].left << "," << frames[index].top;
+	}
+	// The cascade itself goes on as before: the last frame was moved back.
+	EXPECT_EQ(app.NextFrame().LeftTop(), BPoint(19 + 25 * 20, 19 + 25 * 20));
 }
 
 TEST_F(PeopleZemAppTest, NewPersonAndBroadcastsReachTheWindows)
