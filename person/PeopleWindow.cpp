@@ -31,6 +31,7 @@
 #include "icon/PeopleZemView.h"
 #include "person/PeopleView.h"
 #include "person/PersonFile.h"
+#include "person/SavePanelTexts.h"
 #include "prefs/Preferences.h"
 #include "prefs/TextTemplate.h"
 #include "syncwindow/SyncSettingsWindow.h"
@@ -331,8 +332,10 @@ PeopleWindow::SaveAs()
 		}
 	}
 	// What the user typed into a panel already shown stays.
-	if (!fSavePanel->IsShowing())
+	if (!fSavePanel->IsShowing()) {
+		fSavePanel->SetTexts(SavePanelTexts::FromLanguage());
 		fSavePanel->SetSaveText(fileName.c_str());
+	}
 	fSavePanel->Show();
 }
 

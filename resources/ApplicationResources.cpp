@@ -100,6 +100,18 @@ constexpr TextResource kTexts[] = {
 	{ 197, "Sync Failed", "Sync failed: %s" },
 	{ 198, "Sync Last", "Last synced %s." },
 	{ 199, "Sync Never", "Not synced yet." },
+	{ 210, "Save Panel", "Save" },
+	{ 211, "Parent Folder", "Parent folder" },
+	{ 212, "File Name", "Name:" },
+	{ 213, "Save Panel Save", "Save" },
+	{ 214, "Replace", "Replace" },
+	{ 215, "No File Name", "Please type a name for the file." },
+	{ 216, "Name With Slash",
+	    "The name \"%s\" cannot be used: a file name must not contain \"/\"." },
+	{ 217, "Unusable File Name", "The name \"%s\" cannot be used for a file." },
+	{ 218, "Name Is Folder", "\"%s\" is a folder. Please choose another name." },
+	{ 219, "Already Exists", "A file named \"%s\" already exists. Do you want to replace it?" },
+	{ 220, "Unusable Folder", "The folder \"%s\" cannot be used: %s." },
 };
 
 // One version record: five numbers, a short and a long information text.

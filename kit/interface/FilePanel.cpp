@@ -116,6 +116,13 @@ BFilePanel::Window() const
 }
 
 void
+BFilePanel::SetTexts(const FilePanelTexts& texts)
+{
+	if (PanelLock lock { fWindowMessenger })
+		fWindow->SetTexts(texts);
+}
+
+void
 BFilePanel::SetTarget(BMessenger target)
 {
 	if (PanelLock lock { fWindowMessenger })

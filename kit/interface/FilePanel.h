@@ -20,6 +20,7 @@ class BMessage;
 class BRefFilter;
 class BWindow;
 class FilePanelWindow;
+struct FilePanelTexts;
 
 class BFilePanel {
 public:
@@ -43,6 +44,7 @@ public:
 	void SetTarget(BMessenger target);
 	BMessenger Messenger() const;
 	void SetSaveText(const char* text);
+	void SetTexts(const FilePanelTexts& texts);
 	void SetPanelDirectory(const char* path);
 	void SetPanelDirectory(const entry_ref* ref);
 	void SetPanelDirectory(const BDirectory* directory);

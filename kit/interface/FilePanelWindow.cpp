@@ -76,9 +76,9 @@ FilePanelWindow::FilePanelWindow(BMessenger target, file_panel_mode mode, bool h
 	AddChild(view);
 	fPath = new BStringView(BRect(10, 12, 330, 28), "path", "", B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP);
 	view->AddChild(fPath);
-	PushButton* parent = new PushButton(BRect(340, 8, 430, 31), "parent", "Parent folder",
+	fParent = new PushButton(BRect(340, 8, 430, 31), "parent", "Parent folder",
 	    new BMessage(kMsgPanelParent), B_FOLLOW_RIGHT | B_FOLLOW_TOP);
-	view->AddChild(parent);
+	view->AddChild(fParent);
 
 	fList = new FileListView(BRect(0, 0, 430 - 10 - 4 - B_V_SCROLL_BAR_WIDTH - 1, 236 - 40 - 4));
 	fList->MoveTo(12, 42);
@@ -92,9 +92,9 @@ FilePanelWindow::FilePanelWindow(BMessenger target, file_panel_mode mode, bool h
 	fName->SetDivider(std::ceil(fName->StringWidth("Name:")) + 8);
 	view->AddChild(fName);
 
-	PushButton* cancel = new PushButton(
+	fCancel = new PushButton(
 	    BRect(250, 288, 334, 313), "cancel", "Cancel", new BMessage(kMsgPanelCancel));
-	view->AddChild(cancel);
+	view->AddChild(fCancel);
 	fSave = new PushButton(BRect(346, 288, 430, 313), "save",
 	    mode == B_OPEN_PANEL ? "Open" : "Save", new BMessage(kMsgPanelSave));
 	view->AddChild(fSave);
@@ -110,6 +110,18 @@ FilePanelWindow::SetFolder(const std::string& path)
 	std::vector<FileListView::Entry> entries = FileListView::ListFolder(fFolder, &error);
 	fList->SetEntries(std::move(entries), error);
 	fPath->SetText(fFolder.c_str());
+}
+
+void
+FilePanelWindow::SetTexts(const FilePanelTexts& texts)
+{
+	fTexts = texts;
+	SetTitle((fMode == B_OPEN_PANEL ? fTexts.openTitle : fTexts.title).c_str());
+	fParent->SetLabel(fTexts.parentFolder.c_str());
+	fName->SetLabel(fTexts.nameLabel.c_str());
+	fName->SetDivider(std::ceil(fName->StringWidth(fTexts.nameLabel.c_str())) + 8);
+	fCancel->SetLabel(fTexts.cancel.c_str());
+	fSave->SetLabel((fMode == B_OPEN_PANEL ? fTexts.open : fTexts.save).c_str());
 }
 
 void
@@ -141,8 +153,8 @@ void
 FilePanelWindow::Refuse(const std::string& text)
 {
 	fLastRefusal = text;
-	BAlert* alert
-	    = new BAlert("", text.c_str(), "OK", nullptr, nullptr, B_WIDTH_AS_USUAL, B_WARNING_ALERT);
+	BAlert* alert = new BAlert(
+	    "", text.c_str(), fTexts.ok.c_str(), nullptr, nullptr, B_WIDTH_AS_USUAL, B_WARNING_ALERT);
 	fQuestion = BMessenger(alert);
 	alert->Go(nullptr);
 }
@@ -152,15 +164,15 @@ FilePanelWindow::Save()
 {
 	std::string name = fName->Text();
 	if (name.empty()) {
-		Refuse("Please type a name for the file.");
+		Refuse(fTexts.noName);
 		return;
 	}
 	if (name.find('/') != std::string::npos) {
-		Refuse("The name \"" + name + "\" cannot be used: a file name must not contain \"/\".");
+		Refuse(FilePanelTexts::Fill(fTexts.nameWithSlash, { name }));
 		return;
 	}
 	if (name == "." || name == ".." || int32(name.size()) > kMaxNameBytes) {
-		Refuse("The name \"" + name + "\" cannot be used for a file.");
+		Refuse(FilePanelTexts::Fill(fTexts.unusableName, { name }));
 		return;
 	}
 	struct stat st;
@@ -170,13 +182,12 @@ FilePanelWindow::Save()
 		return;
 	}
 	if (S_ISDIR(st.st_mode)) {
-		Refuse("\"" + name + "\" is a folder. Please choose another name.");
+		Refuse(FilePanelTexts::Fill(fTexts.nameIsFolder, { name }));
 		return;
 	}
 	fPendingName = name;
-	BAlert* ask = new BAlert("",
-	    ("A file named \"" + name + "\" already exists. Do you want to replace it?").c_str(),
-	    "Cancel", "Replace", nullptr, B_WIDTH_AS_USUAL, B_WARNING_ALERT);
+	BAlert* ask = new BAlert("", FilePanelTexts::Fill(fTexts.alreadyExists, { name }).c_str(),
+	    fTexts.cancel.c_str(), fTexts.replace.c_str(), nullptr, B_WIDTH_AS_USUAL, B_WARNING_ALERT);
 	fQuestion = BMessenger(ask);
 	ask->Go(new BInvoker(new BMessage(kMsgPanelReplace), BMessenger(this)));
 }
@@ -190,7 +201,7 @@ FilePanelWindow::SendSave(const std::string& name)
 	    : !S_ISDIR(st.st_mode)                        ? B_NOT_A_DIRECTORY
 	                                                  : get_ref_for_path(fFolder.c_str(), &folder);
 	if (status != B_OK) {
-		Refuse("The folder \"" + fFolder + "\" cannot be used: " + BStatusString(status) + ".");
+		Refuse(FilePanelTexts::Fill(fTexts.unusableFolder, { fFolder, BStatusString(status) }));
 		return;
 	}
 	BMessage save(fMessage);

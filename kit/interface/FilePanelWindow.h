@@ -13,6 +13,7 @@
 #include <app/Message.h>
 #include <app/Messenger.h>
 #include <interface/FilePanelMode.h>
+#include <interface/FilePanelTexts.h>
 #include <interface/Window.h>
 
 class BStringView;
@@ -33,6 +34,9 @@ public:
 	void SetFolder(const std::string& path);
 	const std::string& Folder() const { return fFolder; }
 	void SetSaveText(const char* text);
+	// Relabels the panel; its questions from now on use the texts too.
+	void SetTexts(const FilePanelTexts& texts);
+	const FilePanelTexts& Texts() const { return fTexts; }
 	const char* SaveText() const;
 	BTextControl* NameControl() const { return fName; }
 	FileListView* List() const { return fList; }
@@ -71,5 +75,8 @@ private:
 	BStringView* fPath;
 	FileListView* fList;
 	BTextControl* fName;
+	PushButton* fParent;
+	PushButton* fCancel;
 	PushButton* fSave;
+	FilePanelTexts fTexts;
 };

@@ -13,6 +13,7 @@
 
 #include "SettingsFolderFixture.h"
 #include "base/MessageCodes.h"
+#include "person/SavePanelTexts.h"
 #include "prefs/Preferences.h"
 
 namespace {
@@ -119,6 +120,26 @@ TEST_F(PreferencesLanguageTest, TextsAddedLaterFallBackToEnglishOnlyWhereTheFile
 	};
 	for (const auto& c : cases)
 		EXPECT_STREQ(prefs->GetText(c.key, false), c.text) << c.key;
+}
+
+TEST_F(PreferencesLanguageTest, TheSavePanelSpeaksTheLanguageAndEnglishWhereTheFileIsSilent)
+{
+	WriteLanguage("Testish",
+	    "\"Save Panel\" \"Sichern\"\n\"Replace\" \"Ersetzen\"\n"
+	    "\"Already Exists\" \"%s gibt es schon.\"\n");
+	auto prefs = MakePreferences();
+	Load(*prefs, "Testish");
+	Preferences* before = gPrefs;
+	gPrefs = prefs.get();
+	FilePanelTexts texts = SavePanelTexts::FromLanguage();
+	gPrefs = before;
+	EXPECT_EQ(texts.title, "Sichern");
+	EXPECT_EQ(texts.replace, "Ersetzen");
+	EXPECT_EQ(texts.alreadyExists, "%s gibt es schon.");
+	// Keys the file was written without.
+	EXPECT_EQ(texts.parentFolder, "Parent folder");
+	EXPECT_EQ(texts.unusableFolder, "The folder \"%s\" cannot be used: %s.");
+	EXPECT_EQ(texts.save, "Save");
 }
 
 TEST_F(PreferencesLanguageTest, FileNamedEnglishLoadsTheBuiltInTexts)

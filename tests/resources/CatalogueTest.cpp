@@ -106,6 +106,18 @@ const TextCase kLanguage[] = {
 	{ 197, "Sync Failed", "Sync failed: %s" },
 	{ 198, "Sync Last", "Last synced %s." },
 	{ 199, "Sync Never", "Not synced yet." },
+	{ 210, "Save Panel", "Save" },
+	{ 211, "Parent Folder", "Parent folder" },
+	{ 212, "File Name", "Name:" },
+	{ 213, "Save Panel Save", "Save" },
+	{ 214, "Replace", "Replace" },
+	{ 215, "No File Name", "Please type a name for the file." },
+	{ 216, "Name With Slash",
+	    "The name \"%s\" cannot be used: a file name must not contain \"/\"." },
+	{ 217, "Unusable File Name", "The name \"%s\" cannot be used for a file." },
+	{ 218, "Name Is Folder", "\"%s\" is a folder. Please choose another name." },
+	{ 219, "Already Exists", "A file named \"%s\" already exists. Do you want to replace it?" },
+	{ 220, "Unusable Folder", "The folder \"%s\" cannot be used: %s." },
 };
 
 struct BitmapCase {
@@ -139,10 +151,10 @@ Pixels(const BBitmap& bitmap)
 
 } // namespace
 
-TEST(CatalogueTest, HoldsEightyNineResourcesOfTheirTypes)
+TEST(CatalogueTest, HoldsOneHundredResourcesOfTheirTypes)
 {
-	EXPECT_EQ(Table()->CountResources(), 89);
-	const std::pair<type_code, int32> counts[] = { { kBitmapType, 13 }, { B_STRING_TYPE, 69 },
+	EXPECT_EQ(Table()->CountResources(), 100);
+	const std::pair<type_code, int32> counts[] = { { kBitmapType, 13 }, { B_STRING_TYPE, 80 },
 		{ B_LARGE_ICON_TYPE, 1 }, { B_MINI_ICON_TYPE, 1 }, { B_MESSAGE_TYPE, 1 },
 		{ B_MIME_STRING_TYPE, 2 }, { B_VERSION_INFO_TYPE, 1 }, { B_APP_FLAGS_TYPE, 1 } };
 	for (auto [type, count] : counts)

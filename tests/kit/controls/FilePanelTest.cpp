@@ -11,7 +11,9 @@
 #include <interface/Alert.h>
 #include <interface/FileListView.h>
 #include <interface/FilePanel.h>
+#include <interface/FilePanelTexts.h>
 #include <interface/FilePanelWindow.h>
+#include <interface/PushButton.h>
 #include <interface/TextControl.h>
 #include <interface/TextView.h>
 
@@ -132,6 +134,61 @@ TEST_F(FilePanelTest, ReplacingAnExistingFileIsAskedFirst)
 	Answer(ask, B_ENTER);
 	ASSERT_EQ(fRecorder->log.Count(B_SAVE_REQUESTED, 1), 1);
 	EXPECT_STREQ(fRecorder->log.Last(B_SAVE_REQUESTED).GetString("name", ""), "existing");
+}
+
+TEST_F(FilePanelTest, ThePanelAndItsQuestionsSpeakTheTextsGiven)
+{
+	FilePanelTexts texts;
+	texts.title = "Sichern";
+	texts.parentFolder = "Übergeordnet";
+	texts.nameLabel = "Dateiname:";
+	texts.cancel = "Abbrechen";
+	texts.save = "Sichern";
+	texts.replace = "Ersetzen";
+	// A stray "%n" or a second "%s" is text, never a format.
+	texts.alreadyExists = "\"%s\" gibt es schon (%n %s). Ersetzen?";
+	fPanel->SetTexts(texts);
+	Locked(fWindow, [&] {
+		EXPECT_STREQ(fWindow->Title(), "Sichern");
+		EXPECT_STREQ(fWindow->NameControl()->Label(), "Dateiname:");
+		for (const char* name : { "parent", "cancel", "save" }) {
+			BControl* control = dynamic_cast<BControl*>(fWindow->FindView(name));
+			EXPECT_NE(control, nullptr) << name;
+		}
+		EXPECT_STREQ(dynamic_cast<BControl*>(fWindow->FindView("parent"))->Label(), "Übergeordnet");
+		EXPECT_STREQ(dynamic_cast<BControl*>(fWindow->FindView("cancel"))->Label(), "Abbrechen");
+		return 0;
+	});
+	SetName("existing");
+	PressEnter();
+	BAlert* ask = Question();
+	ASSERT_NE(ask, nullptr);
+	EXPECT_STREQ(ask->Text(), "\"existing\" gibt es schon (%n %s). Ersetzen?");
+	EXPECT_STREQ(ask->ButtonAt(0)->Label(), "Abbrechen");
+	EXPECT_STREQ(ask->ButtonAt(1)->Label(), "Ersetzen");
+	// The question belongs to the panel and has a title to show.
+	EXPECT_EQ(headless::Start()->Layout(headless::Surface(ask)).owner, headless::Surface(fWindow));
+	EXPECT_EQ(headless::Start()->SurfaceTitle(headless::Surface(ask)), "Sichern");
+	Answer(ask, B_ESCAPE);
+}
+
+TEST(FilePanelTexts, FillPutsEachValueInTheNextPlaceholderOnly)
+{
+	const struct {
+		const char* text;
+		std::initializer_list<std::string> values;
+		const char* filled;
+	} cases[] = {
+		{ "The folder \"%s\" cannot be used: %s.", { "/x", "gone" },
+		    "The folder \"/x\" cannot be used: gone." },
+		{ "%s and %s", { "one" }, "one and %s" },
+		{ "no place", { "lost" }, "no place" },
+		{ "%n%d%%s", { "v" }, "%n%d%v" },
+		{ "ends with %", { "v" }, "ends with %" },
+		{ "%s", { "%s" }, "%s" },
+	};
+	for (const auto& c : cases)
+		EXPECT_EQ(FilePanelTexts::Fill(c.text, c.values), c.filled) << c.text;
 }
 
 class FilePanelRefuses : public FilePanelTest, public testing::WithParamInterface<RefusedName> { };
