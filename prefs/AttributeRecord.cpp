@@ -3,6 +3,7 @@
 #include <climits>
 #include <string_view>
 #include <unistd.h>
+#include <vector>
 
 #include <app/Message.h>
 
@@ -58,14 +59,21 @@ AddRecordLine(std::string_view line, BMessage* names)
 std::string
 FindAttributeRecord()
 {
+	std::vector<std::string> candidates;
 	std::string folder = ExecutableFolder();
-	if (!folder.empty()) {
-		std::string installed = folder + "/../share/people-zem/" + kAttributeRecordName;
-		if (IsRegularFile(installed))
-			return installed;
+	std::string data = std::string(ZEM_INSTALL_DATADIR) + "/people-zem/";
+	// A relative data folder is below the prefix the program runs from
+	// (bin/..), or below the build folder the program was built in.
+	if (!folder.empty() && data[0] != '/') {
+		candidates.push_back(folder + "/../" + data);
+		candidates.push_back(folder + "/" + data);
 	}
-	std::string source = std::string(ZEM_SOURCE_DATA_DIR) + "/" + kAttributeRecordName;
-	return IsRegularFile(source) ? source : std::string();
+	candidates.push_back(std::string(ZEM_INSTALL_FULL_DATADIR) + "/people-zem/");
+	for (const std::string& candidate : candidates) {
+		if (IsRegularFile(candidate + kAttributeRecordName))
+			return candidate + kAttributeRecordName;
+	}
+	return std::string();
 }
 
 void

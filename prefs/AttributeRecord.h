@@ -11,9 +11,9 @@ class BMessage;
 
 extern const char* const kAttributeRecordName;
 
-// The record next to the installed program (../share/people-zem/ from the
-// executable's folder), else the one in the source tree; "" when neither
-// is a readable regular file.
+// The record in the data folder below the program's prefix (bin/../share/
+// people-zem/), below the build folder it runs from, or where it was
+// installed; "" when none is a readable regular file.
 std::string FindAttributeRecord();
 
 // Adds each (attribute name, public name) pair of the record to names, in

@@ -12,7 +12,7 @@ packages=(
   fonts-dejavu-core fonts-ipafont-gothic
   fonts-noto-color-emoji fonts-lohit-deva fonts-tlwg-waree-ttf
   xvfb xdotool x11-utils attr libx11-dev libxdamage-dev libxtst-dev openbox
-  desktop-file-utils appstream shared-mime-info
+  desktop-file-utils appstream appstream-compose shared-mime-info
   python3-vobject
   libcurl4-openssl-dev libxml2-dev libsecret-1-dev curl radicale xandikos vdirsyncer
 )

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -65,15 +66,73 @@ TEST_F(InstallTest, EveryFileIsInPlace)
 		"usr/share/mime/packages/org.peoplezem.PeopleZem.xml",
 		"usr/share/man/man1/people-zem.1",
 		"usr/share/people-zem/application-x-person.attributes",
-		"usr/share/icons/hicolor/16x16/apps/org.peoplezem.PeopleZem.png",
-		"usr/share/icons/hicolor/32x32/apps/org.peoplezem.PeopleZem.png",
-		"usr/share/icons/hicolor/48x48/apps/org.peoplezem.PeopleZem.png",
+		"usr/share/doc/people-zem/LICENSE",
 	};
 	for (const char* file : files)
 		EXPECT_TRUE(fs::is_regular_file(sRoot / file)) << file;
 	// With a DESTDIR no cache of the live system may be touched or written.
 	EXPECT_FALSE(fs::exists(Share() / "mime/mime.cache"));
 	EXPECT_FALSE(fs::exists(Share() / "icons/hicolor/icon-theme.cache"));
+}
+
+// The width and height a PNG file's header gives; 0 when it is not a PNG.
+std::pair<uint32_t, uint32_t>
+PngSize(const fs::path& path)
+{
+	std::string bytes = ReadFile(path);
+	if (bytes.size() < 24 || bytes.compare(1, 3, "PNG") != 0)
+		return { 0, 0 };
+	auto number = [&](size_t at) {
+		return uint32_t(uint8_t(bytes[at])) << 24 | uint32_t(uint8_t(bytes[at + 1])) << 16
+		    | uint32_t(uint8_t(bytes[at + 2])) << 8 | uint32_t(uint8_t(bytes[at + 3]));
+	};
+	return { number(16), number(20) };
+}
+
+TEST_F(InstallTest, IconsOfEverySizeAreOrdinaryInstalledFiles)
+{
+	ASSERT_EQ(sStatus, 0);
+	std::string manifest = ReadFile(fs::path(ZEM_BINARY_DIR) / "install_manifest.txt");
+	for (uint32_t size : { 16u, 32u, 48u, 64u, 128u, 256u }) {
+		std::string side = std::to_string(size) + "x" + std::to_string(size);
+		std::string icon = "/usr/share/icons/hicolor/" + side + "/apps/org.peoplezem.PeopleZem.png";
+		EXPECT_EQ(PngSize(sRoot / icon.substr(1)), std::make_pair(size, size)) << icon;
+		EXPECT_NE(manifest.find(icon), std::string::npos) << icon << " is not in the manifest";
+	}
+	// Nothing runs at install time but the install itself: no program of
+	// the build (which a cross build cannot run), no cache update.
+	std::string script = ReadFile(fs::path(ZEM_BINARY_DIR) / "cmake_install.cmake");
+	EXPECT_EQ(script.find("export-icons"), std::string::npos);
+	EXPECT_EQ(script.find("update-"), std::string::npos);
+}
+
+TEST_F(InstallTest, TheLicenceIsMitAsTheMetainfoSays)
+{
+	ASSERT_EQ(sStatus, 0);
+	std::string licence = ReadFile(sRoot / "usr/share/doc/people-zem/LICENSE");
+	EXPECT_EQ(licence.rfind("MIT License\n", 0), 0u);
+	EXPECT_NE(licence.find("Copyright (c) 2026 The People.zem developers"), std::string::npos);
+	EXPECT_NE(ReadFile(Share() / "metainfo/org.peoplezem.PeopleZem.metainfo.xml")
+	              .find("<project_license>MIT</project_license>"),
+	    std::string::npos);
+}
+
+TEST_F(InstallTest, AppStreamComposesTheComponentWithItsIcons)
+{
+	ASSERT_EQ(sStatus, 0);
+	if (RunQuietly("appstreamcli compose --help") != 0)
+		GTEST_SKIP() << "the appstream-compose addon is not installed";
+	fs::path result = sRoot.string() + "-compose";
+	fs::remove_all(result);
+	EXPECT_EQ(RunQuietly("appstreamcli compose --no-net --origin=people-zem --result-root="
+	              + result.string() + " " + sRoot.string()),
+	    0);
+	fs::path catalogue = result / "usr/share/swcatalog";
+	EXPECT_TRUE(fs::exists(catalogue / "xml/people-zem.xml.gz"));
+	EXPECT_TRUE(fs::exists(catalogue / "icons/people-zem/64x64/org.peoplezem.PeopleZem.png"))
+	    << "compose takes no icon below 64 pixels";
+	EXPECT_FALSE(fs::exists(catalogue / "hints")) << "compose found faults";
+	fs::remove_all(result);
 }
 
 TEST_F(InstallTest, DesktopEntryValidatesAndOpensPersonFiles)
