@@ -6,9 +6,8 @@
 #include <app/MessageValues.h>
 #include <app/Messenger.h>
 
-// Values are kept in the host's byte order and flattened as they are, so
-// the flat form is little-endian only while the host is.
-static_assert(std::endian::native == std::endian::little, "the flat layout is little-endian");
+// Values are kept in the host's byte order; flattening writes them
+// little-endian on every host (MessageValues::Reordered).
 
 namespace {
 

@@ -3,6 +3,7 @@
 // It does not deliver itself; loopers and messengers do that.
 #pragma once
 
+#include <bit>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -174,5 +175,11 @@ private:
 	    const char* name, type_code type, int32 index, std::string value, int32 depth);
 	status_t _FindAt(
 	    const char* name, type_code type, int32 index, const void** data, size_t* size) const;
-	void _FlattenTo(std::string* out) const;
+	void _FlattenTo(std::string* out, std::endian host = std::endian::native) const;
+
+public:
+	// Flattening and unflattening as a host of the given byte order does,
+	// for tests of the byte order on any host.
+	status_t _FlattenAs(std::endian host, std::string* out) const;
+	status_t _UnflattenAs(std::endian host, const char* buffer, ssize_t size);
 };

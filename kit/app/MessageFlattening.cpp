@@ -238,7 +238,7 @@ BMessage::FlattenedSize() const
 }
 
 void
-BMessage::_FlattenTo(std::string* out) const
+BMessage::_FlattenTo(std::string* out, std::endian host) const
 {
 	size_t start = out->size();
 	out->reserve(start + size_t(FlattenedSize()));
@@ -257,7 +257,9 @@ BMessage::_FlattenTo(std::string* out) const
 		writer.Put(uint32(field->values.size()));
 		for (const std::string& value : field->values) {
 			writer.Put(uint32(value.size()));
-			writer.PutBytes(value.data(), value.size());
+			std::string flat = MessageValues::Reordered(
+			    field->type, value.data(), value.size(), host, std::endian::little);
+			writer.PutBytes(flat.data(), flat.size());
 		}
 	}
 }
@@ -265,12 +267,18 @@ BMessage::_FlattenTo(std::string* out) const
 status_t
 BMessage::Flatten(std::string* out) const
 {
+	return _FlattenAs(std::endian::native, out);
+}
+
+status_t
+BMessage::_FlattenAs(std::endian host, std::string* out) const
+{
 	if (out == nullptr)
 		return B_BAD_VALUE;
 	if (uint64(FlattenedSize()) - kHeaderSize > UINT32_MAX)
 		return B_NO_MEMORY;
 	out->clear();
-	_FlattenTo(out);
+	_FlattenTo(out, host);
 	return B_OK;
 }
 
@@ -319,6 +327,12 @@ BMessage::Flatten(FILE* file, ssize_t* size) const
 status_t
 BMessage::Unflatten(const char* buffer, ssize_t size)
 {
+	return _UnflattenAs(std::endian::native, buffer, size);
+}
+
+status_t
+BMessage::_UnflattenAs(std::endian host, const char* buffer, ssize_t size)
+{
 	MakeEmpty();
 	if (buffer == nullptr || size < 0)
 		return B_BAD_VALUE;
@@ -330,6 +344,11 @@ BMessage::Unflatten(const char* buffer, ssize_t size)
 	    &newWhat, &fields, &nesting, &used);
 	if (status != B_OK)
 		return status;
+	for (auto& field : fields) {
+		for (std::string& value : field->values)
+			value = MessageValues::Reordered(
+			    field->type, value.data(), value.size(), std::endian::little, host);
+	}
 	what = newWhat;
 	fFields = std::move(fields);
 	_IndexFields();

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 
 #include <app/MessageCoding.h>
@@ -34,6 +35,44 @@ FixedSize(type_code type)
 	default:
 		return 0;
 	}
+}
+
+namespace {
+
+	// The size of the numbers a value is made of, or 0 when it is not
+	// made of numbers wider than a byte.
+	size_t NumberSize(type_code type)
+	{
+		switch (type) {
+		case B_INT16_TYPE:
+		case B_UINT16_TYPE:
+		case B_INT32_TYPE:
+		case B_UINT32_TYPE:
+		case B_FLOAT_TYPE:
+		case B_INT64_TYPE:
+		case B_UINT64_TYPE:
+		case B_DOUBLE_TYPE:
+			return FixedSize(type);
+		case B_POINT_TYPE:
+		case B_RECT_TYPE:
+			return sizeof(float);
+		default:
+			return 0;
+		}
+	}
+
+} // namespace
+
+std::string
+Reordered(type_code type, const void* data, size_t size, std::endian from, std::endian to)
+{
+	std::string bytes(static_cast<const char*>(data), size);
+	size_t number = NumberSize(type);
+	if (from == to || number == 0)
+		return bytes;
+	for (size_t start = 0; start + number <= bytes.size(); start += number)
+		std::reverse(bytes.begin() + ptrdiff_t(start), bytes.begin() + ptrdiff_t(start + number));
+	return bytes;
 }
 
 bool
