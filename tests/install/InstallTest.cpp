@@ -181,4 +181,17 @@ TEST_F(InstallTest, ManualPageFormats)
 	if (!Have("man"))
 		GTEST_SKIP() << "man is not installed";
 	EXPECT_EQ(RunQuietly("man -l " + (Share() / "man/man1/people-zem.1").string()), 0);
+	std::system(
+	    ("LC_ALL=C.UTF-8 MANWIDTH=100 man -l " + (Share() / "man/man1/people-zem.1").string()
+	        + " 2>/dev/null >" + (sRoot / "page.txt").string())
+	        .c_str());
+	std::string page = ReadFile(sRoot / "page.txt");
+	for (const char* section : { "ENVIRONMENT", "EXIT STATUS", "FILES", "XDG_RUNTIME_DIR",
+	         "launch.socket", "attribute-index", "recovery folder", "DESKTOP_STARTUP_ID" })
+		EXPECT_NE(page.find(section), std::string::npos) << section;
+	// What a reader copies into a shell: plain quotes and hyphens, no
+	// typographic ones a shell does not know.
+	for (const char* command : { "getfattr -e text -d ~/people/'Ada Lovelace'",
+	         "people-zem \"META:name Ada Lovelace\" \"META:group Friends\"" })
+		EXPECT_NE(page.find(command), std::string::npos) << command;
 }
