@@ -28,6 +28,7 @@ ProgramOptions::Parse(int argc, const char* const* argv, std::string* unknown)
 	bool help = false;
 	bool version = false;
 	bool vcard = false;
+	std::string first;
 	for (int at = 1; at < argc && argv[at] != nullptr; at++) {
 		const char* word = argv[at];
 		if (Is(word, kEndOfOptions))
@@ -45,17 +46,22 @@ ProgramOptions::Parse(int argc, const char* const* argv, std::string* unknown)
 		} else if (Is(word, "--vcard-version")) {
 			// Its value is the vCard commands' to check.
 			at++;
-		} else {
-			if (unknown != nullptr)
-				*unknown = word;
-			return Request::kUnknownOption;
+		} else if (first.empty()) {
+			first = word;
 		}
 	}
 	if (help)
 		return Request::kHelp;
 	if (version)
 		return Request::kVersion;
-	return vcard ? Request::kVCard : Request::kRun;
+	// The vCard commands name what they do not understand themselves.
+	if (vcard)
+		return Request::kVCard;
+	if (first.empty())
+		return Request::kRun;
+	if (unknown != nullptr)
+		*unknown = first;
+	return Request::kUnknownOption;
 }
 
 std::vector<std::string>

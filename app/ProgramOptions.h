@@ -1,7 +1,8 @@
 // The options of the command line, by GNU conventions: --help and
-// --version print and end, the vCard commands run without a display, any
-// other word starting with "-" before "--" is refused (exit 2, one line
-// naming it). Words after "--" are never options. This type decides and
+// --version print and end (whatever else the line holds), the vCard
+// commands run without a display and check their own words, any other word
+// starting with "-" before "--" is refused (exit 2, one line naming it).
+// Words after "--" are never options. This type decides and
 // prints; running the program is main's job.
 #pragma once
 

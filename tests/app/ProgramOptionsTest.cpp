@@ -39,8 +39,11 @@ TEST(ProgramOptionsTest, EachCommandLineAsksForItsRequest)
 		{ { "-x" }, Request::kUnknownOption, "-x" },
 		{ { "--helpme" }, Request::kUnknownOption, "--helpme" },
 		{ { "-h" }, Request::kUnknownOption, "-h" },
-		// A wrong option is named even beside --help.
-		{ { "--bogus", "--help" }, Request::kUnknownOption, "--bogus" },
+		// Help wins over the rest; the first wrong option is the one named.
+		{ { "--bogus", "--help" }, Request::kHelp, "" },
+		{ { "--bogus", "-y" }, Request::kUnknownOption, "--bogus" },
+		// The vCard commands check their own words.
+		{ { "--import", "a.vcf", "--frobnicate" }, Request::kVCard, "" },
 		// After "--" every word is a file or a field.
 		{ { "--", "--bogus", "-x" }, Request::kRun, "" },
 		{ { "--", "--help" }, Request::kRun, "" },

@@ -73,7 +73,8 @@ TEST_F(PeopleZemEndToEnd, WithoutADisplayItSaysSoAndFails)
 	std::string output = Output(command);
 	EXPECT_NE(output.find("cannot open the display"), std::string::npos) << output;
 	EXPECT_NE(output.find("exit 1"), std::string::npos) << output;
-	EXPECT_EQ(Output("'" + fProgram + "' --version"), std::string("people-zem ") + ZEM_VERSION);
+	EXPECT_EQ(Output("'" + fProgram + "' --version | head -n 1"),
+	    std::string("people-zem (People.zem) ") + ZEM_VERSION);
 	EXPECT_NE(Output("'" + fProgram + "' --help").find("Usage: people-zem"), std::string::npos);
 }
 
