@@ -6,10 +6,64 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 
 #include <server/XWindowHints.h>
 
 namespace {
+
+// The X library that SDL loaded, reached the way SDL reaches it, so the
+// program needs no X library where it runs on Wayland alone.
+struct XLibrary {
+	decltype(&::XInternAtom) InternAtom = nullptr;
+	decltype(&::XSetTransientForHint) SetTransientForHint = nullptr;
+	decltype(&::XDeleteProperty) DeleteProperty = nullptr;
+	decltype(&::XChangeProperty) ChangeProperty = nullptr;
+	decltype(&::XGetWindowProperty) GetWindowProperty = nullptr;
+	decltype(&::XGetWindowAttributes) GetWindowAttributes = nullptr;
+	decltype(&::XRaiseWindow) RaiseWindow = nullptr;
+	decltype(&::XSetInputFocus) SetInputFocus = nullptr;
+	decltype(&::XSendEvent) SendEvent = nullptr;
+	decltype(&::XFlush) Flush = nullptr;
+	decltype(&::XFree) Free = nullptr;
+
+	bool IsLoaded() const { return Free != nullptr; }
+};
+
+template <typename Function>
+bool
+Find(void* library, const char* name, Function* function)
+{
+	*function = reinterpret_cast<Function>(dlsym(library, name));
+	return *function != nullptr;
+}
+
+XLibrary
+LoadXLibrary()
+{
+	void* library = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+	XLibrary found;
+	if (library == nullptr || !Find(library, "XInternAtom", &found.InternAtom)
+	    || !Find(library, "XSetTransientForHint", &found.SetTransientForHint)
+	    || !Find(library, "XDeleteProperty", &found.DeleteProperty)
+	    || !Find(library, "XChangeProperty", &found.ChangeProperty)
+	    || !Find(library, "XGetWindowProperty", &found.GetWindowProperty)
+	    || !Find(library, "XGetWindowAttributes", &found.GetWindowAttributes)
+	    || !Find(library, "XRaiseWindow", &found.RaiseWindow)
+	    || !Find(library, "XSetInputFocus", &found.SetInputFocus)
+	    || !Find(library, "XSendEvent", &found.SendEvent) || !Find(library, "XFlush", &found.Flush)
+	    || !Find(library, "XFree", &found.Free))
+		return XLibrary();
+	return found;
+}
+
+// Loaded once and kept, as SDL keeps it.
+const XLibrary&
+X()
+{
+	static const XLibrary library = LoadXLibrary();
+	return library;
+}
 
 Display*
 DisplayOf(void* display)
@@ -20,7 +74,7 @@ DisplayOf(void* display)
 Atom
 AtomNamed(Display* display, const char* name)
 {
-	return XInternAtom(display, name, False);
+	return X().InternAtom(display, name, False);
 }
 
 } // namespace
@@ -32,7 +86,7 @@ XWindowHints::ForWindow(SDL_Window* window)
 	SDL_SysWMinfo info;
 	SDL_VERSION(&info.version);
 	if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE
-	    || info.subsystem != SDL_SYSWM_X11)
+	    || info.subsystem != SDL_SYSWM_X11 || !X().IsLoaded())
 		return hints;
 	hints.fDisplay = info.info.x11.display;
 	hints.fWindow = info.info.x11.window;
@@ -45,10 +99,10 @@ XWindowHints::SetTransientFor(const XWindowHints& owner) const
 	if (!IsValid())
 		return;
 	if (owner.IsValid())
-		XSetTransientForHint(DisplayOf(fDisplay), fWindow, owner.fWindow);
+		X().SetTransientForHint(DisplayOf(fDisplay), fWindow, owner.fWindow);
 	else
-		XDeleteProperty(DisplayOf(fDisplay), fWindow, XA_WM_TRANSIENT_FOR);
-	XFlush(DisplayOf(fDisplay));
+		X().DeleteProperty(DisplayOf(fDisplay), fWindow, XA_WM_TRANSIENT_FOR);
+	X().Flush(DisplayOf(fDisplay));
 }
 
 void
@@ -65,9 +119,9 @@ XWindowHints::SetIcons(const std::vector<IconImage>& icons) const
 			data.push_back(long(pixel));
 	}
 	Display* display = DisplayOf(fDisplay);
-	XChangeProperty(display, fWindow, AtomNamed(display, "_NET_WM_ICON"), XA_CARDINAL, 32,
+	X().ChangeProperty(display, fWindow, AtomNamed(display, "_NET_WM_ICON"), XA_CARDINAL, 32,
 	    PropModeReplace, reinterpret_cast<const unsigned char*>(data.data()), int(data.size()));
-	XFlush(display);
+	X().Flush(display);
 }
 
 void
@@ -76,16 +130,16 @@ XWindowHints::SetStartupId(const std::string& startupId) const
 	if (!IsValid() || startupId.empty())
 		return;
 	Display* display = DisplayOf(fDisplay);
-	XChangeProperty(display, fWindow, AtomNamed(display, "_NET_STARTUP_ID"),
+	X().ChangeProperty(display, fWindow, AtomNamed(display, "_NET_STARTUP_ID"),
 	    AtomNamed(display, "UTF8_STRING"), 8, PropModeReplace,
 	    reinterpret_cast<const unsigned char*>(startupId.data()), int(startupId.size()));
 	unsigned long time = TimeOfStartupId(startupId);
 	if (time != 0) {
 		long userTime = long(time);
-		XChangeProperty(display, fWindow, AtomNamed(display, "_NET_WM_USER_TIME"), XA_CARDINAL, 32,
-		    PropModeReplace, reinterpret_cast<const unsigned char*>(&userTime), 1);
+		X().ChangeProperty(display, fWindow, AtomNamed(display, "_NET_WM_USER_TIME"), XA_CARDINAL,
+		    32, PropModeReplace, reinterpret_cast<const unsigned char*>(&userTime), 1);
 	}
-	XFlush(display);
+	X().Flush(display);
 }
 
 bool
@@ -97,12 +151,12 @@ XWindowHints::_HasWindowManager() const
 	unsigned long count = 0;
 	unsigned long left = 0;
 	unsigned char* value = nullptr;
-	int status = XGetWindowProperty(display, DefaultRootWindow(display),
+	int status = X().GetWindowProperty(display, DefaultRootWindow(display),
 	    AtomNamed(display, "_NET_SUPPORTING_WM_CHECK"), 0, 1, False, XA_WINDOW, &type, &format,
 	    &count, &left, &value);
 	bool found = status == Success && type == XA_WINDOW && count == 1;
 	if (value != nullptr)
-		XFree(value);
+		X().Free(value);
 	return found;
 }
 
@@ -116,12 +170,12 @@ XWindowHints::RequestActivation(const std::string& startupId) const
 		// Nobody else stacks or focuses windows here. Focusing a window
 		// that is not viewable yet is an error the X library would end
 		// the program for.
-		XRaiseWindow(display, fWindow);
+		X().RaiseWindow(display, fWindow);
 		XWindowAttributes attributes;
-		if (XGetWindowAttributes(display, fWindow, &attributes) != 0
+		if (X().GetWindowAttributes(display, fWindow, &attributes) != 0
 		    && attributes.map_state == IsViewable)
-			XSetInputFocus(display, fWindow, RevertToParent, CurrentTime);
-		XFlush(display);
+			X().SetInputFocus(display, fWindow, RevertToParent, CurrentTime);
+		X().Flush(display);
 		return;
 	}
 	XEvent event;
@@ -133,9 +187,9 @@ XWindowHints::RequestActivation(const std::string& startupId) const
 	// From an application, at the time the user started it.
 	event.xclient.data.l[0] = 1;
 	event.xclient.data.l[1] = long(TimeOfStartupId(startupId));
-	XSendEvent(display, DefaultRootWindow(display), False,
+	X().SendEvent(display, DefaultRootWindow(display), False,
 	    SubstructureNotifyMask | SubstructureRedirectMask, &event);
-	XFlush(display);
+	X().Flush(display);
 }
 
 void
@@ -158,9 +212,9 @@ XWindowHints::CompleteStartup(const std::string& startupId) const
 		event.xclient.format = 8;
 		memcpy(
 		    event.xclient.data.b, message.data() + at, std::min<size_t>(20, message.size() - at));
-		XSendEvent(display, DefaultRootWindow(display), False, PropertyChangeMask, &event);
+		X().SendEvent(display, DefaultRootWindow(display), False, PropertyChangeMask, &event);
 	}
-	XFlush(display);
+	X().Flush(display);
 }
 
 unsigned long
