@@ -71,7 +71,8 @@ LaunchConnection::_TakeLength()
 LaunchConnection::Progress
 LaunchConnection::_TakeBody()
 {
-	if (LaunchChannel::Decode(fBytes.data(), fBytes.size(), &fWords, &fFolder, &fActivation) != B_OK) {
+	if (LaunchChannel::Decode(fBytes.data(), fBytes.size(), &fWords, &fFolder, &fActivation)
+	    != B_OK) {
 		printf("launch: ignored a damaged hand-over\n");
 		return Progress::Finished;
 	}

@@ -114,10 +114,9 @@ LaunchServer::_Accept()
 void
 LaunchServer::_Advance(size_t index)
 {
-	auto deliver = [this](const std::vector<std::string>& words, const std::string& folder,
-	                   const LaunchActivation& activation) {
-		return _Deliver(words, folder, activation);
-	};
+	auto deliver
+	    = [this](const std::vector<std::string>& words, const std::string& folder,
+	          const LaunchActivation& activation) { return _Deliver(words, folder, activation); };
 	if (fConnections[index].Advance(deliver) == LaunchConnection::Progress::Finished)
 		fConnections.erase(fConnections.begin() + ptrdiff_t(index));
 }

@@ -290,9 +290,10 @@ BWindow::_PlaceForShow()
 	BRect area = server->WorkArea();
 	if (area.IsValid()) {
 		// The top left corner wins when the window is larger than the area.
-		frame.OffsetBy(std::min(0.0f, area.right - frame.right),
-		    std::min(0.0f, area.bottom - frame.bottom));
-		frame.OffsetBy(std::max(0.0f, area.left - frame.left), std::max(0.0f, area.top - frame.top));
+		frame.OffsetBy(
+		    std::min(0.0f, area.right - frame.right), std::min(0.0f, area.bottom - frame.bottom));
+		frame.OffsetBy(
+		    std::max(0.0f, area.left - frame.left), std::max(0.0f, area.top - frame.top));
 	}
 	if (frame.LeftTop() != fFrame.LeftTop())
 		MoveTo(frame.LeftTop());
