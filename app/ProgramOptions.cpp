@@ -28,6 +28,7 @@ ProgramOptions::Parse(int argc, const char* const* argv, std::string* unknown)
 	bool help = false;
 	bool version = false;
 	bool vcard = false;
+	bool sync = false;
 	std::string first;
 	for (int at = 1; at < argc && argv[at] != nullptr; at++) {
 		const char* word = argv[at];
@@ -58,7 +59,7 @@ ProgramOptions::Parse(int argc, const char* const* argv, std::string* unknown)
 	if (vcard)
 		return Request::kVCard;
 	if (first.empty())
-		return Request::kRun;
+		return sync ? Request::kSync : Request::kRun;
 	if (unknown != nullptr)
 		*unknown = first;
 	return Request::kUnknownOption;
@@ -106,6 +107,7 @@ ProgramOptions::HelpText()
 	       "  ~/people                                    new persons are saved here\n"
 	       "  $XDG_CONFIG_HOME/People.zem/People.zem_settings   the settings\n"
 	       "  $XDG_CONFIG_HOME/People.zem/Languages/      language files\n"
+	       "  $XDG_CONFIG_HOME/People.zem/sync.conf       the CardDAV server to sync with\n"
 	       "  $XDG_CACHE_HOME/people-zem/attribute-index  the cache of the group index\n"
 	       "  $XDG_STATE_HOME/people-zem/                 unsaved changes kept for the next start\n"
 	       "  $XDG_RUNTIME_DIR/application_x-vnd.qdv-people.zem/launch.socket\n"
