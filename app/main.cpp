@@ -7,6 +7,7 @@
 #include <server/DisplayServer.h>
 
 #include "app/DescriptorBudget.h"
+#include "app/FindCommand.h"
 #include "app/PeopleZemApp.h"
 #include "app/QuitSignals.h"
 #include "app/SyncCommand.h"
@@ -19,7 +20,9 @@ const char* const kUsage = "Usage: people-zem [FILE...] [\"META:attribute value\
                            "Opens each Person FILE in a window of its own; words such as\n"
                            "\"META:name Jane Doe\" fill the fields of one new person.\n"
                            "people-zem --import FILE... / --export OUT [FILE...]: vCards.\n"
-                           "people-zem --sync: one sync with the CardDAV server of sync.conf.\n";
+                           "people-zem --sync: one sync with the CardDAV server of sync.conf.\n"
+                           "people-zem --find: the contacts window; --list [TEXT] and\n"
+                           "--mutt-query TEXT answer in the terminal.\n";
 
 bool
 HasWord(int argc, char** argv, const char* word)
@@ -55,6 +58,9 @@ main(int argc, char** argv)
 		return VCardCommand::Run(argc, argv);
 	if (SyncCommand::Wanted(argc, argv))
 		return SyncCommand::Run();
+	// Nor do the terminal's questions, which take no launch socket either.
+	if (FindCommand::Wanted(argc, argv))
+		return FindCommand::Run(argc, argv, stdout);
 	// Before any thread starts, so that every thread leaves them to it.
 	QuitSignals signals;
 	if (DisplayServer::Default()->Connect() != B_OK) {

@@ -1,5 +1,8 @@
 #include "find/ContactIndex.h"
 
+#include <storage/FindDirectory.h>
+#include <storage/Path.h>
+
 #include "base/PersonText.h"
 #include "find/ContactCollator.h"
 #include "find/TextFolding.h"
@@ -36,6 +39,15 @@ ContactIndex::Config()
 	config.attributes = Attributes();
 	config.namedAttributes = 1;
 	return config;
+}
+
+std::string
+ContactIndex::PeopleFolder()
+{
+	BPath home;
+	if (find_directory(B_USER_DIRECTORY, &home, false) != B_OK)
+		return std::string();
+	return std::string(home.Path()) + "/people";
 }
 
 size_t

@@ -22,6 +22,8 @@ public:
 	static std::vector<std::string> Attributes();
 	// The program's index: the home folder, its cache, these attributes.
 	static AttributeIndexConfig Config();
+	// ~/people, where new contacts are saved and lost ones are looked for.
+	static std::string PeopleFolder();
 	// The slot of a field in Attributes().
 	static size_t FieldSlot(person_field field);
 
