@@ -19,6 +19,7 @@
 #include "cards/CardExport.h"
 #include "cards/CardFiles.h"
 #include "cards/VCardWorker.h"
+#include "contacts/ContactsWindow.h"
 #include "person/GroupNames.h"
 #include "person/PeopleWindow.h"
 #include "prefs/PrefWindow.h"
@@ -101,6 +102,9 @@ PeopleZemApp::MessageReceived(BMessage* message)
 	case kMsgShowPreferences:
 		ShowPreferences();
 		break;
+	case ContactsWindow::kMsgShowContacts:
+		ShowContacts();
+		break;
 	case PeopleWindow::kMsgPainted:
 		// Once the first window is on screen: nothing of the index's work
 		// delays it, and the group menu has answers by the time it opens.
@@ -146,6 +150,10 @@ PeopleZemApp::ReadyToRun()
 void
 PeopleZemApp::ArgvReceived(int32 argc, char** argv)
 {
+	for (int32 at = 1; at < argc; at++) {
+		if (std::strcmp(argv[at], "--find") == 0)
+			ShowContacts();
+	}
 	std::vector<FieldAssignment> assignments = CommandLine::Assignments(argc, argv);
 	if (assignments.empty())
 		return;
@@ -315,6 +323,17 @@ PeopleZemApp::_ShowOnce(BMessenger* window, BWindow* (*create)())
 		return;
 	*window = BMessenger(created);
 	created->Show();
+}
+
+void
+PeopleZemApp::ShowContacts()
+{
+	fWindowOpened = true;
+	if (fContactsWindow.IsValid()) {
+		fContactsWindow.SendMessage(ContactsWindow::kMsgShowContacts);
+		return;
+	}
+	_ShowOnce(&fContactsWindow, [] { return static_cast<BWindow*>(new ContactsWindow()); });
 }
 
 void

@@ -44,6 +44,8 @@ public:
 	void AboutRequested() override;
 	void ShowPreferences();
 	void ShowSyncSettings();
+	// Shows the contacts window, bringing it to the front when it is open.
+	void ShowContacts();
 
 	void UpdatePreviousIcons();
 	void TranslateWindows();
@@ -78,6 +80,7 @@ private:
 	BRect fNextFrame;
 	BMessenger fPreferencesWindow;
 	BMessenger fAboutWindow;
+	BMessenger fContactsWindow;
 	// Shared with the person windows, which may outlive this object's loop.
 	std::shared_ptr<RecoveryStore> fRecovery;
 	bool fQuittingWithoutQuestions = false;

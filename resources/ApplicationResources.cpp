@@ -100,6 +100,25 @@ constexpr TextResource kTexts[] = {
 	{ 197, "Sync Failed", "Sync failed: %s" },
 	{ 198, "Sync Last", "Last synced %s." },
 	{ 199, "Sync Never", "Not synced yet." },
+	// The contacts window and the alerts about contacts that lost fields.
+	{ 210, "Open", "Open..." },
+	{ 211, "Find Contacts", "Contacts" },
+	{ 212, "Search", "Search:" },
+	{ 213, "All Groups", "All Groups" },
+	{ 214, "Phone", "Phone" },
+	{ 215, "Contacts Count", "%s contacts" },
+	{ 216, "Move To Trash?", "Do you want to move %s to the trash?" },
+	{ 217, "Move To Trash", "Move to Trash" },
+	{ 218, "No Contact Fields",
+	    "'%s' holds no contact fields. Copies keep them only when they are made with cp -a, "
+	    "rsync -X, tar --xattrs or a vCard export; a plain copy, a zip file and most cloud "
+	    "folders leave them behind." },
+	{ 219, "Missing Companion",
+	    "'%s' opens with what it has: some of its values stayed behind in a companion file that "
+	    "was not copied along. Missing:" },
+	{ 220, "No Contact Fields Mark", "'%s' holds no contact fields: it was copied without them." },
+	{ 221, "Missing Companion Mark",
+	    "'%s' lost some values: its companion file was not copied along." },
 };
 
 // One version record: five numbers, a short and a long information text.

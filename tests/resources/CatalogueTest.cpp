@@ -106,6 +106,14 @@ const TextCase kLanguage[] = {
 	{ 197, "Sync Failed", "Sync failed: %s" },
 	{ 198, "Sync Last", "Last synced %s." },
 	{ 199, "Sync Never", "Not synced yet." },
+	{ 210, "Open", "Open..." },
+	{ 211, "Find Contacts", "Contacts" },
+	{ 212, "Search", "Search:" },
+	{ 213, "All Groups", "All Groups" },
+	{ 214, "Phone", "Phone" },
+	{ 215, "Contacts Count", "%s contacts" },
+	{ 216, "Move To Trash?", "Do you want to move %s to the trash?" },
+	{ 217, "Move To Trash", "Move to Trash" },
 };
 
 struct BitmapCase {
@@ -139,10 +147,10 @@ Pixels(const BBitmap& bitmap)
 
 } // namespace
 
-TEST(CatalogueTest, HoldsEightyNineResourcesOfTheirTypes)
+TEST(CatalogueTest, HoldsOneHundredAndOneResourcesOfTheirTypes)
 {
-	EXPECT_EQ(Table()->CountResources(), 89);
-	const std::pair<type_code, int32> counts[] = { { kBitmapType, 13 }, { B_STRING_TYPE, 69 },
+	EXPECT_EQ(Table()->CountResources(), 101);
+	const std::pair<type_code, int32> counts[] = { { kBitmapType, 13 }, { B_STRING_TYPE, 81 },
 		{ B_LARGE_ICON_TYPE, 1 }, { B_MINI_ICON_TYPE, 1 }, { B_MESSAGE_TYPE, 1 },
 		{ B_MIME_STRING_TYPE, 2 }, { B_VERSION_INFO_TYPE, 1 }, { B_APP_FLAGS_TYPE, 1 } };
 	for (auto [type, count] : counts)
