@@ -24,6 +24,7 @@
 #include "../kit/controls/ControlsTestSupport.h"
 #include "PeopleWindowTestSupport.h"
 #include "common/Headless.h"
+#include "common/ReferenceImage.h"
 #include "common/ScopedVariable.h"
 #include "common/Wait.h"
 #include "find/ContactTrash.h"
@@ -234,6 +235,20 @@ TEST_F(ContactsWindowTest, FilesThatLostTheirFieldsAreMarkedAndExplained)
 		return std::string(dynamic_cast<BStringView*>(window->FindView("status"))->Text());
 	});
 	EXPECT_NE(status.find("'copied' holds no contact fields"), std::string::npos) << status;
+}
+
+TEST_F(ContactsWindowTest, MatchesItsReferencePicture)
+{
+	Person("anna",
+	    { { "META:name", "Anna Berg" }, { "META:email", "anna@example.org" },
+	        { "META:hphone", "+46 8 123 45" }, { "META:group", "Book Club, Chess" } });
+	Person("jose",
+	    { { "META:name", "José Núñez" }, { "META:email", "jose@example.org" },
+	        { "META:group", "Friends,Work" } });
+	MakePersonFile("people/copied without fields");
+	ContactsWindow* window = Open();
+	ASSERT_TRUE(ShowsNames(window, { "Anna Berg", "copied without fields", "José Núñez" }));
+	EXPECT_TRUE(reference::MatchesReference(window, "contacts-window"));
 }
 
 TEST_F(PersonFixture, OpeningAFileWithoutFieldsSaysHowCopiesKeepThem)
