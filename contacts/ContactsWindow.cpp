@@ -49,6 +49,7 @@ constexpr float kRowTop = 10;
 constexpr float kFieldHeight = 20;
 constexpr float kStatusHeight = 18;
 constexpr int32 kTrashButton = 1;
+constexpr bigtime_t kFirstListWait = 1000000;
 
 const char*
 Text(const char* key)
@@ -108,7 +109,12 @@ ContactsWindow::ContactsWindow(
 				self.SendMessage(kMsgContactsChanged);
 		});
 	}
-	PostMessage(kMsgContactsChanged);
+	// The first frame shows the whole list when the cache can give it in a
+	// moment; otherwise what the first walk found so far, and the rest as
+	// it comes.
+	if (fIndex != nullptr)
+		fIndex->WaitForState(IndexState::kCached, kFirstListWait);
+	_Reload();
 	std::string folder = peopleFolder.empty() ? ContactIndex::PeopleFolder() : peopleFolder;
 	fScanner = std::make_unique<LostContactsScanner>(folder, self);
 	fScanner->Request();

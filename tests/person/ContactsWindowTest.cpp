@@ -248,6 +248,12 @@ TEST_F(ContactsWindowTest, MatchesItsReferencePicture)
 	MakePersonFile("people/copied without fields");
 	ContactsWindow* window = Open();
 	ASSERT_TRUE(ShowsNames(window, { "Anna Berg", "copied without fields", "José Núñez" }));
+	// Which row came first depends on whether the index or the look at the
+	// folder answered first; the picture shows the first row chosen.
+	Locked(window, [&] {
+		window->List()->Select(0);
+		return 0;
+	});
 	EXPECT_TRUE(reference::MatchesReference(window, "contacts-window"));
 }
 
