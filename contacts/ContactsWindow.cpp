@@ -213,6 +213,7 @@ ContactsWindow::_Reload()
 	std::vector<IndexedFile> files;
 	fIndex->Files(&files);
 	fContacts.Update(files);
+	_RebuildTable();
 	std::vector<std::string> groups = fContacts.Groups();
 	if (groups != fGroups) {
 		fGroups = std::move(groups);
@@ -247,27 +248,35 @@ ContactsWindow::_TakeLost(BMessage* message)
 		return;
 	fLost = lost;
 	fContacts.SetLost(fLost);
+	_RebuildTable();
 	_ShowRows();
 }
 
+// One row per contact, made when the contacts change; a search only picks
+// which of them show.
 void
-ContactsWindow::_ShowRows()
+ContactsWindow::_RebuildTable()
 {
-	fShown = fContacts.Matching(fFilter);
-	const std::vector<Contact>& contacts = fContacts.Contacts();
-	std::vector<ListRow> rows;
-	rows.reserve(fShown.size());
-	for (size_t at : fShown) {
-		const Contact& contact = contacts[at];
+	auto table = std::make_shared<std::vector<ListRow>>();
+	table->reserve(fContacts.Contacts().size());
+	for (const Contact& contact : fContacts.Contacts()) {
 		ListRow row;
 		row.key = contact.path;
 		row.cells = { contact.DisplayName(), contact.Field(kFieldEmail), contact.Phone(),
 			contact.Field(kFieldGroup) };
 		row.icon = contact.miniIcon;
 		row.marked = contact.loss != ContactLoss::kNone;
-		rows.push_back(std::move(row));
+		table->push_back(std::move(row));
 	}
-	fList->SetRows(std::move(rows));
+	fRowTable = std::move(table);
+}
+
+void
+ContactsWindow::_ShowRows()
+{
+	fShown = fContacts.Matching(fFilter);
+	std::vector<int32> order(fShown.begin(), fShown.end());
+	fList->SetRows(fRowTable, std::move(order));
 	// Enter opens the best match without a trip to the list.
 	if (fList->Selection().empty() && fList->CountRows() > 0)
 		fList->Select(0);

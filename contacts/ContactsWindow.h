@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <app/Messenger.h>
+#include <interface/ColumnListView.h>
 #include <interface/Window.h>
 
 #include "find/ContactFilter.h"
@@ -26,8 +27,6 @@ class BMenuField;
 class BPopUpMenu;
 class BStringView;
 class BTextControl;
-class ColumnHeaderView;
-class ColumnListView;
 class LostContactsScanner;
 
 class ContactsWindow : public BWindow {
@@ -70,6 +69,7 @@ private:
 	void _Translate();
 	void _Reload();
 	void _TakeLost(BMessage* message);
+	void _RebuildTable();
 	void _ShowRows();
 	void _RebuildGroups();
 	void _ShowStatus();
@@ -84,6 +84,8 @@ private:
 	std::vector<Contact> fLost;
 	ContactFilter fFilter;
 	std::vector<size_t> fShown;
+	std::shared_ptr<const std::vector<ListRow>> fRowTable
+	    = std::make_shared<const std::vector<ListRow>>();
 	std::vector<std::string> fGroups;
 	std::vector<std::string> fTrashPending;
 	BMessenger fOpenTarget;

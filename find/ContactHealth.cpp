@@ -1,9 +1,12 @@
 #include "find/ContactHealth.h"
 
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
+#include <storage/AttributeIO.h>
 #include <storage/AttributeSidecar.h>
 #include <storage/AttributeStore.h>
 #include <support/FileDescriptor.h>
@@ -21,6 +24,25 @@ CompanionPresent(const std::string& path)
 	if (sidecar.Load(AttributeSidecar::PathFor(path)) != B_OK)
 		return false;
 	return sidecar.HasRecord(token);
+}
+
+// One listing of the extended attributes tells a whole Person file, the
+// usual case, without reading a value: it has a field of its own and no
+// companion record to lose.
+bool
+PlainlyWhole(const std::string& path)
+{
+	char names[4096];
+	ssize_t size = llistxattr(path.c_str(), names, sizeof(names));
+	if (size <= 0)
+		return false;
+	bool field = false;
+	for (const char* name = names; name < names + size; name += strlen(name) + 1) {
+		if (strcmp(name, AttributeIO::kSidecarLinkXattr) == 0)
+			return false;
+		field |= strncmp(name, "user.META:", 10) == 0;
+	}
+	return field;
 }
 
 } // namespace
@@ -61,6 +83,8 @@ ContactHealth::ExamineFolder(const std::string& folder)
 		struct stat info;
 		// A Person file's contents stay empty; other files are no contacts.
 		if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size != 0)
+			continue;
+		if (PlainlyWhole(path))
 			continue;
 		ContactCheck check = Examine(path);
 		if (check.loss == ContactLoss::kNone)

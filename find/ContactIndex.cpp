@@ -101,11 +101,21 @@ ContactIndex::ReadForQuery(
     AttributeIndexConfig config, std::vector<IndexedFile>* files, bigtime_t timeout)
 {
 	config.writeCache = false;
+	{
+		// A valid cache answers after one check per file, without a walk.
+		AttributeIndexConfig cached = config;
+		cached.walkAtStart = false;
+		AttributeIndex index(std::move(cached));
+		if (index.Start() == B_OK && index.WaitForCacheTried(timeout)
+		    && index.State() != IndexState::kStarting)
+			return index.Files(files);
+	}
+	config.cacheFile.clear();
 	AttributeIndex index(std::move(config));
 	status_t status = index.Start();
 	if (status != B_OK)
 		return status;
-	if (!index.WaitForState(IndexState::kCached, timeout))
+	if (!index.WaitForState(IndexState::kComplete, timeout))
 		return B_TIMED_OUT;
-	return index.Files(files) == B_OK ? B_OK : B_TIMED_OUT;
+	return index.Files(files);
 }

@@ -80,37 +80,68 @@ ColumnListView::Truncated(const BView& view, const std::string& text, float widt
 void
 ColumnListView::SetRows(std::vector<ListRow> rows)
 {
-	std::vector<std::string> selected = SelectedKeys();
-	std::string current = fCurrent >= 0 ? fRows[size_t(fCurrent)].key : std::string();
-	std::string anchor
-	    = fAnchor >= 0 && fAnchor < CountRows() ? fRows[size_t(fAnchor)].key : std::string();
-	int32 top = TopRow();
-	std::string topKey = top < CountRows() ? fRows[size_t(top)].key : std::string();
-	float topOffset = Bounds().top - RowHeight() * float(top);
+	std::vector<int32> order(rows.size());
+	for (size_t i = 0; i < order.size(); i++)
+		order[i] = int32(i);
+	SetRows(std::make_shared<const std::vector<ListRow>>(std::move(rows)), std::move(order));
+}
 
-	fRows = std::move(rows);
-	std::unordered_map<std::string, int32> byKey;
-	for (int32 i = 0; i < CountRows(); i++)
-		byKey.emplace(fRows[size_t(i)].key, i);
-	auto find = [&](const std::string& key) {
-		auto place = byKey.find(key);
-		return place != byKey.end() && !key.empty() ? place->second : -1;
-	};
-	fSelected.assign(fRows.size(), false);
-	for (const std::string& key : selected) {
-		int32 index = find(key);
-		if (index >= 0)
-			fSelected[size_t(index)] = true;
+std::vector<int32>
+ColumnListView::KeptPositions(const std::vector<int32>& kept,
+    const std::shared_ptr<const std::vector<ListRow>>& table, const std::vector<int32>& order) const
+{
+	std::vector<int32> inTable = kept;
+	if (table != fTable && fTable != nullptr) {
+		// Rows of another table are found again by their keys.
+		std::unordered_map<std::string, int32> byKey;
+		byKey.reserve(table->size());
+		for (size_t i = 0; i < table->size(); i++)
+			byKey.emplace((*table)[i].key, int32(i));
+		for (int32& index : inTable) {
+			auto place = index >= 0 ? byKey.find((*fTable)[size_t(index)].key) : byKey.end();
+			index = place != byKey.end() ? place->second : -1;
+		}
 	}
-	fCurrent = find(current);
-	fAnchor = find(anchor);
-	int32 newTop = find(topKey);
+	std::vector<int32> position(table->size(), -1);
+	for (size_t i = 0; i < order.size(); i++)
+		position[size_t(order[i])] = int32(i);
+	for (int32& index : inTable)
+		index = index >= 0 ? position[size_t(index)] : -1;
+	return inTable;
+}
+
+void
+ColumnListView::SetRows(std::shared_ptr<const std::vector<ListRow>> table, std::vector<int32> order)
+{
+	std::vector<std::string> selectedBefore = SelectedKeys();
+	// Selected rows, then the current, the anchor and the top row, as
+	// indices into the old table.
+	std::vector<int32> kept;
+	for (int32 i : Selection())
+		kept.push_back(fOrder[size_t(i)]);
+	size_t selectedCount = kept.size();
+	int32 top = TopRow();
+	float topOffset = Bounds().top - RowHeight() * float(top);
+	for (int32 position : { fCurrent, fAnchor, top })
+		kept.push_back(position >= 0 && position < CountRows() ? fOrder[size_t(position)] : -1);
+
+	std::vector<int32> positions = KeptPositions(kept, table, order);
+	fTable = std::move(table);
+	fOrder = std::move(order);
+	fSelected.assign(fOrder.size(), false);
+	for (size_t i = 0; i < selectedCount; i++) {
+		if (positions[i] >= 0)
+			fSelected[size_t(positions[i])] = true;
+	}
+	fCurrent = positions[selectedCount];
+	fAnchor = positions[selectedCount + 1];
+	int32 newTop = positions[selectedCount + 2];
 	UpdateScrollBar();
 	float y = newTop >= 0 ? RowHeight() * float(newTop) + topOffset : Bounds().top;
 	float maxTop = std::max(0.0f, RowHeight() * float(CountRows()) - Bounds().Height() - 1);
 	ScrollTo(0, std::clamp(y, 0.0f, maxTop));
 	Invalidate();
-	if (selected != SelectedKeys())
+	if (selectedBefore != SelectedKeys())
 		SelectionChanged();
 }
 
@@ -118,7 +149,7 @@ int32
 ColumnListView::IndexOf(const std::string& key) const
 {
 	for (int32 i = 0; i < CountRows(); i++) {
-		if (fRows[size_t(i)].key == key)
+		if (RowAt(i).key == key)
 			return i;
 	}
 	return -1;
@@ -134,7 +165,7 @@ ColumnListView::Select(int32 index, SelectionMode mode)
 	std::vector<bool> before = fSelected;
 	switch (mode) {
 	case SelectionMode::kOnly:
-		fSelected.assign(fRows.size(), false);
+		fSelected.assign(fOrder.size(), false);
 		fSelected[size_t(index)] = true;
 		fAnchor = index;
 		break;
@@ -144,7 +175,7 @@ ColumnListView::Select(int32 index, SelectionMode mode)
 		break;
 	case SelectionMode::kRange: {
 		int32 anchor = fAnchor >= 0 ? fAnchor : index;
-		fSelected.assign(fRows.size(), false);
+		fSelected.assign(fOrder.size(), false);
 		for (int32 i = std::min(anchor, index); i <= std::max(anchor, index); i++)
 			fSelected[size_t(i)] = true;
 		fAnchor = anchor;
@@ -163,7 +194,7 @@ ColumnListView::DeselectAll()
 {
 	if (std::find(fSelected.begin(), fSelected.end(), true) == fSelected.end())
 		return;
-	fSelected.assign(fRows.size(), false);
+	fSelected.assign(fOrder.size(), false);
 	Invalidate();
 	SelectionChanged();
 }
@@ -190,7 +221,7 @@ ColumnListView::SelectedKeys() const
 {
 	std::vector<std::string> keys;
 	for (int32 i : Selection())
-		keys.push_back(fRows[size_t(i)].key);
+		keys.push_back(RowAt(i).key);
 	return keys;
 }
 
@@ -307,7 +338,7 @@ ColumnListView::UpdateScrollBar()
 	if (fScrollBar == nullptr)
 		return;
 	float visible = Bounds().Height() + 1;
-	float content = RowHeight() * float(fRows.size());
+	float content = RowHeight() * float(fOrder.size());
 	fScrollBar->SetRange(0, std::max(0.0f, content - visible));
 	fScrollBar->SetSteps(RowHeight(), std::max(RowHeight(), visible - RowHeight()));
 	fScrollBar->SetProportion(content > 0 ? std::min(1.0f, visible / content) : 1);
@@ -350,7 +381,7 @@ ColumnListView::Draw(BRect updateRect)
 void
 ColumnListView::DrawRow(int32 index, BRect frame)
 {
-	const ListRow& row = fRows[size_t(index)];
+	const ListRow& row = RowAt(index);
 	bool selected = fSelected[size_t(index)];
 	if (selected) {
 		SetHighColor(ui_color(B_CONTROL_HIGHLIGHT_COLOR));

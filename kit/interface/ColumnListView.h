@@ -37,8 +37,11 @@ public:
 	~ColumnListView() override;
 
 	void SetRows(std::vector<ListRow> rows);
-	int32 CountRows() const { return int32(fRows.size()); }
-	const ListRow& RowAt(int32 index) const { return fRows[size_t(index)]; }
+	// Shows the rows of table at the positions order gives, so that a new
+	// order (a search narrowing the list) costs no copy of the rows.
+	void SetRows(std::shared_ptr<const std::vector<ListRow>> table, std::vector<int32> order);
+	int32 CountRows() const { return int32(fOrder.size()); }
+	const ListRow& RowAt(int32 index) const { return (*fTable)[size_t(fOrder[size_t(index)])]; }
 	int32 IndexOf(const std::string& key) const;
 
 	void Select(int32 index, SelectionMode mode = SelectionMode::kOnly);
@@ -89,8 +92,15 @@ private:
 	void Post(const BMessage* message) const;
 	BRect RowFrame(int32 index) const;
 
+	// Maps what was kept of the old rows (indices into the old table) to
+	// positions of the new ones.
+	std::vector<int32> KeptPositions(const std::vector<int32>& kept,
+	    const std::shared_ptr<const std::vector<ListRow>>& table,
+	    const std::vector<int32>& order) const;
+
 	ColumnHeaderView* fHeader;
-	std::vector<ListRow> fRows;
+	std::shared_ptr<const std::vector<ListRow>> fTable;
+	std::vector<int32> fOrder;
 	std::vector<bool> fSelected;
 	int32 fCurrent = -1;
 	int32 fAnchor = -1;

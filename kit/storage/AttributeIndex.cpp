@@ -257,6 +257,7 @@ AttributeIndex::Start()
 	{
 		std::lock_guard<std::mutex> lock(fLock);
 		fTracking = true;
+		fCacheTried = false;
 	}
 	fQuit = false;
 	fThread = std::thread([this] { Run(); });
@@ -376,6 +377,14 @@ AttributeIndex::WaitForState(IndexState state, bigtime_t timeout) const
 	std::unique_lock<std::mutex> lock(fLock);
 	return fStateChanged.wait_for(
 	    lock, std::chrono::microseconds(timeout), [&] { return fState >= state; });
+}
+
+bool
+AttributeIndex::WaitForCacheTried(bigtime_t timeout) const
+{
+	std::unique_lock<std::mutex> lock(fLock);
+	return fStateChanged.wait_for(
+	    lock, std::chrono::microseconds(timeout), [&] { return fCacheTried || fQuit; });
 }
 
 int32
@@ -582,6 +591,11 @@ AttributeIndex::Run()
 	// threads, started from this one, inherit it.
 	setpriority(PRIO_PROCESS, id_t(gettid()), kBackgroundNice);
 	LoadCache();
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		fCacheTried = true;
+	}
+	fStateChanged.notify_all();
 	if (fConfig.walkAtStart)
 		WalkTrees({ fRoot });
 	if (fCacheUnchanged && fConfig.walkAtStart) {

@@ -142,6 +142,9 @@ public:
 	void NoteChanged(const char* path);
 
 	IndexState State() const;
+	// True once the cache has been read and taken or refused (at once
+	// without a cache file); State() then tells which.
+	bool WaitForCacheTried(bigtime_t timeout) const;
 	bool WaitForState(IndexState state, bigtime_t timeout) const;
 	// Whole walks and looks at the unwatched folders finished so far; a
 	// test waits for the next one.
@@ -266,6 +269,7 @@ private:
 	IndexTable fTable;
 	IndexFolders fFolders;
 	IndexState fState = IndexState::kStarting;
+	bool fCacheTried = false;
 	int32 fWalks = 0;
 	// Wall-clock ns since when the table is known to be current: the start
 	// of the last whole walk or look at the unwatched folders.

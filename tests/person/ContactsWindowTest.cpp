@@ -83,6 +83,9 @@ protected:
 	static void Type(ContactsWindow* window, const std::string& bytes, uint32 modifiers = 0)
 	{
 		headless::Start()->InjectKey(headless::Surface(window), bytes, modifiers);
+		// The field posts its modification message while the key is
+		// handled, after the first flush's marker: the second waits for it.
+		headless::Flush(window);
 		headless::Flush(window);
 	}
 
