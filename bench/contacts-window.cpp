@@ -113,6 +113,22 @@ KeyTime(XObserver& observer, Child& child, const char* keysym)
 	return double(settled - start) / 1000.0;
 }
 
+// Waits until the program's CPU time stands still for 200 ms (a caret
+// blinks every 500): its index has checked the disk and nothing else runs,
+// so a key's work is what moves it afterwards.
+void
+WaitQuiet(Child& child)
+{
+	long long deadline = XObserver::Now() + 120 * kSecond;
+	long long last = child.LiveCpuNs();
+	for (int quiet = 0; quiet < 10 && XObserver::Now() < deadline;) {
+		Pause(20000);
+		long long now = child.LiveCpuNs();
+		quiet = now == last ? quiet + 1 : 0;
+		last = now;
+	}
+}
+
 // argv to its exit, in ms, standard output to /dev/null; -1 on failure.
 double
 RunTime(
@@ -197,6 +213,10 @@ main(int argc, char** argv)
 	printf("load before: %s\n", bench_setup::Load().c_str());
 	std::vector<std::string> variables = scratch.Variables();
 	std::string program = bench_setup::ProgramPath();
+	// The index reads again whatever changed less than 2 s before its
+	// snapshot (the change-time clock is coarse); a fresh tree would be
+	// read again at every start, which no real home folder is.
+	Pause(3 * kSecond);
 	{
 		// A first run writes the cache the later ones start from.
 		Child child;
@@ -216,7 +236,7 @@ main(int argc, char** argv)
 			int x = 0, y = 0;
 			person.push_back(ShowTime(observer, child, { program }, variables, &x, &y));
 			observer.Click(x + kNameX, y + kNameY);
-			Pause(200000);
+			WaitQuiet(child);
 			nameKey.push_back(KeyTime(observer, child, "a"));
 			child.Stop();
 		}
@@ -225,7 +245,7 @@ main(int argc, char** argv)
 			int x = 0, y = 0;
 			contacts.push_back(ShowTime(observer, child, { program, "--find" }, variables, &x, &y));
 			observer.Click(x + kSearchX, y + kSearchY);
-			Pause(200000);
+			WaitQuiet(child);
 			searchKey.push_back(KeyTime(observer, child, "7"));
 			child.Stop();
 		}

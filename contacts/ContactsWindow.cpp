@@ -113,7 +113,7 @@ ContactsWindow::ContactsWindow(
 	// moment; otherwise what the first walk found so far, and the rest as
 	// it comes.
 	if (fIndex != nullptr)
-		fIndex->WaitForState(IndexState::kCached, kFirstListWait);
+		fIndex->WaitForCacheTried(kFirstListWait);
 	_Reload();
 	std::string folder = peopleFolder.empty() ? ContactIndex::PeopleFolder() : peopleFolder;
 	fScanner = std::make_unique<LostContactsScanner>(folder, self);

@@ -61,14 +61,21 @@ ContactList::Sort()
 	std::set<std::string> lostPaths;
 	for (const Contact& contact : fLost)
 		lostPaths.insert(contact.path);
-	fContacts.clear();
-	fContacts.reserve(fIndexed.size() + fLost.size());
+	// Pointers are sorted, not contacts: each contact is copied once.
+	std::vector<const Contact*> order;
+	order.reserve(fIndexed.size() + fLost.size());
 	for (const Contact& contact : fIndexed) {
-		if (lostPaths.count(contact.path) == 0)
-			fContacts.push_back(contact);
+		if (lostPaths.empty() || lostPaths.count(contact.path) == 0)
+			order.push_back(&contact);
 	}
-	fContacts.insert(fContacts.end(), fLost.begin(), fLost.end());
-	std::sort(fContacts.begin(), fContacts.end(), InOrder);
+	for (const Contact& contact : fLost)
+		order.push_back(&contact);
+	std::sort(order.begin(), order.end(),
+	    [](const Contact* a, const Contact* b) { return InOrder(*a, *b); });
+	fContacts.clear();
+	fContacts.reserve(order.size());
+	for (const Contact* contact : order)
+		fContacts.push_back(*contact);
 }
 
 std::vector<size_t>
