@@ -1,7 +1,6 @@
 #include "find/ContactCollator.h"
 
 #include <cstdlib>
-
 #include <unicode/coll.h>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
@@ -29,8 +28,8 @@ ContactCollator::SortKey(const std::string& text) const
 		return text;
 	icu::UnicodeString source = icu::UnicodeString::fromUTF8(text);
 	std::string key(64, '\0');
-	int32_t length = fCollator->getSortKey(source, reinterpret_cast<uint8_t*>(key.data()),
-	    int32_t(key.size()));
+	int32_t length = fCollator->getSortKey(
+	    source, reinterpret_cast<uint8_t*>(key.data()), int32_t(key.size()));
 	if (length > int32_t(key.size())) {
 		key.resize(size_t(length));
 		length = fCollator->getSortKey(source, reinterpret_cast<uint8_t*>(key.data()), length);

@@ -7,7 +7,6 @@
 
 #include <memory>
 #include <string>
-
 #include <unicode/uversion.h>
 
 U_NAMESPACE_BEGIN

@@ -26,8 +26,8 @@ QueryFormat::MuttLines(const Contact& contact)
 {
 	std::vector<std::string> lines;
 	const std::string& email = contact.Field(kFieldEmail);
-	std::string tail = '\t' + Clean(contact.DisplayName()) + '\t'
-	    + Clean(contact.Field(kFieldGroup)) + '\n';
+	std::string tail
+	    = '\t' + Clean(contact.DisplayName()) + '\t' + Clean(contact.Field(kFieldGroup)) + '\n';
 	size_t start = 0;
 	while (start < email.size()) {
 		size_t end = email.find_first_of(", \t\n\r", start);

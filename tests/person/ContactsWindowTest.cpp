@@ -10,6 +10,7 @@
 #include <sys/xattr.h>
 
 #include <app/AppDefs.h>
+#include <app/Looper.h>
 #include <app/Message.h>
 #include <interface/Alert.h>
 #include <interface/ColumnListView.h>
@@ -21,9 +22,9 @@
 #include <storage/EntryRef.h>
 #include <support/KeyCodes.h>
 
-#include "../kit/controls/ControlsTestSupport.h"
 #include "PeopleWindowTestSupport.h"
 #include "common/Headless.h"
+#include "common/MessageLog.h"
 #include "common/ReferenceImage.h"
 #include "common/ScopedVariable.h"
 #include "common/Wait.h"
@@ -35,6 +36,19 @@ using namespace person_test;
 
 namespace {
 
+// Keeps what the window sends where it opens contacts.
+class OpenRecorder : public BLooper {
+public:
+	OpenRecorder()
+	    : BLooper("open recorder")
+	{
+		Run();
+	}
+	void MessageReceived(BMessage* message) override { log.Add(message); }
+
+	MessageLog log;
+};
+
 class ContactsWindowTest : public PersonFixture {
 protected:
 	void SetUp() override
@@ -45,15 +59,15 @@ protected:
 
 	void TearDown() override
 	{
-		if (fRecorder != nullptr)
-			controls_test::QuitLooper(fRecorder);
+		if (fRecorder != nullptr && fRecorder->Lock())
+			fRecorder->Quit();
 		PersonFixture::TearDown();
 	}
 
 	ContactsWindow* Open()
 	{
 		ContactsWindow* window = new ContactsWindow(nullptr, Home() + "/people");
-		fRecorder = new controls_test::Recorder();
+		fRecorder = new OpenRecorder();
 		window->SetOpenTarget(BMessenger(fRecorder));
 		window->Show();
 		headless::Flush(window);
@@ -89,7 +103,7 @@ protected:
 		headless::Flush(window);
 	}
 
-	controls_test::Recorder* fRecorder = nullptr;
+	OpenRecorder* fRecorder = nullptr;
 };
 
 TEST_F(ContactsWindowTest, ListsEveryContactSortedWithItsColumns)
