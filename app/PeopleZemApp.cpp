@@ -105,6 +105,9 @@ PeopleZemApp::MessageReceived(BMessage* message)
 	case ContactsWindow::kMsgShowContacts:
 		ShowContacts();
 		break;
+	case ContactsWindow::kMsgContactsClosed:
+		_QuitUnlessPersonShown();
+		break;
 	case PeopleWindow::kMsgPainted:
 		// Once the first window is on screen: nothing of the index's work
 		// delays it, and the group menu has answers by the time it opens.
@@ -323,6 +326,20 @@ PeopleZemApp::_ShowOnce(BMessenger* window, BWindow* (*create)())
 		return;
 	*window = BMessenger(created);
 	created->Show();
+}
+
+// The contacts window was the last window that keeps the program: without
+// a person window nothing would be left to close it.
+void
+PeopleZemApp::_QuitUnlessPersonShown()
+{
+	bool person = false;
+	VisitWindows([&](BWindow* window) {
+		person = dynamic_cast<PeopleWindow*>(window) != nullptr;
+		return !person;
+	});
+	if (!person)
+		PostMessage(B_QUIT_REQUESTED);
 }
 
 void

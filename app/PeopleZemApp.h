@@ -72,6 +72,7 @@ private:
 	void _StartSync();
 	void _SyncDone(const BMessage* message);
 	void _SyncSettingsChanged(const BMessage* message);
+	void _QuitUnlessPersonShown();
 	// Creates the window unless the one the messenger points at still
 	// exists. Runs in the application's thread only, so needs no lock.
 	void _ShowOnce(BMessenger* window, BWindow* (*create)());

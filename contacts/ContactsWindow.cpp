@@ -517,5 +517,8 @@ ContactsWindow::MessageReceived(BMessage* message)
 bool
 ContactsWindow::QuitRequested()
 {
+	// When the application asks, it is quitting already.
+	if (be_app != nullptr && find_thread() != be_app->Thread())
+		be_app->PostMessage(kMsgContactsClosed);
 	return true;
 }

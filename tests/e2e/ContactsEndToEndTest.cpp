@@ -1,6 +1,7 @@
 // The contacts window in the real program: people-zem --find shows every
 // contact, typing narrows the list, Enter opens the person it left, and
-// Ctrl+O in that person window brings the one contacts window back.
+// Ctrl+O in that person window brings the one contacts window back; closed
+// as the last window, it ends the program.
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
@@ -44,6 +45,16 @@ TEST_F(ContactsEndToEnd, TypeAndEnterOpensTheRightPerson)
 	Key(person, "ctrl+o");
 	EXPECT_TRUE(WaitForIdle());
 	EXPECT_EQ(FindWindows("Contacts").size(), 1u) << Describe();
+}
+
+TEST_F(ContactsEndToEnd, EscapeOnTheLastWindowEndsTheProgram)
+{
+	MakePerson("anna", "Anna Berg");
+	Start({ "--find" });
+	std::string contacts = FindWindow("Contacts");
+	ASSERT_FALSE(contacts.empty()) << Describe();
+	Key(contacts, "Escape");
+	EXPECT_TRUE(WaitForExit()) << "the program went on without a window\n" << Describe();
 }
 
 } // namespace
