@@ -1,5 +1,6 @@
 #include "find/ContactHealth.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <sys/xattr.h>
 
@@ -79,11 +80,18 @@ TEST(ContactHealthTest, AFolderListsOnlyEmptyFilesThatLostTheirFields)
 	folder.MakeFile(".hidden");
 	std::string whole = folder.MakeFile("whole");
 	SetField(whole, "META:name", "Whole");
+	std::string alone = folder.MakeFile("copied alone");
+	SetField(alone, "META:name", "Alone");
+	SetToken(alone, "0123456789abcdef");
 	folder.MakeFolder("sub");
 	std::vector<Contact> lost = ContactHealth::ExamineFolder(folder.Path());
-	ASSERT_EQ(lost.size(), 1u);
+	std::sort(lost.begin(), lost.end(),
+	    [](const Contact& a, const Contact& b) { return a.path < b.path; });
+	ASSERT_EQ(lost.size(), 2u);
 	EXPECT_EQ(lost[0].path, folder / "bare copy");
 	EXPECT_EQ(lost[0].loss, ContactLoss::kNoFields);
+	EXPECT_EQ(lost[1].path, alone);
+	EXPECT_EQ(lost[1].loss, ContactLoss::kMissingCompanion);
 	EXPECT_TRUE(ContactHealth::ExamineFolder(folder / "missing").empty());
 }
 

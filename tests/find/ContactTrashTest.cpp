@@ -9,6 +9,7 @@
 #include <storage/AttributeIO.h>
 #include <storage/AttributeSidecar.h>
 
+#include "common/ScopedVariable.h"
 #include "common/ScratchFolder.h"
 
 namespace {
@@ -31,11 +32,12 @@ Exists(const std::string& path)
 
 TEST(ContactTrashTest, InfoTextEscapesThePath)
 {
-	setenv("TZ", "UTC", 1);
+	ScopedVariable zone("TZ", "UTC");
 	tzset();
 	EXPECT_EQ(ContactTrash::InfoText("/home/u/people/José Doe%1", 86400 * 365),
 	    "[Trash Info]\nPath=/home/u/people/Jos%C3%A9%20Doe%251\n"
 	    "DeletionDate=1971-01-01T00:00:00\n");
+	tzset();
 }
 
 TEST(ContactTrashTest, MovesTheFileAndWritesItsEntry)
