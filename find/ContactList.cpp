@@ -27,23 +27,26 @@ ContactList::ContactList(const std::string& locale)
 void
 ContactList::Update(const std::vector<IndexedFile>& files)
 {
+	// The contacts shown now are what an unchanged file reuses; those that
+	// came from the folder look (marked with their loss) are no record's.
 	std::unordered_map<std::string, size_t> known;
-	known.reserve(fIndexed.size());
-	for (size_t i = 0; i < fIndexed.size(); i++)
-		known.emplace(fIndexed[i].path, i);
+	known.reserve(fContacts.size());
+	for (size_t i = 0; i < fContacts.size(); i++) {
+		if (fContacts[i].loss == ContactLoss::kNone)
+			known.emplace(fContacts[i].path, i);
+	}
 	std::vector<Contact> indexed;
 	indexed.reserve(files.size());
 	for (const auto& [path, record] : files) {
 		auto place = known.find(path);
-		if (place != known.end() && fIndexed[place->second].changed == record.changed
+		if (place != known.end() && fContacts[place->second].changed == record.changed
 		    && record.changed != 0) {
-			indexed.push_back(std::move(fIndexed[place->second]));
+			indexed.push_back(std::move(fContacts[place->second]));
 			continue;
 		}
 		indexed.push_back(ContactIndex::FromRecord(path, record, *fCollator));
 	}
-	fIndexed = std::move(indexed);
-	Sort();
+	Merge(std::move(indexed));
 }
 
 void
@@ -52,30 +55,43 @@ ContactList::SetLost(const std::vector<Contact>& lost)
 	fLost = lost;
 	for (Contact& contact : fLost)
 		ContactIndex::Prepare(&contact, *fCollator);
-	Sort();
+	std::vector<Contact> indexed = std::move(fShadowed);
+	indexed.reserve(indexed.size() + fContacts.size());
+	for (Contact& contact : fContacts) {
+		if (contact.loss == ContactLoss::kNone)
+			indexed.push_back(std::move(contact));
+	}
+	Merge(std::move(indexed));
 }
 
+// The indexed contacts and the lost ones in order, a lost file taking the
+// place of its indexed record. Contacts are moved, never copied, and
+// pointers sorted, not contacts.
 void
-ContactList::Sort()
+ContactList::Merge(std::vector<Contact>&& indexed)
 {
 	std::set<std::string> lostPaths;
 	for (const Contact& contact : fLost)
 		lostPaths.insert(contact.path);
-	// Pointers are sorted, not contacts: each contact is copied once.
-	std::vector<const Contact*> order;
-	order.reserve(fIndexed.size() + fLost.size());
-	for (const Contact& contact : fIndexed) {
+	std::vector<Contact*> order;
+	order.reserve(indexed.size() + fLost.size());
+	fShadowed.clear();
+	for (Contact& contact : indexed) {
 		if (lostPaths.empty() || lostPaths.count(contact.path) == 0)
 			order.push_back(&contact);
+		else
+			fShadowed.push_back(std::move(contact));
 	}
-	for (const Contact& contact : fLost)
+	std::vector<Contact> lost = fLost;
+	for (Contact& contact : lost)
 		order.push_back(&contact);
 	std::sort(order.begin(), order.end(),
 	    [](const Contact* a, const Contact* b) { return InOrder(*a, *b); });
-	fContacts.clear();
-	fContacts.reserve(order.size());
-	for (const Contact* contact : order)
-		fContacts.push_back(*contact);
+	std::vector<Contact> sorted;
+	sorted.reserve(order.size());
+	for (Contact* contact : order)
+		sorted.push_back(std::move(*contact));
+	fContacts = std::move(sorted);
 }
 
 std::vector<size_t>

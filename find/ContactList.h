@@ -25,7 +25,8 @@ public:
 	// Takes the index's files (slots as ContactIndex::Attributes()).
 	void Update(const std::vector<IndexedFile>& files);
 	// Files found without their fields; each replaces an indexed contact
-	// of its path or comes in beside them.
+	// of its path (until the next Update brings the record back) or comes
+	// in beside them.
 	void SetLost(const std::vector<Contact>& lost);
 
 	const std::vector<Contact>& Contacts() const { return fContacts; }
@@ -36,10 +37,12 @@ public:
 	const ContactCollator& Collator() const { return *fCollator; }
 
 private:
-	void Sort();
+	void Merge(std::vector<Contact>&& indexed);
 
 	std::unique_ptr<ContactCollator> fCollator;
-	std::vector<Contact> fIndexed;
 	std::vector<Contact> fLost;
+	// Indexed contacts whose file the folder look found lost; back once it
+	// no longer does.
+	std::vector<Contact> fShadowed;
 	std::vector<Contact> fContacts;
 };

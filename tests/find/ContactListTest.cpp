@@ -78,6 +78,13 @@ TEST(ContactListTest, LostFilesTakeThePlaceOfTheirPath)
 	EXPECT_EQ(list.Contacts()[0].DisplayName(), "a");
 	EXPECT_EQ(list.Contacts()[0].loss, ContactLoss::kMissingCompanion);
 	EXPECT_EQ(list.Contacts()[1].loss, ContactLoss::kNoFields);
+	// Mended (the look no longer finds it), the record is back at once.
+	list.SetLost({ bare });
+	EXPECT_EQ(Names(list), (std::vector<std::string> { "Anna", "copy" }));
+	EXPECT_EQ(list.Contacts()[0].loss, ContactLoss::kNone);
+	// An update keeps the lost file beside the records.
+	list.Update({ MakeFile("/h/people/a", "Anna"), MakeFile("/h/people/b", "Bert") });
+	EXPECT_EQ(Names(list), (std::vector<std::string> { "Anna", "Bert", "copy" }));
 }
 
 TEST(ContactListTest, GroupsAreDistinctAndSorted)
