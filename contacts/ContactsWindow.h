@@ -32,10 +32,10 @@ class LostContactsScanner;
 class ContactsWindow : public BWindow {
 public:
 	// For the application: show the contacts window (once).
-	static constexpr uint32 kMsgShowContacts = FourCC("PZsc");
+	static constexpr uint32 kMsgShowContacts = FourCC("PZcw");
 	// Tells the application the window closed, so that it ends when no
 	// person window is left.
-	static constexpr uint32 kMsgContactsClosed = FourCC("PZsx");
+	static constexpr uint32 kMsgContactsClosed = FourCC("PZcx");
 	static constexpr const char* kViewName = "ContactsView";
 
 	// index null: the program's index, started if it is not yet.
