@@ -110,9 +110,10 @@ TEST_F(PeopleWindowTest, TheMenusHoldTheirItemsInOrder)
 	PeopleWindow* window = OpenWindow();
 	const ItemRow file[] = { { "New Person", kMsgNewPerson, 'N' },
 		{ "Open...", ContactsWindow::kMsgShowContacts, 'O' }, { "Close", B_QUIT_REQUESTED, 'W' },
-		{ nullptr, 0, 0 }, { "Save", kMsgSave, 'S' }, { "Save As...", kMsgSaveAs, 'S', B_SHIFT_KEY },
-		{ "Revert", kMsgRevert, 'R' }, { nullptr, 0, 0 }, { "Quit", B_QUIT_REQUESTED, 'Q' },
-		{ nullptr, 0, 0 }, { "Import vCard...", PeopleWindow::kMsgImportVCard, 0 },
+		{ nullptr, 0, 0 }, { "Save", kMsgSave, 'S' },
+		{ "Save As...", kMsgSaveAs, 'S', B_SHIFT_KEY }, { "Revert", kMsgRevert, 'R' },
+		{ nullptr, 0, 0 }, { "Quit", B_QUIT_REQUESTED, 'Q' }, { nullptr, 0, 0 },
+		{ "Import vCard...", PeopleWindow::kMsgImportVCard, 0 },
 		{ "Export vCard...", PeopleWindow::kMsgExportVCard, 0 } };
 	const ItemRow edit[] = { { "Undo", kMsgUndo, 'Z' }, { nullptr, 0, 0 }, { "Cut", B_CUT, 'X' },
 		{ "Copy", B_COPY, 'C' }, { "Paste", B_PASTE, 'V' }, { "Select All", kMsgSelectAll, 'A' } };
