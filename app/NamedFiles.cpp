@@ -33,7 +33,9 @@ NamedFiles::Keep(
 	size_t refused = 0;
 	for (size_t at = 0; at < words.size(); at++) {
 		FieldAssignment assignment;
-		if (at == 0 || CommandLine::ParseWord(words[at].c_str(), &assignment)) {
+		// --find is the application's to answer, not a file.
+		if (at == 0 || words[at] == "--find"
+		    || CommandLine::ParseWord(words[at].c_str(), &assignment)) {
 			kept.push_back(words[at]);
 			continue;
 		}

@@ -23,6 +23,7 @@
 #include "cards/CardExport.h"
 #include "cards/CardFiles.h"
 #include "cards/VCardWorker.h"
+#include "contacts/ContactsWindow.h"
 #include "person/GroupNames.h"
 #include "person/PeopleWindow.h"
 #include "prefs/PrefWindow.h"
@@ -117,6 +118,12 @@ PeopleZemApp::MessageReceived(BMessage* message)
 	case kMsgShowPreferences:
 		ShowPreferences();
 		break;
+	case ContactsWindow::kMsgShowContacts:
+		ShowContacts();
+		break;
+	case ContactsWindow::kMsgContactsClosed:
+		_QuitUnlessPersonShown();
+		break;
 	case PeopleWindow::kMsgPainted:
 		// Once the first window is on screen: nothing of the index's work
 		// delays it, and the group menu has answers by the time it opens.
@@ -202,6 +209,10 @@ PeopleZemApp::_Activate(const BMessenger& target)
 void
 PeopleZemApp::ArgvReceived(int32 argc, char** argv)
 {
+	for (int32 at = 1; at < argc; at++) {
+		if (std::strcmp(argv[at], "--find") == 0)
+			ShowContacts();
+	}
 	std::vector<FieldAssignment> assignments = CommandLine::Assignments(argc, argv);
 	if (assignments.empty())
 		return;
@@ -370,6 +381,31 @@ PeopleZemApp::_ShowOnce(BMessenger* window, BWindow* (*create)())
 		return;
 	*window = BMessenger(created);
 	created->Show();
+}
+
+// The contacts window was the last window that keeps the program: without
+// a person window nothing would be left to close it.
+void
+PeopleZemApp::_QuitUnlessPersonShown()
+{
+	bool person = false;
+	VisitWindows([&](BWindow* window) {
+		person = dynamic_cast<PeopleWindow*>(window) != nullptr;
+		return !person;
+	});
+	if (!person)
+		PostMessage(B_QUIT_REQUESTED);
+}
+
+void
+PeopleZemApp::ShowContacts()
+{
+	fWindowOpened = true;
+	if (fContactsWindow.IsValid()) {
+		fContactsWindow.SendMessage(ContactsWindow::kMsgShowContacts);
+		return;
+	}
+	_ShowOnce(&fContactsWindow, [] { return static_cast<BWindow*>(new ContactsWindow()); });
 }
 
 void

@@ -50,6 +50,8 @@ public:
 	void DispatchMessage(BMessage* message, BHandler* handler) override;
 	void ShowPreferences();
 	void ShowSyncSettings();
+	// Shows the contacts window, bringing it to the front when it is open.
+	void ShowContacts();
 
 	void UpdatePreviousIcons();
 	void TranslateWindows();
@@ -83,6 +85,7 @@ private:
 	void _StartSync();
 	void _SyncDone(const BMessage* message);
 	void _SyncSettingsChanged(const BMessage* message);
+	void _QuitUnlessPersonShown();
 	// Creates the window unless the one the messenger points at still
 	// exists. Runs in the application's thread only, so needs no lock.
 	void _ShowOnce(BMessenger* window, BWindow* (*create)());
@@ -91,6 +94,7 @@ private:
 	BRect fNextFrame;
 	BMessenger fPreferencesWindow;
 	BMessenger fAboutWindow;
+	BMessenger fContactsWindow;
 	// Shared with the person windows, which may outlive this object's loop.
 	std::shared_ptr<RecoveryStore> fRecovery;
 	bool fQuittingWithoutQuestions = false;

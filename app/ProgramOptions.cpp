@@ -29,6 +29,7 @@ ProgramOptions::Parse(int argc, const char* const* argv, std::string* unknown)
 	bool version = false;
 	bool vcard = false;
 	bool sync = false;
+	bool query = false;
 	std::string first;
 	for (int at = 1; at < argc && argv[at] != nullptr; at++) {
 		const char* word = argv[at];
@@ -44,6 +45,10 @@ ProgramOptions::Parse(int argc, const char* const* argv, std::string* unknown)
 			vcard = true;
 		} else if (Is(word, "--sync")) {
 			sync = true;
+		} else if (Is(word, "--list") || Is(word, "--mutt-query")) {
+			query = true;
+		} else if (Is(word, "--find")) {
+			// The application opens the contacts window for it.
 		} else if (Is(word, "--vcard-version")) {
 			// Its value is the vCard commands' to check.
 			at++;
@@ -58,6 +63,9 @@ ProgramOptions::Parse(int argc, const char* const* argv, std::string* unknown)
 	// The vCard commands name what they do not understand themselves.
 	if (vcard)
 		return Request::kVCard;
+	// So do the terminal's queries, whose words are texts to look for.
+	if (query)
+		return Request::kFind;
 	if (first.empty())
 		return sync ? Request::kSync : Request::kRun;
 	if (unknown != nullptr)
@@ -87,6 +95,7 @@ ProgramOptions::HelpText()
 	       "       people-zem --import FILE...\n"
 	       "       people-zem --export OUT [FILE...] [--vcard-version 3.0|4.0]\n"
 	       "       people-zem --sync\n"
+	       "       people-zem --find | --list [TEXT...] | --mutt-query TEXT\n"
 	       "Edit contacts kept in the extended attributes of Person files.\n"
 	       "\n"
 	       "Each Person FILE opens in a window of its own; a word such as\n"
@@ -99,6 +108,9 @@ ProgramOptions::HelpText()
 	       "                    standard output, or a folder for one file per contact)\n"
 	       "  --vcard-version V write vCard 3.0 or 4.0\n"
 	       "  --sync            sync once with the CardDAV server of sync.conf and exit\n"
+	       "  --find            open the contacts window to find contacts\n"
+	       "  --list [TEXT...]  print the matching contacts, one per line, and exit\n"
+	       "  --mutt-query TEXT answer a mail client's address query and exit\n"
 	       "  --help            show this help and exit\n"
 	       "  --version         show the version and exit\n"
 	       "  --                end of options: every later word is a file or a field\n"

@@ -1,6 +1,8 @@
 // The options of the command line, by GNU conventions: --help and
 // --version print and end (whatever else the line holds), the vCard
-// commands run without a display and check their own words, any other word
+// commands and the terminal's queries (--list, --mutt-query) run without a
+// display and check their own words, --find opens the contacts window, any
+// other word
 // starting with "-" before "--" is refused (exit 2, one line naming it).
 // Words after "--" are never options. This type decides and
 // prints; running the program is main's job.
@@ -12,7 +14,7 @@
 
 class ProgramOptions {
 public:
-	enum class Request { kRun, kHelp, kVersion, kVCard, kSync, kUnknownOption };
+	enum class Request { kRun, kHelp, kVersion, kVCard, kSync, kFind, kUnknownOption };
 
 	// *unknown names the refused option.
 	static Request Parse(int argc, const char* const* argv, std::string* unknown);

@@ -8,6 +8,7 @@
 #include <server/DisplayServer.h>
 
 #include "app/DescriptorBudget.h"
+#include "app/FindCommand.h"
 #include "app/NamedFiles.h"
 #include "app/PeopleZemApp.h"
 #include "app/ProgramOptions.h"
@@ -40,6 +41,8 @@ AnswerOptions(int argc, char** argv)
 		return VCardCommand::Run(argc, argv);
 	case ProgramOptions::Request::kSync:
 		return SyncCommand::Run();
+	case ProgramOptions::Request::kFind:
+		return FindCommand::Run(argc, argv, stdout);
 	case ProgramOptions::Request::kRun:
 		break;
 	}

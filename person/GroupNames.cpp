@@ -10,6 +10,7 @@
 #include <storage/VolumeRoster.h>
 
 #include "base/PersonText.h"
+#include "find/ContactIndex.h"
 
 namespace {
 
@@ -51,8 +52,9 @@ GroupNames::SplitStored(const std::string& stored, std::vector<std::string>* nam
 AttributeIndexConfig
 GroupNames::IndexConfig()
 {
-	AttributeIndexConfig config = AttributeIndex::DefaultConfig();
-	config.attributes = { kAttribute };
+	// One index for the group menu and the contacts window: the group
+	// first, whose names it counts, then the contacts' other fields.
+	AttributeIndexConfig config = ContactIndex::Config();
 	config.splitValue = &GroupNames::SplitStored;
 	return config;
 }

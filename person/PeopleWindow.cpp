@@ -27,8 +27,10 @@
 #include "cards/CardFiles.h"
 #include "cards/PersonIcons.h"
 #include "cards/VCardWorker.h"
+#include "contacts/ContactsWindow.h"
 #include "icon/PeopleBitmapCreator.h"
 #include "icon/PeopleZemView.h"
+#include "person/ContactLossAlert.h"
 #include "person/PeopleView.h"
 #include "person/PersonFile.h"
 #include "person/SavePanelTexts.h"
@@ -43,13 +45,15 @@ const char* const kLanguageFolderLabel = "Create Language Folder";
 constexpr int32 kLanguageFolderPosition = 3;
 
 // The label keys by position; null marks a separator.
-const char* const kFileKeys[] = { "New Person", "Close", nullptr, "Save", "Save As", "Revert",
-	nullptr, "Quit", nullptr, "Import vCard", "Export vCard" };
+const char* const kFileKeys[] = { "New Person", "Open", "Close", nullptr, "Save", "Save As",
+	"Revert", nullptr, "Quit", nullptr, "Import vCard", "Export vCard" };
 const char* const kEditKeys[] = { "Undo", nullptr, "Cut", "Copy", "Paste", "Select All" };
 const char* const kMiscKeys[] = { "Preferences", "About", "Sync Settings" };
 
 // Asks the window itself, once it runs, to show the recovery alert.
 constexpr uint32 kMsgAskAboutRecovered = FourCC("PWrq");
+// Asks the window itself, once it runs, to tell of fields its file lost.
+constexpr uint32 kMsgTellAboutLoss = FourCC("PWlo");
 enum { kKeepRecovered = 0, kDiscardRecovered = 1 };
 
 const char*
@@ -74,6 +78,8 @@ PeopleWindow::PeopleWindow(BRect frame, const char* title, const entry_ref* ref)
 	_SetRef(ref);
 	SetTitle(fRef != nullptr ? fRef->name.c_str() : Text("New Person"));
 	_InitGUI();
+	if (fRef != nullptr)
+		PostMessage(kMsgTellAboutLoss);
 }
 
 PeopleWindow::~PeopleWindow() = default;
@@ -107,6 +113,9 @@ PeopleWindow::_MakeMenus()
 	BMenuItem* newPerson = AddItem(file, "New Person", kMsgNewPerson, 'N');
 	if (be_app != nullptr)
 		newPerson->SetTarget(be_app);
+	BMenuItem* open = AddItem(file, "Open", ContactsWindow::kMsgShowContacts, 'O');
+	if (be_app != nullptr)
+		open->SetTarget(be_app);
 	AddItem(file, "Close", B_QUIT_REQUESTED, 'W');
 	file->AddSeparatorItem();
 	// Ctrl+S is what users of every other editor expect for saving.
@@ -299,6 +308,12 @@ PeopleWindow::MessageReceived(BMessage* message)
 	case kMsgAskAboutRecovered:
 		_AskAboutRecovered();
 		break;
+	case kMsgTellAboutLoss: {
+		std::string path;
+		if (fRef != nullptr && get_path_for_ref(*fRef, &path) == B_OK)
+			ContactLossAlert::ShowFor(path);
+		break;
+	}
 	case kMsgRecoveryAnswer:
 		if (message->GetInt32("which", kKeepRecovered) == kDiscardRecovered)
 			fView->DiscardChanges();

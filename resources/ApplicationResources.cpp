@@ -112,6 +112,25 @@ constexpr TextResource kTexts[] = {
 	{ 218, "Name Is Folder", "\"%s\" is a folder. Please choose another name." },
 	{ 219, "Already Exists", "A file named \"%s\" already exists. Do you want to replace it?" },
 	{ 220, "Unusable Folder", "The folder \"%s\" cannot be used: %s." },
+	// The contacts window and the alerts about contacts that lost fields.
+	{ 230, "Open", "Open..." },
+	{ 231, "Find Contacts", "Contacts" },
+	{ 232, "Search", "Search:" },
+	{ 233, "All Groups", "All Groups" },
+	{ 234, "Phone", "Phone" },
+	{ 235, "Contacts Count", "%s contacts" },
+	{ 236, "Move To Trash?", "Do you want to move %s to the trash?" },
+	{ 237, "Move To Trash", "Move to Trash" },
+	{ 238, "No Contact Fields",
+	    "'%s' holds no contact fields. Copies keep them only when they are made with cp -a, "
+	    "rsync -X, tar --xattrs or a vCard export; a plain copy, a zip file and most cloud "
+	    "folders leave them behind." },
+	{ 239, "Missing Companion",
+	    "'%s' opens with what it has: some of its values stayed behind in a companion file that "
+	    "was not copied along. Missing:" },
+	{ 240, "No Contact Fields Mark", "'%s' holds no contact fields: it was copied without them." },
+	{ 241, "Missing Companion Mark",
+	    "'%s' lost some values: its companion file was not copied along." },
 };
 
 // One version record: five numbers, a short and a long information text.

@@ -20,7 +20,7 @@ cd "$(dirname "$0")/.."
 
 # Bottom first. A new library gets its place here.
 order="zem_kit_support zem_kit_storage zem_kit_app zem_kit_server zem_kit_interface zem_base
-zem_recovery zem_resources zem_vcard zem_sync zem_program zem_app zem_bench_tree zem_bench_x"
+zem_recovery zem_resources zem_vcard zem_sync zem_find zem_program zem_app zem_bench_tree zem_bench_x"
 
 if [ "$mode" = build ]; then
   build=${1:-build}

@@ -138,7 +138,7 @@ AttributeIndex::AttributeIndex(AttributeIndexConfig config)
           fConfig.threads > 0
               ? fConfig.threads
               : int32(std::clamp(std::thread::hardware_concurrency(), 1u, kMaxWalkThreads)))
-    , fTable(fSplitter)
+    , fTable(fSplitter, fConfig.namedAttributes)
 {
 	fWalker.SetCancelFlag(&fQuit);
 	fWalker.SetFolderHook(
@@ -257,6 +257,7 @@ AttributeIndex::Start()
 	{
 		std::lock_guard<std::mutex> lock(fLock);
 		fTracking = true;
+		fCacheTried = false;
 	}
 	fQuit = false;
 	fThread = std::thread([this] { Run(); });
@@ -285,6 +286,49 @@ AttributeIndex::Query(const char* attribute, std::vector<AttributeIndexEntry>* e
 	std::lock_guard<std::mutex> lock(fLock);
 	fTable.Collect(size_t(slot), entries);
 	return fState == IndexState::kStarting ? B_BUSY : B_OK;
+}
+
+status_t
+AttributeIndex::Files(std::vector<IndexedFile>* files) const
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	*files = fTable.Files();
+	return fState == IndexState::kStarting ? B_BUSY : B_OK;
+}
+
+int32
+AttributeIndex::AddChangeListener(ChangeListener listener)
+{
+	std::lock_guard<std::mutex> lock(fListenerLock);
+	int32 id = fNextListener++;
+	fListeners.emplace_back(id, std::move(listener));
+	return id;
+}
+
+void
+AttributeIndex::RemoveChangeListener(int32 id)
+{
+	std::lock_guard<std::mutex> lock(fListenerLock);
+	std::erase_if(fListeners, [id](const auto& entry) { return entry.first == id; });
+}
+
+// Called without fLock after the table may have changed.
+void
+AttributeIndex::TellListeners()
+{
+	std::lock_guard<std::mutex> lock(fListenerLock);
+	uint64 generation = fContentGeneration.load();
+	if (generation == fToldGeneration)
+		return;
+	fToldGeneration = generation;
+	for (const auto& [id, listener] : fListeners)
+		listener();
+}
+
+IndexTable
+AttributeIndex::NewTable() const
+{
+	return IndexTable(fSplitter, fConfig.namedAttributes);
 }
 
 status_t
@@ -335,6 +379,14 @@ AttributeIndex::WaitForState(IndexState state, bigtime_t timeout) const
 	    lock, std::chrono::microseconds(timeout), [&] { return fState >= state; });
 }
 
+bool
+AttributeIndex::WaitForCacheTried(bigtime_t timeout) const
+{
+	std::unique_lock<std::mutex> lock(fLock);
+	return fStateChanged.wait_for(
+	    lock, std::chrono::microseconds(timeout), [&] { return fCacheTried || fQuit; });
+}
+
 int32
 AttributeIndex::CompletedWalks() const
 {
@@ -377,7 +429,7 @@ AttributeIndex::Count() const
 status_t
 AttributeIndex::SaveCache()
 {
-	if (fConfig.cacheFile.empty())
+	if (fConfig.cacheFile.empty() || !fConfig.writeCache)
 		return B_OK;
 	// One save at a time: they share the temporary file, and the later one
 	// holds the newer table.
@@ -518,7 +570,7 @@ AttributeIndex::MayServe(const std::string& path) const
 void
 AttributeIndex::InstallCached(std::vector<IndexedFile>&& files)
 {
-	IndexTable table(fSplitter);
+	IndexTable table = NewTable();
 	table.Assign(std::move(files));
 	Publish(
 	    [&] {
@@ -539,6 +591,11 @@ AttributeIndex::Run()
 	// threads, started from this one, inherit it.
 	setpriority(PRIO_PROCESS, id_t(gettid()), kBackgroundNice);
 	LoadCache();
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		fCacheTried = true;
+	}
+	fStateChanged.notify_all();
 	if (fConfig.walkAtStart)
 		WalkTrees({ fRoot });
 	if (fCacheUnchanged && fConfig.walkAtStart) {
@@ -731,7 +788,7 @@ AttributeIndex::WalkEach(const std::vector<std::string>& tops, std::vector<Walke
 		WalkedTree tree;
 		tree.top = top;
 		tree.whole = whole;
-		tree.table = IndexTable(fSplitter);
+		tree.table = NewTable();
 		int64 started = WallClockNanoseconds();
 		// Only the first whole walk compares with the cache; later ones
 		// follow lost notices and must read everything.
@@ -772,13 +829,16 @@ AttributeIndex::NoteIncomplete(status_t status)
 void
 AttributeIndex::TakeFound(const std::vector<IndexedFile>& files)
 {
-	std::lock_guard<std::mutex> lock(fLock);
-	// Only the very first walk has nothing better to show meanwhile.
-	if (fState != IndexState::kStarting)
-		return;
-	for (const IndexedFile& file : files)
-		fTable.Put(file.first, file.second);
-	RefreshNamesLocked(Urgency::kSoon);
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		// Only the very first walk has nothing better to show meanwhile.
+		if (fState != IndexState::kStarting)
+			return;
+		for (const IndexedFile& file : files)
+			fTable.Put(file.first, file.second);
+		RefreshNamesLocked(Urgency::kSoon);
+	}
+	TellListeners();
 }
 
 // #pragma mark - Folders without a watch
@@ -852,6 +912,7 @@ AttributeIndex::RecheckFolder(
 		}
 		RefreshNamesLocked(Urgency::kNow);
 	}
+	TellListeners();
 }
 
 // #pragma mark - Publishing
@@ -898,6 +959,7 @@ AttributeIndex::Publish(
 			catchUp();
 	}
 	fStateChanged.notify_all();
+	TellListeners();
 	for (int32 watch : lostWatches)
 		fWatcher.RemoveWatch(watch);
 	if (newFolders)
@@ -921,6 +983,7 @@ AttributeIndex::SwapTableLocked(IndexTable& table)
 void
 AttributeIndex::RefreshNamesLocked(Urgency urgency)
 {
+	fContentGeneration++;
 	fNamesPending |= fTable.TakeNamesChanged();
 	bool ready = fState != IndexState::kStarting;
 	bigtime_t now = system_time();
@@ -1024,6 +1087,7 @@ AttributeIndex::ExamineFile(const std::string& path)
 		NoteDirty(path);
 		RefreshNamesLocked(Urgency::kNow);
 	}
+	TellListeners();
 	for (int32 watch : lostWatches)
 		fWatcher.RemoveWatch(watch);
 	if (isFolder)
@@ -1041,6 +1105,7 @@ AttributeIndex::ForgetTree(const std::string& path)
 		NoteDirty(path);
 		RefreshNamesLocked(Urgency::kNow);
 	}
+	TellListeners();
 	for (int32 watch : watches)
 		fWatcher.RemoveWatch(watch);
 }

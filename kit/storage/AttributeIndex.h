@@ -48,6 +48,12 @@ struct AttributeIndexConfig {
 	std::vector<std::string> attributes;
 	// How the values are cut into names; none: a value is one name.
 	ValueSplitter splitValue;
+	// Names are counted for the first this many attributes only; the
+	// others are kept for their values (a contact's fields, its icon).
+	size_t namedAttributes = SIZE_MAX;
+	// False for a process that only asks (a terminal query): it reads the
+	// cache but never writes it, so it cannot race the program's own.
+	bool writeCache = true;
 	// Folders never entered (the cache folder, the trash).
 	std::vector<std::string> excluded;
 	// Threads of a walk; 0 picks one per core, at most two.
@@ -76,6 +82,10 @@ class AttributeIndex {
 public:
 	// A list of names that never changes; a newer list replaces it.
 	typedef std::shared_ptr<const std::vector<std::string>> NameList;
+	// Told, on one of the index's threads and with none of its locks held,
+	// that the files or their values changed. It must not block: a window
+	// posts itself a message and asks the index from its own thread.
+	typedef std::function<void()> ChangeListener;
 
 	explicit AttributeIndex(AttributeIndexConfig config);
 	~AttributeIndex();
@@ -116,11 +126,25 @@ public:
 	// of a generation need not ask again until it moves.
 	uint64 NamesGeneration() const { return fNamesGeneration.load(); }
 
+	// Every file the index knows with its values, one slot per attribute
+	// in the order of Attributes(); B_BUSY as for Query.
+	status_t Files(std::vector<IndexedFile>* files) const;
+	const std::vector<std::string>& Attributes() const { return fConfig.attributes; }
+	// Moves on whenever the files or their values may have changed.
+	uint64 ContentGeneration() const { return fContentGeneration.load(); }
+	int32 AddChangeListener(ChangeListener listener);
+	// Once this returns the listener is not running and is never called
+	// again.
+	void RemoveChangeListener(int32 id);
+
 	// Reads path again at once; for the program's own writes, which need
 	// not wait for the change notice. Paths outside the index are ignored.
 	void NoteChanged(const char* path);
 
 	IndexState State() const;
+	// True once the cache has been read and taken or refused (at once
+	// without a cache file); State() then tells which.
+	bool WaitForCacheTried(bigtime_t timeout) const;
 	bool WaitForState(IndexState state, bigtime_t timeout) const;
 	// Whole walks and looks at the unwatched folders finished so far; a
 	// test waits for the next one.
@@ -197,6 +221,8 @@ private:
 	void NoteDirty(const std::string& path);
 	void SwapTableLocked(IndexTable& table);
 	void RefreshNamesLocked(Urgency urgency);
+	void TellListeners();
+	IndexTable NewTable() const;
 	bool InScope(const std::string& path, std::string* normalized) const;
 	bool IsExcluded(const std::string& path) const;
 	int32 Slot(const char* attribute) const;
@@ -218,6 +244,7 @@ private:
 	std::atomic<bool> fUnwatchedNoted { false };
 	std::atomic<bool> fRewalk { false };
 	std::atomic<uint64> fNamesGeneration { 0 };
+	std::atomic<uint64> fContentGeneration { 0 };
 	std::atomic<int32> fIncompleteWalks { 0 };
 
 	// Used by the background thread only.
@@ -242,6 +269,7 @@ private:
 	IndexTable fTable;
 	IndexFolders fFolders;
 	IndexState fState = IndexState::kStarting;
+	bool fCacheTried = false;
 	int32 fWalks = 0;
 	// Wall-clock ns since when the table is known to be current: the start
 	// of the last whole walk or look at the unwatched folders.
@@ -259,6 +287,13 @@ private:
 	bigtime_t fLastChange = 0;
 	bool fNamesPending = false;
 	bigtime_t fNamesRefreshed = 0;
+
+	// Guards the listeners and the generation they were last told of;
+	// taken without fLock, so a listener may ask the index.
+	std::mutex fListenerLock;
+	std::vector<std::pair<int32, ChangeListener>> fListeners;
+	int32 fNextListener = 1;
+	uint64 fToldGeneration = 0;
 
 	// Guards fNames and fNamesReady, which readers of names take alone.
 	mutable std::mutex fNamesLock;

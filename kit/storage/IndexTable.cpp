@@ -12,8 +12,9 @@ FolderPrefix(const std::string& top)
 
 } // namespace
 
-IndexTable::IndexTable(std::shared_ptr<const ValueSplitter> splitter)
+IndexTable::IndexTable(std::shared_ptr<const ValueSplitter> splitter, size_t namedSlots)
     : fSplitter(std::move(splitter))
+    , fNamedSlots(namedSlots)
 { }
 
 void
@@ -174,10 +175,11 @@ IndexTable::Erase(FileMap::iterator file)
 void
 IndexTable::Count(const IndexRecord& record, int32 delta)
 {
-	if (fNames.size() < record.values.size())
-		fNames.resize(record.values.size());
+	size_t slots = std::min(record.values.size(), fNamedSlots);
+	if (fNames.size() < slots)
+		fNames.resize(slots);
 	std::vector<std::string> names;
-	for (size_t slot = 0; slot < record.values.size(); slot++) {
+	for (size_t slot = 0; slot < slots; slot++) {
 		if (!record.values[slot].has_value())
 			continue;
 		names.clear();

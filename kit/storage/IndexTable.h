@@ -3,6 +3,7 @@
 // many files hold each. Plain data: the index locks around it.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
@@ -13,8 +14,11 @@
 
 class IndexTable {
 public:
-	// Without a splitter each whole value counts as one name.
-	explicit IndexTable(std::shared_ptr<const ValueSplitter> splitter = nullptr);
+	// Without a splitter each whole value counts as one name. Names are
+	// counted for the first namedSlots attributes only; the others are
+	// kept for their values alone.
+	explicit IndexTable(
+	    std::shared_ptr<const ValueSplitter> splitter = nullptr, size_t namedSlots = SIZE_MAX);
 
 	void Put(const std::string& path, IndexRecord record);
 	// Removes path and everything below it.
@@ -50,6 +54,7 @@ private:
 	void Count(const IndexRecord& record, int32 delta);
 
 	std::shared_ptr<const ValueSplitter> fSplitter;
+	size_t fNamedSlots;
 	FileMap fFiles;
 	// Per attribute: name -> number of files whose value holds it.
 	std::vector<std::map<std::string, int32>> fNames;

@@ -35,6 +35,12 @@ TEST(ProgramOptionsTest, EachCommandLineAsksForItsRequest)
 		{ { "--export", "-", "--vcard-version", "3.0" }, Request::kVCard, "" },
 		{ { "--sync" }, Request::kSync, "" },
 		{ { "--sync", "--bogus" }, Request::kUnknownOption, "--bogus" },
+		{ { "--find" }, Request::kRun, "" },
+		{ { "--list" }, Request::kFind, "" },
+		{ { "--list", "jose" }, Request::kFind, "" },
+		{ { "--mutt-query", "ada" }, Request::kFind, "" },
+		// The queries check their own words, as the vCard commands do.
+		{ { "--list", "--frobnicate" }, Request::kFind, "" },
 		{ { "--bogus" }, Request::kUnknownOption, "--bogus" },
 		{ { "-x" }, Request::kUnknownOption, "-x" },
 		{ { "--helpme" }, Request::kUnknownOption, "--helpme" },

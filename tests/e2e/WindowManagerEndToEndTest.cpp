@@ -15,6 +15,8 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include <storage/Node.h>
+
 #include "EndToEndFixture.h"
 
 namespace {
@@ -203,6 +205,8 @@ protected:
 		std::filesystem::create_directories(Home() + "/people");
 		std::string path = Home() + "/people/" + name;
 		std::ofstream(path).flush();
+		// A file without any contact field would open with an alert first.
+		BNode(path.c_str()).WriteAttr("META:name", B_STRING_TYPE, 0, name.c_str(), name.size() + 1);
 		return path;
 	}
 

@@ -144,6 +144,10 @@ TEST_F(InstallTest, DesktopEntryValidatesAndOpensPersonFiles)
 	EXPECT_NE(text.find("MimeType=application/x-person;\n"), std::string::npos);
 	EXPECT_NE(text.find("Categories=Office;ContactManagement;\n"), std::string::npos);
 	EXPECT_NE(text.find("StartupWMClass=people-zem\n"), std::string::npos);
+	EXPECT_NE(text.find("Actions=find-contacts;\n"), std::string::npos);
+	EXPECT_NE(
+	    text.find("[Desktop Action find-contacts]\nName=Find Contacts\nExec=people-zem --find\n"),
+	    std::string::npos);
 	if (!Have("desktop-file-validate"))
 		GTEST_SKIP() << "desktop-file-validate is not installed";
 	EXPECT_EQ(RunQuietly("desktop-file-validate " + entry.string()), 0);

@@ -22,6 +22,7 @@
 
 #include "PeopleWindowTestSupport.h"
 #include "base/MessageCodes.h"
+#include "contacts/ContactsWindow.h"
 #include "person/PeopleView.h"
 #include "person/TTextControl.h"
 #include "prefs/Preferences.h"
@@ -64,7 +65,7 @@ protected:
 	{
 		return Locked(window, [&] {
 			window->MenusBeginning();
-			return Enabled { Item(window, 0, 3)->IsEnabled(), Item(window, 0, 5)->IsEnabled(),
+			return Enabled { Item(window, 0, 4)->IsEnabled(), Item(window, 0, 6)->IsEnabled(),
 				Item(window, 1, 0)->IsEnabled(), Item(window, 1, 2)->IsEnabled(),
 				Item(window, 1, 3)->IsEnabled(), Item(window, 1, 4)->IsEnabled() };
 		});
@@ -108,7 +109,8 @@ TEST_F(PeopleWindowTest, TheMenusHoldTheirItemsInOrder)
 {
 	PeopleWindow* window = OpenWindow();
 	const ItemRow file[] = { { "New Person", kMsgNewPerson, 'N' },
-		{ "Close", B_QUIT_REQUESTED, 'W' }, { nullptr, 0, 0 }, { "Save", kMsgSave, 'S' },
+		{ "Open...", ContactsWindow::kMsgShowContacts, 'O' }, { "Close", B_QUIT_REQUESTED, 'W' },
+		{ nullptr, 0, 0 }, { "Save", kMsgSave, 'S' },
 		{ "Save As...", kMsgSaveAs, 'S', B_SHIFT_KEY }, { "Revert", kMsgRevert, 'R' },
 		{ nullptr, 0, 0 }, { "Quit", B_QUIT_REQUESTED, 'Q' }, { nullptr, 0, 0 },
 		{ "Import vCard...", PeopleWindow::kMsgImportVCard, 0 },

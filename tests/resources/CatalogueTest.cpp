@@ -118,6 +118,14 @@ const TextCase kLanguage[] = {
 	{ 218, "Name Is Folder", "\"%s\" is a folder. Please choose another name." },
 	{ 219, "Already Exists", "A file named \"%s\" already exists. Do you want to replace it?" },
 	{ 220, "Unusable Folder", "The folder \"%s\" cannot be used: %s." },
+	{ 230, "Open", "Open..." },
+	{ 231, "Find Contacts", "Contacts" },
+	{ 232, "Search", "Search:" },
+	{ 233, "All Groups", "All Groups" },
+	{ 234, "Phone", "Phone" },
+	{ 235, "Contacts Count", "%s contacts" },
+	{ 236, "Move To Trash?", "Do you want to move %s to the trash?" },
+	{ 237, "Move To Trash", "Move to Trash" },
 };
 
 struct BitmapCase {
@@ -151,10 +159,10 @@ Pixels(const BBitmap& bitmap)
 
 } // namespace
 
-TEST(CatalogueTest, HoldsOneHundredResourcesOfTheirTypes)
+TEST(CatalogueTest, HoldsOneHundredAndTwelveResourcesOfTheirTypes)
 {
-	EXPECT_EQ(Table()->CountResources(), 100);
-	const std::pair<type_code, int32> counts[] = { { kBitmapType, 13 }, { B_STRING_TYPE, 80 },
+	EXPECT_EQ(Table()->CountResources(), 112);
+	const std::pair<type_code, int32> counts[] = { { kBitmapType, 13 }, { B_STRING_TYPE, 92 },
 		{ B_LARGE_ICON_TYPE, 1 }, { B_MINI_ICON_TYPE, 1 }, { B_MESSAGE_TYPE, 1 },
 		{ B_MIME_STRING_TYPE, 2 }, { B_VERSION_INFO_TYPE, 1 }, { B_APP_FLAGS_TYPE, 1 } };
 	for (auto [type, count] : counts)

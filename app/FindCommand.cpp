@@ -1,0 +1,82 @@
+#include "app/FindCommand.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "find/ContactFilter.h"
+#include "find/ContactHealth.h"
+#include "find/ContactIndex.h"
+#include "find/ContactList.h"
+#include "find/QueryFormat.h"
+
+namespace {
+
+// A first walk of a large home folder takes seconds; a cache answers in
+// milliseconds. Past this the question is given up.
+constexpr bigtime_t kIndexTimeout = 120000000;
+
+enum class Question { kNone, kList, kMutt };
+
+Question
+Asked(int argc, const char* const* argv, std::string* text)
+{
+	if (argc < 2)
+		return Question::kNone;
+	Question question = Question::kNone;
+	if (std::strcmp(argv[1], "--list") == 0)
+		question = Question::kList;
+	else if (std::strcmp(argv[1], "--mutt-query") == 0)
+		question = Question::kMutt;
+	for (int at = 2; at < argc && question != Question::kNone; at++) {
+		if (!text->empty())
+			*text += ' ';
+		*text += argv[at];
+	}
+	return question;
+}
+
+} // namespace
+
+bool
+FindCommand::Wanted(int argc, const char* const* argv)
+{
+	std::string text;
+	return Asked(argc, argv, &text) != Question::kNone;
+}
+
+int
+FindCommand::Run(int argc, const char* const* argv, FILE* out)
+{
+	std::string text;
+	Question question = Asked(argc, argv, &text);
+	if (question == Question::kNone || (question == Question::kMutt && text.empty())) {
+		std::fputs("Usage: people-zem --list [TEXT...] | --mutt-query TEXT\n", stderr);
+		return 2;
+	}
+	std::vector<IndexedFile> files;
+	status_t status = ContactIndex::ReadForQuery(ContactIndex::Config(), &files, kIndexTimeout);
+	if (status != B_OK) {
+		std::fprintf(
+		    stderr, "people-zem: the contacts cannot be read: %s\n", BStatusString(status));
+		return 2;
+	}
+	ContactList list;
+	list.Update(files);
+	list.SetLost(ContactHealth::ExamineFolder(ContactIndex::PeopleFolder()));
+	std::vector<size_t> matching = list.Matching(ContactFilter(text));
+	if (question == Question::kList) {
+		for (size_t at : matching)
+			std::fputs(QueryFormat::ListLine(list.Contacts()[at]).c_str(), out);
+		return matching.empty() ? 1 : 0;
+	}
+	std::vector<std::string> lines;
+	for (size_t at : matching) {
+		for (std::string& line : QueryFormat::MuttLines(list.Contacts()[at]))
+			lines.push_back(std::move(line));
+	}
+	std::fputs(QueryFormat::MuttHeader(lines.size()).c_str(), out);
+	for (const std::string& line : lines)
+		std::fputs(line.c_str(), out);
+	return lines.empty() ? 1 : 0;
+}

@@ -1,0 +1,102 @@
+// The contacts window: every Person file the attribute index knows, one row
+// each (mini icon, name, e-mail, phone, group), sorted as the user's
+// language sorts, narrowed at once by the search field and the group
+// pop-up, and kept current by the index's change notices without losing
+// the selection or the scroll position. Enter or a double click opens the
+// selected persons (the application brings an open one to the front);
+// Delete moves them to the trash after one question; Escape clears the
+// search, then closes. Files in the people folder that lost their fields
+// are listed with a mark and explained below the list. The window reads
+// no folder itself: the index and LostContactsScanner do.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <app/Messenger.h>
+#include <interface/ColumnListView.h>
+#include <interface/Window.h>
+
+#include "find/ContactFilter.h"
+#include "find/ContactList.h"
+
+class AttributeIndex;
+class BMenuField;
+class BPopUpMenu;
+class BStringView;
+class BTextControl;
+class LostContactsScanner;
+
+class ContactsWindow : public BWindow {
+public:
+	// For the application: show the contacts window (once).
+	static constexpr uint32 kMsgShowContacts = FourCC("PZcw");
+	// Tells the application the window closed, so that it ends when no
+	// person window is left.
+	static constexpr uint32 kMsgContactsClosed = FourCC("PZcx");
+	static constexpr const char* kViewName = "ContactsView";
+
+	// index null: the program's index, started if it is not yet.
+	explicit ContactsWindow(std::shared_ptr<AttributeIndex> index = nullptr,
+	    const std::string& peopleFolder = std::string());
+	~ContactsWindow() override;
+
+	// The paths of the selected contacts, or of every contact shown when
+	// none is selected, in the list's order. For commands on a choice of
+	// contacts (opening, moving to the trash, exporting).
+	std::vector<std::string> SelectedPaths() const;
+	// The paths shown, in order.
+	std::vector<std::string> ShownPaths() const;
+
+	void MessageReceived(BMessage* message) override;
+	void DispatchMessage(BMessage* message, BHandler* handler) override;
+	bool QuitRequested() override;
+	void Show() override;
+
+	// Where opened contacts go as B_REFS_RECEIVED; the application unless
+	// told otherwise.
+	void SetOpenTarget(BMessenger target) { fOpenTarget = target; }
+	void SetSearchText(const char* text);
+	void SetGroup(const std::string& group);
+	ColumnListView* List() const { return fList; }
+	BTextControl* SearchField() const { return fSearch; }
+	// Opens the selected contacts; for Enter and the list's invocation.
+	void OpenSelected();
+	// Asks, then moves the selected contacts to the trash.
+	void AskToTrash();
+
+private:
+	void _InitGUI();
+	void _Translate();
+	void _Reload();
+	void _TakeLost(BMessage* message);
+	void _RebuildTable();
+	void _ShowRows();
+	void _RebuildGroups();
+	void _ShowStatus();
+	void _Trash(const std::vector<std::string>& paths);
+	bool _HandleKey(BMessage* message);
+
+	std::shared_ptr<AttributeIndex> fIndex;
+	int32 fListener = 0;
+	std::shared_ptr<std::atomic<bool>> fChangePending;
+	std::unique_ptr<LostContactsScanner> fScanner;
+	ContactList fContacts;
+	std::vector<Contact> fLost;
+	ContactFilter fFilter;
+	std::vector<size_t> fShown;
+	std::shared_ptr<const std::vector<ListRow>> fRowTable
+	    = std::make_shared<const std::vector<ListRow>>();
+	std::vector<std::string> fGroups;
+	std::vector<std::string> fTrashPending;
+	BMessenger fOpenTarget;
+
+	BTextControl* fSearch = nullptr;
+	BMenuField* fGroupField = nullptr;
+	BPopUpMenu* fGroupMenu = nullptr;
+	ColumnHeaderView* fHeader = nullptr;
+	ColumnListView* fList = nullptr;
+	BStringView* fStatus = nullptr;
+};

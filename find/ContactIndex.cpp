@@ -1,0 +1,121 @@
+#include "find/ContactIndex.h"
+
+#include <storage/FindDirectory.h>
+#include <storage/Path.h>
+
+#include "base/PersonText.h"
+#include "find/ContactCollator.h"
+#include "find/TextFolding.h"
+
+namespace {
+
+// Stored strings end in their NUL; the text is what comes before it.
+std::string
+StoredText(const std::optional<std::string>& value)
+{
+	if (!value.has_value())
+		return std::string();
+	return std::string(value->c_str(), strnlen(value->c_str(), value->size()));
+}
+
+} // namespace
+
+std::vector<std::string>
+ContactIndex::Attributes()
+{
+	std::vector<std::string> attributes = { kPersonAttributes[kFieldGroup] };
+	for (int32 field = 0; field < kPersonFieldCount; field++) {
+		if (field != kFieldGroup)
+			attributes.push_back(kPersonAttributes[field]);
+	}
+	attributes.push_back(kMiniIconAttribute);
+	return attributes;
+}
+
+AttributeIndexConfig
+ContactIndex::Config()
+{
+	AttributeIndexConfig config = AttributeIndex::DefaultConfig();
+	config.attributes = Attributes();
+	config.namedAttributes = 1;
+	return config;
+}
+
+std::string
+ContactIndex::PeopleFolder()
+{
+	BPath home;
+	if (find_directory(B_USER_DIRECTORY, &home, false) != B_OK)
+		return std::string();
+	return std::string(home.Path()) + "/people";
+}
+
+size_t
+ContactIndex::FieldSlot(person_field field)
+{
+	if (field == kFieldGroup)
+		return 0;
+	return field < kFieldGroup ? size_t(field) + 1 : size_t(field);
+}
+
+Contact
+ContactIndex::FromRecord(
+    const std::string& path, const IndexRecord& record, const ContactCollator& collator)
+{
+	Contact contact;
+	contact.path = path;
+	contact.changed = record.changed;
+	for (int32 field = 0; field < kPersonFieldCount; field++) {
+		size_t slot = FieldSlot(person_field(field));
+		if (slot < record.values.size())
+			contact.fields[size_t(field)] = StoredText(record.values[slot]);
+	}
+	size_t iconSlot = size_t(kPersonFieldCount);
+	if (iconSlot < record.values.size() && record.values[iconSlot].has_value()
+	    && record.values[iconSlot]->size() == 256)
+		contact.miniIcon = *record.values[iconSlot];
+	Prepare(&contact, collator);
+	return contact;
+}
+
+void
+ContactIndex::Prepare(Contact* contact, const ContactCollator& collator)
+{
+	contact->groups.clear();
+	const std::string& group = contact->Field(kFieldGroup);
+	if (!group.empty())
+		contact->groups = SplitGroupNames(group);
+	std::string all;
+	for (const std::string& field : contact->fields) {
+		all += field;
+		all += '\n';
+	}
+	all += contact->FileName();
+	all += '\n';
+	contact->folded = TextFolding::Fold(all);
+	contact->sortKey = collator.SortKey(contact->DisplayName());
+}
+
+status_t
+ContactIndex::ReadForQuery(
+    AttributeIndexConfig config, std::vector<IndexedFile>* files, bigtime_t timeout)
+{
+	config.writeCache = false;
+	{
+		// A valid cache answers after one check per file, without a walk.
+		AttributeIndexConfig cached = config;
+		cached.walkAtStart = false;
+		AttributeIndex index(std::move(cached));
+		if (index.Start() == B_OK && index.WaitForCacheTried(timeout)
+		    && index.State() != IndexState::kStarting)
+			return index.Files(files);
+	}
+	config.cacheFile.clear();
+	AttributeIndex index(std::move(config));
+	status_t status = index.Start();
+	if (status != B_OK)
+		return status;
+	if (!index.WaitForState(IndexState::kComplete, timeout))
+		return B_TIMED_OUT;
+	return index.Files(files);
+}

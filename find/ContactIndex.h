@@ -1,0 +1,41 @@
+// How contacts come out of the attribute index: which attributes it keeps
+// (the group first, since only its names are counted, then the other
+// fields and the mini icon), and how one of its records becomes a Contact.
+// It also answers a terminal query from the cache when that is valid, with
+// a walk otherwise, never writing the cache. It draws nothing.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <storage/AttributeIndex.h>
+
+#include "find/Contact.h"
+
+class ContactCollator;
+
+class ContactIndex {
+public:
+	static constexpr const char* kMiniIconAttribute = "BEOS:M:STD_ICON";
+
+	// The index's attributes in slot order.
+	static std::vector<std::string> Attributes();
+	// The program's index: the home folder, its cache, these attributes.
+	static AttributeIndexConfig Config();
+	// ~/people, where new contacts are saved and lost ones are looked for.
+	static std::string PeopleFolder();
+	// The slot of a field in Attributes().
+	static size_t FieldSlot(person_field field);
+
+	// A record as a contact, its folding and sort key worked out.
+	static Contact FromRecord(
+	    const std::string& path, const IndexRecord& record, const ContactCollator& collator);
+	// Folding and sort key from the fields and path.
+	static void Prepare(Contact* contact, const ContactCollator& collator);
+
+	// Every indexed file of the home folder, for a process that only asks:
+	// from the cache once it has been checked, else from a walk. Nothing is
+	// written. B_TIMED_OUT when neither came in time.
+	static status_t ReadForQuery(
+	    AttributeIndexConfig config, std::vector<IndexedFile>* files, bigtime_t timeout);
+};

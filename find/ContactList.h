@@ -1,0 +1,48 @@
+// The contacts sorted by name as the user's language sorts, rebuilt from
+// the attribute index's files whenever they change. Contacts whose file
+// did not change keep their folding and sort key, so an update costs what
+// the changed files cost plus one merge. Files of the people folder that
+// lost their fields are added with their loss marked. It knows nothing of
+// windows.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <storage/IndexRecord.h>
+
+#include "find/Contact.h"
+#include "find/ContactCollator.h"
+
+class ContactFilter;
+
+class ContactList {
+public:
+	// Collates as the environment's language does unless given one.
+	explicit ContactList(const std::string& locale = std::string());
+
+	// Takes the index's files (slots as ContactIndex::Attributes()).
+	void Update(const std::vector<IndexedFile>& files);
+	// Files found without their fields; each replaces an indexed contact
+	// of its path (until the next Update brings the record back) or comes
+	// in beside them.
+	void SetLost(const std::vector<Contact>& lost);
+
+	const std::vector<Contact>& Contacts() const { return fContacts; }
+	// The positions of the contacts the filter lets through, in order.
+	std::vector<size_t> Matching(const ContactFilter& filter) const;
+	// Every group name, sorted as names are.
+	std::vector<std::string> Groups() const;
+	const ContactCollator& Collator() const { return *fCollator; }
+
+private:
+	void Merge(std::vector<Contact>&& indexed);
+
+	std::unique_ptr<ContactCollator> fCollator;
+	std::vector<Contact> fLost;
+	// Indexed contacts whose file the folder look found lost; back once it
+	// no longer does.
+	std::vector<Contact> fShadowed;
+	std::vector<Contact> fContacts;
+};

@@ -1,0 +1,107 @@
+#include "find/ContactList.h"
+
+#include <gtest/gtest.h>
+
+#include "find/ContactCollator.h"
+#include "find/ContactFilter.h"
+#include "find/ContactIndex.h"
+
+namespace {
+
+IndexedFile
+MakeFile(const std::string& path, const std::string& name, const std::string& group = "",
+    int64 changed = 1)
+{
+	IndexRecord record;
+	record.changed = changed;
+	record.values.resize(ContactIndex::Attributes().size());
+	record.values[ContactIndex::FieldSlot(kFieldName)] = name + '\0';
+	if (!group.empty())
+		record.values[ContactIndex::FieldSlot(kFieldGroup)] = group + '\0';
+	return { path, record };
+}
+
+std::vector<std::string>
+Names(const ContactList& list)
+{
+	std::vector<std::string> names;
+	for (const Contact& contact : list.Contacts())
+		names.push_back(contact.DisplayName());
+	return names;
+}
+
+TEST(ContactListTest, SortsAsTheLanguageDoes)
+{
+	std::vector<IndexedFile> files = { MakeFile("/h/a", "Zorn"), MakeFile("/h/b", "Öberg"),
+		MakeFile("/h/c", "Olsen"), MakeFile("/h/d", "anna"), MakeFile("/h/e", "Anton") };
+	ContactList german("de_DE.UTF-8");
+	german.Update(files);
+	EXPECT_EQ(
+	    Names(german), (std::vector<std::string> { "anna", "Anton", "Öberg", "Olsen", "Zorn" }));
+	ContactList swedish("sv_SE");
+	swedish.Update(files);
+	EXPECT_EQ(
+	    Names(swedish), (std::vector<std::string> { "anna", "Anton", "Olsen", "Zorn", "Öberg" }));
+}
+
+TEST(ContactListTest, EqualNamesKeepAFixedOrderByPath)
+{
+	ContactList list("en_US");
+	list.Update({ MakeFile("/h/2", "Kim"), MakeFile("/h/1", "Kim") });
+	ASSERT_EQ(list.Contacts().size(), 2u);
+	EXPECT_EQ(list.Contacts()[0].path, "/h/1");
+	EXPECT_EQ(list.Contacts()[1].path, "/h/2");
+}
+
+TEST(ContactListTest, UpdatesTakeChangesAndDropGoneFiles)
+{
+	ContactList list("en_US");
+	list.Update({ MakeFile("/h/a", "Anna", "", 1), MakeFile("/h/b", "Bert", "", 1) });
+	list.Update({ MakeFile("/h/a", "Zoe", "", 2) });
+	EXPECT_EQ(Names(list), (std::vector<std::string> { "Zoe" }));
+	EXPECT_TRUE(list.Matching(ContactFilter("zoe")).size() == 1);
+	EXPECT_TRUE(list.Matching(ContactFilter("anna")).empty());
+}
+
+TEST(ContactListTest, LostFilesTakeThePlaceOfTheirPath)
+{
+	ContactList list("en_US");
+	list.Update({ MakeFile("/h/people/a", "Anna") });
+	Contact lost;
+	lost.path = "/h/people/a";
+	lost.loss = ContactLoss::kMissingCompanion;
+	Contact bare;
+	bare.path = "/h/people/copy";
+	bare.loss = ContactLoss::kNoFields;
+	list.SetLost({ lost, bare });
+	ASSERT_EQ(list.Contacts().size(), 2u);
+	EXPECT_EQ(list.Contacts()[0].DisplayName(), "a");
+	EXPECT_EQ(list.Contacts()[0].loss, ContactLoss::kMissingCompanion);
+	EXPECT_EQ(list.Contacts()[1].loss, ContactLoss::kNoFields);
+	// Mended (the look no longer finds it), the record is back at once.
+	list.SetLost({ bare });
+	EXPECT_EQ(Names(list), (std::vector<std::string> { "Anna", "copy" }));
+	EXPECT_EQ(list.Contacts()[0].loss, ContactLoss::kNone);
+	// An update keeps the lost file beside the records.
+	list.Update({ MakeFile("/h/people/a", "Anna"), MakeFile("/h/people/b", "Bert") });
+	EXPECT_EQ(Names(list), (std::vector<std::string> { "Anna", "Bert", "copy" }));
+}
+
+TEST(ContactListTest, GroupsAreDistinctAndSorted)
+{
+	ContactList list("en_US");
+	list.Update({ MakeFile("/h/a", "A", "work,Friends"), MakeFile("/h/b", "B", "Friends, Chess"),
+	    MakeFile("/h/c", "C") });
+	EXPECT_EQ(list.Groups(), (std::vector<std::string> { "Chess", "Friends", "work" }));
+	EXPECT_EQ(list.Matching(ContactFilter("", "Friends")), (std::vector<size_t> { 0, 1 }));
+}
+
+TEST(ContactCollatorTest, LocaleNamesFromTheEnvironment)
+{
+	EXPECT_EQ(ContactCollator::LocaleName("de_DE.UTF-8"), "de_DE");
+	EXPECT_EQ(ContactCollator::LocaleName("sv_SE@euro"), "sv_SE");
+	EXPECT_EQ(ContactCollator::LocaleName("C.UTF-8"), "");
+	EXPECT_EQ(ContactCollator::LocaleName("POSIX"), "");
+}
+
+} // namespace

@@ -1,0 +1,302 @@
+// The contacts window over a scratch home's index: rows in order, the
+// search and group filters, live updates that keep the selection, the
+// keys, opening, the trash with its question, and files that lost fields.
+#include "contacts/ContactsWindow.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <sys/xattr.h>
+
+#include <app/AppDefs.h>
+#include <app/Looper.h>
+#include <app/Message.h>
+#include <interface/Alert.h>
+#include <interface/ColumnListView.h>
+#include <interface/StringView.h>
+#include <interface/TextControl.h>
+#include <interface/TextView.h>
+#include <server/HeadlessBackend.h>
+#include <storage/AttributeIndex.h>
+#include <storage/EntryRef.h>
+#include <support/KeyCodes.h>
+
+#include "PeopleWindowTestSupport.h"
+#include "common/Headless.h"
+#include "common/MessageLog.h"
+#include "common/ReferenceImage.h"
+#include "common/ScopedVariable.h"
+#include "common/Wait.h"
+#include "find/ContactTrash.h"
+#include "person/ContactLossAlert.h"
+#include "person/PeopleWindow.h"
+
+using namespace person_test;
+
+namespace {
+
+// Keeps what the window sends where it opens contacts.
+class OpenRecorder : public BLooper {
+public:
+	OpenRecorder()
+	    : BLooper("open recorder")
+	{
+		Run();
+	}
+	void MessageReceived(BMessage* message) override { log.Add(message); }
+
+	MessageLog log;
+};
+
+class ContactsWindowTest : public PersonFixture {
+protected:
+	void SetUp() override
+	{
+		PersonFixture::SetUp();
+		ASSERT_TRUE(AttributeIndex::Default()->WaitForState(IndexState::kComplete, 30000000));
+	}
+
+	void TearDown() override
+	{
+		if (fRecorder != nullptr && fRecorder->Lock())
+			fRecorder->Quit();
+		PersonFixture::TearDown();
+	}
+
+	ContactsWindow* Open()
+	{
+		ContactsWindow* window = new ContactsWindow(nullptr, Home() + "/people");
+		fRecorder = new OpenRecorder();
+		window->SetOpenTarget(BMessenger(fRecorder));
+		window->Show();
+		headless::Flush(window);
+		return window;
+	}
+
+	std::string Person(const std::string& name, const std::map<std::string, std::string>& fields)
+	{
+		return MakePersonFile("people/" + name, fields);
+	}
+
+	static std::vector<std::string> Names(ContactsWindow* window)
+	{
+		return Locked(window, [&] {
+			std::vector<std::string> names;
+			for (int32 i = 0; i < window->List()->CountRows(); i++)
+				names.push_back(window->List()->RowAt(i).cells[0]);
+			return names;
+		});
+	}
+
+	static bool ShowsNames(ContactsWindow* window, const std::vector<std::string>& names)
+	{
+		return WaitUntil([&] { return Names(window) == names; });
+	}
+
+	static void Type(ContactsWindow* window, const std::string& bytes, uint32 modifiers = 0)
+	{
+		headless::Start()->InjectKey(headless::Surface(window), bytes, modifiers);
+		// The field posts its modification message while the key is
+		// handled, after the first flush's marker: the second waits for it.
+		headless::Flush(window);
+		headless::Flush(window);
+	}
+
+	OpenRecorder* fRecorder = nullptr;
+};
+
+TEST_F(ContactsWindowTest, ListsEveryContactSortedWithItsColumns)
+{
+	Person("b",
+	    { { "META:name", "Zoë Adams" }, { "META:email", "zoe@example.org" },
+	        { "META:wphone", "555 2" }, { "META:group", "Work" } });
+	Person("a", { { "META:name", "Émile Zola" }, { "META:hphone", "555 1" } });
+	Person("c", { { "META:name", "anna" } });
+	ContactsWindow* window = Open();
+	ASSERT_TRUE(ShowsNames(window, { "anna", "Émile Zola", "Zoë Adams" }));
+	Locked(window, [&] {
+		const ListRow& zoe = window->List()->RowAt(2);
+		EXPECT_EQ(zoe.cells,
+		    (std::vector<std::string> { "Zoë Adams", "zoe@example.org", "555 2", "Work" }));
+		EXPECT_EQ(zoe.key, Home() + "/people/b");
+		EXPECT_TRUE(window->SearchField()->TextView()->IsFocus());
+		return 0;
+	});
+}
+
+TEST_F(ContactsWindowTest, TypingFiltersAtOnceAndTheGroupNarrows)
+{
+	Person("jose", { { "META:name", "José Núñez" }, { "META:group", "Friends,Work" } });
+	Person("anna", { { "META:name", "Anna Berg" }, { "META:group", "Work" } });
+	Person("kim", { { "META:name", "Kim Lee" }, { "META:city", "San José" } });
+	ContactsWindow* window = Open();
+	ASSERT_TRUE(ShowsNames(window, { "Anna Berg", "José Núñez", "Kim Lee" }));
+	Type(window, "jose");
+	EXPECT_EQ(Names(window), (std::vector<std::string> { "José Núñez", "Kim Lee" }));
+	Type(window, " nun");
+	EXPECT_EQ(Names(window), (std::vector<std::string> { "José Núñez" }));
+	Locked(window, [&] {
+		window->SetSearchText("");
+		window->SetGroup("Work");
+		return 0;
+	});
+	EXPECT_EQ(Names(window), (std::vector<std::string> { "Anna Berg", "José Núñez" }));
+	// The row chosen while filtering stays chosen.
+	EXPECT_EQ(Locked(window, [&] { return window->SelectedPaths(); }),
+	    (std::vector<std::string> { Home() + "/people/jose" }));
+}
+
+TEST_F(ContactsWindowTest, ChangesShowLiveAndKeepTheSelection)
+{
+	Person("anna", { { "META:name", "Anna" } });
+	std::string kim = Person("kim", { { "META:name", "Kim" } });
+	ContactsWindow* window = Open();
+	ASSERT_TRUE(ShowsNames(window, { "Anna", "Kim" }));
+	Locked(window, [&] {
+		window->List()->Select(1);
+		return 0;
+	});
+	Person("bert", { { "META:name", "Bert" } });
+	ASSERT_TRUE(ShowsNames(window, { "Anna", "Bert", "Kim" }));
+	EXPECT_EQ(Locked(window, [&] { return window->List()->SelectedKeys(); }),
+	    (std::vector<std::string> { kim }));
+	std::string renamed = std::string("Aaron") + '\0';
+	ASSERT_EQ(setxattr(kim.c_str(), "user.META:name", renamed.data(), renamed.size(), 0), 0);
+	ASSERT_TRUE(ShowsNames(window, { "Aaron", "Anna", "Bert" }));
+	EXPECT_EQ(Locked(window, [&] { return window->List()->SelectedKeys(); }),
+	    (std::vector<std::string> { kim }));
+	std::filesystem::remove(Home() + "/people/anna");
+	ASSERT_TRUE(ShowsNames(window, { "Aaron", "Bert" }));
+}
+
+TEST_F(ContactsWindowTest, ArrowsMoveAndEnterOpensTheSelectedContacts)
+{
+	Person("a", { { "META:name", "Anna" } });
+	std::string bert = Person("b", { { "META:name", "Bert" } });
+	Person("c", { { "META:name", "Cleo" } });
+	ContactsWindow* window = Open();
+	ASSERT_TRUE(ShowsNames(window, { "Anna", "Bert", "Cleo" }));
+	Type(window, std::string(1, B_DOWN_ARROW));
+	Type(window, std::string(1, B_END));
+	Type(window, std::string(1, B_UP_ARROW));
+	Type(window, "\n");
+	ASSERT_EQ(fRecorder->log.Count(B_REFS_RECEIVED, 1), 1);
+	BMessage opened = fRecorder->log.Last(B_REFS_RECEIVED);
+	entry_ref ref;
+	ASSERT_EQ(opened.FindRef("refs", &ref), B_OK);
+	std::string path;
+	ASSERT_EQ(get_path_for_ref(ref, &path), B_OK);
+	EXPECT_EQ(path, bert);
+	EXPECT_NE(opened.FindRef("refs", 1, &ref), B_OK);
+}
+
+TEST_F(ContactsWindowTest, EscapeClearsTheSearchThenCloses)
+{
+	Person("a", { { "META:name", "Anna" } });
+	Person("b", { { "META:name", "Bert" } });
+	ContactsWindow* window = Open();
+	BMessenger messenger(window);
+	ASSERT_TRUE(ShowsNames(window, { "Anna", "Bert" }));
+	Type(window, "bert");
+	EXPECT_EQ(Names(window), (std::vector<std::string> { "Bert" }));
+	Type(window, std::string(1, B_ESCAPE));
+	EXPECT_EQ(Names(window), (std::vector<std::string> { "Anna", "Bert" }));
+	EXPECT_STREQ(
+	    Locked(window, [&] { return std::string(window->SearchField()->Text()); }).c_str(), "");
+	headless::Start()->InjectKey(headless::Surface(window), std::string(1, B_ESCAPE));
+	EXPECT_TRUE(WaitUntil([&] { return !messenger.IsValid(); }));
+}
+
+TEST_F(ContactsWindowTest, DeleteAsksThenMovesToTheTrashWithItsEntry)
+{
+	std::string trash = Root() + "/data/Trash";
+	ScopedVariable data("XDG_DATA_HOME", (Root() + "/data").c_str());
+	Person("a", { { "META:name", "Anna" } });
+	std::string bert = Person("b", { { "META:name", "Bert" } });
+	ContactsWindow* window = Open();
+	ASSERT_TRUE(ShowsNames(window, { "Anna", "Bert" }));
+	Type(window, std::string(1, B_DOWN_ARROW));
+	Type(window, std::string(1, B_DELETE));
+	BAlert* alert = WaitForAlert();
+	ASSERT_NE(alert, nullptr);
+	EXPECT_NE(Locked(alert, [&] { return std::string(alert->Text()); }).find("'Bert'"),
+	    std::string::npos);
+	ClickAlertButton(alert, 1);
+	ASSERT_TRUE(ShowsNames(window, { "Anna" }));
+	EXPECT_FALSE(std::filesystem::exists(bert));
+	EXPECT_TRUE(std::filesystem::exists(trash + "/files/b"));
+	std::ifstream info(trash + "/info/b.trashinfo");
+	std::stringstream text;
+	text << info.rdbuf();
+	EXPECT_EQ(
+	    text.str().rfind("[Trash Info]\nPath=" + ContactTrash::Escape(bert) + "\nDeletionDate=", 0),
+	    0u)
+	    << text.str();
+}
+
+TEST_F(ContactsWindowTest, FilesThatLostTheirFieldsAreMarkedAndExplained)
+{
+	Person("anna", { { "META:name", "Anna" } });
+	MakePersonFile("people/copied");
+	ContactsWindow* window = Open();
+	ASSERT_TRUE(ShowsNames(window, { "Anna", "copied" }));
+	Locked(window, [&] {
+		EXPECT_FALSE(window->List()->RowAt(0).marked);
+		EXPECT_TRUE(window->List()->RowAt(1).marked);
+		window->List()->Select(1);
+		return 0;
+	});
+	headless::Flush(window);
+	std::string status = Locked(window, [&] {
+		return std::string(dynamic_cast<BStringView*>(window->FindView("status"))->Text());
+	});
+	EXPECT_NE(status.find("'copied' holds no contact fields"), std::string::npos) << status;
+}
+
+TEST_F(ContactsWindowTest, MatchesItsReferencePicture)
+{
+	Person("anna",
+	    { { "META:name", "Anna Berg" }, { "META:email", "anna@example.org" },
+	        { "META:hphone", "+46 8 123 45" }, { "META:group", "Book Club, Chess" } });
+	Person("jose",
+	    { { "META:name", "José Núñez" }, { "META:email", "jose@example.org" },
+	        { "META:group", "Friends,Work" } });
+	MakePersonFile("people/copied without fields");
+	ContactsWindow* window = Open();
+	ASSERT_TRUE(ShowsNames(window, { "Anna Berg", "copied without fields", "José Núñez" }));
+	// Which row came first depends on whether the index or the look at the
+	// folder answered first; the picture shows the first row chosen.
+	Locked(window, [&] {
+		window->List()->Select(0);
+		return 0;
+	});
+	EXPECT_TRUE(reference::MatchesReference(window, "contacts-window"));
+}
+
+TEST_F(PersonFixture, OpeningAFileWithoutFieldsSaysHowCopiesKeepThem)
+{
+	std::string path = MakePersonFile("people/bare");
+	PeopleWindow* window = OpenWindow(path);
+	BAlert* alert = WaitForAlert();
+	ASSERT_NE(alert, nullptr);
+	std::string text = Locked(alert, [&] { return std::string(alert->Text()); });
+	EXPECT_NE(text.find("'bare' holds no contact fields"), std::string::npos) << text;
+	for (const char* way : { "cp -a", "rsync -X", "tar --xattrs", "vCard" })
+		EXPECT_NE(text.find(way), std::string::npos) << way;
+	ClickAlertButton(alert, 0);
+	EXPECT_NE(window, nullptr);
+}
+
+TEST_F(PersonFixture, AMissingCompanionNamesTheFieldsLeftBehind)
+{
+	ContactCheck check;
+	check.loss = ContactLoss::kMissingCompanion;
+	check.lostFields = { kFieldAddress, kFieldUrl };
+	EXPECT_EQ(ContactLossAlert::Text("Jane", check),
+	    "'Jane' opens with what it has: some of its values stayed behind in a companion file that "
+	    "was not copied along. Missing: Address, URL.");
+	EXPECT_EQ(ContactLossAlert::Text("Jane", ContactCheck {}), "");
+}
+
+} // namespace
