@@ -46,7 +46,7 @@ constexpr int32 kLanguageFolderPosition = 3;
 
 // The label keys by position; null marks a separator.
 const char* const kFileKeys[] = { "New Person", "Open", "Close", nullptr, "Save", "Save As",
-	"Revert", nullptr, "Quit", nullptr, "Import vCard", "Export vCard" };
+	"Revert", nullptr, "Import vCard", "Export vCard", nullptr, "Quit" };
 const char* const kEditKeys[] = { "Undo", nullptr, "Cut", "Copy", "Paste", "Select All" };
 const char* const kMiscKeys[] = { "Preferences", "About", "Sync Settings" };
 
@@ -125,11 +125,11 @@ PeopleWindow::_MakeMenus()
 	fRevertItem = AddItem(file, "Revert", kMsgRevert, 'R');
 	fRevertItem->SetEnabled(false);
 	file->AddSeparatorItem();
-	AddItem(file, "Quit", B_QUIT_REQUESTED, 'Q');
-	// After the items that have always been where they are.
-	file->AddSeparatorItem();
 	AddItem(file, "Import vCard", kMsgImportVCard);
 	AddItem(file, "Export vCard", kMsgExportVCard);
+	// Quit stays last, where every desktop program has it.
+	file->AddSeparatorItem();
+	AddItem(file, "Quit", B_QUIT_REQUESTED, 'Q');
 	fMenuBar->AddItem(file);
 
 	BMenu* edit = new BMenu(Text("EditMenu"), B_ITEMS_IN_COLUMN);

@@ -112,9 +112,9 @@ TEST_F(PeopleWindowTest, TheMenusHoldTheirItemsInOrder)
 		{ "Open...", ContactsWindow::kMsgShowContacts, 'O' }, { "Close", B_QUIT_REQUESTED, 'W' },
 		{ nullptr, 0, 0 }, { "Save", kMsgSave, 'S' },
 		{ "Save As...", kMsgSaveAs, 'S', B_SHIFT_KEY }, { "Revert", kMsgRevert, 'R' },
-		{ nullptr, 0, 0 }, { "Quit", B_QUIT_REQUESTED, 'Q' }, { nullptr, 0, 0 },
-		{ "Import vCard...", PeopleWindow::kMsgImportVCard, 0 },
-		{ "Export vCard...", PeopleWindow::kMsgExportVCard, 0 } };
+		{ nullptr, 0, 0 }, { "Import vCard...", PeopleWindow::kMsgImportVCard, 0 },
+		{ "Export vCard...", PeopleWindow::kMsgExportVCard, 0 }, { nullptr, 0, 0 },
+		{ "Quit", B_QUIT_REQUESTED, 'Q' } };
 	const ItemRow edit[] = { { "Undo", kMsgUndo, 'Z' }, { nullptr, 0, 0 }, { "Cut", B_CUT, 'X' },
 		{ "Copy", B_COPY, 'C' }, { "Paste", B_PASTE, 'V' }, { "Select All", kMsgSelectAll, 'A' } };
 	const ItemRow misc[]

@@ -137,8 +137,8 @@ TEST_F(PeopleWindowVCardTest, TheNewItemsFollowTheLanguageAndOlderLanguagesShowE
 		headless::Flush(window);
 		Locked(window, [&] {
 			BMenu* file = window->MenuBar()->SubmenuAt(0);
-			EXPECT_STREQ(file->ItemAt(10)->Label(), c.import);
-			EXPECT_STREQ(file->ItemAt(11)->Label(), c.exportItem);
+			EXPECT_STREQ(file->ItemAt(8)->Label(), c.import);
+			EXPECT_STREQ(file->ItemAt(9)->Label(), c.exportItem);
 			return 0;
 		});
 		headless::Quit(window);
