@@ -6,6 +6,8 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <app/Message.h>
+#include <storage/EntryRef.h>
 #include <storage/FindDirectory.h>
 #include <storage/Path.h>
 #include <storage/StorageIO.h>
@@ -57,4 +59,17 @@ CardFiles::IsCardFileName(const std::string& name)
 			return true;
 	}
 	return false;
+}
+
+bool
+CardFiles::ChosenPath(const BMessage& answer, std::string* path)
+{
+	entry_ref folder;
+	const char* name = answer.GetString("name");
+	std::string folderPath;
+	if (answer.FindRef("directory", &folder) != B_OK || name == nullptr
+	    || get_path_for_ref(folder, &folderPath) != B_OK)
+		return false;
+	*path = folderPath + "/" + name;
+	return true;
 }

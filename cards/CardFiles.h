@@ -6,6 +6,8 @@
 
 #include <support/SupportDefs.h>
 
+class BMessage;
+
 class CardFiles {
 public:
 	// ~/people; empty when there is no home folder.
@@ -15,4 +17,7 @@ public:
 	static status_t Read(const std::string& name, std::string* bytes);
 	// Whether the name ends in ".vcf" or ".vcard", in any case.
 	static bool IsCardFileName(const std::string& name);
+	// The file a save panel's answer names ("directory" and "name");
+	// false when the answer lacks either or the folder has gone.
+	static bool ChosenPath(const BMessage& answer, std::string* path);
 };

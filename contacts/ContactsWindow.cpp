@@ -9,11 +9,13 @@
 #include <interface/Alert.h>
 #include <interface/ColumnHeaderView.h>
 #include <interface/ColumnListView.h>
+#include <interface/FilePanel.h>
 #include <interface/InterfaceDefs.h>
 #include <interface/Invoker.h>
 #include <interface/MenuField.h>
 #include <interface/MenuItem.h>
 #include <interface/PopUpMenu.h>
+#include <interface/PushButton.h>
 #include <interface/ScrollBar.h>
 #include <interface/ScrollView.h>
 #include <interface/StringView.h>
@@ -21,9 +23,13 @@
 #include <interface/TextView.h>
 #include <storage/AttributeIndex.h>
 #include <storage/EntryRef.h>
+#include <storage/FindDirectory.h>
+#include <storage/Path.h>
 #include <support/KeyCodes.h>
 
 #include "base/MessageCodes.h"
+#include "cards/CardFiles.h"
+#include "cards/VCardWorker.h"
 #include "contacts/LostContactsScanner.h"
 #include "find/ContactIndex.h"
 #include "find/ContactTrash.h"
@@ -50,6 +56,7 @@ constexpr float kFieldHeight = 20;
 constexpr float kStatusHeight = 18;
 constexpr int32 kTrashButton = 1;
 constexpr bigtime_t kFirstListWait = 1000000;
+constexpr const char* kExportFileName = "contacts.vcf";
 
 const char*
 Text(const char* key)
@@ -167,6 +174,11 @@ ContactsWindow::_InitGUI()
 	view->AddChild(scroll);
 	fList->SetScrollBar(scroll->ScrollBar(B_VERTICAL));
 
+	// The export button sits at the right of the status line; its label's
+	// width is set when the language is.
+	fExportButton = new PushButton(BRect(0, 0, 0, kStatusHeight + 4), "export", "",
+	    new BMessage(kMsgExportContacts), B_FOLLOW_RIGHT | B_FOLLOW_BOTTOM);
+	view->AddChild(fExportButton);
 	fStatus = new BStringView(BRect(kMargin, bounds.bottom - kMargin - kStatusHeight,
 	                              bounds.right - kMargin, bounds.bottom - kMargin),
 	    "status", "", B_FOLLOW_LEFT_RIGHT | B_FOLLOW_BOTTOM);
@@ -191,6 +203,7 @@ ContactsWindow::_Translate()
 	fHeader->SetColumnTitle(1, FieldLabel(kFieldEmail));
 	fHeader->SetColumnTitle(2, Text("Phone"));
 	fHeader->SetColumnTitle(3, FieldLabel(kFieldGroup));
+	_PlaceExportButton();
 	_RebuildGroups();
 	_ShowStatus();
 }
@@ -509,6 +522,15 @@ ContactsWindow::MessageReceived(BMessage* message)
 	case kMsgShowContacts:
 		Activate();
 		break;
+	case kMsgExportContacts:
+		AskToExport();
+		break;
+	case kMsgExportChosen:
+		_ExportChosen(message);
+		break;
+	case VCardWorker::kMsgExported:
+		_Exported(message);
+		break;
 	default:
 		BWindow::MessageReceived(message);
 	}
@@ -521,4 +543,60 @@ ContactsWindow::QuitRequested()
 	if (be_app != nullptr && find_thread() != be_app->Thread())
 		be_app->PostMessage(kMsgContactsClosed);
 	return true;
+}
+
+// #pragma mark - Export
+
+void
+ContactsWindow::_PlaceExportButton()
+{
+	BRect bounds = Bounds();
+	const char* label = Text("Export vCard");
+	fExportButton->SetLabel(label);
+	float width = std::ceil(PushButton::LabelWidth(fExportButton, label));
+	float bottom = bounds.bottom - kMargin + 2;
+	float right = bounds.right - kMargin;
+	fExportButton->ResizeTo(width, kStatusHeight + 3);
+	fExportButton->MoveTo(right - width, bottom - kStatusHeight - 3);
+	fStatus->ResizeTo(right - width - 8 - kMargin, kStatusHeight);
+}
+
+void
+ContactsWindow::AskToExport()
+{
+	if (fExportPanel == nullptr) {
+		BMessenger target(this);
+		fExportPanel = std::make_unique<BFilePanel>(
+		    B_SAVE_PANEL, &target, nullptr, 0, false, new BMessage(kMsgExportChosen));
+		BPath home;
+		if (find_directory(B_USER_DIRECTORY, &home, false) == B_OK)
+			fExportPanel->SetPanelDirectory(home.Path());
+	}
+	if (!fExportPanel->IsShowing())
+		fExportPanel->SetSaveText(kExportFileName);
+	fExportPanel->Show();
+}
+
+void
+ContactsWindow::_ExportChosen(BMessage* message)
+{
+	std::string target;
+	if (!CardFiles::ChosenPath(*message, &target))
+		return;
+	if (fCards == nullptr)
+		fCards = std::make_unique<VCardWorker>(BMessenger(this), CardFiles::PeopleFolder());
+	fCards->ExportFiles(SelectedPaths(), target, VCardVersion::k40);
+}
+
+void
+ContactsWindow::_Exported(BMessage* message)
+{
+	status_t status = message->GetInt32("status", B_OK);
+	if (status == B_OK)
+		return;
+	std::string text = FormatTemplate(Text("Export Failed"), message->GetString("path", ""));
+	text += std::string(" ") + BStatusString(status) + ".";
+	BAlert* alert = new BAlert(
+	    "", text.c_str(), Text("OK"), nullptr, nullptr, B_WIDTH_AS_USUAL, B_WARNING_ALERT);
+	alert->Go(nullptr);
 }

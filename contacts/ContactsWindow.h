@@ -6,8 +6,9 @@
 // selected persons (the application brings an open one to the front);
 // Delete moves them to the trash after one question; Escape clears the
 // search, then closes. Files in the people folder that lost their fields
-// are listed with a mark and explained below the list. The window reads
-// no folder itself: the index and LostContactsScanner do.
+// are listed with a mark and explained below the list. Export vCard writes
+// the selected contacts (or all shown) to one file. The window reads no
+// folder itself: the index, LostContactsScanner and the vCard worker do.
 #pragma once
 
 #include <atomic>
@@ -23,11 +24,14 @@
 #include "find/ContactList.h"
 
 class AttributeIndex;
+class BFilePanel;
 class BMenuField;
 class BPopUpMenu;
 class BStringView;
 class BTextControl;
 class LostContactsScanner;
+class PushButton;
+class VCardWorker;
 
 class ContactsWindow : public BWindow {
 public:
@@ -37,6 +41,9 @@ public:
 	// person window is left.
 	static constexpr uint32 kMsgContactsClosed = FourCC("PZcx");
 	static constexpr const char* kViewName = "ContactsView";
+	// The export button's message, and the save panel's answer.
+	static constexpr uint32 kMsgExportContacts = FourCC("PZxc");
+	static constexpr uint32 kMsgExportChosen = FourCC("PZxf");
 
 	// index null: the program's index, started if it is not yet.
 	explicit ContactsWindow(std::shared_ptr<AttributeIndex> index = nullptr,
@@ -66,6 +73,10 @@ public:
 	void OpenSelected();
 	// Asks, then moves the selected contacts to the trash.
 	void AskToTrash();
+	// Asks where, then writes the selected contacts (every one shown when
+	// none is selected) as vCards to one file, on a worker.
+	void AskToExport();
+	BFilePanel* ExportPanel() const { return fExportPanel.get(); }
 
 private:
 	void _InitGUI();
@@ -78,6 +89,9 @@ private:
 	void _ShowStatus();
 	void _Trash(const std::vector<std::string>& paths);
 	bool _HandleKey(BMessage* message);
+	void _PlaceExportButton();
+	void _ExportChosen(BMessage* message);
+	void _Exported(BMessage* message);
 
 	std::shared_ptr<AttributeIndex> fIndex;
 	int32 fListener = 0;
@@ -99,4 +113,10 @@ private:
 	ColumnHeaderView* fHeader = nullptr;
 	ColumnListView* fList = nullptr;
 	BStringView* fStatus = nullptr;
+	PushButton* fExportButton = nullptr;
+	std::unique_ptr<BFilePanel> fExportPanel;
+	std::unique_ptr<VCardWorker> fCards;
+	// Whether the status line tells of the last export rather than the count.
+	bool fShowingExport = false;
+	std::string fExportStatus;
 };

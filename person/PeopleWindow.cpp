@@ -479,13 +479,9 @@ PeopleWindow::_ImportChosen(BMessage* message)
 void
 PeopleWindow::_ExportChosen(BMessage* message)
 {
-	entry_ref folder;
-	const char* name = message->GetString("name");
-	std::string folderPath;
-	if (message->FindRef("directory", &folder) != B_OK || name == nullptr
-	    || get_path_for_ref(folder, &folderPath) != B_OK)
-		return;
 	VCardWorker::ExportJob job;
+	if (!CardFiles::ChosenPath(*message, &job.targetPath))
+		return;
 	for (int32 index = 0; index < kPersonFieldCount; index++) {
 		const char* value = fView->GetField(index);
 		job.record.fields[size_t(index)] = value != nullptr ? value : "";
@@ -496,7 +492,6 @@ PeopleWindow::_ExportChosen(BMessage* message)
 	    : PersonIcons::DefaultIndices(PeopleBitmapCreator::kLargeIcon);
 	if (fRef != nullptr)
 		get_path_for_ref(*fRef, &job.sourcePath);
-	job.targetPath = folderPath + "/" + name;
 	_Cards().Export(std::move(job));
 }
 

@@ -14,6 +14,7 @@
 #include <app/Message.h>
 #include <interface/Alert.h>
 #include <interface/ColumnListView.h>
+#include <interface/FilePanel.h>
 #include <interface/StringView.h>
 #include <interface/TextControl.h>
 #include <interface/TextView.h>
@@ -233,6 +234,52 @@ TEST_F(ContactsWindowTest, DeleteAsksThenMovesToTheTrashWithItsEntry)
 	    text.str().rfind("[Trash Info]\nPath=" + ContactTrash::Escape(bert) + "\nDeletionDate=", 0),
 	    0u)
 	    << text.str();
+}
+
+TEST_F(ContactsWindowTest, ExportWritesTheSelectedContactsOrEveryOneShown)
+{
+	Person("a", { { "META:name", "Anna" }, { "META:email", "anna@example.org" } });
+	Person("b", { { "META:name", "Bert" } });
+	Person("c", { { "META:name", "Cleo" } });
+	ContactsWindow* window = Open();
+	ASSERT_TRUE(ShowsNames(window, { "Anna", "Bert", "Cleo" }));
+	window->PostMessage(ContactsWindow::kMsgExportContacts);
+	ASSERT_TRUE(WaitUntil([&] {
+		return Locked(window,
+		    [&] { return window->ExportPanel() != nullptr && window->ExportPanel()->IsShowing(); });
+	}));
+	auto choose = [&](const char* name) {
+		BMessage answer(ContactsWindow::kMsgExportChosen);
+		entry_ref folder = RefFor(Home());
+		answer.AddRef("directory", &folder);
+		answer.AddString("name", name);
+		window->PostMessage(&answer);
+		std::string path = Home() + "/" + name;
+		EXPECT_TRUE(WaitUntil([&] { return std::filesystem::exists(path); })) << path;
+		// The worker writes the whole file, then renames it into place.
+		std::ifstream in(path);
+		std::stringstream text;
+		text << in.rdbuf();
+		return text.str();
+	};
+	// Nothing selected: every contact shown, in the list's order.
+	Locked(window, [&] {
+		window->List()->DeselectAll();
+		return 0;
+	});
+	std::string all = choose("all.vcf");
+	size_t anna = all.find("FN:Anna");
+	size_t bert = all.find("FN:Bert");
+	size_t cleo = all.find("FN:Cleo");
+	EXPECT_TRUE(anna != std::string::npos && anna < bert && bert < cleo) << all;
+	EXPECT_NE(all.find("EMAIL:anna@example.org"), std::string::npos) << all;
+
+	Type(window, "bert");
+	ASSERT_TRUE(ShowsNames(window, { "Bert" }));
+	std::string chosen = choose("bert.vcf");
+	EXPECT_NE(chosen.find("FN:Bert"), std::string::npos) << chosen;
+	EXPECT_EQ(chosen.find("FN:Anna"), std::string::npos) << chosen;
+	EXPECT_EQ(chosen.find("FN:Cleo"), std::string::npos) << chosen;
 }
 
 TEST_F(ContactsWindowTest, FilesThatLostTheirFieldsAreMarkedAndExplained)
