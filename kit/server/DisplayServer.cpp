@@ -194,10 +194,25 @@ DisplayServer::Default()
 status_t
 DisplayServer::Connect()
 {
+	status_t status = _BeginReal();
+	return status == kOpening ? _FinishOpening() : status;
+}
+
+void
+DisplayServer::BeginConnect()
+{
+	static_cast<void>(_BeginReal());
+}
+
+status_t
+DisplayServer::_BeginReal()
+{
 	{
 		std::lock_guard<std::mutex> lock(fLock);
 		if (fConnected)
 			return fHeadless == nullptr ? B_OK : B_NOT_ALLOWED;
+		if (fOpening.valid())
+			return kOpening;
 		fTried = true;
 		if (!HasDisplayVariable()) {
 			fError = "no display: neither DISPLAY nor WAYLAND_DISPLAY is set";
@@ -207,7 +222,8 @@ DisplayServer::Connect()
 		if (fOpenHangs)
 			return B_TIMED_OUT;
 	}
-	return _Start(std::make_unique<SdlBackend>(), kOpenTimeout);
+	_BeginOpening(std::make_unique<SdlBackend>(), kOpenTimeout);
+	return kOpening;
 }
 
 HeadlessBackend*
@@ -232,7 +248,7 @@ DisplayServer::EnsureConnected()
 {
 	{
 		std::lock_guard<std::mutex> lock(fLock);
-		if (fConnected || fTried)
+		if ((fConnected || fTried) && !fOpening.valid())
 			return fConnected;
 	}
 	return Connect() == B_OK;
@@ -353,17 +369,26 @@ DisplayServer::_ScreenFrame(int32 surface, BRect frame)
 status_t
 DisplayServer::_Start(std::unique_ptr<DisplayBackend> backend, bigtime_t timeout)
 {
+	_BeginOpening(std::move(backend), timeout);
+	return _FinishOpening();
+}
+
+void
+DisplayServer::_BeginOpening(std::unique_ptr<DisplayBackend> backend, bigtime_t timeout)
+{
 	// The back end opens in the server's thread, where all its calls
 	// happen; the caller waits for the outcome, shared with the thread
 	// since the caller may stop waiting first.
 	auto opening = std::make_shared<std::promise<status_t>>();
-	std::future<status_t> result = opening->get_future();
 	DisplayBackend* raw = backend.get();
 	{
 		std::lock_guard<std::mutex> lock(fLock);
 		fBackend = std::move(backend);
 		fQuit = false;
 		fOpenFinished = false;
+		fOpening = opening->get_future().share();
+		fOpeningDeadline
+		    = timeout == B_INFINITE_TIMEOUT ? B_INFINITE_TIMEOUT : system_time() + timeout;
 	}
 	fThread = std::thread([this, raw, opening] {
 		status_t status = raw->Open(this);
@@ -395,8 +420,31 @@ DisplayServer::_Start(std::unique_ptr<DisplayBackend> backend, bigtime_t timeout
 		// connection belongs to this thread.
 		raw->Close();
 	});
-	bool answered = timeout == B_INFINITE_TIMEOUT
-	    || result.wait_for(std::chrono::microseconds(timeout)) == std::future_status::ready;
+}
+
+status_t
+DisplayServer::_FinishOpening()
+{
+	std::shared_future<status_t> result;
+	bigtime_t deadline;
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		if (!fOpening.valid())
+			return fConnected ? B_OK : B_ERROR;
+		result = fOpening;
+		deadline = fOpeningDeadline;
+	}
+	bool answered = deadline == B_INFINITE_TIMEOUT
+	    || result.wait_for(
+	           std::chrono::microseconds(std::max<bigtime_t>(deadline - system_time(), 0)))
+	        == std::future_status::ready;
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		// Another caller waited for the same opening and has settled it.
+		if (!fOpening.valid())
+			return answered ? result.get() : B_TIMED_OUT;
+		fOpening = std::shared_future<status_t>();
+	}
 	if (!answered && _AbandonOpening())
 		return B_TIMED_OUT;
 	status_t status = result.get();

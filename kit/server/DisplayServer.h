@@ -18,6 +18,7 @@
 
 #include <condition_variable>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -48,6 +49,10 @@ public:
 	// WAYLAND_DISPLAY, or no screen there), B_TIMED_OUT when the screen
 	// does not answer; ErrorText() says why.
 	status_t Connect();
+	// Starts what Connect() does in the server's thread and returns at once,
+	// so that the caller's own start-up work overlaps the screen's; the
+	// next Connect() waits for the outcome, within the same time limit.
+	void BeginConnect();
 	// Opens an in-memory screen; returns the existing one when already
 	// headless, null when the real screen is connected.
 	HeadlessBackend* ConnectHeadless(int32 width = 1280, int32 height = 1024);
@@ -125,7 +130,16 @@ private:
 		BPoint screenOrigin;
 	};
 
+	// What _BeginReal answers while an opening goes on.
+	static constexpr status_t kOpening = 1;
+
 	status_t _Start(std::unique_ptr<DisplayBackend> backend, bigtime_t timeout);
+	// Starts opening the real screen unless it is connected, being opened
+	// or cannot be; kOpening when an opening goes on.
+	status_t _BeginReal();
+	void _BeginOpening(std::unique_ptr<DisplayBackend> backend, bigtime_t timeout);
+	// Waits for the opening begun last, until its deadline.
+	status_t _FinishOpening();
 	// Leaves an opening that has not finished to its thread; false when
 	// it has finished after all.
 	bool _AbandonOpening();
@@ -149,6 +163,9 @@ private:
 	std::unique_ptr<DisplayBackend> fBackend;
 	HeadlessBackend* fHeadless = nullptr;
 	std::thread fThread;
+	// The outcome of an opening nobody has waited for yet.
+	std::shared_future<status_t> fOpening;
+	bigtime_t fOpeningDeadline = 0;
 	bool fConnected = false;
 	bool fTried = false;
 	bool fOpenFinished = false;

@@ -8,6 +8,7 @@
 #include <dlfcn.h>
 #include <string>
 
+#include <server/ComposeCache.h>
 #include <server/DisplayScale.h>
 #include <server/DisplayServer.h>
 #include <server/SdlBackend.h>
@@ -231,8 +232,10 @@ SdlBackend::Open(DisplayEventSink* sink)
 	SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
 	SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
 	SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-	if (IsSet("DISPLAY"))
+	if (IsSet("DISPLAY")) {
 		InstallXErrorHandler();
+		ComposeCache::Prepare();
+	}
 	status_t status = _InitVideo();
 	if (status != B_OK)
 		return status;
