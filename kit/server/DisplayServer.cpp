@@ -222,6 +222,7 @@ DisplayServer::_BeginReal()
 		if (fOpenHangs)
 			return B_TIMED_OUT;
 	}
+	SdlBackend::PrepareEnvironment();
 	_BeginOpening(std::make_unique<SdlBackend>(), kOpenTimeout);
 	return kOpening;
 }
@@ -671,27 +672,22 @@ DisplayServer::ActivateSurface(int32 surface)
 }
 
 void
-DisplayServer::Present(int32 surface, const uint32* pixels, int32 width, int32 height,
-    int32 strideInPixels, const std::vector<BRect>& rects)
+DisplayServer::Present(
+    int32 surface, std::shared_ptr<const SurfaceBuffer> buffer, const std::vector<BRect>& rects)
 {
+	if (buffer == nullptr)
+		return;
 	auto request = std::make_shared<PresentRequest>();
 	request->surface = surface;
-	request->bufferWidth = width;
-	request->bufferHeight = height;
-	BRect bounds(0, 0, width - 1, height - 1);
+	BRect bounds(0, 0, buffer->Width() - 1, buffer->Height() - 1);
 	for (BRect rect : rects) {
 		rect = rect & bounds;
-		if (!rect.IsValid())
-			continue;
-		request->rects.push_back(rect);
-		for (int32 y = int32(rect.top); y <= int32(rect.bottom); y++) {
-			const uint32* row = pixels + size_t(y) * strideInPixels;
-			request->pixels.insert(
-			    request->pixels.end(), row + int32(rect.left), row + int32(rect.right) + 1);
-		}
+		if (rect.IsValid())
+			request->rects.push_back(rect);
 	}
 	if (request->rects.empty())
 		return;
+	request->buffer = std::move(buffer);
 	_Submit([request](DisplayBackend& backend) { backend.Present(*request); });
 }
 

@@ -93,10 +93,11 @@ public:
 	void SetSurfaceFrame(int32 surface, BRect frame);
 	void SetSurfaceTitle(int32 surface, const std::string& title);
 	void ActivateSurface(int32 surface);
-	// Copies the rectangles of the buffer (width x height pixels,
-	// strideInPixels apart; rectangles in buffer pixels) for the back end.
-	void Present(int32 surface, const uint32* pixels, int32 width, int32 height,
-	    int32 strideInPixels, const std::vector<BRect>& rects);
+	// Shows the rectangles of the buffer (in its pixels) once the requests
+	// before have gone through; the pixels are read then, under the
+	// buffer's lock.
+	void Present(int32 surface, std::shared_ptr<const SurfaceBuffer> buffer,
+	    const std::vector<BRect>& rects);
 
 	// The pointer over a surface as last reported, in its coordinates.
 	bool GetPointer(int32 surface, BPoint* where, uint32* buttons) const;

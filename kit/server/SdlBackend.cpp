@@ -185,6 +185,15 @@ InstallXErrorHandler()
 
 SdlBackend::~SdlBackend() { Close(); }
 
+void
+SdlBackend::PrepareEnvironment()
+{
+	setenv("SDL_VIDEO_X11_WMCLASS", kDisplayAppName, 1);
+	setenv("SDL_VIDEO_WAYLAND_WMCLASS", kDisplayAppName, 1);
+	if (IsSet("DISPLAY"))
+		ComposeCache::Prepare();
+}
+
 status_t
 SdlBackend::_InitVideo()
 {
@@ -225,17 +234,13 @@ SdlBackend::Open(DisplayEventSink* sink)
 	// desktop entry's StartupWMClass names, whatever the binary is called;
 	// docks group the windows under the program's icon by them.
 	SDL_SetHint(SDL_HINT_APP_NAME, kDisplayAppName);
-	setenv("SDL_VIDEO_X11_WMCLASS", kDisplayAppName, 1);
-	setenv("SDL_VIDEO_WAYLAND_WMCLASS", kDisplayAppName, 1);
 	// Compositions longer than SDL's fixed event buffer arrive whole.
 	SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
 	SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
 	SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
 	SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-	if (IsSet("DISPLAY")) {
+	if (IsSet("DISPLAY"))
 		InstallXErrorHandler();
-		ComposeCache::Prepare();
-	}
 	status_t status = _InitVideo();
 	if (status != B_OK)
 		return status;
@@ -445,31 +450,32 @@ void
 SdlBackend::Present(const PresentRequest& request)
 {
 	Window* window = _Find(request.surface);
-	if (window == nullptr)
+	if (window == nullptr || request.buffer == nullptr)
 		return;
 	SDL_Surface* surface = SDL_GetWindowSurface(window->window);
 	if (surface == nullptr)
 		return;
+	const SurfaceBuffer& buffer = *request.buffer;
 	std::vector<SDL_Rect> updated;
-	size_t source = 0;
-	SDL_LockSurface(surface);
-	for (const BRect& rect : request.rects) {
-		int32 left = int32(rect.left);
-		int32 top = int32(rect.top);
-		int32 width = rect.IntegerWidth() + 1;
-		int32 height = rect.IntegerHeight() + 1;
-		int32 copyWidth = std::min(width, surface->w - left);
-		int32 copyHeight = std::min(height, surface->h - top);
-		if (copyWidth > 0 && copyHeight > 0) {
+	{
+		std::lock_guard<std::mutex> pixels(buffer.Lock());
+		SDL_LockSurface(surface);
+		for (const BRect& rect : request.rects) {
+			int32 left = int32(rect.left);
+			int32 top = int32(rect.top);
+			int32 copyWidth = std::min(rect.IntegerWidth() + 1, surface->w - left);
+			int32 copyHeight = std::min(rect.IntegerHeight() + 1, surface->h - top);
+			if (copyWidth <= 0 || copyHeight <= 0)
+				continue;
 			uint8* dest = static_cast<uint8*>(surface->pixels) + size_t(top) * surface->pitch
 			    + size_t(left) * 4;
 			SDL_ConvertPixels(copyWidth, copyHeight, SDL_PIXELFORMAT_ARGB8888,
-			    &request.pixels[source], width * 4, surface->format->format, dest, surface->pitch);
+			    buffer.Row(top) + left, buffer.Width() * 4, surface->format->format, dest,
+			    surface->pitch);
 			updated.push_back(SDL_Rect { left, top, copyWidth, copyHeight });
 		}
-		source += size_t(width) * height;
+		SDL_UnlockSurface(surface);
 	}
-	SDL_UnlockSurface(surface);
 	if (!updated.empty())
 		SDL_UpdateWindowSurfaceRects(window->window, updated.data(), int(updated.size()));
 }
