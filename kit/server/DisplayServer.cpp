@@ -413,10 +413,14 @@ DisplayServer::_BeginOpening(std::unique_ptr<DisplayBackend> backend, bigtime_t 
 					raw->SetIcons(fIcons);
 			}
 		}
+		if (status == B_OK)
+			_SetWakeTarget(raw);
 		opening->set_value(status);
 		if (status != B_OK)
 			return;
 		_Run();
+		// No wake-up reaches a back end that is closing.
+		_SetWakeTarget(nullptr);
 		// Closed in the thread that opened it: the system's display
 		// connection belongs to this thread.
 		raw->Close();
@@ -514,14 +518,32 @@ DisplayServer::_Run()
 	}
 }
 
+void
+DisplayServer::_SetWakeTarget(DisplayBackend* backend)
+{
+	std::lock_guard<std::mutex> lock(fWakeLock);
+	fWakeTarget = backend;
+}
+
 bool
 DisplayServer::_Submit(Request request)
 {
-	std::lock_guard<std::mutex> lock(fLock);
-	if (!fConnected || fQuit)
-		return false;
-	fRequests.push_back(std::move(request));
-	fBackend->Wake();
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		if (!fConnected || fQuit)
+			return false;
+		// Requests queued already have woken the thread, or are about to,
+		// and it takes this one with them.
+		bool woken = !fRequests.empty();
+		fRequests.push_back(std::move(request));
+		if (woken)
+			return true;
+	}
+	// Outside fLock: the woken thread takes it at once, and would only
+	// wait for us to let go.
+	std::lock_guard<std::mutex> lock(fWakeLock);
+	if (fWakeTarget != nullptr)
+		fWakeTarget->Wake();
 	return true;
 }
 

@@ -147,6 +147,7 @@ private:
 	void _Run();
 	// False when no screen takes requests (none, or closing).
 	bool _Submit(Request request);
+	void _SetWakeTarget(DisplayBackend* backend);
 	void _RunRequests();
 	status_t _CallAndWait(std::function<status_t(DisplayBackend&)> call);
 	status_t _ReadText(status_t (DisplayBackend::*read)(std::string*), std::string* text);
@@ -180,6 +181,10 @@ private:
 	int32 fForcedScale = 0;
 	std::map<int32, SurfaceScale> fSurfaceScales;
 	std::vector<Request> fRequests;
+	// The back end that requests wake, while its thread runs; apart from
+	// fLock, which the woken thread wants at once.
+	std::mutex fWakeLock;
+	DisplayBackend* fWakeTarget = nullptr;
 	std::map<int32, Pointer> fPointers;
 	std::vector<IconImage> fIcons;
 };
