@@ -8,5 +8,16 @@
 
 class WarmUp {
 public:
+	// Whether Run may go on while the screen opens. Not under the
+	// sanitizers: opening, SDL may fork a D-Bus helper, and their
+	// allocators leave a child forked while another thread allocates
+	// waiting forever for a lock (the C library's allocator makes the
+	// child whole again).
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+	static constexpr bool kWhileTheScreenOpens = false;
+#else
+	static constexpr bool kWhileTheScreenOpens = true;
+#endif
+
 	static void Run();
 };

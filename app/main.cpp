@@ -79,7 +79,8 @@ main(int argc, char** argv)
 	// meanwhile. The application itself waits for the screen: once it
 	// exists, later starts hand their files to it.
 	DisplayServer::Default()->BeginConnect();
-	WarmUp::Run();
+	if (WarmUp::kWhileTheScreenOpens)
+		WarmUp::Run();
 	if (DisplayServer::Default()->Connect() != B_OK) {
 		std::fprintf(stderr, "people-zem: cannot open the display: %s\n",
 		    DisplayServer::Default()->ErrorText().c_str());
