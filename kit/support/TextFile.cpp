@@ -33,7 +33,7 @@ std::string
 FirstLine(const char* path)
 {
 	std::string bytes;
-	if (!Read(path, &bytes, 64 * 1024))
+	if (!Read(path, &bytes, size_t(64) * 1024))
 		return std::string();
 	size_t end = bytes.find('\n');
 	return end == std::string::npos ? bytes : bytes.substr(0, end);
