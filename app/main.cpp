@@ -15,6 +15,7 @@
 #include "app/QuitSignals.h"
 #include "app/SyncCommand.h"
 #include "app/VCardCommand.h"
+#include "app/WarmUp.h"
 #include "resources/ApplicationResources.h"
 
 namespace {
@@ -74,6 +75,12 @@ main(int argc, char** argv)
 		return kNothingToOpen;
 	// Before any thread starts, so that every thread leaves them to it.
 	QuitSignals signals;
+	// The screen opens in a thread of its own; what needs no screen is done
+	// meanwhile. The application itself waits for the screen: once it
+	// exists, later starts hand their files to it.
+	DisplayServer::Default()->BeginConnect();
+	if (WarmUp::kWhileTheScreenOpens)
+		WarmUp::Run();
 	if (DisplayServer::Default()->Connect() != B_OK) {
 		std::fprintf(stderr, "people-zem: cannot open the display: %s\n",
 		    DisplayServer::Default()->ErrorText().c_str());

@@ -2,7 +2,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +12,7 @@
 #include <app/LooperPort.h>
 #include <app/Message.h>
 #include <storage/EntryRef.h>
+#include <support/TextFile.h>
 
 BApplication* be_app = nullptr;
 BMessenger be_app_messenger;
@@ -29,8 +29,8 @@ CurrentFolder()
 std::vector<std::string>
 CommandLine()
 {
-	std::ifstream file("/proc/self/cmdline", std::ios::binary);
-	std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+	std::string bytes;
+	TextFile::Read("/proc/self/cmdline", &bytes);
 	std::vector<std::string> words;
 	size_t start = 0;
 	while (start < bytes.size()) {

@@ -411,11 +411,11 @@ BWindow::_AllocateBuffer()
 {
 	int32 pixelsWide = (int32(fFrame.Width()) + 1) * fScale;
 	int32 pixelsHigh = (int32(fFrame.Height()) + 1) * fScale;
-	if (pixelsWide == fBufferWidth && pixelsHigh == fBufferHeight)
+	if (fBuffer != nullptr && pixelsWide == fBuffer->Width() && pixelsHigh == fBuffer->Height())
 		return;
-	fBufferWidth = pixelsWide;
-	fBufferHeight = pixelsHigh;
-	fBuffer.assign(size_t(pixelsWide) * pixelsHigh, 0);
+	// The old buffer first, so that two never live here at once.
+	fBuffer.reset();
+	fBuffer = std::make_shared<SurfaceBuffer>(pixelsWide, pixelsHigh);
 }
 
 std::vector<BRect>
@@ -625,18 +625,24 @@ BWindow::Sync(bigtime_t timeout)
 void
 BWindow::_DrawDirty()
 {
-	if (fDirty.IsEmpty() || IsHidden() || fUpdatesDisabled > 0 || fDrawing || fBuffer.empty())
+	if (fDirty.IsEmpty() || IsHidden() || fUpdatesDisabled > 0 || fDrawing || fBuffer == nullptr
+	    || fBuffer->Width() == 0 || fBuffer->Height() == 0)
 		return;
 	BRegion dirty = fDirty;
 	fDirty.MakeEmpty();
 	dirty.IntersectWith(Bounds());
 	if (dirty.IsEmpty())
 		return;
-	Painter painter(fBuffer.data(), fBufferWidth, fBufferHeight, fBufferWidth * 4);
-	painter.SetScale(fScale);
-	fDrawing = true;
-	_DrawView(fTopView, painter, dirty);
-	fDrawing = false;
+	{
+		// The display server's thread may be presenting from the buffer.
+		std::lock_guard<std::mutex> lock(fBuffer->Lock());
+		Painter painter(
+		    fBuffer->Pixels(), fBuffer->Width(), fBuffer->Height(), fBuffer->Width() * 4);
+		painter.SetScale(fScale);
+		fDrawing = true;
+		_DrawView(fTopView, painter, dirty);
+		fDrawing = false;
+	}
 	_Present(dirty);
 }
 
@@ -683,8 +689,7 @@ BWindow::_Present(const BRegion& region)
 {
 	if (fSurface == 0)
 		return;
-	DisplayServer::Default()->Present(fSurface, fBuffer.data(), fBufferWidth, fBufferHeight,
-	    fBufferWidth, _BufferRects(region.Rects()));
+	DisplayServer::Default()->Present(fSurface, fBuffer, _BufferRects(region.Rects()));
 }
 
 bigtime_t

@@ -21,6 +21,7 @@
 
 #include <app/Looper.h>
 #include <interface/Region.h>
+#include <server/SurfaceBuffer.h>
 #include <support/Rect.h>
 
 class BMessage;
@@ -257,9 +258,8 @@ private:
 	bool fCaptureInside = false;
 	bool fUpdatePosted = false;
 
-	std::vector<uint32> fBuffer;
-	int32 fBufferWidth = 0;
-	int32 fBufferHeight = 0;
+	// Shared with the display server's thread, which presents from it.
+	std::shared_ptr<SurfaceBuffer> fBuffer;
 	int32 fScale = 1;
 	BRect fTextInputRect;
 	BRegion fDirty;

@@ -9,11 +9,13 @@
 // Every call but Wake comes from the display server's thread.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <app/LaunchWire.h>
 #include <server/DisplayEvent.h>
+#include <server/SurfaceBuffer.h>
 #include <support/Rect.h>
 #include <support/SupportDefs.h>
 
@@ -47,14 +49,12 @@ struct IconImage {
 	std::vector<uint32> pixels;
 };
 
-// Pixels for one present: a copy of the dirty rectangles of a window's
-// buffer (0xAARRGGBB), each rectangle's rows packed one after another.
+// One present: the dirty rectangles of a window's buffer, inside it, in
+// its pixels. The back end reads them from the buffer, holding its lock.
 struct PresentRequest {
 	int32 surface = 0;
-	int32 bufferWidth = 0;
-	int32 bufferHeight = 0;
+	std::shared_ptr<const SurfaceBuffer> buffer;
 	std::vector<BRect> rects;
-	std::vector<uint32> pixels;
 };
 
 class DisplayBackend {

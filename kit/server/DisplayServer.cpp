@@ -194,10 +194,25 @@ DisplayServer::Default()
 status_t
 DisplayServer::Connect()
 {
+	status_t status = _BeginReal();
+	return status == kOpening ? _FinishOpening() : status;
+}
+
+void
+DisplayServer::BeginConnect()
+{
+	static_cast<void>(_BeginReal());
+}
+
+status_t
+DisplayServer::_BeginReal()
+{
 	{
 		std::lock_guard<std::mutex> lock(fLock);
 		if (fConnected)
 			return fHeadless == nullptr ? B_OK : B_NOT_ALLOWED;
+		if (fOpening.valid())
+			return kOpening;
 		fTried = true;
 		if (!HasDisplayVariable()) {
 			fError = "no display: neither DISPLAY nor WAYLAND_DISPLAY is set";
@@ -207,7 +222,9 @@ DisplayServer::Connect()
 		if (fOpenHangs)
 			return B_TIMED_OUT;
 	}
-	return _Start(std::make_unique<SdlBackend>(), kOpenTimeout);
+	SdlBackend::PrepareEnvironment();
+	_BeginOpening(std::make_unique<SdlBackend>(), kOpenTimeout);
+	return kOpening;
 }
 
 HeadlessBackend*
@@ -232,7 +249,7 @@ DisplayServer::EnsureConnected()
 {
 	{
 		std::lock_guard<std::mutex> lock(fLock);
-		if (fConnected || fTried)
+		if ((fConnected || fTried) && !fOpening.valid())
 			return fConnected;
 	}
 	return Connect() == B_OK;
@@ -353,17 +370,26 @@ DisplayServer::_ScreenFrame(int32 surface, BRect frame)
 status_t
 DisplayServer::_Start(std::unique_ptr<DisplayBackend> backend, bigtime_t timeout)
 {
+	_BeginOpening(std::move(backend), timeout);
+	return _FinishOpening();
+}
+
+void
+DisplayServer::_BeginOpening(std::unique_ptr<DisplayBackend> backend, bigtime_t timeout)
+{
 	// The back end opens in the server's thread, where all its calls
 	// happen; the caller waits for the outcome, shared with the thread
 	// since the caller may stop waiting first.
 	auto opening = std::make_shared<std::promise<status_t>>();
-	std::future<status_t> result = opening->get_future();
 	DisplayBackend* raw = backend.get();
 	{
 		std::lock_guard<std::mutex> lock(fLock);
 		fBackend = std::move(backend);
 		fQuit = false;
 		fOpenFinished = false;
+		fOpening = opening->get_future().share();
+		fOpeningDeadline
+		    = timeout == B_INFINITE_TIMEOUT ? B_INFINITE_TIMEOUT : system_time() + timeout;
 	}
 	fThread = std::thread([this, raw, opening] {
 		status_t status = raw->Open(this);
@@ -387,16 +413,43 @@ DisplayServer::_Start(std::unique_ptr<DisplayBackend> backend, bigtime_t timeout
 					raw->SetIcons(fIcons);
 			}
 		}
+		if (status == B_OK)
+			_SetWakeTarget(raw);
 		opening->set_value(status);
 		if (status != B_OK)
 			return;
 		_Run();
+		// No wake-up reaches a back end that is closing.
+		_SetWakeTarget(nullptr);
 		// Closed in the thread that opened it: the system's display
 		// connection belongs to this thread.
 		raw->Close();
 	});
-	bool answered = timeout == B_INFINITE_TIMEOUT
-	    || result.wait_for(std::chrono::microseconds(timeout)) == std::future_status::ready;
+}
+
+status_t
+DisplayServer::_FinishOpening()
+{
+	std::shared_future<status_t> result;
+	bigtime_t deadline;
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		if (!fOpening.valid())
+			return fConnected ? B_OK : B_ERROR;
+		result = fOpening;
+		deadline = fOpeningDeadline;
+	}
+	bool answered = deadline == B_INFINITE_TIMEOUT
+	    || result.wait_for(
+	           std::chrono::microseconds(std::max<bigtime_t>(deadline - system_time(), 0)))
+	        == std::future_status::ready;
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		// Another caller waited for the same opening and has settled it.
+		if (!fOpening.valid())
+			return answered ? result.get() : B_TIMED_OUT;
+		fOpening = std::shared_future<status_t>();
+	}
 	if (!answered && _AbandonOpening())
 		return B_TIMED_OUT;
 	status_t status = result.get();
@@ -465,14 +518,32 @@ DisplayServer::_Run()
 	}
 }
 
+void
+DisplayServer::_SetWakeTarget(DisplayBackend* backend)
+{
+	std::lock_guard<std::mutex> lock(fWakeLock);
+	fWakeTarget = backend;
+}
+
 bool
 DisplayServer::_Submit(Request request)
 {
-	std::lock_guard<std::mutex> lock(fLock);
-	if (!fConnected || fQuit)
-		return false;
-	fRequests.push_back(std::move(request));
-	fBackend->Wake();
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		if (!fConnected || fQuit)
+			return false;
+		// Requests queued already have woken the thread, or are about to,
+		// and it takes this one with them.
+		bool woken = !fRequests.empty();
+		fRequests.push_back(std::move(request));
+		if (woken)
+			return true;
+	}
+	// Outside fLock: the woken thread takes it at once, and would only
+	// wait for us to let go.
+	std::lock_guard<std::mutex> lock(fWakeLock);
+	if (fWakeTarget != nullptr)
+		fWakeTarget->Wake();
 	return true;
 }
 
@@ -623,27 +694,22 @@ DisplayServer::ActivateSurface(int32 surface)
 }
 
 void
-DisplayServer::Present(int32 surface, const uint32* pixels, int32 width, int32 height,
-    int32 strideInPixels, const std::vector<BRect>& rects)
+DisplayServer::Present(
+    int32 surface, std::shared_ptr<const SurfaceBuffer> buffer, const std::vector<BRect>& rects)
 {
+	if (buffer == nullptr)
+		return;
 	auto request = std::make_shared<PresentRequest>();
 	request->surface = surface;
-	request->bufferWidth = width;
-	request->bufferHeight = height;
-	BRect bounds(0, 0, width - 1, height - 1);
+	BRect bounds(0, 0, buffer->Width() - 1, buffer->Height() - 1);
 	for (BRect rect : rects) {
 		rect = rect & bounds;
-		if (!rect.IsValid())
-			continue;
-		request->rects.push_back(rect);
-		for (int32 y = int32(rect.top); y <= int32(rect.bottom); y++) {
-			const uint32* row = pixels + size_t(y) * strideInPixels;
-			request->pixels.insert(
-			    request->pixels.end(), row + int32(rect.left), row + int32(rect.right) + 1);
-		}
+		if (rect.IsValid())
+			request->rects.push_back(rect);
 	}
 	if (request->rects.empty())
 		return;
+	request->buffer = std::move(buffer);
 	_Submit([request](DisplayBackend& backend) { backend.Present(*request); });
 }
 

@@ -18,6 +18,7 @@
 
 #include <condition_variable>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -48,6 +49,10 @@ public:
 	// WAYLAND_DISPLAY, or no screen there), B_TIMED_OUT when the screen
 	// does not answer; ErrorText() says why.
 	status_t Connect();
+	// Starts what Connect() does in the server's thread and returns at once,
+	// so that the caller's own start-up work overlaps the screen's; the
+	// next Connect() waits for the outcome, within the same time limit.
+	void BeginConnect();
 	// Opens an in-memory screen; returns the existing one when already
 	// headless, null when the real screen is connected.
 	HeadlessBackend* ConnectHeadless(int32 width = 1280, int32 height = 1024);
@@ -88,10 +93,11 @@ public:
 	void SetSurfaceFrame(int32 surface, BRect frame);
 	void SetSurfaceTitle(int32 surface, const std::string& title);
 	void ActivateSurface(int32 surface);
-	// Copies the rectangles of the buffer (width x height pixels,
-	// strideInPixels apart; rectangles in buffer pixels) for the back end.
-	void Present(int32 surface, const uint32* pixels, int32 width, int32 height,
-	    int32 strideInPixels, const std::vector<BRect>& rects);
+	// Shows the rectangles of the buffer (in its pixels) once the requests
+	// before have gone through; the pixels are read then, under the
+	// buffer's lock.
+	void Present(int32 surface, std::shared_ptr<const SurfaceBuffer> buffer,
+	    const std::vector<BRect>& rects);
 
 	// The pointer over a surface as last reported, in its coordinates.
 	bool GetPointer(int32 surface, BPoint* where, uint32* buttons) const;
@@ -125,13 +131,23 @@ private:
 		BPoint screenOrigin;
 	};
 
+	// What _BeginReal answers while an opening goes on.
+	static constexpr status_t kOpening = 1;
+
 	status_t _Start(std::unique_ptr<DisplayBackend> backend, bigtime_t timeout);
+	// Starts opening the real screen unless it is connected, being opened
+	// or cannot be; kOpening when an opening goes on.
+	status_t _BeginReal();
+	void _BeginOpening(std::unique_ptr<DisplayBackend> backend, bigtime_t timeout);
+	// Waits for the opening begun last, until its deadline.
+	status_t _FinishOpening();
 	// Leaves an opening that has not finished to its thread; false when
 	// it has finished after all.
 	bool _AbandonOpening();
 	void _Run();
 	// False when no screen takes requests (none, or closing).
 	bool _Submit(Request request);
+	void _SetWakeTarget(DisplayBackend* backend);
 	void _RunRequests();
 	status_t _CallAndWait(std::function<status_t(DisplayBackend&)> call);
 	status_t _ReadText(status_t (DisplayBackend::*read)(std::string*), std::string* text);
@@ -149,6 +165,9 @@ private:
 	std::unique_ptr<DisplayBackend> fBackend;
 	HeadlessBackend* fHeadless = nullptr;
 	std::thread fThread;
+	// The outcome of an opening nobody has waited for yet.
+	std::shared_future<status_t> fOpening;
+	bigtime_t fOpeningDeadline = 0;
 	bool fConnected = false;
 	bool fTried = false;
 	bool fOpenFinished = false;
@@ -162,6 +181,10 @@ private:
 	int32 fForcedScale = 0;
 	std::map<int32, SurfaceScale> fSurfaceScales;
 	std::vector<Request> fRequests;
+	// The back end that requests wake, while its thread runs; apart from
+	// fLock, which the woken thread wants at once.
+	std::mutex fWakeLock;
+	DisplayBackend* fWakeTarget = nullptr;
 	std::map<int32, Pointer> fPointers;
 	std::vector<IconImage> fIcons;
 };

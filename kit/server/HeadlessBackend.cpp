@@ -185,19 +185,18 @@ HeadlessBackend::Present(const PresentRequest& request)
 {
 	std::lock_guard<std::mutex> lock(fLock);
 	auto found = fSurfaces.find(request.surface);
-	if (found == fSurfaces.end())
+	if (found == fSurfaces.end() || request.buffer == nullptr)
 		return;
 	Surface& surface = found->second;
-	size_t source = 0;
+	const SurfaceBuffer& buffer = *request.buffer;
+	std::lock_guard<std::mutex> pixels(buffer.Lock());
 	for (const BRect& rect : request.rects) {
-		int32 width = rect.IntegerWidth() + 1;
-		for (int32 y = int32(rect.top); y <= int32(rect.bottom); y++, source += width) {
-			if (y >= surface.height)
-				continue;
-			int32 count = std::min(width, surface.width - int32(rect.left));
+		int32 left = int32(rect.left);
+		int32 count = std::min(rect.IntegerWidth() + 1, surface.width - left);
+		for (int32 y = int32(rect.top); y <= int32(rect.bottom) && y < surface.height; y++) {
 			if (count > 0) {
-				std::memcpy(&surface.pixels[size_t(y) * surface.width + int32(rect.left)],
-				    &request.pixels[source], size_t(count) * sizeof(uint32));
+				std::memcpy(&surface.pixels[size_t(y) * surface.width + left], buffer.Row(y) + left,
+				    size_t(count) * sizeof(uint32));
 			}
 		}
 		surface.presented.push_back(rect);

@@ -1,4 +1,5 @@
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 #include <algorithm>
@@ -6,8 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <poll.h>
 #include <string>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
+#include <server/ComposeCache.h>
 #include <server/DisplayScale.h>
 #include <server/DisplayServer.h>
 #include <server/SdlBackend.h>
@@ -184,6 +189,15 @@ InstallXErrorHandler()
 
 SdlBackend::~SdlBackend() { Close(); }
 
+void
+SdlBackend::PrepareEnvironment()
+{
+	setenv("SDL_VIDEO_X11_WMCLASS", kDisplayAppName, 1);
+	setenv("SDL_VIDEO_WAYLAND_WMCLASS", kDisplayAppName, 1);
+	if (IsSet("DISPLAY"))
+		ComposeCache::Prepare();
+}
+
 status_t
 SdlBackend::_InitVideo()
 {
@@ -224,8 +238,6 @@ SdlBackend::Open(DisplayEventSink* sink)
 	// desktop entry's StartupWMClass names, whatever the binary is called;
 	// docks group the windows under the program's icon by them.
 	SDL_SetHint(SDL_HINT_APP_NAME, kDisplayAppName);
-	setenv("SDL_VIDEO_X11_WMCLASS", kDisplayAppName, 1);
-	setenv("SDL_VIDEO_WAYLAND_WMCLASS", kDisplayAppName, 1);
 	// Compositions longer than SDL's fixed event buffer arrive whole.
 	SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
 	SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
@@ -237,6 +249,7 @@ SdlBackend::Open(DisplayEventSink* sink)
 	if (status != B_OK)
 		return status;
 	fWakeEvent = SDL_RegisterEvents(1);
+	fWakeFd.Reset(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
 	SDL_Rect bounds;
 	if (SDL_GetDisplayBounds(0, &bounds) == 0)
 		fScreen = BRect(bounds.x, bounds.y, bounds.x + bounds.w - 1, bounds.y + bounds.h - 1);
@@ -261,6 +274,7 @@ SdlBackend::Close()
 	fWindows.clear();
 	fSurfaceForWindow.clear();
 	SDL_Quit();
+	fXConnection = -1;
 	fOpen = false;
 }
 
@@ -314,6 +328,7 @@ SdlBackend::CreateSurface(const SurfaceLayout& layout)
 		hints.SetTransientFor(XWindowHints::ForWindow(owner != nullptr ? owner->window : nullptr));
 		hints.SetIcons(fIcons);
 	}
+	_FindXConnection(window.window);
 	return B_OK;
 }
 
@@ -442,31 +457,32 @@ void
 SdlBackend::Present(const PresentRequest& request)
 {
 	Window* window = _Find(request.surface);
-	if (window == nullptr)
+	if (window == nullptr || request.buffer == nullptr)
 		return;
 	SDL_Surface* surface = SDL_GetWindowSurface(window->window);
 	if (surface == nullptr)
 		return;
+	const SurfaceBuffer& buffer = *request.buffer;
 	std::vector<SDL_Rect> updated;
-	size_t source = 0;
-	SDL_LockSurface(surface);
-	for (const BRect& rect : request.rects) {
-		int32 left = int32(rect.left);
-		int32 top = int32(rect.top);
-		int32 width = rect.IntegerWidth() + 1;
-		int32 height = rect.IntegerHeight() + 1;
-		int32 copyWidth = std::min(width, surface->w - left);
-		int32 copyHeight = std::min(height, surface->h - top);
-		if (copyWidth > 0 && copyHeight > 0) {
+	{
+		std::lock_guard<std::mutex> pixels(buffer.Lock());
+		SDL_LockSurface(surface);
+		for (const BRect& rect : request.rects) {
+			int32 left = int32(rect.left);
+			int32 top = int32(rect.top);
+			int32 copyWidth = std::min(rect.IntegerWidth() + 1, surface->w - left);
+			int32 copyHeight = std::min(rect.IntegerHeight() + 1, surface->h - top);
+			if (copyWidth <= 0 || copyHeight <= 0)
+				continue;
 			uint8* dest = static_cast<uint8*>(surface->pixels) + size_t(top) * surface->pitch
 			    + size_t(left) * 4;
 			SDL_ConvertPixels(copyWidth, copyHeight, SDL_PIXELFORMAT_ARGB8888,
-			    &request.pixels[source], width * 4, surface->format->format, dest, surface->pitch);
+			    buffer.Row(top) + left, buffer.Width() * 4, surface->format->format, dest,
+			    surface->pitch);
 			updated.push_back(SDL_Rect { left, top, copyWidth, copyHeight });
 		}
-		source += size_t(width) * height;
+		SDL_UnlockSurface(surface);
 	}
-	SDL_UnlockSurface(surface);
 	if (!updated.empty())
 		SDL_UpdateWindowSurfaceRects(window->window, updated.data(), int(updated.size()));
 }
@@ -507,8 +523,30 @@ SdlBackend::SetTextInputRect(int32 surface, BRect rect)
 }
 
 void
+SdlBackend::_FindXConnection(SDL_Window* window)
+{
+	if (fXConnection >= 0 || !fWakeFd.IsValid())
+		return;
+	SDL_SysWMinfo info;
+	SDL_VERSION(&info.version);
+	if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11)
+		return;
+	fXConnection = ConnectionNumber(info.info.x11.display);
+}
+
+void
 SdlBackend::Wake()
 {
+	// Through SDL, a wake-up is an X event sent to one of our windows and
+	// read back by the server's thread: two trips through the X server
+	// for every present. Once the server's thread waits by itself, a
+	// counter it also waits on is enough.
+	if (fXConnection >= 0) {
+		uint64_t one = 1;
+		ssize_t written = write(fWakeFd.Get(), &one, sizeof(one));
+		static_cast<void>(written);
+		return;
+	}
 	SDL_Event event;
 	SDL_zero(event);
 	event.type = fWakeEvent;
@@ -517,6 +555,44 @@ SdlBackend::Wake()
 
 void
 SdlBackend::WaitForEvents()
+{
+	if (fXConnection < 0) {
+		_WaitThroughSdl();
+		return;
+	}
+	// What the X library has read already (while a present waited for the
+	// server, say) and what SDL has queued come first; the connection's
+	// descriptor says nothing of those.
+	if (_HandleQueued())
+		return;
+	pollfd waits[2] = { { fXConnection, POLLIN, 0 }, { fWakeFd.Get(), POLLIN, 0 } };
+	if (poll(waits, 2, -1) < 0)
+		return;
+	if (waits[1].revents & POLLIN) {
+		uint64_t count;
+		ssize_t read = ::read(fWakeFd.Get(), &count, sizeof(count));
+		static_cast<void>(read);
+	}
+	_HandleQueued();
+}
+
+bool
+SdlBackend::_HandleQueued()
+{
+	// Pumped once: SDL_PollEvent would ask the X connection again for
+	// every event.
+	SDL_PumpEvents();
+	bool handled = false;
+	SDL_Event event;
+	while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+		_Handle(event);
+		handled = true;
+	}
+	return handled;
+}
+
+void
+SdlBackend::_WaitThroughSdl()
 {
 	SDL_Event event;
 	if (SDL_WaitEvent(&event) == 0)

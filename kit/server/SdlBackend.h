@@ -1,14 +1,18 @@
 // The real screen through SDL2: one SDL window with a software surface per
 // kit window, input translated to the platform's key bytes, modifiers and
 // buttons, the system clipboard. Every call runs in the display server's
-// thread, as SDL wants; only Wake may come from elsewhere.
+// thread, as SDL wants; only Wake may come from elsewhere. On X the thread
+// waits on the X connection and a counter Wake adds to, not in SDL: an
+// event another thread pushes into SDL's queue waits for the next wake-up.
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <string>
 #include <vector>
 
 #include <server/DisplayBackend.h>
+#include <support/FileDescriptor.h>
 
 struct SDL_Window;
 union SDL_Event;
@@ -17,6 +21,11 @@ class SdlBackend : public DisplayBackend {
 public:
 	SdlBackend() = default;
 	~SdlBackend() override;
+
+	// Sets the variables SDL and the X library read as they start. Called
+	// before the server's thread starts, since changing the environment
+	// while another thread reads it can crash that thread.
+	static void PrepareEnvironment();
 
 	status_t Open(DisplayEventSink* sink) override;
 	void Close() override;
@@ -69,10 +78,19 @@ private:
 	void _Send(DisplayEvent& event);
 	// Whether the window may take the launch's activation.
 	static bool _TakesFocus(const Window& window);
+	// Waits on the X connection and fWakeFd once a window names the
+	// connection; until then, and off X, SDL waits.
+	void _FindXConnection(SDL_Window* window);
+	bool _HandleQueued();
+	void _WaitThroughSdl();
 
 	DisplayEventSink* fSink = nullptr;
 	bool fOpen = false;
 	uint32 fWakeEvent = 0;
+	FileDescriptor fWakeFd;
+	// The X connection's descriptor, -1 until known; read by Wake from
+	// any thread.
+	std::atomic<int> fXConnection { -1 };
 	BRect fScreen;
 	int32 fScale = 1;
 	std::string fError;

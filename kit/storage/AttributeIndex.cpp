@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
 #include <pwd.h>
 #include <set>
 #include <string_view>
@@ -14,6 +13,7 @@
 #include <unistd.h>
 
 #include <storage/AttributeIndex.h>
+#include <support/TextFile.h>
 
 namespace {
 
@@ -1126,7 +1126,9 @@ AttributeIndex::Budget() const
 	if (fConfig.watchBudget >= 0)
 		return fConfig.watchBudget;
 	int32 limit = 8192;
-	std::ifstream("/proc/sys/fs/inotify/max_user_watches") >> limit;
+	std::string text;
+	if (TextFile::Read("/proc/sys/fs/inotify/max_user_watches", &text, 64))
+		limit = int32(std::clamp(strtol(text.c_str(), nullptr, 10), 0L, long(INT32_MAX)));
 	return std::clamp(limit / 4, 1, kMaxWatchBudget);
 }
 

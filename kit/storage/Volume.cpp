@@ -1,5 +1,3 @@
-#include <fstream>
-#include <sstream>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
@@ -9,6 +7,7 @@
 #include <storage/StorageIO.h>
 #include <storage/Volume.h>
 #include <storage/VolumeRoster.h>
+#include <support/TextFile.h>
 
 namespace {
 
@@ -56,17 +55,22 @@ BVolume::BVolume(dev_t device) { SetTo(device); }
 std::string
 BVolume::MountPoint(dev_t device)
 {
-	std::ifstream table("/proc/self/mountinfo");
-	std::string line;
+	std::string table;
+	TextFile::Read("/proc/self/mountinfo", &table, 16 << 20);
 	std::string wanted = std::to_string(major(device)) + ":" + std::to_string(minor(device));
-	while (std::getline(table, line)) {
-		std::istringstream fields(line);
-		std::string id, parent, numbers, root, mountPoint;
-		if (!(fields >> id >> parent >> numbers >> root >> mountPoint))
+	size_t start = 0;
+	while (start < table.size()) {
+		size_t end = table.find('\n', start);
+		if (end == std::string::npos)
+			end = table.size();
+		std::vector<std::string> fields = TextFile::Words(table.substr(start, end - start));
+		start = end + 1;
+		// Mount id, parent id, device numbers, root, mount point, ...
+		if (fields.size() < 5)
 			continue;
 		// A bind mount of a subfolder is not the volume's root.
-		if (numbers == wanted && root == "/")
-			return Unescape(mountPoint);
+		if (fields[2] == wanted && fields[3] == "/")
+			return Unescape(fields[4]);
 	}
 	return std::string();
 }

@@ -1,21 +1,18 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <unistd.h>
+#include <vector>
 
 #include <support/ProcessStamp.h>
+#include <support/TextFile.h>
 
 namespace {
 
 std::string
 FirstLine(const std::string& path)
 {
-	std::ifstream file(path);
-	std::string line;
-	std::getline(file, line);
-	return line;
+	return TextFile::FirstLine(path.c_str());
 }
 
 std::string
@@ -44,13 +41,9 @@ StartTime(pid_t pid)
 	size_t name = line.rfind(')');
 	if (name == std::string::npos)
 		return std::string();
-	std::istringstream fields(line.substr(name + 1));
-	std::string field;
-	for (int index = 3; index <= 22 && fields >> field; index++) {
-		if (index == 22)
-			return field;
-	}
-	return std::string();
+	// The fields after the name are numbered from 3.
+	std::vector<std::string> fields = TextFile::Words(line.substr(name + 1));
+	return fields.size() >= 20 ? fields[19] : std::string();
 }
 
 // A process that has exited and waits only for its parent to reap it.
@@ -81,12 +74,16 @@ struct Parts {
 bool
 Parse(const std::string& stamp, Parts* parts)
 {
-	std::istringstream fields(stamp);
-	long pid = 0;
-	std::string rest;
-	if (!(fields >> parts->boot >> parts->space >> pid >> parts->start) || fields >> rest)
+	std::vector<std::string> fields = TextFile::Words(stamp);
+	if (fields.size() != 4)
 		return false;
-	if (pid <= 0 || pid > INT_MAX)
+	parts->boot = fields[0];
+	parts->space = fields[1];
+	parts->start = fields[3];
+	errno = 0;
+	char* end = nullptr;
+	long pid = strtol(fields[2].c_str(), &end, 10);
+	if (errno != 0 || end == fields[2].c_str() || *end != '\0' || pid <= 0 || pid > INT_MAX)
 		return false;
 	parts->pid = pid_t(pid);
 	return Compose(parts->boot, parts->space, parts->pid, parts->start) == stamp;

@@ -238,7 +238,7 @@ SdlWindowId(const char* title)
 TEST_F(SdlDesktopTest, CompositionFromSdlReachesTheFocusView)
 {
 	ShowWindow();
-	// The server thread sits idle in SDL_WaitEvent once Sync returned.
+	// The server thread sits idle, waiting, once Sync returned.
 	uint32 id = SdlWindowId(kTitle);
 	ASSERT_NE(id, 0u);
 	SDL_Event editing;
@@ -260,6 +260,9 @@ TEST_F(SdlDesktopTest, CompositionFromSdlReachesTheFocusView)
 	extended.editExt.start = 0;
 	extended.editExt.length = 12;
 	ASSERT_EQ(SDL_PushEvent(&extended), 1) << SDL_GetError();
+	// Nothing but the server's own requests wakes its thread; it takes what
+	// SDL queued before it waits again.
+	DisplayServer::Default()->Sync();
 	EXPECT_EQ(fView->WaitForComposed(2), (std::vector<std::string> { "\xE3\x81\x8B", longText }));
 }
 
