@@ -804,7 +804,7 @@ SdlBackend::_HandleKey(const SDL_Event& event)
 	uint16 mod = event.key.keysym.mod;
 	bool menuAlt = (mod & KMOD_ALT) != 0 && (mod & KMOD_MODE) == 0 && !command;
 	if (down)
-		fAltKey = menuAlt && sym > ' ' && sym < 127 ? char(sym) : 0;
+		fAltKey = menuAlt && sym > ' ' && sym < 127 ? char(sym) : '\0';
 	DisplayEvent out;
 	out.surface = _SurfaceFor(event.key.windowID);
 	out.modifiers = Modifiers(event.key.keysym.mod);

@@ -92,19 +92,26 @@ EndToEndFixture::TearDown()
 	fXvfb.Stop();
 }
 
+std::vector<std::string>
+EndToEndFixture::SharedVariables()
+{
+	std::vector<std::string> variables;
+	for (const char* name :
+	    { "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS", "FONTCONFIG_FILE" }) {
+		if (const char* value = getenv(name))
+			variables.push_back(std::string(name) + "=" + value);
+	}
+	return variables;
+}
+
 void
 EndToEndFixture::Start(const std::vector<std::string>& words, int outputFd)
 {
 	std::vector<std::string> environment = fScratch.Environment();
 	environment.push_back("DISPLAY=" + fXvfb.Display());
 	environment.push_back("PATH=/usr/bin:/bin");
-	// A sanitizer build's program must report by the same rules as the
-	// test, and draw with the fonts this process lays its windows out with.
-	for (const char* name :
-	    { "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS", "FONTCONFIG_FILE" }) {
-		if (const char* value = getenv(name))
-			environment.push_back(std::string(name) + "=" + value);
-	}
+	for (const std::string& variable : SharedVariables())
+		environment.push_back(variable);
 	std::vector<char*> envp;
 	for (std::string& each : environment)
 		envp.push_back(each.data());

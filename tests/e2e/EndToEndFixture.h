@@ -46,6 +46,10 @@ protected:
 	// Starts the program with these words; its output goes to a log, or its
 	// standard output to outputFd when one is given.
 	void Start(const std::vector<std::string>& words, int outputFd = -1);
+	// NAME=value of the test's own variables a started program must share:
+	// a sanitizer build reports by the test's rules (its suppressions) and
+	// draws with the fonts the test lays its windows out with.
+	static std::vector<std::string> SharedVariables();
 	// True once the program has ended by itself, successfully.
 	bool WaitForExit();
 	void Stop();

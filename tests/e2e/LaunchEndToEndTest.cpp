@@ -16,13 +16,23 @@ using namespace e2e;
 
 class LaunchEndToEnd : public EndToEndFixture {
 protected:
+	// The sanitizer options and fonts of the test, for a command line.
+	static std::string Shared()
+	{
+		std::string words;
+		for (const std::string& variable : SharedVariables())
+			words += " '" + variable + "'";
+		return words;
+	}
+
 	// The program's output and, on the last line, "exit N"; a program that
 	// never ends is ended after a while (exit 124).
 	std::string RunWithDisplay(const std::string& display)
 	{
-		std::string command = "env -i HOME='" + Home() + "' XDG_CONFIG_HOME='" + ConfigFolder()
-		    + "' XDG_RUNTIME_DIR='" + fScratch.Runtime() + "' PATH=/usr/bin:/bin DISPLAY='"
-		    + display + "' timeout 40 '" + fProgram + "' 'META:name Lost' 2>&1; echo \"exit $?\"";
+		std::string command = "env -i" + Shared() + " HOME='" + Home() + "' XDG_CONFIG_HOME='"
+		    + ConfigFolder() + "' XDG_RUNTIME_DIR='" + fScratch.Runtime()
+		    + "' PATH=/usr/bin:/bin DISPLAY='" + display + "' timeout 40 '" + fProgram
+		    + "' 'META:name Lost' 2>&1; echo \"exit $?\"";
 		return Output(command);
 	}
 };
@@ -87,7 +97,7 @@ TEST_F(LaunchEndToEnd, AWrongCommandLineEndsWithALineAndNoWindow)
 		{ "help to a full disk", "--help 2>&1 >/dev/full", "write error", "exit 1" },
 	};
 	for (const auto& c : cases) {
-		std::string output = Output("env -i HOME='" + Home() + "' XDG_RUNTIME_DIR='"
+		std::string output = Output("env -i" + Shared() + " HOME='" + Home() + "' XDG_RUNTIME_DIR='"
 		    + fScratch.Runtime() + "' DISPLAY='" + fXvfb.Display() + "' timeout 30 '" + fProgram
 		    + "' " + c.words + (c.words.find("2>&1") == std::string::npos ? " 2>&1" : "")
 		    + "; echo \"exit $?\"");

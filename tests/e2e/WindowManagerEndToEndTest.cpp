@@ -193,6 +193,8 @@ protected:
 		std::string command = "env -i";
 		for (const std::string& variable : fScratch.Environment())
 			command += " '" + variable + "'";
+		for (const std::string& variable : SharedVariables())
+			command += " '" + variable + "'";
 		command += " DISPLAY='" + fXvfb.Display() + "' PATH=/usr/bin:/bin";
 		command += " DESKTOP_STARTUP_ID='" + startupId + "' timeout 30 '" + fProgram + "'";
 		for (const std::string& word : words)
