@@ -81,18 +81,28 @@ TEST_F(SyncSchedulerTest, SyncsAgainAfterThePeriod)
 TEST_F(SyncSchedulerTest, GoingAwayWaitsForASyncUnderWay)
 {
 	std::atomic<bool> inside { false };
+	std::atomic<bool> release { false };
 	std::atomic<bool> finished { false };
 	auto scheduler = std::make_unique<SyncScheduler>(
 	    [&](SyncSummary*, std::string*) {
 		    inside = true;
-		    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+		    // Held until the test lets it go, so going away meets it under way.
+		    WaitUntil([&] { return release.load(); });
 		    finished = true;
 		    return true;
 	    },
 	    [](const SyncScheduler::Status&) {}, fFolder.Path());
 	ASSERT_TRUE(scheduler->Start());
 	ASSERT_TRUE(WaitUntil([&] { return inside.load(); }));
-	scheduler.reset();
+	std::atomic<bool> gone { false };
+	std::thread goingAway([&] {
+		scheduler.reset();
+		gone = true;
+	});
+	EXPECT_TRUE(StaysFalse([&] { return gone.load(); }, std::chrono::milliseconds(200)))
+	    << "went away while a sync was under way";
+	release = true;
+	goingAway.join();
 	EXPECT_TRUE(finished);
 }
 
