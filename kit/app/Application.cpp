@@ -372,12 +372,16 @@ BApplication::LastActiveWindow(const std::function<bool(BWindow*)>& accept) cons
 }
 
 void
-BApplication::_WindowActivated(BWindow* window)
+BApplication::_WindowActivated(BWindow* window, int64 order)
 {
 	std::lock_guard<std::mutex> lock(fWindowLock);
+	if (order <= 0)
+		order = fActivations + 1;
+	fActivations = std::max(fActivations, order);
 	for (WindowEntry& entry : fWindows) {
+		// A late-handled older activation never hides a newer one.
 		if (entry.window == window)
-			entry.activated = ++fActivations;
+			entry.activated = std::max(entry.activated, order);
 	}
 }
 

@@ -84,14 +84,16 @@ public:
 	// Window bookkeeping, used by BWindow only.
 	void _RegisterWindow(BWindow* window, BLooper* asLooper);
 	void _UnregisterWindow(BWindow* window);
-	void _WindowActivated(BWindow* window);
+	// order: when the display saw the activation, which can differ from
+	// when the window's thread got to it; 0 takes the next count.
+	void _WindowActivated(BWindow* window, int64 order);
 
 private:
 	struct WindowEntry {
 		BWindow* window;
 		BLooper* looper;
 		int32 token;
-		// When it was last activated: a count, 0 for never.
+		// When it was last activated, in the display's order; 0 for never.
 		int64 activated = 0;
 	};
 

@@ -172,8 +172,11 @@ BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 			// active one's caret.
 			if (fActive)
 				_SendTextInputRect();
-			if (fActive && be_app != nullptr)
-				be_app->_WindowActivated(this);
+			if (fActive && be_app != nullptr) {
+				int64 order = 0;
+				message->FindInt64("zem:order", &order);
+				be_app->_WindowActivated(this, order);
+			}
 			WindowActivated(fActive);
 			_Activated(fTopView, fActive);
 			return;

@@ -569,6 +569,10 @@ DisplayServer::HandleEvent(const DisplayEvent& screenEvent)
 	DisplayEvent event = _ToLogical(screenEvent);
 	_UpdatePointer(event);
 	BMessage message = MessageForEvent(event);
+	// Each window's thread handles its own activations; the order they
+	// happened in is only known here.
+	if (event.type == DisplayEventType::Activated && event.active)
+		message.AddInt64("zem:order", ++fActivations);
 	if (message.what != 0)
 		BLooper::PostToToken(event.surface, -1, message, LooperTarget::kLooper);
 }

@@ -187,4 +187,6 @@ private:
 	DisplayBackend* fWakeTarget = nullptr;
 	std::map<int32, Pointer> fPointers;
 	std::vector<IconImage> fIcons;
+	// Activations seen, counted on the display thread.
+	int64 fActivations = 0;
 };

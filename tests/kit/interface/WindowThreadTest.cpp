@@ -4,6 +4,8 @@
 #include <atomic>
 #include <thread>
 
+#include <app/AppDefs.h>
+#include <app/Application.h>
 #include <app/Messenger.h>
 #include <server/DisplayServer.h>
 
@@ -119,6 +121,29 @@ TEST_F(WindowThreadTest, AWindowWithoutCloseBoxIgnoresIt)
 	fBackend->InjectClose(Surface(window));
 	ASSERT_EQ(headless::Flush(window), B_OK);
 	EXPECT_EQ(Log(window), EventLog {});
+}
+
+TEST_F(WindowThreadTest, TheLastActiveWindowFollowsTheDisplayNotTheThreads)
+{
+	BApplication app("application/x-vnd.zem-windowthreadtest", B_MULTIPLE_LAUNCH);
+	BWindow* first = new BWindow(BRect(0, 0, 49, 49), "first", B_TITLED_WINDOW, 0);
+	BWindow* second = new BWindow(BRect(0, 0, 49, 49), "second", B_TITLED_WINDOW, 0);
+	first->Show();
+	second->Show();
+	ASSERT_EQ(headless::Flush(first), B_OK);
+	ASSERT_EQ(headless::Flush(second), B_OK);
+	// The second window's thread is busy while the display activates it
+	// and then the first; the first's thread handles its part at once.
+	ASSERT_TRUE(second->Lock());
+	fBackend->InjectActivated(Surface(second), true);
+	fBackend->InjectActivated(Surface(second), false);
+	fBackend->InjectActivated(Surface(first), true);
+	ASSERT_EQ(headless::Flush(first), B_OK);
+	second->Unlock();
+	ASSERT_EQ(headless::Flush(second), B_OK);
+	EXPECT_EQ(app.LastActiveWindow([](BWindow*) { return true; }), BMessenger(first));
+	headless::Quit(first);
+	headless::Quit(second);
 }
 
 } // namespace
