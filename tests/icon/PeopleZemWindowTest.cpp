@@ -248,9 +248,12 @@ TEST_F(PeopleZemWindowTest, EscapeIsCancel)
 TEST_F(PeopleZemWindowTest, OkAndCancelBackToBackReportOnlyOnce)
 {
 	PeopleZemWindow* window = Open();
-	window->PostMessage(kMsgColourOK);
-	window->PostMessage(kMsgColourCancel);
-	window->PostMessage(B_QUIT_REQUESTED);
+	// The OK may end the window before the later posts: they go through a
+	// messenger, which outlives it, as a user's clicks would.
+	BMessenger messenger(window);
+	messenger.SendMessage(kMsgColourOK);
+	messenger.SendMessage(kMsgColourCancel);
+	messenger.SendMessage(B_QUIT_REQUESTED);
 	ExpectReports(window, 1, 0);
 }
 
