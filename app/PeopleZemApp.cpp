@@ -147,7 +147,11 @@ PeopleZemApp::MessageReceived(BMessage* message)
 		if (message->GetBool("zem:dropped", false))
 			_FilesDropped(message);
 		break;
+	case PeopleWindow::kMsgFilesMayHaveChanged:
+		_Broadcast(PeopleWindow::kMsgFilesMayHaveChanged);
+		break;
 	case VCardWorker::kMsgImported: {
+		_Broadcast(PeopleWindow::kMsgFilesMayHaveChanged);
 		std::string text = VCardWorker::SummaryText(*message);
 		(new BAlert(VCardWorker::kSummaryTitle, text.c_str(), gPrefs->GetText("OK", false), nullptr,
 		     nullptr, B_WIDTH_AS_USUAL, B_INFO_ALERT))
@@ -465,6 +469,7 @@ PeopleZemApp::_StartSync()
 void
 PeopleZemApp::_SyncDone(const BMessage* message)
 {
+	_Broadcast(PeopleWindow::kMsgFilesMayHaveChanged);
 	std::string error = message->GetString("error", "");
 	std::printf("sync: %s%s%s\n", message->GetString("summary", ""), error.empty() ? "" : ": ",
 	    error.c_str());

@@ -1,6 +1,7 @@
 #include "person/PeopleView.h"
 
 #include <algorithm>
+#include <sys/stat.h>
 
 #include <app/AppDefs.h>
 #include <interface/Alert.h>
@@ -16,6 +17,7 @@
 #include <storage/AttributeIndex.h>
 #include <storage/Entry.h>
 #include <storage/File.h>
+#include <storage/StorageIO.h>
 
 #include "about/RuzuView.h"
 #include "base/MessageCodes.h"
@@ -80,6 +82,7 @@ PeopleView::PeopleView(BRect frame, const char* name, const entry_ref* ref)
 {
 	SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
 	_OpenFile(ref);
+	fKnowsStored = fFile != nullptr;
 }
 
 PeopleView::~PeopleView() = default;
@@ -98,6 +101,56 @@ PeopleView::_OpenFile(const entry_ref* ref)
 	// A file we may read but not write still shows its values.
 	if (fWriteStatus != B_OK)
 		fFile->SetTo(ref, B_READ_ONLY);
+}
+
+void
+PeopleView::_FollowReplacedFile()
+{
+	struct stat own;
+	struct stat named;
+	// Still linked, the open file is ours wherever it went: a save into
+	// it is refused rather than written over whatever took its name.
+	if (fFile == nullptr || fFile->GetStat(&own) != B_OK || own.st_nlink > 0)
+		return;
+	std::string path = fFile->PathName();
+	if (StorageIO::Stat(path.c_str(), &named) != 0
+	    || (named.st_dev == own.st_dev && named.st_ino == own.st_ino))
+		return;
+	entry_ref ref;
+	if (get_ref_for_path(path.c_str(), &ref) == B_OK)
+		_OpenFile(&ref);
+}
+
+void
+PeopleView::TakeOutsideChanges()
+{
+	// Only values read from or saved into this file tell what changed.
+	if (fFile == nullptr || fFields[0] == nullptr || !fKnowsStored)
+		return;
+	_FollowReplacedFile();
+	if (fFile->InitCheck() != B_OK)
+		return;
+	PersonFile file(fFile.get());
+	for (int32 index = 0; index < kPersonFieldCount; index++) {
+		TTextControl* field = fFields[index];
+		std::string stored;
+		// A field that cannot be read now keeps what it shows.
+		if (field == nullptr || file.ReadField(index, &stored) != B_OK
+		    || stored == fStored[size_t(index)])
+			continue;
+		fStored[size_t(index)] = stored;
+		if (field->Changed()) {
+			field->SetOriginal(stored.c_str());
+		} else {
+			field->SetText(stored.c_str());
+			field->Update();
+		}
+	}
+	if (fTitleMarked && !CheckSave() && Window() != nullptr && Window()->Title()[0] == '*') {
+		std::string title = Window()->Title() + 1;
+		Window()->SetTitle(title.c_str());
+		fTitleMarked = false;
+	}
 }
 
 std::string
@@ -269,6 +322,7 @@ PeopleView::_CreateChildren(const Layout& layout)
 			label = fLabels[index];
 		}
 		std::string value = _ReadField(index);
+		fStored[size_t(index)] = value;
 		fFields[index] = new TTextControl(row.control, index == kFieldGroup ? "" : ":",
 		    kFieldMaxBytes, value.c_str(), kMsgFieldChanged, kMsgFieldBase + index);
 		fFields[index]->SetTarget(this);
@@ -560,13 +614,19 @@ PeopleView::Save()
 {
 	if (fFields[0] == nullptr)
 		return B_NO_INIT;
+	// What another program saved meanwhile is kept where the user typed
+	// nothing, instead of being written over or making the save fail.
+	TakeOutsideChanges();
 	status_t status = _WriteFile();
 	if (status != B_OK) {
 		_ReportSaveFailure(status);
 		return status;
 	}
-	for (TTextControl* field : fFields)
-		field->Update();
+	for (int32 index = 0; index < kPersonFieldCount; index++) {
+		fFields[index]->Update();
+		fStored[size_t(index)] = fFields[index]->Text();
+	}
+	fKnowsStored = true;
 	fIconPanel->Update();
 	if (Window() != nullptr)
 		Window()->SetTitle(fFields[kFieldName]->Text());
@@ -581,12 +641,17 @@ PeopleView::NewFile(const entry_ref* ref)
 	std::unique_ptr<BFile> previous = std::move(fFile);
 	status_t previousStatus = fWriteStatus;
 	std::string previousName = fFileName;
+	bool previousKnown = fKnowsStored;
 	_OpenFile(ref);
+	// The chosen file's values are not the window's to merge: the save
+	// writes the window's over them.
+	fKnowsStored = false;
 	status_t status = Save();
 	if (status != B_OK) {
 		fFile = std::move(previous);
 		fWriteStatus = previousStatus;
 		fFileName = previousName;
+		fKnowsStored = previousKnown;
 	}
 	return status;
 }

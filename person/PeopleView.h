@@ -14,6 +14,7 @@
 
 #include "base/PersonFields.h"
 #include "person/GroupNames.h"
+#include "person/PersonFile.h"
 
 class BFile;
 class BFont;
@@ -64,6 +65,11 @@ public:
 	// Writes the fourteen fields and both icons. On failure an alert names
 	// the file and the reason, and the person stays changed.
 	status_t Save();
+	// Values another program (a sync, an import, a second editor) saved
+	// into the file since it was read: fields the user has not changed show
+	// them, changed fields keep what the user typed. A file replaced whole
+	// at its path is followed to its successor.
+	void TakeOutsideChanges();
 	// Switches to a newly created file and saves into it; after a failed
 	// save it stays with the file it had.
 	status_t NewFile(const entry_ref* ref);
@@ -81,6 +87,7 @@ private:
 	struct Layout;
 
 	void _OpenFile(const entry_ref* ref);
+	void _FollowReplacedFile();
 	std::string _ReadField(int32 index) const;
 	Layout _PlanLayout() const;
 	void _PlanLabelColumn(const BFont& font, Layout* layout) const;
@@ -97,6 +104,9 @@ private:
 	// Why fFile cannot be written (B_OK when it can).
 	status_t fWriteStatus = B_OK;
 	std::string fFileName;
+	// The fields as last read from or saved into fFile.
+	PersonFieldTexts fStored;
+	bool fKnowsStored = false;
 	BPopUpMenu* fGroupMenu = nullptr;
 	GroupNames fGroupNames;
 	BMenuField* fGroupField = nullptr;

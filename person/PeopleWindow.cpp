@@ -289,6 +289,9 @@ PeopleWindow::MessageReceived(BMessage* message)
 	case kMsgActivate:
 		Activate(true);
 		break;
+	case kMsgFilesMayHaveChanged:
+		fView->TakeOutsideChanges();
+		break;
 	case kMsgImportVCard:
 		_ShowImportPanel();
 		break;
@@ -321,6 +324,14 @@ PeopleWindow::MessageReceived(BMessage* message)
 	default:
 		BWindow::MessageReceived(message);
 	}
+}
+
+void
+PeopleWindow::WindowActivated(bool active)
+{
+	// A user coming back finds what others saved meanwhile.
+	if (active)
+		fView->TakeOutsideChanges();
 }
 
 void
@@ -500,6 +511,7 @@ PeopleWindow::_CardsDone(BMessage* message)
 {
 	std::string text;
 	if (message->what == VCardWorker::kMsgImported) {
+		be_app_messenger.SendMessage(kMsgFilesMayHaveChanged);
 		text = VCardWorker::SummaryText(*message);
 	} else {
 		status_t status = message->GetInt32("status", B_OK);

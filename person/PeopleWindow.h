@@ -32,6 +32,9 @@ class PeopleWindow : public BWindow {
 public:
 	// Brings the window to the front from another thread.
 	static constexpr uint32 kMsgActivate = FourCC("PWac");
+	// Persons may have been saved by others (an import, a sync): each
+	// window shows what changed where the user typed nothing.
+	static constexpr uint32 kMsgFilesMayHaveChanged = FourCC("PWfc");
 	// Posted to the application once the window has painted itself: work
 	// that can wait (the attribute index) starts then.
 	static constexpr uint32 kMsgPainted = FourCC("PWpa");
@@ -50,6 +53,7 @@ public:
 	~PeopleWindow() override;
 
 	void MessageReceived(BMessage* message) override;
+	void WindowActivated(bool active) override;
 	bool QuitRequested() override;
 	void MenusBeginning() override;
 	void QueueDrained() override;

@@ -20,6 +20,8 @@ public:
 
 	// The current text becomes the saved text.
 	void Update();
+	// The saved text changed elsewhere; what the user typed stays shown.
+	void SetOriginal(const char* text) { fOriginal = text != nullptr ? text : ""; }
 	// Puts the saved text back, only when the text differs from it, so an
 	// unchanged field keeps its selection.
 	void Revert();
