@@ -5,11 +5,14 @@
 // while a caret blinks. Re-runs itself under Xvfb without a display.
 //
 //   startup [--runs N]
+//   startup --idle [--runs N]   only the idle CPU (median of N, 3 by default),
+//                               with each thread's wake-ups of the last run
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <map>
 #include <string>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -102,6 +105,73 @@ Measure(XObserver& observer, const std::vector<std::string>& argv,
 	return true;
 }
 
+void
+Row(const char* what, double ours, double floor, const char* unit)
+{
+	printf("%-34s %9.2f %s   bare %9.2f %s   ratio %.2f\n", what, ours, unit, floor, unit,
+	    floor > 0 ? ours / floor : 0.0);
+}
+
+struct Idle {
+	double cpuMs = -1;
+	std::map<int, Child::Thread> before;
+	std::map<int, Child::Thread> after;
+};
+
+// Started, painted, focused and settled, then 5 s of blinking.
+Idle
+MeasureIdle(XObserver& observer, const std::vector<std::string>& argv,
+    const std::vector<std::string>& variables, bool focus)
+{
+	Idle idle;
+	Child child;
+	if (StartOnce(observer, argv, variables, &child) < 0)
+		return idle;
+	int x = 0, y = 0;
+	if (focus && observer.Origin(observer.FirstPainted(), &x, &y))
+		observer.Click(x + kNameFieldX, y + kNameFieldY);
+	Pause(kSettle);
+	idle.before = child.Threads();
+	long long before = child.LiveCpuNs();
+	Pause(kIdleSpan);
+	idle.cpuMs = double(child.LiveCpuNs() - before) / 1e6;
+	idle.after = child.Threads();
+	return idle;
+}
+
+void
+PrintWakeups(const char* who, const Idle& idle)
+{
+	printf("%s, per thread over 5 s idle (switches, CPU):\n", who);
+	for (const auto& [id, thread] : idle.after) {
+		auto was = idle.before.find(id);
+		Child::Thread start = was != idle.before.end() ? was->second : Child::Thread();
+		printf("  %-16s %5lld  %8.3f ms\n", thread.name.c_str(), thread.switches - start.switches,
+		    double(thread.cpuNs - start.cpuNs) / 1e6);
+	}
+}
+
+int
+IdleOnly(XObserver& observer, const std::vector<std::string>& variables, int runs)
+{
+	std::vector<double> ours, bare;
+	Idle mine, theirs;
+	for (int run = 0; run < runs; run++) {
+		mine = MeasureIdle(observer, { bench_setup::ProgramPath() }, variables, true);
+		theirs = MeasureIdle(observer, { bench_setup::BarePath() }, variables, false);
+		if (mine.cpuMs < 0 || theirs.cpuMs < 0) {
+			fprintf(stderr, "startup: an idle run failed\n");
+			return 1;
+		}
+		ours.push_back(mine.cpuMs);
+		bare.push_back(theirs.cpuMs);
+	}
+	PrintWakeups("people-zem", mine);
+	PrintWakeups("bare", theirs);
+	Row("idle CPU per 5 s, caret blinking", Median(ours), Median(bare), "ms");
+	return 0;
+}
+
 // A hundred empty Person files in the home folder.
 std::vector<std::string>
 HundredPersons(const bench_setup::Scratch& scratch)
@@ -118,20 +188,16 @@ HundredPersons(const bench_setup::Scratch& scratch)
 	return argv;
 }
 
-void
-Row(const char* what, double ours, double floor, const char* unit)
-{
-	printf("%-34s %9.2f %s   bare %9.2f %s   ratio %.2f\n", what, ours, unit, floor, unit,
-	    floor > 0 ? ours / floor : 0.0);
-}
-
 } // namespace
 
 int
 main(int argc, char** argv)
 {
 	bench_setup::ReRunUnderXvfb(argv);
-	int runs = argc == 3 && strcmp(argv[1], "--runs") == 0 ? atoi(argv[2]) : 7;
+	bool idleOnly = argc > 1 && strcmp(argv[1], "--idle") == 0;
+	int first = idleOnly ? 2 : 1;
+	int runs = argc == first + 2 && strcmp(argv[first], "--runs") == 0 ? atoi(argv[first + 1])
+	                                                                   : (idleOnly ? 3 : 7);
 	XObserver observer;
 	if (!observer.Problem().empty()) {
 		fprintf(stderr, "startup: %s\n", observer.Problem().c_str());
@@ -140,6 +206,11 @@ main(int argc, char** argv)
 	bench_setup::Scratch scratch("zem-startup");
 	std::vector<std::string> variables = scratch.Variables();
 	printf("load before: %s\n", bench_setup::Load().c_str());
+	if (idleOnly) {
+		int status = IdleOnly(observer, variables, runs);
+		printf("load after: %s\n", bench_setup::Load().c_str());
+		return status;
+	}
 	Figures ours, bare;
 	std::vector<std::string> program = { bench_setup::ProgramPath() };
 	std::vector<std::string> floor = { bench_setup::BarePath() };

@@ -64,21 +64,40 @@ Child::PeakRssKiB() const
 long long
 Child::LiveCpuNs() const
 {
+	std::map<int, Thread> threads = Threads();
+	if (threads.empty())
+		return -1;
+	long long total = 0;
+	for (const auto& [id, thread] : threads)
+		total += thread.cpuNs;
+	return total;
+}
+
+std::map<int, Child::Thread>
+Child::Threads() const
+{
+	std::map<int, Thread> threads;
 	std::string folder = "/proc/" + std::to_string(fPid) + "/task";
 	DIR* tasks = opendir(folder.c_str());
 	if (tasks == nullptr)
-		return -1;
-	long long total = 0;
+		return threads;
 	while (const struct dirent* task = readdir(tasks)) {
 		if (task->d_name[0] == '.')
 			continue;
-		std::ifstream stat(folder + "/" + task->d_name + "/schedstat");
-		long long ns = 0;
-		if (stat >> ns)
-			total += ns;
+		std::string path = folder + "/" + task->d_name;
+		Thread& thread = threads[atoi(task->d_name)];
+		std::ifstream(path + "/schedstat") >> thread.cpuNs;
+		std::ifstream status(path + "/status");
+		std::string line;
+		while (std::getline(status, line)) {
+			if (line.rfind("Name:\t", 0) == 0)
+				thread.name = line.substr(6);
+			else if (line.find("ctxt_switches:") != std::string::npos)
+				thread.switches += atoll(line.c_str() + line.find(':') + 1);
+		}
 	}
 	closedir(tasks);
-	return total;
+	return threads;
 }
 
 int

@@ -3,6 +3,7 @@
 // counts them. Used by the benchmarks only.
 #pragma once
 
+#include <map>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -23,6 +24,14 @@ public:
 	// CPU of the threads alive now, in ns, from their schedstat: precise
 	// enough for a blinking caret.
 	long long LiveCpuNs() const;
+	// Each live thread by id: its name, CPU in ns (schedstat) and how often
+	// it was switched out (voluntary and not), which counts its wake-ups.
+	struct Thread {
+		std::string name;
+		long long cpuNs = 0;
+		long long switches = 0;
+	};
+	std::map<int, Thread> Threads() const;
 	// Folder watches the program holds, from its inotify descriptors.
 	int InotifyWatches() const;
 	// Ends it and returns its whole CPU time in µs (all threads).

@@ -121,8 +121,13 @@ BLooper::_Loop()
 			_DispatchOne(queued.message, queued.handlerToken, queued.target);
 		}
 		if (!fQuitting) {
+			// The clock is read after asking: an event due now may be
+			// stamped with a clock read inside NextTimedEvent(), and would
+			// otherwise look a microsecond early again and again, spinning
+			// the loop until two readings happen to agree.
+			bigtime_t due = NextTimedEvent();
 			bigtime_t now = system_time();
-			if (NextTimedEvent() <= now)
+			if (due <= now)
 				DispatchTimedEvents(now);
 		}
 		if (!fQuitting)

@@ -573,8 +573,15 @@ FontEngine::ColorGlyphFor(FaceEntry* entry, float size, uint32 glyphIndex)
 std::shared_ptr<const TextLayout>
 FontEngine::Shape(const BFont& font, const char* text, int32 length)
 {
-	std::string key = std::string(font.Family()) + '\0' + std::to_string(font.Face()) + '\0'
-	    + std::to_string(font.Size()) + '\0' + std::string(text, size_t(length));
+	// The face and size as their bytes: formatting a float on every
+	// look-up would cost more than the look-up.
+	uint16 face = font.Face();
+	float size = font.Size();
+	std::string key = font.Family();
+	key += '\0';
+	key.append(reinterpret_cast<const char*>(&face), sizeof(face));
+	key.append(reinterpret_cast<const char*>(&size), sizeof(size));
+	key.append(text, size_t(length));
 	std::lock_guard<std::mutex> lock(fLock);
 	if (auto cached = fLayouts.Find(key))
 		return cached;

@@ -900,6 +900,10 @@ Painter::BlendGlyph(const glyph_image& glyph, int32 penX, int32 baseline)
 {
 	int32 left = penX + glyph.left;
 	int32 top = baseline + glyph.top;
+	// A caret's few pixels clip a whole line: glyphs beside them are
+	// skipped whole rather than pixel by pixel.
+	if (!TouchesClip(left, top, glyph.width, glyph.height))
+		return;
 	if (glyph.color != nullptr) {
 		BlendColorGlyph(glyph, left, top);
 		return;
@@ -910,6 +914,17 @@ Painter::BlendGlyph(const glyph_image& glyph, int32 penX, int32 baseline)
 			if (coverage[column] != 0)
 				BlendCoverage(left + column, top + row, coverage[column]);
 	}
+}
+
+bool
+Painter::TouchesClip(int32 left, int32 top, int32 width, int32 height) const
+{
+	for (const clipping_rect& rect : fClip) {
+		if (left <= rect.right && left + width > rect.left && top <= rect.bottom
+		    && top + height > rect.top)
+			return true;
+	}
+	return false;
 }
 
 void

@@ -135,6 +135,8 @@ private:
 	    const std::vector<bool>& closed, const pattern& p);
 	void FillPolygons(const std::vector<std::vector<BPoint>>& polygons, const pattern& p);
 	void BlendCoverage(int32 x, int32 y, uint8 coverage);
+	// Whether a box of buffer pixels meets the clip at all.
+	bool TouchesClip(int32 left, int32 top, int32 width, int32 height) const;
 	void BlendColorGlyph(const glyph_image& glyph, int32 left, int32 top);
 	void BlendGlyph(const glyph_image& glyph, int32 penX, int32 baseline);
 	float DrawScaledString(const char* utf8, int32 length, int32 baseX, int32 baseY);

@@ -202,12 +202,21 @@ BTextView::DisplayLayout() const
 {
 	BFont font;
 	GetFont(&font);
-	if (fInline.empty())
-		return font.Layout(Text(), TextLength());
-	// Uncommitted input shows at the caret, shaped with its neighbours.
-	std::string shown = fBuffer.Text();
-	shown.insert(size_t(fBuffer.Caret()), fInline);
-	return font.Layout(shown.data(), int32(shown.size()));
+	// Asked for several times by every blink and key: the line kept is
+	// checked against the text and font rather than looked up again.
+	bool sameFont = fLayout != nullptr && fLayoutFont == font;
+	if (fInline.empty()) {
+		if (!sameFont || fLayout->Text() != fBuffer.Text())
+			fLayout = font.Layout(Text(), TextLength());
+	} else {
+		// Uncommitted input shows at the caret, shaped with its neighbours.
+		std::string shown = fBuffer.Text();
+		shown.insert(size_t(fBuffer.Caret()), fInline);
+		if (!sameFont || fLayout->Text() != shown)
+			fLayout = font.Layout(shown.data(), int32(shown.size()));
+	}
+	fLayoutFont = font;
+	return fLayout;
 }
 
 int32

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include <interface/Font.h>
 #include <interface/TextBuffer.h>
 #include <interface/TextLayout.h>
 #include <interface/View.h>
@@ -132,4 +133,7 @@ private:
 	BPoint fLastClickPoint;
 	int32 fClickCount = 0;
 	std::string fInline;
+	// The shown line as last shaped, and the font it was shaped in.
+	mutable std::shared_ptr<const TextLayout> fLayout;
+	mutable BFont fLayoutFont;
 };

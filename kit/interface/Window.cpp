@@ -743,6 +743,8 @@ BWindow::NextTimedEvent()
 {
 	if (fPulseViews == 0 || fNextPulse == B_INFINITE_TIMEOUT)
 		return B_INFINITE_TIMEOUT;
+	if (!fClock)
+		return fNextPulse;
 	bigtime_t remaining = std::max<bigtime_t>(fNextPulse - _Now(), 0);
 	return system_time() + remaining;
 }

@@ -6,7 +6,8 @@
 // A back end speaks in the screen's own pixels only; the display server
 // scales frames and input for high-density screens.
 //
-// Every call but Wake comes from the display server's thread.
+// Every call but Wake and PresentDirect comes from the display server's
+// thread.
 #pragma once
 
 #include <memory>
@@ -76,6 +77,11 @@ public:
 	virtual void SetSurfaceTitle(int32 surface, const std::string& title) = 0;
 	virtual void ActivateSurface(int32 surface) = 0;
 	virtual void Present(const PresentRequest& request) = 0;
+	// From a window's thread, while the server's thread runs no request and
+	// none is queued: shows a small present at once, so that a blinking
+	// caret wakes no other thread. False when the back end cannot, and the
+	// present goes through the server's thread.
+	virtual bool PresentDirect(const PresentRequest& request) { return false; }
 
 	virtual status_t SetClipboardText(const std::string& text) = 0;
 	virtual status_t GetClipboardText(std::string* text) = 0;

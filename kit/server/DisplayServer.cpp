@@ -554,9 +554,15 @@ DisplayServer::_RunRequests()
 	{
 		std::lock_guard<std::mutex> lock(fLock);
 		requests.swap(fRequests);
+		fRunning = !requests.empty();
 	}
+	if (requests.empty())
+		return;
 	for (Request& request : requests)
 		request(*fBackend);
+	std::lock_guard<std::mutex> lock(fLock);
+	fRunning = false;
+	fCondition.notify_all();
 }
 
 void
@@ -714,7 +720,25 @@ DisplayServer::Present(
 	if (request->rects.empty())
 		return;
 	request->buffer = std::move(buffer);
+	if (_PresentDirect(*request))
+		return;
 	_Submit([request](DisplayBackend& backend) { backend.Present(*request); });
+}
+
+bool
+DisplayServer::_PresentDirect(const PresentRequest& request)
+{
+	int64 pixels = 0;
+	for (const BRect& rect : request.rects)
+		pixels += int64(rect.IntegerWidth() + 1) * (rect.IntegerHeight() + 1);
+	if (pixels > kDirectPresentPixels)
+		return false;
+	// Held throughout, so that the server's thread neither starts a request
+	// this present would overtake nor closes the back end under it.
+	std::lock_guard<std::mutex> lock(fLock);
+	if (!fConnected || fQuit || fRunning || !fRequests.empty() || fBackend == nullptr)
+		return false;
+	return fBackend->PresentDirect(request);
 }
 
 bool
@@ -784,6 +808,11 @@ DisplayServer::Sync()
 {
 	auto done = std::make_shared<std::promise<void>>();
 	std::future<void> result = done->get_future();
-	if (_Submit([done](DisplayBackend&) { done->set_value(); }))
-		result.wait_for(std::chrono::seconds(5));
+	if (!_Submit([done](DisplayBackend&) { done->set_value(); }))
+		return;
+	result.wait_for(std::chrono::seconds(5));
+	// Done once the batch that carried it has ended, so that a small
+	// present made next is shown from its own thread.
+	std::unique_lock<std::mutex> lock(fLock);
+	fCondition.wait_for(lock, std::chrono::seconds(5), [this] { return !fRunning || fQuit; });
 }

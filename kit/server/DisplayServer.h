@@ -131,6 +131,9 @@ private:
 		BPoint screenOrigin;
 	};
 
+	// The most a present shown from a window's thread may cover: a caret,
+	// a few typed characters; larger ones are the server thread's work.
+	static constexpr int64 kDirectPresentPixels = 64 * 64;
 	// What _BeginReal answers while an opening goes on.
 	static constexpr status_t kOpening = 1;
 
@@ -149,6 +152,9 @@ private:
 	bool _Submit(Request request);
 	void _SetWakeTarget(DisplayBackend* backend);
 	void _RunRequests();
+	// A small present shown from the caller's thread when nothing queued
+	// or running could be overtaken by it; false when it must queue.
+	bool _PresentDirect(const PresentRequest& request);
 	status_t _CallAndWait(std::function<status_t(DisplayBackend&)> call);
 	status_t _ReadText(status_t (DisplayBackend::*read)(std::string*), std::string* text);
 	void HandleEvent(const DisplayEvent& event) override;
@@ -181,6 +187,8 @@ private:
 	int32 fForcedScale = 0;
 	std::map<int32, SurfaceScale> fSurfaceScales;
 	std::vector<Request> fRequests;
+	// The server's thread is running requests it took from fRequests.
+	bool fRunning = false;
 	// The back end that requests wake, while its thread runs; apart from
 	// fLock, which the woken thread wants at once.
 	std::mutex fWakeLock;

@@ -204,6 +204,17 @@ HeadlessBackend::Present(const PresentRequest& request)
 	surface.presents++;
 }
 
+bool
+HeadlessBackend::PresentDirect(const PresentRequest& request)
+{
+	Present(request);
+	std::lock_guard<std::mutex> lock(fLock);
+	auto found = fSurfaces.find(request.surface);
+	if (found != fSurfaces.end())
+		found->second.directPresents++;
+	return true;
+}
+
 status_t
 HeadlessBackend::SetClipboardText(const std::string& text)
 {
@@ -584,6 +595,14 @@ HeadlessBackend::CountPresents(int32 surface) const
 	return found != fSurfaces.end() ? found->second.presents : 0;
 }
 
+int32
+HeadlessBackend::CountDirectPresents(int32 surface) const
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	auto found = fSurfaces.find(surface);
+	return found != fSurfaces.end() ? found->second.directPresents : 0;
+}
+
 void
 HeadlessBackend::ClearPresents(int32 surface)
 {
@@ -592,5 +611,6 @@ HeadlessBackend::ClearPresents(int32 surface)
 	if (found != fSurfaces.end()) {
 		found->second.presented.clear();
 		found->second.presents = 0;
+		found->second.directPresents = 0;
 	}
 }

@@ -34,6 +34,8 @@ public:
 	void SetSurfaceTitle(int32 surface, const std::string& title) override;
 	void ActivateSurface(int32 surface) override;
 	void Present(const PresentRequest& request) override;
+	// As a real screen may: shown at once from the window's thread.
+	bool PresentDirect(const PresentRequest& request) override;
 	status_t SetClipboardText(const std::string& text) override;
 	status_t GetClipboardText(std::string* text) override;
 	status_t SetPrimarySelectionText(const std::string& text) override;
@@ -95,6 +97,8 @@ public:
 	// The rectangles of every present since the last ClearPresents.
 	std::vector<BRect> Presented(int32 surface) const;
 	int32 CountPresents(int32 surface) const;
+	// Of those, the ones shown from a window's thread.
+	int32 CountDirectPresents(int32 surface) const;
 	void ClearPresents(int32 surface);
 
 private:
@@ -106,6 +110,7 @@ private:
 		std::vector<uint32> pixels;
 		std::vector<BRect> presented;
 		int32 presents = 0;
+		int32 directPresents = 0;
 		BRect textInputRect;
 		LaunchActivation activation;
 	};

@@ -269,6 +269,7 @@ SdlBackend::Close()
 {
 	if (!fOpen)
 		return;
+	fDirect.RemoveAll();
 	for (auto& entry : fWindows)
 		SDL_DestroyWindow(entry.second.window);
 	fWindows.clear();
@@ -322,6 +323,7 @@ SdlBackend::CreateSurface(const SurfaceLayout& layout)
 		return B_ERROR;
 	fSurfaceForWindow[SDL_GetWindowID(window.window)] = layout.token;
 	fWindows[layout.token] = window;
+	fDirect.Add(layout.token, window.window);
 	XWindowHints hints = XWindowHints::ForWindow(window.window);
 	if (layout.look != SurfaceLook::Popup) {
 		Window* owner = layout.owner != 0 ? _Find(layout.owner) : nullptr;
@@ -345,6 +347,7 @@ SdlBackend::DestroySurface(int32 surface)
 	if (window == nullptr)
 		return;
 	fSurfaceForWindow.erase(SDL_GetWindowID(window->window));
+	fDirect.Remove(surface);
 	SDL_DestroyWindow(window->window);
 	fWindows.erase(surface);
 }
@@ -459,7 +462,10 @@ SdlBackend::Present(const PresentRequest& request)
 	Window* window = _Find(request.surface);
 	if (window == nullptr || request.buffer == nullptr)
 		return;
+	// Small presents may write the same surface from a window's thread.
+	std::lock_guard<std::mutex> shown(fDirect.Lock());
 	SDL_Surface* surface = SDL_GetWindowSurface(window->window);
+	fDirect.SetWindowSurface(request.surface, surface);
 	if (surface == nullptr)
 		return;
 	const SurfaceBuffer& buffer = *request.buffer;
@@ -485,6 +491,12 @@ SdlBackend::Present(const PresentRequest& request)
 	}
 	if (!updated.empty())
 		SDL_UpdateWindowSurfaceRects(window->window, updated.data(), int(updated.size()));
+}
+
+bool
+SdlBackend::PresentDirect(const PresentRequest& request)
+{
+	return fDirect.Present(request);
 }
 
 status_t
@@ -749,10 +761,12 @@ SdlBackend::_HandleWindowEvent(const SDL_Event& event)
 		out.type = DisplayEventType::Moved;
 		out.where = BPoint(window->x, window->y);
 		break;
-	case SDL_WINDOWEVENT_EXPOSED:
+	case SDL_WINDOWEVENT_EXPOSED: {
 		// The window surface still holds what was presented.
+		std::lock_guard<std::mutex> shown(fDirect.Lock());
 		SDL_UpdateWindowSurface(window->window);
 		return;
+	}
 	case SDL_WINDOWEVENT_LEAVE:
 		if (fButtons != 0)
 			return;

@@ -1,9 +1,10 @@
 // The real screen through SDL2: one SDL window with a software surface per
 // kit window, input translated to the platform's key bytes, modifiers and
 // buttons, the system clipboard. Every call runs in the display server's
-// thread, as SDL wants; only Wake may come from elsewhere. On X the thread
-// waits on the X connection and a counter Wake adds to, not in SDL: an
-// event another thread pushes into SDL's queue waits for the next wake-up.
+// thread, as SDL wants; only Wake and PresentDirect may come from
+// elsewhere. On X the thread waits on the X connection and a counter Wake
+// adds to, not in SDL: an event another thread pushes into SDL's queue
+// waits for the next wake-up.
 #pragma once
 
 #include <atomic>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include <server/DisplayBackend.h>
+#include <server/XDirectPresenter.h>
 #include <support/FileDescriptor.h>
 
 struct SDL_Window;
@@ -39,6 +41,7 @@ public:
 	void SetSurfaceTitle(int32 surface, const std::string& title) override;
 	void ActivateSurface(int32 surface) override;
 	void Present(const PresentRequest& request) override;
+	bool PresentDirect(const PresentRequest& request) override;
 	status_t SetClipboardText(const std::string& text) override;
 	status_t GetClipboardText(std::string* text) override;
 	status_t SetPrimarySelectionText(const std::string& text) override;
@@ -103,4 +106,5 @@ private:
 	char fAltKey = 0;
 	std::vector<IconImage> fIcons;
 	LaunchActivation fActivation;
+	XDirectPresenter fDirect { [this] { Wake(); } };
 };

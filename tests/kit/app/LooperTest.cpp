@@ -1,4 +1,5 @@
 // Loops, handlers and messengers across threads. Every test has a reaper.
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
@@ -572,6 +573,47 @@ TEST(LooperTest, TimedEventsFireWithoutPostsAndIdleDoesNotSpin)
 	ASSERT_TRUE(WaitUntil([&] { return looper->fDrained > drained; }));
 	EXPECT_EQ(looper->fTimed, 1);
 	EXPECT_TRUE(looper->fLockedInHooks);
+	ASSERT_TRUE(looper->Lock());
+	looper->Quit();
+}
+
+// A timer that, once due, reports the time as its own reading of the clock
+// says, the way a window with an injectable clock does; the clock moves on
+// while it answers, as it may under load.
+class StampingLooper : public TimedLooper {
+public:
+	std::atomic<bigtime_t> fDue { B_INFINITE_TIMEOUT };
+	std::atomic<int> fAsked { 0 };
+
+protected:
+	bigtime_t NextTimedEvent() override
+	{
+		fAsked++;
+		bigtime_t due = fDue;
+		if (due == B_INFINITE_TIMEOUT)
+			return due;
+		bigtime_t now = system_time();
+		while (system_time() == now) { }
+		return std::max(due, system_time());
+	}
+	void DispatchTimedEvents(bigtime_t now) override
+	{
+		fTimed++;
+		fDue = B_INFINITE_TIMEOUT;
+	}
+};
+
+TEST(LooperTest, ADueTimerStampedLateFiresAtOnce)
+{
+	TestReaper reaper;
+	auto* looper = new StampingLooper();
+	looper->Run();
+	looper->fDue = system_time() + 20000;
+	looper->PostMessage(kMsgPing);
+	ASSERT_TRUE(WaitUntil([&] { return looper->fTimed == 1; }));
+	// Asked once per turn: for the ping, on waking for the timer, before
+	// the next wait, and then no more.
+	EXPECT_LE(looper->fAsked, 8);
 	ASSERT_TRUE(looper->Lock());
 	looper->Quit();
 }

@@ -1,5 +1,6 @@
 // The text field as the user meets it: clicks, keys, the clipboard and the
 // messages the control sends, scripted into a window on the in-memory screen.
+#include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <interface/TextControl.h>
 #include <interface/TextView.h>
 #include <server/DisplayServer.h>
+#include <server/HeadlessBackend.h>
 
 #include "ControlsTestSupport.h"
 
@@ -447,6 +449,69 @@ TEST_F(TextControlTest, ABlinkRepaintsOnlyTheCaret)
 	for (const BRect& rect : presented) {
 		EXPECT_LE(rect.Width(), 2) << rect.left << "," << rect.top << " " << rect.Width();
 		EXPECT_LE(rect.Height(), lineHeight) << rect.Height();
+	}
+}
+
+// Between two blinks only the caret's pixels change, whatever the text
+// around it (none, Latin, joined Arabic letters), and the next blink puts
+// back exactly what the first took. Both go out from the window's thread.
+TEST_F(TextControlTest, ABlinkChangesOnlyTheCaretsPixels)
+{
+	struct Case {
+		const char* text;
+		int32 caret;
+	} cases[] = {
+		{ "", 0 },
+		{ "Jane Doe", 8 },
+		{ "Jane Doe", 3 },
+		// Four joined letters, the caret between the second and third.
+		{ "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85", 4 },
+	};
+	HeadlessBackend* backend = headless::Start();
+	int32 surface = headless::Surface(fWindow);
+	for (const Case& c : cases) {
+		SCOPED_TRACE(std::string("text \"") + c.text + "\", caret " + std::to_string(c.caret));
+		SetText(c.text);
+		Select(c.caret, c.caret);
+		ASSERT_EQ(headless::Flush(fWindow), B_OK);
+		BRect caret = Locked(fWindow, [&] {
+			float height = 0;
+			BPoint top = fText->PointAt(c.caret, &height);
+			for (BView* view = fText; view != nullptr; view = view->Parent())
+				top = view->ConvertToParent(top);
+			return BRect(std::floor(top.x) - 1, top.y, std::floor(top.x) + 1, top.y + height - 1);
+		});
+		int32 width = 0, height = 0;
+		std::vector<uint32> shown = backend->Pixels(surface, &width, &height);
+		int32 direct = backend->CountDirectPresents(surface);
+
+		Locked(fWindow, [&] {
+			fText->Pulse();
+			return 0;
+		});
+		ASSERT_EQ(headless::Flush(fWindow), B_OK);
+		std::vector<uint32> blinked = backend->Pixels(surface, &width, &height);
+		int32 changed = 0;
+		for (int32 y = 0; y < height; y++) {
+			for (int32 x = 0; x < width; x++) {
+				if (blinked[size_t(y) * width + x] == shown[size_t(y) * width + x])
+					continue;
+				changed++;
+				EXPECT_TRUE(caret.Contains(BPoint(x, y)))
+				    << "pixel " << x << "," << y << " changed outside the caret " << caret.left
+				    << "," << caret.top << " .. " << caret.right << "," << caret.bottom;
+			}
+		}
+		EXPECT_GT(changed, 0) << "the caret did not blink";
+
+		Locked(fWindow, [&] {
+			fText->Pulse();
+			return 0;
+		});
+		ASSERT_EQ(headless::Flush(fWindow), B_OK);
+		EXPECT_TRUE(backend->Pixels(surface, &width, &height) == shown)
+		    << "the second blink did not restore the field";
+		EXPECT_EQ(backend->CountDirectPresents(surface), direct + 2);
 	}
 }
 

@@ -88,6 +88,30 @@ TEST_F(WindowDrawTest, OnlyTheDirtyCellIsPresented)
 	EXPECT_EQ(presented[0], BRect(15, 16, 17, 18));
 }
 
+// A caret's or a few characters' worth goes to the screen from the window's
+// own thread; anything larger is the display thread's work.
+TEST_F(WindowDrawTest, SmallPresentsLeaveFromTheWindowsThread)
+{
+	struct Case {
+		BRect dirty;
+		bool direct;
+	} cases[] = {
+		{ BRect(5, 6, 7, 20), true },
+		{ BRect(0, 0, 63, 49), true },
+		{ BRect(0, 0, 99, 49), false },
+	};
+	for (const Case& c : cases) {
+		ResetCounts();
+		fWindow->Lock();
+		fView->Invalidate(c.dirty);
+		fWindow->Unlock();
+		ASSERT_EQ(headless::Flush(fWindow), B_OK);
+		EXPECT_EQ(fBackend->CountPresents(Surface(fWindow)), 1);
+		EXPECT_EQ(fBackend->CountDirectPresents(Surface(fWindow)), c.direct ? 1 : 0)
+		    << c.dirty.Width() + 1 << " x " << c.dirty.Height() + 1;
+	}
+}
+
 TEST_F(WindowDrawTest, AViewOutsideTheDirtyRegionIsNotDrawn)
 {
 	fWindow->Lock();

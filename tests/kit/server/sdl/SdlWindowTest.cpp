@@ -1,15 +1,26 @@
 // The real screen under a private Xvfb: a window opened through SDL gets a
-// click sent by the X server (xdotool) at the right point.
+// click sent by the X server (xdotool) at the right point, and a caret's
+// blink, presented from the window's own thread, reaches the server as the
+// caret's pixels alone.
+#include <cmath>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
+#include <interface/TextControl.h>
+#include <interface/TextView.h>
 #include <interface/Window.h>
 #include <server/DisplayServer.h>
 
 #include "common/Headless.h"
+#include "common/Wait.h"
 #include "common/Xvfb.h"
 #include "kit/server/sdl/SdlTestSupport.h"
+
+// Last: the X library's macros (None, Bool) would break the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace {
 
@@ -63,6 +74,75 @@ TEST_F(SdlWindowTest, TypedKeysReachTheFocusView)
 	std::string type = "xdotool type --window " + fWindowId + " --delay 20 'ab'";
 	ASSERT_EQ(system(type.c_str()), 0);
 	EXPECT_EQ(fView->WaitForText(2), "ab");
+}
+
+// The window's pixels as the X server shows them, 0x00RRGGBB, rows packed.
+std::vector<uint32>
+ServerPixels(const std::string& windowId)
+{
+	std::vector<uint32> pixels;
+	Display* display = XOpenDisplay(nullptr);
+	if (display == nullptr)
+		return pixels;
+	Window window = Window(std::strtoul(windowId.c_str(), nullptr, 0));
+	XWindowAttributes attributes;
+	if (XGetWindowAttributes(display, window, &attributes) != 0) {
+		XImage* image = XGetImage(display, window, 0, 0, unsigned(attributes.width),
+		    unsigned(attributes.height), AllPlanes, ZPixmap);
+		for (int y = 0; image != nullptr && y < image->height; y++)
+			for (int x = 0; x < image->width; x++)
+				pixels.push_back(uint32(XGetPixel(image, x, y)) & 0xffffff);
+		if (image != nullptr)
+			XDestroyImage(image);
+	}
+	XCloseDisplay(display);
+	return pixels;
+}
+
+TEST_F(SdlWindowTest, ABlinkReachesTheServerAsTheCaretAlone)
+{
+	constexpr int32 kWidth = 200;
+	ASSERT_TRUE(fWindow->Lock());
+	auto* control = new BTextControl(BRect(10, 10, 189, 30), "field", "Name", "Jane Doe", nullptr);
+	fView->AddChild(control);
+	control->SetDivider(40);
+	BTextView* text = control->TextView();
+	text->MakeFocus(true);
+	text->Select(4, 4);
+	float height = 0;
+	BPoint top = text->PointAt(4, &height);
+	for (BView* view = text; view != nullptr; view = view->Parent())
+		top = view->ConvertToParent(top);
+	BRect caret(std::floor(top.x) - 1, top.y, std::floor(top.x) + 1, top.y + height - 1);
+	fWindow->Unlock();
+	// The field is on the server once the pixel under its label is no
+	// longer the view's red.
+	std::vector<uint32> shown;
+	ASSERT_TRUE(WaitUntil([&] {
+		shown = ServerPixels(fWindowId);
+		return shown.size() == size_t(kWidth) * 100 && shown[size_t(20) * kWidth + 20] != 0xc81e1e;
+	}));
+
+	auto blink = [&] {
+		ASSERT_TRUE(fWindow->Lock());
+		text->Pulse();
+		fWindow->Unlock();
+	};
+	blink();
+	std::vector<uint32> blinked;
+	ASSERT_TRUE(WaitUntil([&] {
+		blinked = ServerPixels(fWindowId);
+		return blinked.size() == shown.size() && blinked != shown;
+	})) << "the blink never reached the X server";
+	for (int32 y = 0; y < 100; y++) {
+		for (int32 x = 0; x < kWidth; x++) {
+			if (blinked[size_t(y) * kWidth + x] != shown[size_t(y) * kWidth + x])
+				EXPECT_TRUE(caret.Contains(BPoint(x, y))) << "pixel " << x << "," << y;
+		}
+	}
+	blink();
+	EXPECT_TRUE(WaitUntil([&] { return ServerPixels(fWindowId) == shown; }))
+	    << "the second blink did not restore the field on the X server";
 }
 
 // The screen opened again and again, each time with a window that closes at

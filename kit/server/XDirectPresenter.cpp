@@ -1,0 +1,223 @@
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <dlfcn.h>
+
+// Last, for the display's lock: it defines min and max as macros.
+#include <X11/Xlibint.h>
+#undef min
+#undef max
+
+#include <server/XDirectPresenter.h>
+
+namespace {
+
+// The X library SDL loaded, reached the way SDL reaches it.
+struct XCalls {
+	decltype(&::XGetWindowAttributes) GetWindowAttributes = nullptr;
+	decltype(&::XCreateGC) CreateGC = nullptr;
+	decltype(&::XFreeGC) FreeGC = nullptr;
+	decltype(&::XInitImage) InitImage = nullptr;
+	decltype(&::XPutImage) PutImage = nullptr;
+	decltype(&::XFlush) Flush = nullptr;
+	decltype(&::XEventsQueued) EventsQueued = nullptr;
+
+	bool IsLoaded() const { return Flush != nullptr; }
+};
+
+template <typename Function>
+bool
+Find(void* library, const char* name, Function* function)
+{
+	*function = reinterpret_cast<Function>(dlsym(library, name));
+	return *function != nullptr;
+}
+
+XCalls
+LoadXCalls()
+{
+	void* library = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+	XCalls found;
+	if (library == nullptr || !Find(library, "XGetWindowAttributes", &found.GetWindowAttributes)
+	    || !Find(library, "XCreateGC", &found.CreateGC) || !Find(library, "XFreeGC", &found.FreeGC)
+	    || !Find(library, "XInitImage", &found.InitImage)
+	    || !Find(library, "XPutImage", &found.PutImage) || !Find(library, "XFlush", &found.Flush)
+	    || !Find(library, "XEventsQueued", &found.EventsQueued))
+		return XCalls();
+	return found;
+}
+
+// Loaded once and kept, as SDL keeps it.
+const XCalls&
+X()
+{
+	static const XCalls calls = LoadXCalls();
+	return calls;
+}
+
+Display*
+DisplayOf(void* display)
+{
+	return static_cast<Display*>(display);
+}
+
+// The buffer's 0xAARRGGBB words go out as they are only where the server
+// reads them in the same order and the window takes them as RGB.
+bool
+TakesBufferPixels(Display* display, const XWindowAttributes& attributes)
+{
+	const Visual* visual = attributes.visual;
+	return std::endian::native == std::endian::little && ImageByteOrder(display) == LSBFirst
+	    && (attributes.depth == 24 || attributes.depth == 32) && visual != nullptr
+	    && visual->red_mask == 0xff0000 && visual->green_mask == 0xff00
+	    && visual->blue_mask == 0xff;
+}
+
+bool
+IsBufferFormat(const SDL_Surface* surface)
+{
+	return surface != nullptr
+	    && (surface->format->format == SDL_PIXELFORMAT_RGB888
+	        || surface->format->format == SDL_PIXELFORMAT_ARGB8888);
+}
+
+} // namespace
+
+XDirectPresenter::~XDirectPresenter() { RemoveAll(); }
+
+void
+XDirectPresenter::Add(int32 surface, SDL_Window* window)
+{
+	SDL_SysWMinfo info;
+	SDL_VERSION(&info.version);
+	if (!X().IsLoaded() || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE
+	    || info.subsystem != SDL_SYSWM_X11)
+		return;
+	Display* display = info.info.x11.display;
+	// Another thread may only share a connection the X library locks.
+	if (display->lock_fns == nullptr)
+		return;
+	XWindowAttributes attributes;
+	if (X().GetWindowAttributes(display, info.info.x11.window, &attributes) == 0
+	    || !TakesBufferPixels(display, attributes))
+		return;
+	Target target;
+	target.display = display;
+	target.window = info.info.x11.window;
+	target.gc = X().CreateGC(display, target.window, 0, nullptr);
+	target.visual = attributes.visual;
+	target.depth = attributes.depth;
+	std::lock_guard<std::mutex> lock(fLock);
+	_Free(fTargets[surface]);
+	fTargets[surface] = target;
+}
+
+void
+XDirectPresenter::SetWindowSurface(int32 surface, SDL_Surface* windowSurface)
+{
+	auto found = fTargets.find(surface);
+	if (found != fTargets.end())
+		found->second.surface = windowSurface;
+}
+
+void
+XDirectPresenter::Remove(int32 surface)
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	auto found = fTargets.find(surface);
+	if (found == fTargets.end())
+		return;
+	_Free(found->second);
+	fTargets.erase(found);
+}
+
+void
+XDirectPresenter::RemoveAll()
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	for (auto& [surface, target] : fTargets)
+		_Free(target);
+	fTargets.clear();
+}
+
+void
+XDirectPresenter::_Free(Target& target)
+{
+	if (target.gc != nullptr)
+		X().FreeGC(DisplayOf(target.display), static_cast<GC>(target.gc));
+	target.gc = nullptr;
+}
+
+bool
+XDirectPresenter::Present(const PresentRequest& request)
+{
+	if (request.buffer == nullptr)
+		return false;
+	bool eventsRead;
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		auto found = fTargets.find(request.surface);
+		// Until SDL made its surface, the server's thread presents.
+		if (found == fTargets.end() || !IsBufferFormat(found->second.surface))
+			return false;
+		std::lock_guard<std::mutex> pixels(request.buffer->Lock());
+		_CopyToSurface(request, found->second.surface);
+		eventsRead = _Put(found->second, request);
+	}
+	if (eventsRead && fWake)
+		fWake();
+	return true;
+}
+
+void
+XDirectPresenter::_CopyToSurface(const PresentRequest& request, SDL_Surface* surface)
+{
+	const SurfaceBuffer& buffer = *request.buffer;
+	for (const BRect& rect : request.rects) {
+		int32 left = int32(rect.left);
+		int32 width = std::min(rect.IntegerWidth() + 1, surface->w - left);
+		for (int32 y = int32(rect.top); y <= int32(rect.bottom) && y < surface->h && width > 0;
+		     y++) {
+			uint8* row = static_cast<uint8*>(surface->pixels) + size_t(y) * surface->pitch;
+			std::memcpy(row + size_t(left) * 4, buffer.Row(y) + left, size_t(width) * 4);
+		}
+	}
+}
+
+bool
+XDirectPresenter::_Put(const Target& target, const PresentRequest& request)
+{
+	const SurfaceBuffer& buffer = *request.buffer;
+	const Visual* visual = static_cast<const Visual*>(target.visual);
+	XImage image;
+	std::memset(&image, 0, sizeof(image));
+	image.width = buffer.Width();
+	image.height = buffer.Height();
+	image.format = ZPixmap;
+	// Only read: XPutImage copies the rectangles into its request.
+	image.data = reinterpret_cast<char*>(const_cast<uint32*>(buffer.Pixels()));
+	image.byte_order = LSBFirst;
+	image.bitmap_unit = 32;
+	image.bitmap_bit_order = LSBFirst;
+	image.bitmap_pad = 32;
+	image.depth = target.depth;
+	image.bytes_per_line = buffer.Width() * 4;
+	image.bits_per_pixel = 32;
+	image.red_mask = visual->red_mask;
+	image.green_mask = visual->green_mask;
+	image.blue_mask = visual->blue_mask;
+	Display* display = DisplayOf(target.display);
+	if (X().InitImage(&image) == 0)
+		return false;
+	for (const BRect& rect : request.rects) {
+		X().PutImage(display, target.window, static_cast<GC>(target.gc), &image, int(rect.left),
+		    int(rect.top), int(rect.left), int(rect.top), unsigned(rect.IntegerWidth() + 1),
+		    unsigned(rect.IntegerHeight() + 1));
+	}
+	// Flushing also reads what the server has sent meanwhile.
+	X().Flush(display);
+	return X().EventsQueued(display, QueuedAlready) > 0;
+}
