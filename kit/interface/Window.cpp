@@ -643,23 +643,22 @@ BWindow::_DrawDirty()
 		    fBuffer->Pixels(), fBuffer->Width(), fBuffer->Height(), fBuffer->Width() * 4);
 		painter.SetScale(fScale);
 		fDrawing = true;
-		_DrawView(fTopView, painter, dirty);
+		_DrawView(fTopView, painter, dirty, fTopView->_WindowOffset(), fTopView->_WindowBounds());
 		fDrawing = false;
 	}
 	_Present(dirty);
 }
 
 void
-BWindow::_DrawView(BView* view, Painter& painter, const BRegion& dirty)
+BWindow::_DrawView(
+    BView* view, Painter& painter, const BRegion& dirty, BPoint offset, BRect visible)
 {
 	if (view->fHideLevel > 0)
 		return;
-	BRect visible = view->_VisibleWindowRect();
 	if (!visible.IsValid() || !dirty.Intersects(visible))
 		return;
 	BRegion clip = dirty;
 	clip.IntersectWith(visible);
-	BPoint offset = view->_WindowOffset();
 	BRect update = clip.Frame().OffsetByCopy(-offset.x, -offset.y);
 
 	std::vector<BRect> bufferClip = _BufferRects(clip.Rects());
@@ -675,8 +674,14 @@ BWindow::_DrawView(BView* view, Painter& painter, const BRegion& dirty)
 		view->Draw(update);
 		view->_EndDraw();
 	}
-	for (int32 i = 0; i < view->CountChildren(); i++)
-		_DrawView(view->ChildAt(i), painter, dirty);
+	// Each child's place follows from its parent's, instead of walking up
+	// from every child again.
+	for (int32 i = 0; i < view->CountChildren(); i++) {
+		BView* child = view->ChildAt(i);
+		BPoint childOffset = offset + child->ConvertToParent(BPoint(0, 0));
+		BRect childVisible = child->Bounds().OffsetByCopy(childOffset.x, childOffset.y) & visible;
+		_DrawView(child, painter, dirty, childOffset, childVisible);
+	}
 	if ((view->Flags() & (B_WILL_DRAW | B_DRAW_ON_CHILDREN))
 	    == (B_WILL_DRAW | B_DRAW_ON_CHILDREN)) {
 		painter.SetOrigin(offset);

@@ -214,7 +214,10 @@ private:
 	std::vector<BRect> _BufferRects(const std::vector<BRect>& windowRects) const;
 	void _SendTextInputRect();
 	void _DrawDirty();
-	void _DrawView(BView* view, Painter& painter, const BRegion& dirty);
+	// offset and visible: the view's origin and what of it shows, in window
+	// coordinates.
+	void _DrawView(
+	    BView* view, Painter& painter, const BRegion& dirty, BPoint offset, BRect visible);
 	void _Present(const BRegion& region);
 	void _Pulse(BView* view);
 	void _DispatchDuePulses();

@@ -510,9 +510,12 @@ DisplayServer::_Run()
 	for (;;) {
 		_RunRequests();
 		{
-			std::lock_guard<std::mutex> lock(fLock);
-			if (fQuit)
+			std::unique_lock<std::mutex> lock(fLock);
+			if (fQuit) {
+				// The back end is closed once no window's thread uses it.
+				fCondition.wait(lock, [this] { return fDirectPresents == 0; });
 				return;
+			}
 		}
 		fBackend->WaitForEvents();
 	}
@@ -552,7 +555,8 @@ DisplayServer::_RunRequests()
 {
 	std::vector<Request> requests;
 	{
-		std::lock_guard<std::mutex> lock(fLock);
+		std::unique_lock<std::mutex> lock(fLock);
+		fCondition.wait(lock, [this] { return fDirectPresents == 0; });
 		requests.swap(fRequests);
 		fRunning = !requests.empty();
 	}
@@ -733,12 +737,23 @@ DisplayServer::_PresentDirect(const PresentRequest& request)
 		pixels += int64(rect.IntegerWidth() + 1) * (rect.IntegerHeight() + 1);
 	if (pixels > kDirectPresentPixels)
 		return false;
-	// Held throughout, so that the server's thread neither starts a request
-	// this present would overtake nor closes the back end under it.
+	DisplayBackend* backend;
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		if (!fConnected || fQuit || fRunning || !fRequests.empty() || fBackend == nullptr)
+			return false;
+		backend = fBackend.get();
+		// The server's thread starts no request this present would overtake,
+		// and does not close the back end, until it is out.
+		fDirectPresents++;
+	}
+	// Outside fLock: a screen that stops reading holds this window's
+	// thread, not every window that presents.
+	bool shown = backend->PresentDirect(request);
 	std::lock_guard<std::mutex> lock(fLock);
-	if (!fConnected || fQuit || fRunning || !fRequests.empty() || fBackend == nullptr)
-		return false;
-	return fBackend->PresentDirect(request);
+	fDirectPresents--;
+	fCondition.notify_all();
+	return shown;
 }
 
 bool

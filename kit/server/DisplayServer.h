@@ -167,6 +167,7 @@ private:
 	DisplayEvent _ToLogical(const DisplayEvent& event);
 
 	mutable std::mutex fLock;
+	// Signalled when a batch of requests or a direct present has ended.
 	std::condition_variable fCondition;
 	std::unique_ptr<DisplayBackend> fBackend;
 	HeadlessBackend* fHeadless = nullptr;
@@ -189,6 +190,8 @@ private:
 	std::vector<Request> fRequests;
 	// The server's thread is running requests it took from fRequests.
 	bool fRunning = false;
+	// Presents going out from windows' threads right now.
+	int32 fDirectPresents = 0;
 	// The back end that requests wake, while its thread runs; apart from
 	// fLock, which the woken thread wants at once.
 	std::mutex fWakeLock;
