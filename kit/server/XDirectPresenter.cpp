@@ -108,6 +108,8 @@ XDirectPresenter::Add(int32 surface, SDL_Window* window)
 	target.display = display;
 	target.window = info.info.x11.window;
 	target.gc = X().CreateGC(display, target.window, 0, nullptr);
+	if (target.gc == nullptr)
+		return;
 	target.visual = attributes.visual;
 	target.depth = attributes.depth;
 	std::lock_guard<std::mutex> lock(fLock);
