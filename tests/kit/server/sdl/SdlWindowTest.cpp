@@ -136,8 +136,9 @@ TEST_F(SdlWindowTest, ABlinkReachesTheServerAsTheCaretAlone)
 	})) << "the blink never reached the X server";
 	for (int32 y = 0; y < 100; y++) {
 		for (int32 x = 0; x < kWidth; x++) {
-			if (blinked[size_t(y) * kWidth + x] != shown[size_t(y) * kWidth + x])
+			if (blinked[size_t(y) * kWidth + x] != shown[size_t(y) * kWidth + x]) {
 				EXPECT_TRUE(caret.Contains(BPoint(x, y))) << "pixel " << x << "," << y;
+			}
 		}
 	}
 	blink();
