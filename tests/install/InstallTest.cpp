@@ -225,3 +225,33 @@ TEST_F(InstallTest, TheInstalledProgramFindsWhatItLoadsLater)
 	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
 	EXPECT_EQ(ReadFile(sRoot / "list.err"), "");
 }
+
+// A program copied away from the parts it loads later says what is
+// missing and goes on without them: a sync fails with the reason, a query
+// still answers (by plain bytes).
+TEST_F(InstallTest, WithoutItsPartsTheProgramSaysWhatIsMissing)
+{
+	fs::path alone = sRoot / "alone";
+	fs::create_directories(alone / "home");
+	fs::copy_file(fs::path(ZEM_BINARY_DIR) / "people-zem", alone / "people-zem");
+	std::string run = "cd / && env HOME=" + (alone / "home").string()
+	    + " XDG_CONFIG_HOME=" + (alone / "config").string()
+	    + " XDG_CACHE_HOME=" + (alone / "cache").string() + " " + (alone / "people-zem").string();
+	int status = std::system(
+	    (run + " --sync >" + (alone / "sync.out").string() + " 2>" + (alone / "sync.err").string())
+	        .c_str());
+	std::string errors = ReadFile(alone / "sync.err");
+	if (errors.find("not installed") == std::string::npos && WIFEXITED(status)
+	    && ReadFile(alone / "sync.out").rfind("sync:", 0) == 0)
+		GTEST_SKIP() << "an installed sync program is found where the build installs to";
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+	EXPECT_EQ(errors,
+	    "people-zem: sync failed: the sync program people-zem-sync is not installed with "
+	    "people-zem\n");
+
+	status
+	    = std::system((run + " --list ann >/dev/null 2>" + (alone / "list.err").string()).c_str());
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+	errors = ReadFile(alone / "list.err");
+	EXPECT_NE(errors.find("people-zem-unicode.so is not installed"), std::string::npos) << errors;
+}
