@@ -1,8 +1,8 @@
-// people-zem --sync: one sync of the contacts folder with the CardDAV
-// address book of the sync settings, without a display. Prints one line,
-// "sync: N sent, N received, N deleted, N merged, N conflicts", and exits
-// 0; or names what went wrong on standard error and exits 1. The sync is
-// the sync library's; this type only gathers its parts and prints.
+// The syncs of people-zem, each run by the sync program people-zem-sync,
+// a process of its own installed with the editor: people-zem --sync
+// becomes it, and the running editor's syncs start it and read its report.
+// So the network, TLS, XML and keyring libraries never load into the
+// editor. This type finds, starts and hears the program; the sync is its.
 #pragma once
 
 #include <string>
@@ -12,9 +12,15 @@ struct SyncSummary;
 class SyncCommand {
 public:
 	static bool Wanted(int argc, const char* const* argv);
+	// people-zem --sync: replaced by the sync program, whose line, standard
+	// error and exit status are the command's. Returns (1) only when the
+	// program cannot be run, after saying why.
 	static int Run();
 
 	// One sync with the settings at configPath; false with the reason.
-	// Runs on the caller's thread, which must be no window's.
+	// Waits for the sync program; the caller's thread must be no window's.
 	static bool SyncOnce(const std::string& configPath, SyncSummary* summary, std::string* problem);
+
+	// Where the sync program is; empty when it is not installed.
+	static std::string ProgramPath();
 };

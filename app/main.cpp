@@ -56,8 +56,10 @@ int
 main(int argc, char** argv)
 {
 	// Every window has a thread of its own; by default each would get a
-	// heap arena of its own too, whose unused pages add up per window.
-	mallopt(M_ARENA_MAX, 2);
+	// heap arena of its own too, whose unused pages add up per window. One
+	// arena for all: a second one alone holds half a megabyte at start, and
+	// the threads seldom allocate at once.
+	mallopt(M_ARENA_MAX, 1);
 	// Diagnostics reach a log line by line, also when the process is killed.
 	setvbuf(stdout, nullptr, _IOLBF, 0);
 	BResources::SetApplication(ApplicationResources());

@@ -1,17 +1,14 @@
 // The order of contacts in the list and in the terminal's answers: by name
 // as the user's language sorts ("Ärger" beside "Arger" in German, after "Z"
-// in Swedish), through ICU's collation. It makes sort keys, compared as
+// in Swedish), through ICU's collation (see UnicodeText). It makes sort keys, compared as
 // bytes, so that sorting costs one key per contact, not one collation per
 // comparison. It does not fold text for searching.
 #pragma once
 
 #include <memory>
 #include <string>
-#include <unicode/uversion.h>
 
-U_NAMESPACE_BEGIN
-class Collator;
-U_NAMESPACE_END
+class UnicodeCollation;
 
 class ContactCollator {
 public:
@@ -30,5 +27,5 @@ public:
 	static std::string EnvironmentLocale();
 
 private:
-	std::unique_ptr<icu::Collator> fCollator;
+	std::unique_ptr<UnicodeCollation> fCollation;
 };

@@ -1,8 +1,6 @@
 #include "find/TextFolding.h"
 
-#include <unicode/normalizer2.h>
-#include <unicode/uchar.h>
-#include <unicode/unistr.h>
+#include "find/UnicodeText.h"
 
 std::string
 TextFolding::Fold(const std::string& text)
@@ -19,23 +17,6 @@ TextFolding::Fold(const std::string& text)
 		}
 		return folded;
 	}
-	UErrorCode error = U_ZERO_ERROR;
-	const icu::Normalizer2* decompose = icu::Normalizer2::getNFDInstance(error);
-	icu::UnicodeString source = icu::UnicodeString::fromUTF8(text);
-	icu::UnicodeString decomposed;
-	if (U_SUCCESS(error))
-		decomposed = decompose->normalize(source, error);
-	if (U_FAILURE(error))
-		decomposed = source;
-	icu::UnicodeString bare;
-	for (int32_t i = 0; i < decomposed.length();) {
-		UChar32 c = decomposed.char32At(i);
-		i += U16_LENGTH(c);
-		if (u_charType(c) != U_NON_SPACING_MARK)
-			bare.append(c);
-	}
-	bare.foldCase();
-	std::string folded;
-	bare.toUTF8String(folded);
-	return folded;
+	const UnicodeText* unicode = UnicodeText::Get();
+	return unicode != nullptr ? unicode->Fold(text) : text;
 }

@@ -1,11 +1,9 @@
 #include "prefs/AttributeRecord.h"
 
-#include <climits>
 #include <string_view>
-#include <unistd.h>
-#include <vector>
 
 #include <app/Message.h>
+#include <support/InstalledFile.h>
 
 #include "prefs/FileAccess.h"
 
@@ -15,25 +13,6 @@ namespace {
 
 // A record is a few hundred bytes; anything far larger is not ours.
 constexpr size_t kMaxRecordSize = 1 << 20;
-
-std::string
-ExecutableFolder()
-{
-	char path[PATH_MAX];
-	ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
-	if (length <= 0)
-		return std::string();
-	std::string_view full(path, size_t(length));
-	size_t slash = full.rfind('/');
-	return slash == std::string_view::npos ? std::string() : std::string(full.substr(0, slash));
-}
-
-bool
-IsRegularFile(const std::string& path)
-{
-	FilePointer file;
-	return OpenRegularFile(path.c_str(), &file) == B_OK;
-}
 
 void
 AddRecordLine(std::string_view line, BMessage* names)
@@ -59,21 +38,8 @@ AddRecordLine(std::string_view line, BMessage* names)
 std::string
 FindAttributeRecord()
 {
-	std::vector<std::string> candidates;
-	std::string folder = ExecutableFolder();
-	std::string data = std::string(ZEM_INSTALL_DATADIR) + "/people-zem/";
-	// A relative data folder is below the prefix the program runs from
-	// (bin/..), or below the build folder the program was built in.
-	if (!folder.empty() && data[0] != '/') {
-		candidates.push_back(folder + "/../" + data);
-		candidates.push_back(folder + "/" + data);
-	}
-	candidates.push_back(std::string(ZEM_INSTALL_FULL_DATADIR) + "/people-zem/");
-	for (const std::string& candidate : candidates) {
-		if (IsRegularFile(candidate + kAttributeRecordName))
-			return candidate + kAttributeRecordName;
-	}
-	return std::string();
+	return InstalledFile::Find(std::string(ZEM_INSTALL_DATADIR) + "/people-zem",
+	    std::string(ZEM_INSTALL_FULL_DATADIR) + "/people-zem", kAttributeRecordName);
 }
 
 void

@@ -4,16 +4,13 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
-#include <fcntl.h>
 #include <libsecret/secret.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <support/FileDescriptor.h>
-
-extern char** environ;
+#include <support/SpawnedChild.h>
 
 namespace {
 
@@ -99,25 +96,9 @@ PasswordSource::RunCommand(const std::string& command, std::string* password, st
 		*problem = "the password command is empty or has an unclosed quote";
 		return false;
 	}
-	std::vector<char*> argv;
-	for (std::string& word : words)
-		argv.push_back(word.data());
-	argv.push_back(nullptr);
-	int pipeEnds[2];
-	if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
-		*problem = std::string("cannot run the password command: ") + std::strerror(errno);
-		return false;
-	}
-	FileDescriptor readEnd(pipeEnds[0]);
-	FileDescriptor writeEnd(pipeEnds[1]);
-	posix_spawn_file_actions_t actions;
-	posix_spawn_file_actions_init(&actions);
-	posix_spawn_file_actions_adddup2(&actions, writeEnd.Get(), STDOUT_FILENO);
-	posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
 	pid_t child = 0;
-	int error = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
-	posix_spawn_file_actions_destroy(&actions);
-	writeEnd.Reset();
+	FileDescriptor readEnd;
+	int error = SpawnedChild::Start(words, SpawnedChild::Search::kPath, &child, &readEnd);
 	if (error != 0) {
 		*problem = "cannot run the password command " + words[0] + ": " + std::strerror(error);
 		return false;
@@ -126,8 +107,7 @@ PasswordSource::RunCommand(const std::string& command, std::string* password, st
 	bool finished = ReadOutput(readEnd.Get(), &out);
 	if (!finished)
 		kill(child, SIGKILL);
-	int status = 0;
-	while (waitpid(child, &status, 0) < 0 && errno == EINTR) { }
+	int status = SpawnedChild::Wait(child);
 	if (!finished) {
 		*problem = "the password command gave no answer in time";
 		return false;

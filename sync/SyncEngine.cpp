@@ -42,21 +42,7 @@ Today()
 	return text;
 }
 
-std::string
-Plural(int32 count, const char* one, const char* many)
-{
-	return std::to_string(count) + " " + (count == 1 ? one : many);
-}
-
 } // namespace
-
-std::string
-SyncSummary::Line() const
-{
-	return std::to_string(sent) + " sent, " + std::to_string(received) + " received, "
-	    + std::to_string(deleted) + " deleted, " + std::to_string(merged) + " merged, "
-	    + Plural(conflicts, "conflict", "conflicts");
-}
 
 SyncEngine::SyncEngine(const SyncConfig& config, DavClient* client, std::string statePath,
     std::string largeIcon, std::string miniIcon, const rgb_color* palette)

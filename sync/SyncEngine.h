@@ -22,18 +22,7 @@
 #include "sync/RemoteBook.h"
 #include "sync/SyncConfig.h"
 #include "sync/SyncState.h"
-
-struct SyncSummary {
-	int32 sent = 0;
-	int32 received = 0;
-	int32 deleted = 0;
-	int32 merged = 0;
-	int32 conflicts = 0;
-	std::vector<std::string> problems;
-
-	// "3 sent, 1 received, 0 deleted, 1 merged, 0 conflicts".
-	std::string Line() const;
-};
+#include "sync/SyncSummary.h"
 
 class SyncEngine {
 public:

@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "sync/SyncEngine.h"
+#include "sync/SyncSummary.h"
 
 class SyncScheduler {
 public:

@@ -150,7 +150,10 @@ struct FaceEntry {
 	FT_Face face = nullptr;
 	std::string path;
 	int index = 0;
-	// HarfBuzz reads the same file for shaping; its scale is set per run.
+	// The font file, mapped once for both FreeType and HarfBuzz: two
+	// mappings of it would hold its pages twice.
+	hb_blob_t* file = nullptr;
+	// HarfBuzz shapes from the same file; its scale is set per run.
 	hb_font_t* shaper = nullptr;
 	// A font of colour bitmaps (emoji), drawn scaled from its strike.
 	bool colorBitmaps = false;
@@ -165,6 +168,8 @@ struct FaceEntry {
 			hb_font_destroy(shaper);
 		if (face != nullptr)
 			FT_Done_Face(face);
+		if (file != nullptr)
+			hb_blob_destroy(file);
 	}
 };
 
@@ -340,7 +345,16 @@ FontEngine::OpenFace(const char* path, int index)
 	if (found != fFaces.end())
 		return found->second.get();
 	auto entry = std::make_unique<FaceEntry>();
-	if (fLibrary == nullptr || FT_New_Face(fLibrary, path, index, &entry->face) != 0) {
+	unsigned int size = 0;
+	const char* bytes = nullptr;
+	if (fLibrary != nullptr) {
+		entry->file = hb_blob_create_from_file(path);
+		bytes = hb_blob_get_data(entry->file, &size);
+	}
+	if (size == 0
+	    || FT_New_Memory_Face(fLibrary, reinterpret_cast<const FT_Byte*>(bytes), FT_Long(size),
+	           index, &entry->face)
+	        != 0) {
 		entry->face = nullptr;
 		fFaces[key] = nullptr;
 		return nullptr;
@@ -348,11 +362,9 @@ FontEngine::OpenFace(const char* path, int index)
 	entry->path = path;
 	entry->index = index;
 	entry->colorBitmaps = FT_HAS_COLOR(entry->face) && !FT_IS_SCALABLE(entry->face);
-	hb_blob_t* blob = hb_blob_create_from_file(path);
-	hb_face_t* face = hb_face_create(blob, unsigned(index));
+	hb_face_t* face = hb_face_create(entry->file, unsigned(index));
 	entry->shaper = hb_font_create(face);
 	hb_face_destroy(face);
-	hb_blob_destroy(blob);
 	FaceEntry* result = entry.get();
 	fFaces[key] = std::move(entry);
 	return result;

@@ -61,6 +61,7 @@ TEST_F(InstallTest, EveryFileIsInPlace)
 	ASSERT_EQ(sStatus, 0);
 	const char* files[] = {
 		"usr/bin/people-zem",
+		"usr/libexec/people-zem/people-zem-sync",
 		"usr/share/applications/org.peoplezem.PeopleZem.desktop",
 		"usr/share/metainfo/org.peoplezem.PeopleZem.metainfo.xml",
 		"usr/share/mime/packages/org.peoplezem.PeopleZem.xml",
@@ -198,4 +199,59 @@ TEST_F(InstallTest, ManualPageFormats)
 	for (const char* command : { "getfattr -e text -d ~/people/'Ada Lovelace'",
 	         "people-zem \"META:name Ada Lovelace\" \"META:group Friends\"" })
 		EXPECT_NE(page.find(command), std::string::npos) << command;
+}
+
+// The installed editor finds the sync program and the Unicode module from
+// where it runs, wherever the tree was put: a sync's line comes from the
+// sync program alone, and a query would say when the module was missing.
+TEST_F(InstallTest, TheInstalledProgramFindsWhatItLoadsLater)
+{
+	ASSERT_EQ(sStatus, 0);
+	fs::path home = sRoot / "home";
+	fs::create_directories(home);
+	std::string run = "cd / && env HOME=" + home.string() + " XDG_CONFIG_HOME=" + home.string()
+	    + "/config XDG_CACHE_HOME=" + home.string() + "/cache XDG_STATE_HOME=" + home.string()
+	    + "/state " + (sRoot / "usr/bin/people-zem").string();
+	std::system(
+	    (run + " --sync >" + (sRoot / "sync.out").string() + " 2>" + (sRoot / "sync.err").string())
+	        .c_str());
+	EXPECT_EQ(ReadFile(sRoot / "sync.out").rfind("sync: 0 sent, 0 received", 0), 0u)
+	    << ReadFile(sRoot / "sync.err");
+	EXPECT_EQ(ReadFile(sRoot / "sync.err").find("not installed"), std::string::npos)
+	    << ReadFile(sRoot / "sync.err");
+	// Nobody is found in the empty home: exit status 1.
+	int status
+	    = std::system((run + " --list ann >/dev/null 2>" + (sRoot / "list.err").string()).c_str());
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+	EXPECT_EQ(ReadFile(sRoot / "list.err"), "");
+}
+
+// A program copied away from the parts it loads later says what is
+// missing and goes on without them: a sync fails with the reason, a query
+// still answers (by plain bytes).
+TEST_F(InstallTest, WithoutItsPartsTheProgramSaysWhatIsMissing)
+{
+	fs::path alone = sRoot / "alone";
+	fs::create_directories(alone / "home");
+	fs::copy_file(fs::path(ZEM_BINARY_DIR) / "people-zem", alone / "people-zem");
+	std::string run = "cd / && env HOME=" + (alone / "home").string()
+	    + " XDG_CONFIG_HOME=" + (alone / "config").string()
+	    + " XDG_CACHE_HOME=" + (alone / "cache").string() + " " + (alone / "people-zem").string();
+	int status = std::system(
+	    (run + " --sync >" + (alone / "sync.out").string() + " 2>" + (alone / "sync.err").string())
+	        .c_str());
+	std::string errors = ReadFile(alone / "sync.err");
+	if (errors.find("not installed") == std::string::npos && WIFEXITED(status)
+	    && ReadFile(alone / "sync.out").rfind("sync:", 0) == 0)
+		GTEST_SKIP() << "an installed sync program is found where the build installs to";
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+	EXPECT_EQ(errors,
+	    "people-zem: sync failed: the sync program people-zem-sync is not installed with "
+	    "people-zem\n");
+
+	status
+	    = std::system((run + " --list ann >/dev/null 2>" + (alone / "list.err").string()).c_str());
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+	errors = ReadFile(alone / "list.err");
+	EXPECT_NE(errors.find("people-zem-unicode.so is not installed"), std::string::npos) << errors;
 }

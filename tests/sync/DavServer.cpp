@@ -151,6 +151,13 @@ DavServer::MakeBook(std::string* problem)
 }
 
 int
+DavServer::PutCard(const std::string& leaf, const std::string& card) const
+{
+	return Curl(
+	    { "-X", "PUT", "-H", "Content-Type: text/vcard", "--data-binary", card, Book() + leaf });
+}
+
+int
 DavServer::Curl(const std::vector<std::string>& words, std::string* body) const
 {
 	std::vector<std::string> argv = { "curl", "-s", "-o", "-", "-w", "\n%{http_code}" };

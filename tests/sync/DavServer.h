@@ -41,6 +41,8 @@ public:
 	// curl with the server's credentials and the words; the HTTP status
 	// and the body.
 	int Curl(const std::vector<std::string>& words, std::string* body = nullptr) const;
+	// PUTs a card as another client would, as the leaf of the book; the status.
+	int PutCard(const std::string& leaf, const std::string& card) const;
 	// The .vcf members of the book, by href.
 	std::vector<std::string> Cards() const;
 
