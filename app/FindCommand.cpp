@@ -4,10 +4,11 @@
 #include <cstring>
 #include <vector>
 
+#include "find/ContactCollator.h"
 #include "find/ContactFilter.h"
 #include "find/ContactHealth.h"
 #include "find/ContactIndex.h"
-#include "find/ContactList.h"
+#include "find/ContactQuery.h"
 #include "find/QueryFormat.h"
 
 namespace {
@@ -61,18 +62,17 @@ FindCommand::Run(int argc, const char* const* argv, FILE* out)
 		    stderr, "people-zem: the contacts cannot be read: %s\n", BStatusString(status));
 		return 2;
 	}
-	ContactList list;
-	list.Update(files);
-	list.SetLost(ContactHealth::ExamineFolder(ContactIndex::PeopleFolder()));
-	std::vector<size_t> matching = list.Matching(ContactFilter(text));
+	ContactCollator collator;
+	std::vector<Contact> matching = ContactQuery::Matching(files,
+	    ContactHealth::ExamineFolder(ContactIndex::PeopleFolder()), ContactFilter(text), collator);
 	if (question == Question::kList) {
-		for (size_t at : matching)
-			std::fputs(QueryFormat::ListLine(list.Contacts()[at]).c_str(), out);
+		for (const Contact& contact : matching)
+			std::fputs(QueryFormat::ListLine(contact).c_str(), out);
 		return matching.empty() ? 1 : 0;
 	}
 	std::vector<std::string> lines;
-	for (size_t at : matching) {
-		for (std::string& line : QueryFormat::MuttLines(list.Contacts()[at]))
+	for (const Contact& contact : matching) {
+		for (std::string& line : QueryFormat::MuttLines(contact))
 			lines.push_back(std::move(line));
 	}
 	std::fputs(QueryFormat::MuttHeader(lines.size()).c_str(), out);

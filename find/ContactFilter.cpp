@@ -33,8 +33,14 @@ ContactFilter::Matches(const Contact& contact) const
 	if (!fGroup.empty()
 	    && std::find(contact.groups.begin(), contact.groups.end(), fGroup) == contact.groups.end())
 		return false;
+	return MatchesText(contact.folded);
+}
+
+bool
+ContactFilter::MatchesText(const std::string& folded) const
+{
 	for (const std::string& word : fWords) {
-		if (contact.folded.find(word) == std::string::npos)
+		if (folded.find(word) == std::string::npos)
 			return false;
 	}
 	return true;

@@ -21,6 +21,9 @@ public:
 	const std::string& Group() const { return fGroup; }
 
 	bool Matches(const Contact& contact) const;
+	// Only the words, against text folded as Contact::folded is; a contact
+	// that fails this fails Matches too.
+	bool MatchesText(const std::string& folded) const;
 
 private:
 	std::vector<std::string> fWords;

@@ -1,5 +1,10 @@
 #include "find/ContactIndex.h"
 
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+#include <thread>
+
 #include <storage/FindDirectory.h>
 #include <storage/Path.h>
 
@@ -10,12 +15,28 @@
 namespace {
 
 // Stored strings end in their NUL; the text is what comes before it.
-std::string
-StoredText(const std::optional<std::string>& value)
+std::string_view
+StoredView(const std::optional<std::string>& value)
 {
 	if (!value.has_value())
-		return std::string();
-	return std::string(value->c_str(), strnlen(value->c_str(), value->size()));
+		return std::string_view();
+	return std::string_view(value->c_str(), strnlen(value->c_str(), value->size()));
+}
+
+std::string_view
+FileNameOf(std::string_view path)
+{
+	size_t slash = path.rfind('/');
+	return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// Each field and the file name end in a newline, so that no word matches
+// across two of them.
+void
+AppendLine(std::string* text, std::string_view line)
+{
+	text->append(line);
+	*text += '\n';
 }
 
 } // namespace
@@ -68,7 +89,7 @@ ContactIndex::FromRecord(
 	for (int32 field = 0; field < kPersonFieldCount; field++) {
 		size_t slot = FieldSlot(person_field(field));
 		if (slot < record.values.size())
-			contact.fields[size_t(field)] = StoredText(record.values[slot]);
+			contact.fields[size_t(field)] = std::string(StoredView(record.values[slot]));
 	}
 	size_t iconSlot = size_t(kPersonFieldCount);
 	if (iconSlot < record.values.size() && record.values[iconSlot].has_value()
@@ -86,14 +107,23 @@ ContactIndex::Prepare(Contact* contact, const ContactCollator& collator)
 	if (!group.empty())
 		contact->groups = SplitGroupNames(group);
 	std::string all;
-	for (const std::string& field : contact->fields) {
-		all += field;
-		all += '\n';
-	}
-	all += contact->FileName();
-	all += '\n';
+	for (const std::string& field : contact->fields)
+		AppendLine(&all, field);
+	AppendLine(&all, FileNameOf(contact->path));
 	contact->folded = TextFolding::Fold(all);
 	contact->sortKey = collator.SortKey(contact->DisplayName());
+}
+
+std::string
+ContactIndex::FoldedText(const std::string& path, const IndexRecord& record)
+{
+	std::string all;
+	for (int32 field = 0; field < kPersonFieldCount; field++) {
+		size_t slot = FieldSlot(person_field(field));
+		AppendLine(&all, slot < record.values.size() ? StoredView(record.values[slot]) : "");
+	}
+	AppendLine(&all, FileNameOf(path));
+	return TextFolding::Fold(all);
 }
 
 status_t
@@ -101,14 +131,15 @@ ContactIndex::ReadForQuery(
     AttributeIndexConfig config, std::vector<IndexedFile>* files, bigtime_t timeout)
 {
 	config.writeCache = false;
+	// Someone waits for the answer: every core looks at files.
+	config.threads = int32(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
 	{
-		// A valid cache answers after one check per file, without a walk.
-		AttributeIndexConfig cached = config;
-		cached.walkAtStart = false;
-		AttributeIndex index(std::move(cached));
-		if (index.Start() == B_OK && index.WaitForCacheTried(timeout)
-		    && index.State() != IndexState::kStarting)
-			return index.Files(files);
+		// A valid cache answers after one check per file, without a walk
+		// or a thread of the index's own.
+		AttributeIndex index(config);
+		if (index.ReadCheckedCache(files) == B_OK)
+			return B_OK;
+		files->clear();
 	}
 	config.cacheFile.clear();
 	AttributeIndex index(std::move(config));

@@ -32,6 +32,9 @@ public:
 	    const std::string& path, const IndexRecord& record, const ContactCollator& collator);
 	// Folding and sort key from the fields and path.
 	static void Prepare(Contact* contact, const ContactCollator& collator);
+	// What Prepare folds into Contact::folded, straight from a record, for
+	// a filter to look at before the contact is made.
+	static std::string FoldedText(const std::string& path, const IndexRecord& record);
 
 	// Every indexed file of the home folder, for a process that only asks:
 	// from the cache once it has been checked, else from a walk. Nothing is

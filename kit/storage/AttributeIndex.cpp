@@ -4,12 +4,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <fcntl.h>
+#include <linux/openat2.h>
 #include <pwd.h>
 #include <set>
 #include <string_view>
 #include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <storage/AttributeIndex.h>
@@ -232,6 +235,27 @@ AttributeIndex::Start()
 {
 	if (fThread.joinable())
 		return B_OK;
+	status_t status = ResolveRoot();
+	if (status != B_OK)
+		return status;
+	fWatcher.SetBudget(Budget());
+	if (fWatcher.InitCheck() != B_OK) {
+		fNotices = false;
+		NoteUnwatched(BStatusString(fWatcher.InitCheck()));
+	}
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		fTracking = true;
+		fCacheTried = false;
+	}
+	fQuit = false;
+	fThread = std::thread([this] { Run(); });
+	return B_OK;
+}
+
+status_t
+AttributeIndex::ResolveRoot()
+{
 	char resolved[PATH_MAX];
 	if (realpath(fConfig.root.c_str(), resolved) == nullptr)
 		return BStatusFromErrno(errno);
@@ -249,18 +273,6 @@ AttributeIndex::Start()
 	for (const std::string& folder : fConfig.excluded)
 		fExcluded.push_back(Resolved(folder));
 	fWalker.SetExcluded(fExcluded);
-	fWatcher.SetBudget(Budget());
-	if (fWatcher.InitCheck() != B_OK) {
-		fNotices = false;
-		NoteUnwatched(BStatusString(fWatcher.InitCheck()));
-	}
-	{
-		std::lock_guard<std::mutex> lock(fLock);
-		fTracking = true;
-		fCacheTried = false;
-	}
-	fQuit = false;
-	fThread = std::thread([this] { Run(); });
 	return B_OK;
 }
 
@@ -465,37 +477,79 @@ AttributeIndex::SaveCache()
 	return status;
 }
 
+status_t
+AttributeIndex::ReadCheckedCache(std::vector<IndexedFile>* files)
+{
+	if (fThread.joinable())
+		return B_BUSY;
+	status_t status = ResolveRoot();
+	if (status != B_OK)
+		return status;
+	IndexSnapshot snapshot;
+	const char* problem = nullptr;
+	return LoadChecked(&snapshot, files, &problem);
+}
+
+status_t
+AttributeIndex::LoadChecked(
+    IndexSnapshot* snapshot, std::vector<IndexedFile>* valid, const char** problem) const
+{
+	if (fConfig.cacheFile.empty())
+		return B_ENTRY_NOT_FOUND;
+	status_t status = IndexStore::Load(fConfig.cacheFile, snapshot);
+	if (status == B_ENTRY_NOT_FOUND)
+		return status;
+	if (status != B_OK)
+		*problem = status == B_BAD_DATA ? "damaged, or no regular file" : BStatusString(status);
+	else if (snapshot->root != fRoot || snapshot->rootDevice != fMount.device
+	    || snapshot->rootNode != fRootNode)
+		*problem = "made for another folder";
+	else if (snapshot->attributes != fConfig.attributes)
+		*problem = "made for other attributes";
+	if (*problem != nullptr)
+		return B_BAD_DATA;
+	*valid = CheckCached(*snapshot);
+	return B_OK;
+}
+
 void
 AttributeIndex::LoadCache()
 {
-	if (fConfig.cacheFile.empty())
-		return;
 	IndexSnapshot snapshot;
-	status_t status = IndexStore::Load(fConfig.cacheFile, &snapshot);
-	if (status == B_ENTRY_NOT_FOUND)
-		return;
+	std::vector<IndexedFile> valid;
 	const char* problem = nullptr;
-	if (status != B_OK)
-		problem = status == B_BAD_DATA ? "damaged, or no regular file" : BStatusString(status);
-	else if (snapshot.root != fRoot || snapshot.rootDevice != fMount.device
-	    || snapshot.rootNode != fRootNode)
-		problem = "made for another folder";
-	else if (snapshot.attributes != fConfig.attributes)
-		problem = "made for other attributes";
-	if (problem != nullptr) {
-		printf("attribute index: ignoring the cache %s (%s); rebuilding it\n",
-		    fConfig.cacheFile.c_str(), problem);
-		fflush(stdout);
+	int64 reads = fWalker.AttributeReads();
+	if (LoadChecked(&snapshot, &valid, &problem) != B_OK) {
+		if (problem != nullptr) {
+			printf("attribute index: ignoring the cache %s (%s); rebuilding it\n",
+			    fConfig.cacheFile.c_str(), problem);
+			fflush(stdout);
+		}
 		return;
 	}
-	int64 reads = fWalker.AttributeReads();
-	size_t listed = snapshot.files.size();
-	std::vector<IndexedFile> valid = CheckCached(snapshot);
-	fCacheUnchanged = fWalker.AttributeReads() == reads && valid.size() == listed;
+	fCacheUnchanged = fWalker.AttributeReads() == reads && valid.size() == snapshot.files.size();
 	fBaselineFiles = valid.size();
-	fBaseline = std::make_unique<IndexBaseline>(valid, snapshot.folders, snapshot.takenAt);
 	fBaselineFolders = snapshot.folders.size();
+	// The checked cache is served first; the walk's baseline, which only
+	// the background thread needs, is built after readers were told.
+	std::vector<IndexedFile> known;
+	if (fConfig.walkAtStart)
+		known = valid;
 	InstallCached(std::move(valid));
+	NoteCacheTried();
+	if (fConfig.walkAtStart)
+		fBaseline
+		    = std::make_unique<IndexBaseline>(std::move(known), snapshot.folders, snapshot.takenAt);
+}
+
+void
+AttributeIndex::NoteCacheTried()
+{
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		fCacheTried = true;
+	}
+	fStateChanged.notify_all();
 }
 
 std::vector<IndexedFile>
@@ -524,31 +578,33 @@ void
 AttributeIndex::CheckCachedRange(
     IndexSnapshot& snapshot, size_t first, size_t last, std::vector<IndexedFile>* valid) const
 {
+	FileDescriptor root(open(fRoot.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+	if (!root.IsValid())
+		return;
 	// The cache lists files in path order, so neighbours share a folder,
-	// which is resolved once: a link among its folders could reach outside.
-	std::string folder;
-	bool folderGood = false;
+	// which is opened once and each file looked at relative to it.
+	std::string folderPath;
+	bool opened = false;
+	FileDescriptor folder;
 	last = std::min(last, snapshot.files.size());
 	for (size_t i = first; i < last && !fQuit; i++) {
 		IndexedFile& file = snapshot.files[i];
 		if (!MayServe(file.first))
 			continue;
-		std::string parent = file.first.substr(0, file.first.find_last_of('/'));
-		if (parent != folder) {
-			folder = parent;
-			folderGood = Resolved(folder) == folder;
+		size_t slash = file.first.find_last_of('/');
+		if (!opened || folderPath.size() != slash
+		    || file.first.compare(0, slash, folderPath) != 0) {
+			folderPath.assign(file.first, 0, slash);
+			folder = OpenBeneath(root.Get(), folderPath);
+			opened = true;
 		}
-		struct stat info;
-		if (!folderGood || lstat(file.first.c_str(), &info) != 0 || !S_ISREG(info.st_mode)
-		    || info.st_dev != dev_t(fMount.device))
+		FileProbe probe;
+		if (!folder.IsValid()
+		    || IndexWalker::ProbeAt(folder.Get(), file.first.c_str() + slash + 1, &probe) != 0
+		    || !S_ISREG(probe.mode) || probe.device != fMount.device)
 			continue;
-		const IndexRecord& cached = file.second;
-		int64 changed = int64(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
-		int64 modified = int64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-		bool same = cached.device == info.st_dev && cached.node == info.st_ino
-		    && cached.changed == changed && cached.modified == modified
-		    && changed < snapshot.takenAt - IndexBaseline::kChangeClockSlack;
-		if (same) {
+		if (probe.Matches(file.second)
+		    && probe.changed < snapshot.takenAt - IndexBaseline::kChangeClockSlack) {
 			valid->push_back(std::move(file));
 			continue;
 		}
@@ -556,6 +612,27 @@ AttributeIndex::CheckCachedRange(
 		if (fWalker.ReadFile(file.first, &fresh) == B_OK)
 			valid->emplace_back(std::move(file.first), std::move(fresh));
 	}
+}
+
+// The folder path (below the root) opened without following a link on the
+// way or leaving the root's mount: a link among a cached path's folders
+// could reach outside. Invalid when that cannot be done.
+FileDescriptor
+AttributeIndex::OpenBeneath(int root, const std::string& path) const
+{
+	if (path == fRoot || path.empty())
+		return FileDescriptor(dup(root));
+	std::string relative = path.substr(fRoot.size() + (fRoot == "/" ? 0 : 1));
+	struct open_how how = {};
+	how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+	how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS | RESOLVE_NO_XDEV;
+	int fd = int(syscall(SYS_openat2, root, relative.c_str(), &how, sizeof(how)));
+	if (fd >= 0 || errno != ENOSYS)
+		return FileDescriptor(fd);
+	// Kernels before 5.6: resolve the whole path to see that no link is on it.
+	if (Resolved(path) != path)
+		return FileDescriptor();
+	return FileDescriptor(open(path.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
 // True for a path the index could have written: normal, below the home
@@ -591,11 +668,7 @@ AttributeIndex::Run()
 	// threads, started from this one, inherit it.
 	setpriority(PRIO_PROCESS, id_t(gettid()), kBackgroundNice);
 	LoadCache();
-	{
-		std::lock_guard<std::mutex> lock(fLock);
-		fCacheTried = true;
-	}
-	fStateChanged.notify_all();
+	NoteCacheTried();
 	if (fConfig.walkAtStart)
 		WalkTrees({ fRoot });
 	if (fCacheUnchanged && fConfig.walkAtStart) {

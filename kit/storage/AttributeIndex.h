@@ -28,6 +28,7 @@
 #include <storage/IndexTable.h>
 #include <storage/IndexWalker.h>
 #include <storage/IndexWatcher.h>
+#include <support/FileDescriptor.h>
 #include <support/OS.h>
 #include <support/SupportDefs.h>
 
@@ -111,6 +112,11 @@ public:
 	status_t Start();
 	// Ends the background work and writes the cache.
 	void Stop();
+	// For a process that only asks, instead of Start: the cache's files
+	// checked against the disk on this thread, with no walk, no watch and
+	// no thread left behind. B_ENTRY_NOT_FOUND without a cache, B_BAD_DATA
+	// for one that is damaged or made for another folder or attributes.
+	status_t ReadCheckedCache(std::vector<IndexedFile>* files);
 
 	// The files that carry attribute, with its bytes, in no set order.
 	// B_BUSY (with what is known so far) while there is neither a checked
@@ -186,7 +192,14 @@ private:
 
 	void Run();
 	void RunOnce();
+	status_t ResolveRoot();
 	void LoadCache();
+	// snapshot decoded, valid its checked files; problem tells why a
+	// cache there is refused.
+	status_t LoadChecked(
+	    IndexSnapshot* snapshot, std::vector<IndexedFile>* valid, const char** problem) const;
+	void NoteCacheTried();
+	FileDescriptor OpenBeneath(int root, const std::string& path) const;
 	std::vector<IndexedFile> CheckCached(IndexSnapshot& snapshot) const;
 	void CheckCachedRange(
 	    IndexSnapshot& snapshot, size_t first, size_t last, std::vector<IndexedFile>* valid) const;

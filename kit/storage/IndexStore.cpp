@@ -1,9 +1,10 @@
-#include <array>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <storage/IndexStore.h>
 #include <storage/TemporaryFile.h>
@@ -18,27 +19,19 @@ constexpr size_t kMinFolderSize = 4 + 8;
 // A cache larger than this is not ours to trust or to read into memory.
 constexpr off_t kMaxFileSize = off_t(1) << 30;
 
-std::array<uint32, 256>
-MakeCrcTable()
-{
-	std::array<uint32, 256> table {};
-	for (uint32 i = 0; i < 256; i++) {
-		uint32 c = i;
-		for (int bit = 0; bit < 8; bit++)
-			c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-		table[i] = c;
-	}
-	return table;
-}
-
+// The common CRC-32 (as in zip and PNG); zlib's is many times faster than
+// a byte at a time, which a large cache read at every start notices.
 uint32
 Crc32(const uint8* data, size_t size)
 {
-	static const std::array<uint32, 256> kTable = MakeCrcTable();
-	uint32 crc = 0xFFFFFFFFu;
-	for (size_t i = 0; i < size; i++)
-		crc = kTable[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
-	return crc ^ 0xFFFFFFFFu;
+	uLong crc = crc32(0L, Z_NULL, 0);
+	while (size > 0) {
+		uInt chunk = uInt(std::min<size_t>(size, 1u << 30));
+		crc = crc32(crc, data, chunk);
+		data += chunk;
+		size -= chunk;
+	}
+	return uint32(crc);
 }
 
 class ByteWriter {
@@ -145,12 +138,8 @@ DecodeFile(ByteReader& reader, size_t attributeCount, IndexedFile* file)
 	record.changed = int64(changed);
 	record.values.assign(attributeCount, std::nullopt);
 	for (size_t i = 0; i < attributeCount; i++) {
-		if ((mask & (uint64(1) << i)) == 0)
-			continue;
-		std::string value;
-		if (!reader.GetString(&value))
+		if ((mask & (uint64(1) << i)) != 0 && !reader.GetString(&record.values[i].emplace()))
 			return false;
-		record.values[i] = std::move(value);
 	}
 	return true;
 }

@@ -242,11 +242,11 @@ IndexWalker::ReadFolder(const Task& task, const MountIdentity& mount, const Inde
 		if (IsDotOrDotDot(name))
 			continue;
 		unsigned char type = entry->d_type;
-		struct stat info;
-		bool haveInfo = false;
-		if (type == DT_UNKNOWN && fstatat(folder.Fd(), name, &info, AT_SYMLINK_NOFOLLOW) == 0) {
-			type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISREG(info.st_mode) ? DT_REG : DT_UNKNOWN;
-			haveInfo = true;
+		FileProbe probe;
+		bool probed = false;
+		if (type == DT_UNKNOWN && ProbeAt(folder.Fd(), name, &probe) == 0) {
+			type = S_ISDIR(probe.mode) ? DT_DIR : S_ISREG(probe.mode) ? DT_REG : DT_UNKNOWN;
+			probed = true;
 		}
 		if (type == DT_DIR) {
 			std::string path = Join(task.path, name);
@@ -262,18 +262,19 @@ IndexWalker::ReadFolder(const Task& task, const MountIdentity& mount, const Inde
 			fileStatus = ConsiderFile(Join(task.path, name), &result->files);
 		} else {
 			// One probe: the change time, relative to the open folder.
-			if (!haveInfo && fstatat(folder.Fd(), name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
-				if (!IsExpectedError(errno))
-					status = BStatusFromErrno(errno);
-				continue;
+			if (!probed) {
+				int error = ProbeAt(folder.Fd(), name, &probe);
+				if (error != 0) {
+					if (!IsExpectedError(error))
+						status = BStatusFromErrno(error);
+					continue;
+				}
 			}
 			const IndexRecord* record = known != nullptr ? known->Find(name) : nullptr;
-			int64 changed = Nanoseconds(info.st_ctim);
-			if (record != nullptr && record->node == info.st_ino && record->device == info.st_dev
-			    && record->changed == changed && record->modified == Nanoseconds(info.st_mtim)
-			    && !baseline->MayHaveChanged(changed))
+			if (record != nullptr && probe.Matches(*record)
+			    && !baseline->MayHaveChanged(probe.changed))
 				result->files.emplace_back(Join(task.path, name), *record);
-			else if (record != nullptr || baseline->MayHaveChanged(changed))
+			else if (record != nullptr || baseline->MayHaveChanged(probe.changed))
 				fileStatus = ConsiderFile(Join(task.path, name), &result->files);
 		}
 		if (fileStatus != B_OK)
@@ -307,23 +308,23 @@ IndexWalker::ReadOneFolder(
 		const char* name = entry->d_name;
 		if (IsDotOrDotDot(name))
 			continue;
-		struct stat info;
-		if (fstatat(folder.Fd(), name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
-			if (!IsExpectedError(errno))
-				reading->status = BStatusFromErrno(errno);
+		FileProbe probe;
+		if (int error = ProbeAt(folder.Fd(), name, &probe); error != 0) {
+			if (!IsExpectedError(error))
+				reading->status = BStatusFromErrno(error);
 			continue;
 		}
 		std::string child = Join(path, name);
-		if (S_ISDIR(info.st_mode)) {
+		if (S_ISDIR(probe.mode)) {
 			if (!IsExcluded(child))
-				reading->subfolders.push_back({ std::move(child), uint64(info.st_ino) });
+				reading->subfolders.push_back({ std::move(child), probe.node });
 			continue;
 		}
-		if (!S_ISREG(info.st_mode) || AttributeSidecar::IsSidecarName(name)
+		if (!S_ISREG(probe.mode) || AttributeSidecar::IsSidecarName(name)
 		    || TemporaryFile::IsTemporaryName(name))
 			continue;
 		reading->names.insert(name);
-		if (Nanoseconds(info.st_ctim) < since)
+		if (probe.changed < since)
 			continue;
 		IndexRecord record;
 		status_t status = ReadFile(child, &record);
@@ -408,6 +409,23 @@ IndexWalker::ReadFile(const std::string& path, IndexRecord* record) const
 			return status;
 	}
 	return record->HasAny() ? B_OK : B_ENTRY_NOT_FOUND;
+}
+
+int
+IndexWalker::ProbeAt(int folderFd, const char* name, FileProbe* probe)
+{
+	// statx with a small mask: no size, owner or birth time to fill in.
+	struct statx info;
+	if (statx(folderFd, name, AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC,
+	        STATX_TYPE | STATX_INO | STATX_MTIME | STATX_CTIME, &info)
+	    != 0)
+		return errno;
+	probe->device = makedev(info.stx_dev_major, info.stx_dev_minor);
+	probe->node = info.stx_ino;
+	probe->mode = info.stx_mode;
+	probe->modified = int64(info.stx_mtime.tv_sec) * 1000000000 + info.stx_mtime.tv_nsec;
+	probe->changed = int64(info.stx_ctime.tv_sec) * 1000000000 + info.stx_ctime.tv_nsec;
+	return 0;
 }
 
 status_t

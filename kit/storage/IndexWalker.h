@@ -27,6 +27,23 @@ struct MountIdentity {
 	bool operator==(const MountIdentity&) const = default;
 };
 
+// What one look at a file tells: enough to see that it is the one a record
+// describes, unchanged.
+struct FileProbe {
+	uint64 device = 0;
+	uint64 node = 0;
+	uint32 mode = 0;
+	// Nanoseconds since the epoch.
+	int64 modified = 0;
+	int64 changed = 0;
+
+	bool Matches(const IndexRecord& record) const
+	{
+		return record.device == dev_t(device) && record.node == ino_t(node)
+		    && record.changed == changed && record.modified == modified;
+	}
+};
+
 // What a walk found.
 struct WalkResult {
 	std::vector<IndexedFile> files;
@@ -89,6 +106,10 @@ public:
 	// is gone, is no regular file or carries none of the attributes; another
 	// error when it could not be read.
 	status_t ReadFile(const std::string& path, IndexRecord* record) const;
+
+	// One look at name in the open folder, a link not followed, asking the
+	// kernel only for what tells a change. Returns errno's value, 0 on success.
+	static int ProbeAt(int folderFd, const char* name, FileProbe* probe);
 
 	static status_t IdentifyMount(int fd, MountIdentity* identity, uint64* node = nullptr);
 	static status_t IdentifyMount(const std::string& path, MountIdentity* identity);

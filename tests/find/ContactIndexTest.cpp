@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
+#include <storage/IndexStore.h>
+
 #include "app/FindCommand.h"
 #include "common/ScratchHome.h"
 #include "common/Wait.h"
@@ -178,6 +180,45 @@ TEST(FindCommandTest, AQueryNeverWritesTheCache)
 	ASSERT_EQ(lstat(cache.c_str(), &info), 0);
 	EXPECT_EQ(info.st_ino, before.st_ino);
 	EXPECT_EQ(info.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+}
+
+TEST(FindCommandTest, AQueryFromTheCacheSeesWhatChangedSinceItWasWritten)
+{
+	ScratchHome home;
+	std::string ann = MakePerson(home, "ann", "Ann", "ann@example.org", "555 1", "Work");
+	std::string bob = MakePerson(home, "bob", "Bob", "bob@example.org", "555 2", "Work");
+	MakePerson(home, "cid", "Cid", "cid@example.org", "555 3", "Work");
+	std::string cache = ContactIndex::Config().cacheFile;
+	{
+		AttributeIndex writer(ContactIndex::Config());
+		ASSERT_EQ(writer.Start(), B_OK);
+		ASSERT_TRUE(writer.WaitForState(IndexState::kComplete, 30000000));
+		writer.Stop();
+	}
+	// Taken well after the files' change times, so only those tell what
+	// changed; and one entry reached through a link to its folder, which
+	// must not be served.
+	IndexSnapshot snapshot;
+	ASSERT_EQ(IndexStore::Load(cache, &snapshot), B_OK);
+	snapshot.takenAt += 10000000000;
+	std::string elsewhere = home.Root() + "/elsewhere";
+	mkdir(elsewhere.c_str(), 0755);
+	std::ofstream(elsewhere + "/eve").close();
+	SetField(elsewhere + "/eve", "META:name", "Eve");
+	ASSERT_EQ(symlink(elsewhere.c_str(), (home.Home() + "/link").c_str()), 0);
+	IndexedFile linked = snapshot.files.front();
+	linked.first = home.Home() + "/link/eve";
+	snapshot.files.push_back(linked);
+	ASSERT_EQ(IndexStore::Save(cache, snapshot), B_OK);
+
+	SetField(ann, "META:name", "Anne");
+	ASSERT_EQ(unlink(bob.c_str()), 0);
+	std::string people = home.Home() + "/people";
+	Answer all = Ask({ "--list" });
+	EXPECT_EQ(all.status, 0);
+	EXPECT_EQ(all.out,
+	    "Anne\tann@example.org\t555 1\tWork\t" + people
+	        + "/ann\nCid\tcid@example.org\t555 3\tWork\t" + people + "/cid\n");
 }
 
 } // namespace
