@@ -225,14 +225,15 @@ ContactsWindow::_Reload()
 		return;
 	std::vector<IndexedFile> files;
 	fIndex->Files(&files);
-	fContacts.Update(files);
-	_RebuildTable();
-	std::vector<std::string> groups = fContacts.Groups();
-	if (groups != fGroups) {
-		fGroups = std::move(groups);
-		_RebuildGroups();
+	if (fContacts.Update(files)) {
+		_RebuildTable();
+		std::vector<std::string> groups = fContacts.Groups();
+		if (groups != fGroups) {
+			fGroups = std::move(groups);
+			_RebuildGroups();
+		}
+		_ShowRows();
 	}
-	_ShowRows();
 	// A file that lost its fields makes no notice of its own; the folder
 	// is looked at again whenever anything changed.
 	if (fScanner != nullptr)
@@ -270,6 +271,7 @@ ContactsWindow::_TakeLost(BMessage* message)
 void
 ContactsWindow::_RebuildTable()
 {
+	fSearches.Forget();
 	auto table = std::make_shared<std::vector<ListRow>>();
 	table->reserve(fContacts.Contacts().size());
 	for (const Contact& contact : fContacts.Contacts()) {
@@ -287,7 +289,7 @@ ContactsWindow::_RebuildTable()
 void
 ContactsWindow::_ShowRows()
 {
-	fShown = fContacts.Matching(fFilter);
+	fShown = fSearches.Matching(fContacts, fFilter);
 	std::vector<int32> order(fShown.begin(), fShown.end());
 	fList->SetRows(fRowTable, std::move(order));
 	// Enter opens the best match without a trip to the list.

@@ -22,6 +22,7 @@
 
 #include "find/ContactFilter.h"
 #include "find/ContactList.h"
+#include "find/SearchHistory.h"
 
 class AttributeIndex;
 class BFilePanel;
@@ -100,6 +101,7 @@ private:
 	ContactList fContacts;
 	std::vector<Contact> fLost;
 	ContactFilter fFilter;
+	SearchHistory fSearches;
 	std::vector<size_t> fShown;
 	std::shared_ptr<const std::vector<ListRow>> fRowTable
 	    = std::make_shared<const std::vector<ListRow>>();

@@ -11,7 +11,22 @@ ContactCollator::ContactCollator(const std::string& locale)
 		fCollation = unicode->Collation(name);
 }
 
+ContactCollator::ContactCollator(std::unique_ptr<UnicodeCollation> collation)
+    : fCollation(std::move(collation))
+{ }
+
 ContactCollator::~ContactCollator() = default;
+
+std::unique_ptr<ContactCollator>
+ContactCollator::Clone() const
+{
+	std::unique_ptr<UnicodeCollation> copy = fCollation != nullptr ? fCollation->Clone() : nullptr;
+	// A clone that would order by bytes while this orders by language
+	// would break a sort shared between them.
+	if (fCollation != nullptr && copy == nullptr)
+		return nullptr;
+	return std::unique_ptr<ContactCollator>(new ContactCollator(std::move(copy)));
+}
 
 std::string
 ContactCollator::SortKey(const std::string& text) const

@@ -21,11 +21,17 @@ public:
 
 	// Bytes that compare as the texts collate.
 	std::string SortKey(const std::string& text) const;
+	// The same order, for another thread: collators are cheap to clone,
+	// and a clone shares nothing another thread changes. nullptr when no
+	// clone could be made.
+	std::unique_ptr<ContactCollator> Clone() const;
 
 	// "de_DE" from "de_DE.UTF-8@euro"; "" for "C" and "POSIX".
 	static std::string LocaleName(const std::string& environmentValue);
 	static std::string EnvironmentLocale();
 
 private:
+	explicit ContactCollator(std::unique_ptr<UnicodeCollation> collation);
+
 	std::unique_ptr<UnicodeCollation> fCollation;
 };

@@ -37,10 +37,24 @@ ContactFilter::Matches(const Contact& contact) const
 }
 
 bool
-ContactFilter::MatchesText(const std::string& folded) const
+ContactFilter::MatchesText(std::string_view folded) const
 {
 	for (const std::string& word : fWords) {
 		if (folded.find(word) == std::string::npos)
+			return false;
+	}
+	return true;
+}
+
+bool
+ContactFilter::Narrows(const ContactFilter& wider) const
+{
+	if (!wider.fGroup.empty() && wider.fGroup != fGroup)
+		return false;
+	for (const std::string& word : wider.fWords) {
+		bool inside = std::any_of(fWords.begin(), fWords.end(),
+		    [&](const std::string& ours) { return ours.find(word) != std::string::npos; });
+		if (!inside)
 			return false;
 	}
 	return true;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct Contact;
@@ -21,9 +22,13 @@ public:
 	const std::string& Group() const { return fGroup; }
 
 	bool Matches(const Contact& contact) const;
+	// True when every contact this filter lets through the wider one lets
+	// through too (the same group or any, each of its words inside one of
+	// ours): typing on only narrows, so only the last matches need a look.
+	bool Narrows(const ContactFilter& wider) const;
 	// Only the words, against text folded as Contact::folded is; a contact
 	// that fails this fails Matches too.
-	bool MatchesText(const std::string& folded) const;
+	bool MatchesText(std::string_view folded) const;
 
 private:
 	std::vector<std::string> fWords;

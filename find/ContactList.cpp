@@ -3,12 +3,18 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <string_view>
+#include <thread>
 #include <unordered_map>
 
 #include "find/ContactFilter.h"
 #include "find/ContactIndex.h"
 
 namespace {
+
+// Fewer contacts than this are made on the calling thread alone.
+constexpr size_t kContactsPerThread = 2000;
+constexpr unsigned kMaxBuildThreads = 4;
 
 bool
 InOrder(const Contact& a, const Contact& b)
@@ -24,29 +30,76 @@ ContactList::ContactList(const std::string& locale)
     : fCollator(std::make_unique<ContactCollator>(locale))
 { }
 
-void
+bool
 ContactList::Update(const std::vector<IndexedFile>& files)
 {
 	// The contacts shown now are what an unchanged file reuses; those that
 	// came from the folder look (marked with their loss) are no record's.
-	std::unordered_map<std::string, size_t> known;
+	std::unordered_map<std::string_view, size_t> known;
 	known.reserve(fContacts.size());
 	for (size_t i = 0; i < fContacts.size(); i++) {
 		if (fContacts[i].loss == ContactLoss::kNone)
 			known.emplace(fContacts[i].path, i);
 	}
-	std::vector<Contact> indexed;
-	indexed.reserve(files.size());
-	for (const auto& [path, record] : files) {
+	std::vector<size_t> reused(files.size(), SIZE_MAX);
+	std::vector<size_t> fresh;
+	for (size_t i = 0; i < files.size(); i++) {
+		const auto& [path, record] = files[i];
 		auto place = known.find(path);
 		if (place != known.end() && fContacts[place->second].changed == record.changed
-		    && record.changed != 0) {
-			indexed.push_back(std::move(fContacts[place->second]));
-			continue;
-		}
-		indexed.push_back(ContactIndex::FromRecord(path, record, *fCollator));
+		    && record.changed != 0)
+			reused[i] = place->second;
+		else
+			fresh.push_back(i);
 	}
+	// The same files unchanged (a walk that found the cache right): the
+	// list stands as it is.
+	if (fresh.empty() && files.size() == known.size())
+		return false;
+	std::vector<Contact> indexed(files.size());
+	for (size_t i = 0; i < files.size(); i++) {
+		if (reused[i] != SIZE_MAX)
+			indexed[i] = std::move(fContacts[reused[i]]);
+	}
+	Build(files, fresh, &indexed);
 	Merge(std::move(indexed));
+	return true;
+}
+
+void
+ContactList::Build(const std::vector<IndexedFile>& files, const std::vector<size_t>& positions,
+    std::vector<Contact>* contacts) const
+{
+	// Sort keys and folding cost a few microseconds a contact; a first
+	// list of ten thousand is worth spreading over the cores.
+	size_t threads = positions.size() < kContactsPerThread
+	    ? 1
+	    : std::clamp<size_t>(positions.size() / kContactsPerThread, 1,
+	        std::clamp<unsigned>(std::thread::hardware_concurrency(), 1u, kMaxBuildThreads));
+	size_t share = (positions.size() + threads - 1) / threads;
+	auto build = [&](size_t part, const ContactCollator& collator) {
+		size_t last = std::min(positions.size(), (part + 1) * share);
+		for (size_t at = part * share; at < last; at++) {
+			const auto& [path, record] = files[positions[at]];
+			(*contacts)[positions[at]] = ContactIndex::FromRecord(path, record, collator);
+		}
+	};
+	std::vector<std::unique_ptr<ContactCollator>> collators;
+	for (size_t part = 1; part < threads; part++) {
+		collators.push_back(fCollator->Clone());
+		if (collators.back() == nullptr) {
+			// Without clones this thread makes them all.
+			share = positions.size();
+			collators.clear();
+			break;
+		}
+	}
+	std::vector<std::thread> helpers;
+	for (size_t part = 1; part <= collators.size(); part++)
+		helpers.emplace_back(build, part, std::cref(*collators[part - 1]));
+	build(0, *fCollator);
+	for (std::thread& helper : helpers)
+		helper.join();
 }
 
 void
@@ -92,17 +145,77 @@ ContactList::Merge(std::vector<Contact>&& indexed)
 	for (Contact* contact : order)
 		sorted.push_back(std::move(*contact));
 	fContacts = std::move(sorted);
+	JoinFolded();
+}
+
+// Every contact's folded text, in order, in one block: a word is then
+// looked for with one pass over memory that lies together, not ten
+// thousand short searches of strings spread over the heap.
+void
+ContactList::JoinFolded()
+{
+	size_t size = 0;
+	for (const Contact& contact : fContacts)
+		size += contact.folded.size();
+	fFolded.clear();
+	fFolded.reserve(size);
+	fFoldedEnds.clear();
+	fFoldedEnds.reserve(fContacts.size());
+	for (const Contact& contact : fContacts) {
+		fFolded += contact.folded;
+		fFoldedEnds.push_back(fFolded.size());
+	}
 }
 
 std::vector<size_t>
 ContactList::Matching(const ContactFilter& filter) const
 {
 	std::vector<size_t> matching;
-	for (size_t i = 0; i < fContacts.size(); i++) {
-		if (filter.Matches(fContacts[i]))
-			matching.push_back(i);
+	if (filter.Words().empty()) {
+		for (size_t i = 0; i < fContacts.size(); i++) {
+			if (filter.Matches(fContacts[i]))
+				matching.push_back(i);
+		}
+		return matching;
+	}
+	// The contacts that hold the first word, found in the joined text; no
+	// word holds a newline, so none is found across two contacts.
+	std::string_view all(fFolded);
+	const std::string& first = filter.Words().front();
+	size_t contact = 0;
+	size_t at = all.find(first);
+	while (at != std::string_view::npos) {
+		while (fFoldedEnds[contact] <= at)
+			contact++;
+		if (MatchesAt(filter, contact))
+			matching.push_back(contact);
+		if (++contact == fContacts.size())
+			break;
+		at = all.find(first, fFoldedEnds[contact - 1]);
 	}
 	return matching;
+}
+
+std::vector<size_t>
+ContactList::Matching(const ContactFilter& filter, const std::vector<size_t>& candidates) const
+{
+	std::vector<size_t> matching;
+	for (size_t at : candidates) {
+		if (at < fContacts.size() && MatchesAt(filter, at))
+			matching.push_back(at);
+	}
+	return matching;
+}
+
+// The contacts themselves lie all over the heap; their joined texts lie
+// together, and only a group needs a look at the contact.
+bool
+ContactList::MatchesAt(const ContactFilter& filter, size_t at) const
+{
+	if (!filter.Group().empty() && !filter.Matches(fContacts[at]))
+		return false;
+	size_t start = at > 0 ? fFoldedEnds[at - 1] : 0;
+	return filter.MatchesText(std::string_view(fFolded).substr(start, fFoldedEnds[at] - start));
 }
 
 std::vector<std::string>

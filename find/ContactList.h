@@ -22,8 +22,9 @@ public:
 	// Collates as the environment's language does unless given one.
 	explicit ContactList(const std::string& locale = std::string());
 
-	// Takes the index's files (slots as ContactIndex::Attributes()).
-	void Update(const std::vector<IndexedFile>& files);
+	// Takes the index's files (slots as ContactIndex::Attributes()); false
+	// when they are the ones the list holds, unchanged.
+	bool Update(const std::vector<IndexedFile>& files);
 	// Files found without their fields; each replaces an indexed contact
 	// of its path (until the next Update brings the record back) or comes
 	// in beside them.
@@ -32,12 +33,22 @@ public:
 	const std::vector<Contact>& Contacts() const { return fContacts; }
 	// The positions of the contacts the filter lets through, in order.
 	std::vector<size_t> Matching(const ContactFilter& filter) const;
+	// The same, looking only at the positions given (in order), which hold
+	// every contact the filter can let through.
+	std::vector<size_t> Matching(
+	    const ContactFilter& filter, const std::vector<size_t>& candidates) const;
 	// Every group name, sorted as names are.
 	std::vector<std::string> Groups() const;
 	const ContactCollator& Collator() const { return *fCollator; }
 
 private:
+	// Makes the contacts of files at the positions given, on a few threads
+	// when there are many.
+	void Build(const std::vector<IndexedFile>& files, const std::vector<size_t>& positions,
+	    std::vector<Contact>* contacts) const;
 	void Merge(std::vector<Contact>&& indexed);
+	void JoinFolded();
+	bool MatchesAt(const ContactFilter& filter, size_t at) const;
 
 	std::unique_ptr<ContactCollator> fCollator;
 	std::vector<Contact> fLost;
@@ -45,4 +56,7 @@ private:
 	// no longer does.
 	std::vector<Contact> fShadowed;
 	std::vector<Contact> fContacts;
+	// The contacts' folded texts one after another, and where each ends.
+	std::string fFolded;
+	std::vector<size_t> fFoldedEnds;
 };

@@ -13,6 +13,8 @@ public:
 	virtual ~UnicodeCollation() = default;
 	// Bytes that compare as the texts collate.
 	virtual std::string SortKey(const std::string& text) const = 0;
+	// The same collation for another thread; nullptr when it cannot be made.
+	virtual std::unique_ptr<UnicodeCollation> Clone() const = 0;
 };
 
 class UnicodeText {

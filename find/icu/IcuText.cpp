@@ -30,6 +30,12 @@ public:
 		return key;
 	}
 
+	std::unique_ptr<UnicodeCollation> Clone() const override
+	{
+		icu::Collator* copy = fCollator->clone();
+		return copy != nullptr ? std::make_unique<IcuCollation>(copy) : nullptr;
+	}
+
 private:
 	std::unique_ptr<icu::Collator> fCollator;
 };

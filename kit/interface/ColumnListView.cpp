@@ -19,6 +19,7 @@ constexpr float kIconLeft = 3;
 constexpr float kIconGap = 4;
 constexpr const char* kEllipsis = "\xe2\x80\xa6";
 constexpr rgb_color kMarkColour = { 224, 120, 0, 255 };
+constexpr size_t kKeptIcons = 256;
 
 // The byte offset of the character boundary at or before at.
 size_t
@@ -126,6 +127,11 @@ ColumnListView::SetRows(std::shared_ptr<const std::vector<ListRow>> table, std::
 		kept.push_back(position >= 0 && position < CountRows() ? fOrder[size_t(position)] : -1);
 
 	std::vector<int32> positions = KeptPositions(kept, table, order);
+	// Rows of a kept table stay where they are; another table's rows are
+	// all new, and the old ones go with it.
+	bool sameTable = table == fTable;
+	std::vector<RowLook> before = VisibleLooks();
+	float topBefore = Bounds().top;
 	fTable = std::move(table);
 	fOrder = std::move(order);
 	fSelected.assign(fOrder.size(), false);
@@ -140,7 +146,10 @@ ColumnListView::SetRows(std::shared_ptr<const std::vector<ListRow>> table, std::
 	float y = newTop >= 0 ? RowHeight() * float(newTop) + topOffset : Bounds().top;
 	float maxTop = std::max(0.0f, RowHeight() * float(CountRows()) - Bounds().Height() - 1);
 	ScrollTo(0, std::clamp(y, 0.0f, maxTop));
-	Invalidate();
+	if (sameTable && Bounds().top == topBefore)
+		InvalidateChanged(before);
+	else
+		Invalidate();
 	if (selectedBefore != SelectedKeys())
 		SelectionChanged();
 }
@@ -163,6 +172,7 @@ ColumnListView::Select(int32 index, SelectionMode mode)
 	if (index < 0 || index >= CountRows())
 		return;
 	std::vector<bool> before = fSelected;
+	std::vector<RowLook> looks = VisibleLooks();
 	switch (mode) {
 	case SelectionMode::kOnly:
 		fSelected.assign(fOrder.size(), false);
@@ -183,10 +193,9 @@ ColumnListView::Select(int32 index, SelectionMode mode)
 	}
 	}
 	fCurrent = index;
-	if (before != fSelected) {
-		Invalidate();
+	InvalidateChanged(looks);
+	if (before != fSelected)
 		SelectionChanged();
-	}
 }
 
 void
@@ -364,6 +373,36 @@ ColumnListView::MakeFocus(bool focus)
 	BView::MakeFocus(focus);
 }
 
+std::vector<ColumnListView::RowLook>
+ColumnListView::VisibleLooks() const
+{
+	std::vector<RowLook> looks;
+	int32 top = TopRow();
+	for (int32 i = top; i <= top + RowsPerPage() + 1; i++) {
+		RowLook look;
+		if (i >= 0 && i < CountRows()) {
+			look.row = &RowAt(i);
+			look.selected = fSelected[size_t(i)];
+			look.current = i == fCurrent && IsFocus();
+		}
+		looks.push_back(look);
+	}
+	return looks;
+}
+
+// Rows are told apart by the ListRow they show, which within one table
+// never changes.
+void
+ColumnListView::InvalidateChanged(const std::vector<RowLook>& before)
+{
+	std::vector<RowLook> after = VisibleLooks();
+	int32 top = TopRow();
+	for (size_t i = 0; i < after.size(); i++) {
+		if (i >= before.size() || before[i] != after[i])
+			Invalidate(RowFrame(top + int32(i)));
+	}
+}
+
 // #pragma mark - Drawing
 
 void
@@ -423,14 +462,29 @@ ColumnListView::DrawRow(int32 index, BRect frame)
 void
 ColumnListView::DrawIcon(const ListRow& row, BRect frame, float left)
 {
-	if (row.icon.size() != size_t(kIconSize * kIconSize))
+	const BBitmap* icon = IconBitmap(row.icon);
+	if (icon == nullptr)
 		return;
-	BBitmap icon(BRect(0, 0, kIconSize - 1, kIconSize - 1), B_CMAP8);
-	icon.SetBits(row.icon.data(), int32(row.icon.size()), 0, B_CMAP8);
 	float top = frame.top + std::floor((frame.Height() + 1 - kIconSize) / 2);
 	SetDrawingMode(B_OP_OVER);
-	DrawBitmap(&icon, BPoint(left + kIconLeft, top));
+	DrawBitmap(icon, BPoint(left + kIconLeft, top));
 	SetDrawingMode(B_OP_COPY);
+}
+
+const BBitmap*
+ColumnListView::IconBitmap(const std::string& icon)
+{
+	if (icon.size() != size_t(kIconSize * kIconSize))
+		return nullptr;
+	auto known = fIcons.find(icon);
+	if (known != fIcons.end())
+		return known->second.get();
+	// A list of all different icons keeps no more than a screenful of them.
+	if (fIcons.size() >= kKeptIcons)
+		fIcons.clear();
+	auto bitmap = std::make_unique<BBitmap>(BRect(0, 0, kIconSize - 1, kIconSize - 1), B_CMAP8);
+	bitmap->SetBits(icon.data(), int32(icon.size()), 0, B_CMAP8);
+	return fIcons.emplace(icon, std::move(bitmap)).first->second.get();
 }
 
 // An orange square with a white "!" where the icon would be.

@@ -9,11 +9,13 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <interface/ColumnHeaderView.h>
 #include <interface/View.h>
 
+class BBitmap;
 class BMessage;
 class BScrollBar;
 
@@ -91,6 +93,18 @@ private:
 	void SelectionChanged();
 	void Post(const BMessage* message) const;
 	BRect RowFrame(int32 index) const;
+	// What each row from the top one down to past the page's end shows,
+	// so that a change repaints only the rows that look different.
+	struct RowLook {
+		const ListRow* row = nullptr;
+		bool selected = false;
+		bool current = false;
+
+		bool operator==(const RowLook&) const = default;
+	};
+	std::vector<RowLook> VisibleLooks() const;
+	void InvalidateChanged(const std::vector<RowLook>& before);
+	const BBitmap* IconBitmap(const std::string& icon);
 
 	// Maps what was kept of the old rows (indices into the old table) to
 	// positions of the new ones.
@@ -107,4 +121,6 @@ private:
 	BScrollBar* fScrollBar = nullptr;
 	std::unique_ptr<BMessage> fInvocation;
 	std::unique_ptr<BMessage> fSelectionMessage;
+	// Rows share a few icons; each is made into a bitmap once.
+	std::unordered_map<std::string, std::unique_ptr<BBitmap>> fIcons;
 };

@@ -104,6 +104,12 @@ void
 BScrollView::Draw(BRect updateRect)
 {
 	BRect bounds = Bounds();
+	// The bevel is two pixels wide and the children cover the rest: an
+	// update inside it (a list's rows) leaves the bevel as it is, and
+	// painting the whole frame through a canvas would cost more than the
+	// rows.
+	if (fBorder == B_FANCY_BORDER && bounds.InsetByCopy(2, 2).Contains(updateRect))
+		return;
 	if (fBorder == B_FANCY_BORDER) {
 		LookCanvas canvas(this, bounds);
 		ControlLook::DrawSunkenBevel(canvas.Paint(), bounds);

@@ -3,7 +3,9 @@
 // replaced without losing the selection or the scroll position, and
 // columns resized by dragging their edges.
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
 #include <app/Message.h>
 #include <interface/ColumnHeaderView.h>
@@ -234,6 +236,54 @@ TEST_F(ColumnListViewTest, NewRowsKeepTheSelectionAndTheTopRowByKey)
 		EXPECT_EQ(fList->CurrentRow(), -1);
 		return 0;
 	});
+}
+
+// A new order of the same rows repaints only the rows that changed; what
+// is left on the screen must be what a whole repaint draws.
+TEST_F(ColumnListViewTest, ANewOrderOfTheSameRowsLooksAsIfDrawnWhole)
+{
+	auto table = std::make_shared<const std::vector<ListRow>>(MakeRows(30));
+	auto every = [](int32 step, int32 count) {
+		std::vector<int32> order;
+		for (int32 i = 0; i < count; i++)
+			order.push_back(i * step);
+		return order;
+	};
+	auto shown = [&] {
+		std::vector<uint32> pixels;
+		for (int32 y = int32(kHeaderHeight); y < 200; y++) {
+			for (int32 x = 0; x < 300; x++)
+				pixels.push_back(Pixel(float(x), float(y)));
+		}
+		return pixels;
+	};
+	struct Step {
+		const char* what;
+		std::function<void()> change;
+	};
+	const Step steps[] = {
+		{ "all rows", [&] { fList->SetRows(table, every(1, 30)); } },
+		{ "every second row", [&] { fList->SetRows(table, every(2, 15)); } },
+		{ "a row selected", [&] { fList->Select(1); } },
+		{ "the selection moved down", [&] { fList->MoveCurrent(1); } },
+		{ "three rows left", [&] { fList->SetRows(table, every(3, 3)); } },
+		{ "none left", [&] { fList->SetRows(table, {}); } },
+		{ "all back", [&] { fList->SetRows(table, every(1, 30)); } },
+	};
+	for (const Step& step : steps) {
+		Locked(fWindow, [&] {
+			step.change();
+			return 0;
+		});
+		ASSERT_EQ(headless::Flush(fWindow), B_OK);
+		std::vector<uint32> partly = shown();
+		Locked(fWindow, [&] {
+			fList->Invalidate();
+			return 0;
+		});
+		ASSERT_EQ(headless::Flush(fWindow), B_OK);
+		EXPECT_TRUE(partly == shown()) << step.what;
+	}
 }
 
 TEST_F(ColumnListViewTest, DraggingAnEdgeResizesTheColumnDownToItsMinimum)
