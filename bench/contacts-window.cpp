@@ -11,27 +11,19 @@
 //
 //   contacts-window [--files N] [--runs N] [--keep]
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <ctime>
-#include <fcntl.h>
-#include <filesystem>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 #include "BenchSetup.h"
 #include "BenchTree.h"
 #include "Child.h"
+#include "ShownProgram.h"
 #include "XObserver.h"
-
-extern char** environ;
 
 namespace {
 
 using bench_setup::Median;
+using bench_setup::Pause;
 
 constexpr long long kSecond = 1000000;
 // The search field and the person window's name field, from the top left.
@@ -50,40 +42,10 @@ Options
 ParseOptions(int argc, char** argv)
 {
 	Options options;
-	for (int i = 1; i < argc; i++) {
-		if (strcmp(argv[i], "--files") == 0 && i + 1 < argc)
-			options.files = atoi(argv[++i]);
-		else if (strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
-			options.runs = atoi(argv[++i]);
-		else if (strcmp(argv[i], "--keep") == 0)
-			options.keep = true;
-	}
+	options.files = bench_setup::IntOption(argc, argv, "--files", options.files);
+	options.runs = bench_setup::IntOption(argc, argv, "--runs", options.runs);
+	options.keep = bench_setup::HasFlag(argc, argv, "--keep");
 	return options;
-}
-
-void
-Pause(long long microseconds)
-{
-	if (microseconds <= 0)
-		return;
-	struct timespec pause = { time_t(microseconds / kSecond), long(microseconds % kSecond) * 1000 };
-	nanosleep(&pause, nullptr);
-}
-
-// Exec to the first window painted, in ms; the window's origin for later
-// clicks. -1 when nothing showed.
-double
-ShowTime(XObserver& observer, Child& child, const std::vector<std::string>& argv,
-    const std::vector<std::string>& variables, int* x, int* y)
-{
-	observer.Reset();
-	long long start = XObserver::Now();
-	if (!child.Start(argv, variables))
-		return -1;
-	long long painted = observer.WaitPainted(1, start + 60 * kSecond);
-	if (painted < 0 || !observer.Origin(observer.FirstPainted(), x, y))
-		return -1;
-	return double(painted - start) / 1000.0;
 }
 
 // A key to the program settled again, in ms: the last moment its threads'
@@ -129,43 +91,16 @@ WaitQuiet(Child& child)
 	}
 }
 
-// argv to its exit, in ms, standard output to /dev/null; -1 on failure.
+// argv to its exit, in ms, its output to /dev/null; -1 on failure.
 double
 RunTime(
     const std::vector<std::string>& argv, const std::vector<std::string>& variables, int* status)
 {
-	std::vector<std::string> environment;
-	auto name = [](const std::string& entry) { return entry.substr(0, entry.find('=') + 1); };
-	for (char** variable = environ; *variable != nullptr; variable++) {
-		bool replaced = false;
-		for (const std::string& set : variables)
-			replaced |= name(*variable) == name(set);
-		if (!replaced)
-			environment.push_back(*variable);
-	}
-	for (const std::string& set : variables)
-		environment.push_back(set);
-	std::vector<char*> args;
-	for (const std::string& word : argv)
-		args.push_back(const_cast<char*>(word.c_str()));
-	args.push_back(nullptr);
-	std::vector<char*> env;
-	for (std::string& entry : environment)
-		env.push_back(entry.data());
-	env.push_back(nullptr);
-	posix_spawn_file_actions_t actions;
-	posix_spawn_file_actions_init(&actions);
-	posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-	posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+	Child child;
 	long long start = XObserver::Now();
-	pid_t pid = -1;
-	int failed = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data());
-	posix_spawn_file_actions_destroy(&actions);
-	if (failed != 0)
+	if (!child.Start(argv, variables))
 		return -1;
-	int result = 0;
-	waitpid(pid, &result, 0);
-	*status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
+	*status = child.Wait();
 	return double(XObserver::Now() - start) / 1000.0;
 }
 
@@ -174,17 +109,6 @@ Row(const char* what, double ms, const char* anchorName, double anchor)
 {
 	printf("%-40s %9.2f ms   %-22s %8.2f ms   ratio %6.2f\n", what, ms, anchorName, anchor,
 	    anchor > 0 ? ms / anchor : 0.0);
-}
-
-bool
-WaitForFile(const std::string& path, long long deadline)
-{
-	while (XObserver::Now() < deadline) {
-		if (std::filesystem::exists(path))
-			return true;
-		Pause(20000);
-	}
-	return false;
 }
 
 } // namespace
@@ -221,7 +145,7 @@ main(int argc, char** argv)
 		// A first run writes the cache the later ones start from.
 		Child child;
 		if (!child.Start({ program }, variables)
-		    || !WaitForFile(scratch.CacheFile(), XObserver::Now() + 600 * kSecond)) {
+		    || !bench_setup::WaitForFile(scratch.CacheFile(), XObserver::Now() + 600 * kSecond)) {
 			fprintf(stderr, "contacts-window: no index cache was written\n");
 			return 1;
 		}
@@ -232,22 +156,20 @@ main(int argc, char** argv)
 	int getfattrStatus = -1;
 	for (int run = 0; run < options.runs; run++) {
 		{
-			Child child;
-			int x = 0, y = 0;
-			person.push_back(ShowTime(observer, child, { program }, variables, &x, &y));
-			observer.Click(x + kNameX, y + kNameY);
-			WaitQuiet(child);
-			nameKey.push_back(KeyTime(observer, child, "a"));
-			child.Stop();
+			ShownProgram shown;
+			shown.Show(observer, { program }, variables);
+			person.push_back(shown.ShowMs());
+			observer.Click(shown.X() + kNameX, shown.Y() + kNameY);
+			WaitQuiet(shown.Process());
+			nameKey.push_back(KeyTime(observer, shown.Process(), "a"));
 		}
 		{
-			Child child;
-			int x = 0, y = 0;
-			contacts.push_back(ShowTime(observer, child, { program, "--find" }, variables, &x, &y));
-			observer.Click(x + kSearchX, y + kSearchY);
-			WaitQuiet(child);
-			searchKey.push_back(KeyTime(observer, child, "7"));
-			child.Stop();
+			ShownProgram shown;
+			shown.Show(observer, { program, "--find" }, variables);
+			contacts.push_back(shown.ShowMs());
+			observer.Click(shown.X() + kSearchX, shown.Y() + kSearchY);
+			WaitQuiet(shown.Process());
+			searchKey.push_back(KeyTime(observer, shown.Process(), "7"));
 		}
 		list.push_back(RunTime({ program, "--list", "Person 1240" }, variables, &listStatus));
 		getfattr.push_back(

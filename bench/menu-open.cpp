@@ -19,11 +19,14 @@
 #include "BenchSetup.h"
 #include "BenchTree.h"
 #include "Child.h"
+#include "ShownProgram.h"
 #include "XObserver.h"
 
 namespace {
 
 using bench_setup::Median;
+using bench_setup::Pause;
+using bench_setup::WaitForFile;
 
 constexpr long long kSecond = 1000000;
 constexpr int kLaterOpenings = 5;
@@ -50,65 +53,31 @@ Options
 ParseOptions(int argc, char** argv)
 {
 	Options options;
-	for (int i = 1; i < argc; i++) {
-		if (strcmp(argv[i], "--files") == 0 && i + 1 < argc)
-			options.files = atoi(argv[++i]);
-		else if (strcmp(argv[i], "--names") == 0 && i + 1 < argc)
-			options.names = atoi(argv[++i]);
-		else if (strcmp(argv[i], "--keep") == 0)
-			options.keep = true;
-	}
+	options.files = bench_setup::IntOption(argc, argv, "--files", options.files);
+	options.names = bench_setup::IntOption(argc, argv, "--names", options.names);
+	options.keep = bench_setup::HasFlag(argc, argv, "--keep");
 	return options;
-}
-
-void
-Pause(long long microseconds)
-{
-	if (microseconds <= 0)
-		return;
-	struct timespec pause = { time_t(microseconds / kSecond), long(microseconds % kSecond) * 1000 };
-	nanosleep(&pause, nullptr);
-}
-
-// A started program with its window painted.
-struct Shown {
-	Child child;
-	Window window = 0;
-	int x = 0;
-	int y = 0;
-};
-
-bool
-Show(XObserver& observer, const std::vector<std::string>& argv,
-    const std::vector<std::string>& variables, Shown* shown)
-{
-	observer.Reset();
-	long long start = XObserver::Now();
-	if (!shown->child.Start(argv, variables) || observer.WaitPainted(1, start + 60 * kSecond) < 0)
-		return false;
-	shown->window = observer.FirstPainted();
-	return observer.Origin(shown->window, &shown->x, &shown->y);
 }
 
 // A click at a point of the window to the next window painted, in ms; the
 // pop-up is closed again by a click elsewhere. -1 when nothing opened.
 double
-Open(XObserver& observer, const Shown& shown, int x, int y)
+Open(XObserver& observer, const ShownProgram& shown, int x, int y)
 {
 	observer.Reset();
 	long long start = XObserver::Now();
-	observer.Click(shown.x + x, shown.y + y);
+	observer.Click(shown.X() + x, shown.Y() + y);
 	long long painted = observer.WaitPainted(1, start + 30 * kSecond);
 	if (painted < 0)
 		return -1;
 	Window popup = observer.FirstPainted();
-	observer.Click(shown.x + kQuietX, shown.y + kQuietY);
+	observer.Click(shown.X() + kQuietX, shown.Y() + kQuietY);
 	observer.WaitUnmapped(popup, XObserver::Now() + 10 * kSecond);
 	return double(painted - start) / 1000.0;
 }
 
 double
-LaterOpenings(XObserver& observer, const Shown& shown)
+LaterOpenings(XObserver& observer, const ShownProgram& shown)
 {
 	std::vector<double> times;
 	for (int i = 0; i < kLaterOpenings; i++)
@@ -121,17 +90,6 @@ Row(const char* what, double ms, double anchor)
 {
 	printf("%-46s %9.2f ms   anchor %6.2f ms   ratio %6.2f\n", what, ms, anchor,
 	    anchor > 0 ? ms / anchor : 0.0);
-}
-
-bool
-WaitForFile(const std::string& path, long long deadline)
-{
-	while (XObserver::Now() < deadline) {
-		if (std::filesystem::exists(path))
-			return true;
-		Pause(20000);
-	}
-	return false;
 }
 
 } // namespace
@@ -163,8 +121,8 @@ main(int argc, char** argv)
 
 	double anchor = -1;
 	{
-		Shown bare;
-		if (!Show(observer, { bench_setup::BarePath() }, variables, &bare)) {
+		ShownProgram bare;
+		if (!bare.Show(observer, { bench_setup::BarePath() }, variables)) {
 			fprintf(stderr, "menu-open: the bare program did not show\n");
 			return 1;
 		}
@@ -172,8 +130,8 @@ main(int argc, char** argv)
 	}
 	double firstCold = -1, laterCold = -1;
 	{
-		Shown shown;
-		if (!Show(observer, program, variables, &shown)) {
+		ShownProgram shown;
+		if (!shown.Show(observer, program, variables)) {
 			fprintf(stderr, "menu-open: people-zem did not show\n");
 			return 1;
 		}
@@ -188,22 +146,22 @@ main(int argc, char** argv)
 	double idleMs = -1;
 	int watches = -1;
 	{
-		Shown shown;
-		if (!Show(observer, program, variables, &shown))
+		ShownProgram shown;
+		if (!shown.Show(observer, program, variables))
 			return 1;
 		firstWarm = Open(observer, shown, kGroupX, kGroupY);
 		laterWarm = LaterOpenings(observer, shown);
 		// Settled: the checking walk is long done; what remains is the
 		// looking at folders beyond the watch budget, if any.
 		Pause(15 * kSecond);
-		watches = shown.child.InotifyWatches();
-		long long before = shown.child.LiveCpuNs();
+		watches = shown.Process().InotifyWatches();
+		long long before = shown.Process().LiveCpuNs();
 		Pause(20 * kSecond);
-		idleMs = double(shown.child.LiveCpuNs() - before) / 1e6 / 20;
+		idleMs = double(shown.Process().LiveCpuNs() - before) / 1e6 / 20;
 	}
 	{
-		Shown shown;
-		if (!Show(observer, program, variables, &shown))
+		ShownProgram shown;
+		if (!shown.Show(observer, program, variables))
 			return 1;
 		firstFile = Open(observer, shown, kFileX, kFileY);
 	}
@@ -211,10 +169,10 @@ main(int argc, char** argv)
 		// Ctrl+S on a changed new person opens the save panel, after
 		// MenusBeginning. Keys go where the pointer is; no window manager
 		// moves the focus.
-		Shown shown;
-		if (!Show(observer, program, variables, &shown))
+		ShownProgram shown;
+		if (!shown.Show(observer, program, variables))
 			return 1;
-		observer.Click(shown.x + kNameX, shown.y + kNameY);
+		observer.Click(shown.X() + kNameX, shown.Y() + kNameY);
 		observer.Key("a");
 		observer.Reset();
 		long long pressed = XObserver::Now();

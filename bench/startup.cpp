@@ -25,6 +25,7 @@
 namespace {
 
 using bench_setup::Median;
+using bench_setup::Pause;
 
 constexpr long long kSecond = 1000000;
 constexpr long long kSettle = 1500000;
@@ -40,13 +41,6 @@ struct Figures {
 	double cpuFirst10sMs = -1;
 	double peakRss100Mib = -1;
 };
-
-void
-Pause(long long microseconds)
-{
-	struct timespec pause = { time_t(microseconds / kSecond), long(microseconds % kSecond) * 1000 };
-	nanosleep(&pause, nullptr);
-}
 
 // Exec to painted, in ms; -1 when it failed.
 double

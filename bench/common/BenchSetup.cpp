@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
@@ -79,6 +81,54 @@ Load()
 	in >> one >> five >> fifteen;
 	return one + " " + five + " " + fifteen + " on " + std::to_string(sysconf(_SC_NPROCESSORS_ONLN))
 	    + " cores";
+}
+
+int
+IntOption(int argc, char** argv, const char* name, int fallback)
+{
+	for (int i = 1; i + 1 < argc; i++) {
+		if (strcmp(argv[i], name) == 0)
+			return atoi(argv[i + 1]);
+	}
+	return fallback;
+}
+
+bool
+HasFlag(int argc, char** argv, const char* name)
+{
+	for (int i = 1; i < argc; i++) {
+		if (strcmp(argv[i], name) == 0)
+			return true;
+	}
+	return false;
+}
+
+long long
+Now()
+{
+	struct timespec now;
+	clock_gettime(CLOCK_MONOTONIC, &now);
+	return (long long)now.tv_sec * 1000000 + now.tv_nsec / 1000;
+}
+
+void
+Pause(long long microseconds)
+{
+	if (microseconds <= 0)
+		return;
+	struct timespec pause = { time_t(microseconds / 1000000), long(microseconds % 1000000) * 1000 };
+	nanosleep(&pause, nullptr);
+}
+
+bool
+WaitForFile(const std::string& path, long long deadline)
+{
+	while (Now() < deadline) {
+		if (std::filesystem::exists(path))
+			return true;
+		Pause(20000);
+	}
+	return false;
 }
 
 } // namespace bench_setup

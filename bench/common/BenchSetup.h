@@ -35,5 +35,14 @@ double Median(std::vector<double> values);
 bool ReRunUnderXvfb(char** argv);
 // The system's load averages, for the report.
 std::string Load();
+// The number after --name on the command line, or fallback.
+int IntOption(int argc, char** argv, const char* name, int fallback);
+bool HasFlag(int argc, char** argv, const char* name);
+// CLOCK_MONOTONIC in µs, the clock XObserver reports in.
+long long Now();
+// Sleeps that long; not at all for zero or less.
+void Pause(long long microseconds);
+// Looks every 20 ms until path exists; false once the deadline (Now()) passed.
+bool WaitForFile(const std::string& path, long long deadline);
 
 } // namespace bench_setup

@@ -42,7 +42,7 @@ Child::Start(const std::vector<std::string>& argv, const std::vector<std::string
 	posix_spawn_file_actions_init(&actions);
 	posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
 	posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-	int status = posix_spawn(&fPid, args[0], &actions, nullptr, args.data(), env.data());
+	int status = posix_spawnp(&fPid, args[0], &actions, nullptr, args.data(), env.data());
 	posix_spawn_file_actions_destroy(&actions);
 	if (status != 0)
 		fPid = -1;
@@ -130,4 +130,15 @@ Child::Stop()
 	fPid = -1;
 	return (long long)(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000
 	    + usage.ru_utime.tv_usec + usage.ru_stime.tv_usec;
+}
+
+int
+Child::Wait()
+{
+	if (fPid <= 0)
+		return -1;
+	int status = 0;
+	waitpid(fPid, &status, 0);
+	fPid = -1;
+	return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

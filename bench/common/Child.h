@@ -15,8 +15,9 @@ public:
 	Child(const Child&) = delete;
 	Child& operator=(const Child&) = delete;
 
-	// Starts argv[0] with the variables given set on top of ours; standard
-	// output and error go to /dev/null.
+	// Starts argv[0] (looked up in PATH when it has no slash) with the
+	// variables given set on top of ours; standard output and error go to
+	// /dev/null.
 	bool Start(const std::vector<std::string>& argv, const std::vector<std::string>& variables);
 	pid_t Pid() const { return fPid; }
 	// VmHWM of /proc/PID/status.
@@ -36,6 +37,9 @@ public:
 	int InotifyWatches() const;
 	// Ends it and returns its whole CPU time in µs (all threads).
 	long long Stop();
+	// Waits for it to end by itself; its exit status, -1 when a signal
+	// ended it.
+	int Wait();
 
 private:
 	pid_t fPid = -1;
