@@ -119,9 +119,15 @@ ContactsWindow::ContactsWindow(
 	// The first frame shows the whole list when the cache can give it in a
 	// moment; otherwise what the first walk found so far, and the rest as
 	// it comes.
+	int64 prepared = 0;
+	if (fIndex != nullptr && fIndex->State() == IndexState::kStarting)
+		prepared = _Prepare();
 	if (fIndex != nullptr)
 		fIndex->WaitForCacheTried(kFirstListWait);
-	_Reload();
+	if (prepared != 0)
+		_TakePrepared(prepared);
+	else
+		_Reload();
 	std::string folder = peopleFolder.empty() ? ContactIndex::PeopleFolder() : peopleFolder;
 	fScanner = std::make_unique<LostContactsScanner>(folder, self);
 	fScanner->Request();
@@ -225,19 +231,56 @@ ContactsWindow::_Reload()
 		return;
 	std::vector<IndexedFile> files;
 	fIndex->Files(&files);
-	if (fContacts.Update(files)) {
-		_RebuildTable();
-		std::vector<std::string> groups = fContacts.Groups();
-		if (groups != fGroups) {
-			fGroups = std::move(groups);
-			_RebuildGroups();
-		}
+	if (fContacts.Update(files))
+		_TakeContacts();
+	else if (!fRowsShown)
 		_ShowRows();
-	}
 	// A file that lost its fields makes no notice of its own; the folder
 	// is looked at again whenever anything changed.
 	if (fScanner != nullptr)
 		fScanner->Request();
+}
+
+// While the index checks its cache, the contacts of the cache as it was
+// written are made here: when the check finds it right (nearly always) the
+// index serves exactly these files and the first frame waits for the check
+// alone, not for the check and then the contacts. Nothing of this is shown
+// unchecked. Returns the cache's time, 0 when there was none to read.
+int64
+ContactsWindow::_Prepare()
+{
+	std::vector<IndexedFile> written;
+	int64 takenAt = 0;
+	if (ContactIndex::ReadUncheckedCache(*fIndex, &written, &takenAt) != B_OK)
+		return 0;
+	fContacts.Update(written);
+	_RebuildTable();
+	fGroups = fContacts.Groups();
+	_RebuildGroups();
+	return takenAt;
+}
+
+void
+ContactsWindow::_TakePrepared(int64 takenAt)
+{
+	// A change from here on posts a notice of its own.
+	fChangePending->store(false);
+	if (fIndex->ServesCache(takenAt))
+		_ShowRows();
+	else
+		_Reload();
+}
+
+void
+ContactsWindow::_TakeContacts()
+{
+	_RebuildTable();
+	std::vector<std::string> groups = fContacts.Groups();
+	if (groups != fGroups) {
+		fGroups = std::move(groups);
+		_RebuildGroups();
+	}
+	_ShowRows();
 }
 
 void
@@ -292,6 +335,7 @@ ContactsWindow::_ShowRows()
 	fShown = fSearches.Matching(fContacts, fFilter);
 	std::vector<int32> order(fShown.begin(), fShown.end());
 	fList->SetRows(fRowTable, std::move(order));
+	fRowsShown = true;
 	// Enter opens the best match without a trip to the list.
 	if (fList->Selection().empty() && fList->CountRows() > 0)
 		fList->Select(0);

@@ -82,7 +82,10 @@ public:
 private:
 	void _InitGUI();
 	void _Translate();
+	int64 _Prepare();
+	void _TakePrepared(int64 takenAt);
 	void _Reload();
+	void _TakeContacts();
 	void _TakeLost(BMessage* message);
 	void _RebuildTable();
 	void _ShowRows();
@@ -120,5 +123,7 @@ private:
 	std::unique_ptr<VCardWorker> fCards;
 	// Whether the status line tells of the last export rather than the count.
 	bool fShowingExport = false;
+	// Whether the list was given the rows of the table at all.
+	bool fRowsShown = false;
 	std::string fExportStatus;
 };

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include <storage/FindDirectory.h>
+#include <storage/IndexStore.h>
 #include <storage/Path.h>
 
 #include "base/PersonText.h"
@@ -124,6 +125,23 @@ ContactIndex::FoldedText(const std::string& path, const IndexRecord& record)
 	}
 	AppendLine(&all, FileNameOf(path));
 	return TextFolding::Fold(all);
+}
+
+status_t
+ContactIndex::ReadUncheckedCache(
+    const AttributeIndex& index, std::vector<IndexedFile>* files, int64* takenAt)
+{
+	if (index.CacheFile().empty())
+		return B_ENTRY_NOT_FOUND;
+	IndexSnapshot snapshot;
+	status_t status = IndexStore::Load(index.CacheFile(), &snapshot);
+	if (status != B_OK)
+		return status;
+	if (snapshot.attributes != index.Attributes())
+		return B_BAD_DATA;
+	*files = std::move(snapshot.files);
+	*takenAt = snapshot.takenAt;
+	return B_OK;
 }
 
 status_t

@@ -535,7 +535,11 @@ AttributeIndex::LoadCache()
 	std::vector<IndexedFile> known;
 	if (fConfig.walkAtStart)
 		known = valid;
-	InstallCached(std::move(valid));
+	uint64 generation = InstallCached(std::move(valid));
+	if (fCacheUnchanged && generation != 0) {
+		fUnchangedCacheTakenAt = snapshot.takenAt;
+		fUnchangedCacheGeneration = generation;
+	}
 	NoteCacheTried();
 	if (fConfig.walkAtStart)
 		fBaseline
@@ -644,19 +648,30 @@ AttributeIndex::MayServe(const std::string& path) const
 	    && !IsExcluded(path);
 }
 
-void
+uint64
 AttributeIndex::InstallCached(std::vector<IndexedFile>&& files)
 {
 	IndexTable table = NewTable();
 	table.Assign(std::move(files));
-	Publish(
+	bool installed = false;
+	uint64 generation = Publish(
 	    [&] {
 		    if (fState != IndexState::kStarting)
 			    return;
 		    SwapTableLocked(table);
 		    fState = IndexState::kCached;
+		    installed = true;
 	    },
 	    Tracking::kGoesOn);
+	return installed ? generation : 0;
+}
+
+bool
+AttributeIndex::ServesCache(int64 takenAt) const
+{
+	uint64 generation = fUnchangedCacheGeneration.load();
+	return generation != 0 && fUnchangedCacheTakenAt.load() == takenAt
+	    && fContentGeneration.load() == generation;
 }
 
 // #pragma mark - The background thread
@@ -990,7 +1005,7 @@ AttributeIndex::RecheckFolder(
 
 // #pragma mark - Publishing
 
-void
+uint64
 AttributeIndex::Publish(
     const std::function<void()>& merge, Tracking tracking, const std::function<void()>& catchUp)
 {
@@ -1003,6 +1018,7 @@ AttributeIndex::Publish(
 	std::vector<Reading> readings;
 	std::vector<int32> lostWatches;
 	bool newFolders = false;
+	uint64 mergedAlone = 0;
 	for (int32 round = 0;; round++) {
 		std::vector<std::string> dirty;
 		bool noticed = false;
@@ -1021,6 +1037,8 @@ AttributeIndex::Publish(
 				fUnsaved = true;
 				fLastChange = system_time();
 				RefreshNamesLocked(Urgency::kNow);
+				if (readings.empty())
+					mergedAlone = fContentGeneration.load();
 				break;
 			}
 			dirty.swap(fDirty);
@@ -1037,6 +1055,7 @@ AttributeIndex::Publish(
 		fWatcher.RemoveWatch(watch);
 	if (newFolders)
 		fWatcher.Wake();
+	return mergedAlone;
 }
 
 // Called with fLock held.

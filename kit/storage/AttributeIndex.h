@@ -136,8 +136,14 @@ public:
 	// in the order of Attributes(); B_BUSY as for Query.
 	status_t Files(std::vector<IndexedFile>* files) const;
 	const std::vector<std::string>& Attributes() const { return fConfig.attributes; }
+	// Empty when nothing is cached.
+	const std::string& CacheFile() const { return fConfig.cacheFile; }
 	// Moves on whenever the files or their values may have changed.
 	uint64 ContentGeneration() const { return fContentGeneration.load(); }
+	// True while the files are exactly those of the cache file written at
+	// takenAt: its check found every one as it was, and nothing changed
+	// since. A reader that made its own things from that file may keep them.
+	bool ServesCache(int64 takenAt) const;
 	int32 AddChangeListener(ChangeListener listener);
 	// Once this returns the listener is not running and is never called
 	// again.
@@ -204,7 +210,9 @@ private:
 	void CheckCachedRange(
 	    IndexSnapshot& snapshot, size_t first, size_t last, std::vector<IndexedFile>* valid) const;
 	bool MayServe(const std::string& path) const;
-	void InstallCached(std::vector<IndexedFile>&& files);
+	// The content generation the cache's files were published in alone;
+	// 0 when other changes came with them or they were not taken.
+	uint64 InstallCached(std::vector<IndexedFile>&& files);
 
 	void WalkTrees(std::vector<std::string> tops);
 	void WalkEach(const std::vector<std::string>& tops, std::vector<WalkedTree>* walked);
@@ -222,7 +230,9 @@ private:
 	void TakePendingFolders(std::vector<std::string>* folders);
 
 	// catchUp, when given, takes in the notices waiting before the merge.
-	void Publish(const std::function<void()>& merge, Tracking tracking,
+	// Returns the content generation published when nothing but the merge
+	// went into it, else 0.
+	uint64 Publish(const std::function<void()>& merge, Tracking tracking,
 	    const std::function<void()>& catchUp = nullptr);
 	Reading Read(const std::string& path) const;
 	bool ApplyLocked(Reading& reading, std::vector<int32>* lostWatches);
@@ -259,6 +269,8 @@ private:
 	std::atomic<uint64> fNamesGeneration { 0 };
 	std::atomic<uint64> fContentGeneration { 0 };
 	std::atomic<int32> fIncompleteWalks { 0 };
+	std::atomic<uint64> fUnchangedCacheGeneration { 0 };
+	std::atomic<int64> fUnchangedCacheTakenAt { 0 };
 
 	// Used by the background thread only.
 	std::unique_ptr<IndexBaseline> fBaseline;

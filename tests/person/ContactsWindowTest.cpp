@@ -21,6 +21,7 @@
 #include <server/HeadlessBackend.h>
 #include <storage/AttributeIndex.h>
 #include <storage/EntryRef.h>
+#include <storage/IndexStore.h>
 #include <support/KeyCodes.h>
 
 #include "PeopleWindowTestSupport.h"
@@ -29,6 +30,7 @@
 #include "common/ReferenceImage.h"
 #include "common/ScopedVariable.h"
 #include "common/Wait.h"
+#include "find/ContactIndex.h"
 #include "find/ContactTrash.h"
 #include "person/ContactLossAlert.h"
 #include "person/PeopleWindow.h"
@@ -124,6 +126,39 @@ TEST_F(ContactsWindowTest, ListsEveryContactSortedWithItsColumns)
 		EXPECT_TRUE(window->SearchField()->TextView()->IsFocus());
 		return 0;
 	});
+}
+
+// The window makes its contacts from the cache file while the index checks
+// it; what the check finds changed must be in the very first frame.
+TEST_F(ContactsWindowTest, TheFirstListFromACacheShowsWhatChangedSinceItWasWritten)
+{
+	std::string ann = Person("ann", { { "META:name", "Ann" } });
+	Person("bob", { { "META:name", "Bob" } });
+	AttributeIndexConfig config = ContactIndex::Config();
+	config.cacheFile = Home() + "/../contacts-window-cache";
+	{
+		AttributeIndex writer(config);
+		ASSERT_EQ(writer.Start(), B_OK);
+		ASSERT_TRUE(writer.WaitForState(IndexState::kComplete, 30000000));
+		writer.Stop();
+	}
+	// Taken well after the files' change times, so only those tell.
+	IndexSnapshot snapshot;
+	ASSERT_EQ(IndexStore::Load(config.cacheFile, &snapshot), B_OK);
+	snapshot.takenAt += 10000000000;
+	ASSERT_EQ(IndexStore::Save(config.cacheFile, snapshot), B_OK);
+	std::string name = std::string("Anne") + '\0';
+	ASSERT_EQ(setxattr(ann.c_str(), "user.META:name", name.data(), name.size(), 0), 0);
+
+	// No walk: nothing but the check may mend what the cache says.
+	config.walkAtStart = false;
+	auto index = std::make_shared<AttributeIndex>(config);
+	ASSERT_EQ(index->Start(), B_OK);
+	ContactsWindow* window = new ContactsWindow(index, Home() + "/people");
+	window->Show();
+	EXPECT_EQ(Names(window), (std::vector<std::string> { "Anne", "Bob" }));
+	headless::Quit(window);
+	index->Stop();
 }
 
 TEST_F(ContactsWindowTest, TypingFiltersAtOnceAndTheGroupNarrows)

@@ -352,6 +352,31 @@ TEST_F(IndexCacheTest, AValidCacheIsCheckedNotReadAgain)
 	}
 }
 
+// A reader that made its own things from the cache file may keep them only
+// while the index serves that file's files exactly.
+TEST_F(IndexCacheTest, ServingTheCacheAsWrittenIsToldUntilSomethingChanges)
+{
+	WriteCache();
+	IndexSnapshot snapshot = Written();
+	snapshot.takenAt = WallClockNow() + 10000000000;
+	ASSERT_EQ(IndexStore::Save(fSandbox.CacheFile(), snapshot), B_OK);
+	{
+		auto index = CacheOnly();
+		ASSERT_TRUE(index->WaitForState(IndexState::kCached, kWalkTimeout));
+		EXPECT_TRUE(index->ServesCache(snapshot.takenAt));
+		EXPECT_FALSE(index->ServesCache(snapshot.takenAt - 1));
+		fSandbox.SetGroup("people/Ann", "Changed");
+		index->NoteChanged(fSandbox.Path("people/Ann").c_str());
+		EXPECT_FALSE(index->ServesCache(snapshot.takenAt));
+	}
+	// Changed while no index ran: the check reads it again.
+	fSandbox.SetGroup("people/Bob", "Changed too");
+	auto index = CacheOnly();
+	ASSERT_TRUE(index->WaitForState(IndexState::kCached, kWalkTimeout));
+	EXPECT_FALSE(index->ServesCache(snapshot.takenAt));
+	EXPECT_EQ(fSandbox.Answer(*index), fSandbox.OnDisk());
+}
+
 // A FIFO has no writer: opening it to read would block the index's thread,
 // and the program would hang when it quits and waits for that thread.
 TEST_F(IndexCacheTest, AFifoInThePlaceOfTheCacheIsPassedOver)
