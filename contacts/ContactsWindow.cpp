@@ -231,7 +231,7 @@ ContactsWindow::_Reload()
 		return;
 	std::vector<IndexedFile> files;
 	fIndex->Files(&files);
-	if (fContacts.Update(files))
+	if (fContacts.Update(std::move(files)))
 		_TakeContacts();
 	else if (!fRowsShown)
 		_ShowRows();
@@ -253,7 +253,7 @@ ContactsWindow::_Prepare()
 	int64 takenAt = 0;
 	if (ContactIndex::ReadUncheckedCache(*fIndex, &written, &takenAt) != B_OK)
 		return 0;
-	fContacts.Update(written);
+	fContacts.Update(std::move(written));
 	_RebuildTable();
 	fGroups = fContacts.Groups();
 	_RebuildGroups();

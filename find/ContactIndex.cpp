@@ -84,18 +84,28 @@ Contact
 ContactIndex::FromRecord(
     const std::string& path, const IndexRecord& record, const ContactCollator& collator)
 {
+	return FromRecord(IndexedFile(path, record), collator);
+}
+
+Contact
+ContactIndex::FromRecord(IndexedFile&& file, const ContactCollator& collator)
+{
 	Contact contact;
-	contact.path = path;
+	IndexRecord& record = file.second;
+	contact.path = std::move(file.first);
 	contact.changed = record.changed;
 	for (int32 field = 0; field < kPersonFieldCount; field++) {
 		size_t slot = FieldSlot(person_field(field));
-		if (slot < record.values.size())
-			contact.fields[size_t(field)] = std::string(StoredView(record.values[slot]));
+		if (slot >= record.values.size() || !record.values[slot].has_value())
+			continue;
+		std::string& value = *record.values[slot];
+		value.resize(StoredView(record.values[slot]).size());
+		contact.fields[size_t(field)] = std::move(value);
 	}
 	size_t iconSlot = size_t(kPersonFieldCount);
 	if (iconSlot < record.values.size() && record.values[iconSlot].has_value()
 	    && record.values[iconSlot]->size() == 256)
-		contact.miniIcon = *record.values[iconSlot];
+		contact.miniIcon = std::move(*record.values[iconSlot]);
 	Prepare(&contact, collator);
 	return contact;
 }

@@ -30,6 +30,8 @@ public:
 	// A record as a contact, its folding and sort key worked out.
 	static Contact FromRecord(
 	    const std::string& path, const IndexRecord& record, const ContactCollator& collator);
+	// The same, taking the record's strings instead of copying them.
+	static Contact FromRecord(IndexedFile&& file, const ContactCollator& collator);
 	// Folding and sort key from the fields and path.
 	static void Prepare(Contact* contact, const ContactCollator& collator);
 	// What Prepare folds into Contact::folded, straight from a record, for

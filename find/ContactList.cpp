@@ -31,7 +31,7 @@ ContactList::ContactList(const std::string& locale)
 { }
 
 bool
-ContactList::Update(const std::vector<IndexedFile>& files)
+ContactList::Update(std::vector<IndexedFile> files)
 {
 	// The contacts shown now are what an unchanged file reuses; those that
 	// came from the folder look (marked with their loss) are no record's.
@@ -67,7 +67,7 @@ ContactList::Update(const std::vector<IndexedFile>& files)
 }
 
 void
-ContactList::Build(const std::vector<IndexedFile>& files, const std::vector<size_t>& positions,
+ContactList::Build(std::vector<IndexedFile>& files, const std::vector<size_t>& positions,
     std::vector<Contact>* contacts) const
 {
 	// Sort keys and folding cost a few microseconds a contact; a first
@@ -80,8 +80,8 @@ ContactList::Build(const std::vector<IndexedFile>& files, const std::vector<size
 	auto build = [&](size_t part, const ContactCollator& collator) {
 		size_t last = std::min(positions.size(), (part + 1) * share);
 		for (size_t at = part * share; at < last; at++) {
-			const auto& [path, record] = files[positions[at]];
-			(*contacts)[positions[at]] = ContactIndex::FromRecord(path, record, collator);
+			(*contacts)[positions[at]]
+			    = ContactIndex::FromRecord(std::move(files[positions[at]]), collator);
 		}
 	};
 	std::vector<std::unique_ptr<ContactCollator>> collators;

@@ -24,7 +24,7 @@ public:
 
 	// Takes the index's files (slots as ContactIndex::Attributes()); false
 	// when they are the ones the list holds, unchanged.
-	bool Update(const std::vector<IndexedFile>& files);
+	bool Update(std::vector<IndexedFile> files);
 	// Files found without their fields; each replaces an indexed contact
 	// of its path (until the next Update brings the record back) or comes
 	// in beside them.
@@ -44,7 +44,7 @@ public:
 private:
 	// Makes the contacts of files at the positions given, on a few threads
 	// when there are many.
-	void Build(const std::vector<IndexedFile>& files, const std::vector<size_t>& positions,
+	void Build(std::vector<IndexedFile>& files, const std::vector<size_t>& positions,
 	    std::vector<Contact>* contacts) const;
 	void Merge(std::vector<Contact>&& indexed);
 	void JoinFolded();

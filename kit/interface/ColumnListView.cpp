@@ -20,6 +20,7 @@ constexpr float kIconGap = 4;
 constexpr const char* kEllipsis = "\xe2\x80\xa6";
 constexpr rgb_color kMarkColour = { 224, 120, 0, 255 };
 constexpr size_t kKeptIcons = 256;
+constexpr size_t kKeptCuts = 4096;
 
 // The byte offset of the character boundary at or before at.
 size_t
@@ -132,6 +133,8 @@ ColumnListView::SetRows(std::shared_ptr<const std::vector<ListRow>> table, std::
 	bool sameTable = table == fTable;
 	std::vector<RowLook> before = VisibleLooks();
 	float topBefore = Bounds().top;
+	if (!sameTable)
+		fCuts.clear();
 	fTable = std::move(table);
 	fOrder = std::move(order);
 	fSelected.assign(fOrder.size(), false);
@@ -446,8 +449,7 @@ ColumnListView::DrawRow(int32 index, BRect frame)
 		}
 		if (size_t(column) >= row.cells.size())
 			continue;
-		std::string text
-		    = Truncated(*this, row.cells[size_t(column)], left + width - kCellInset - textLeft);
+		const std::string& text = CutText(row, column, left + width - kCellInset - textLeft);
 		SetHighColor(ui_color(selected ? B_MENU_SELECTED_ITEM_TEXT_COLOR : B_DOCUMENT_TEXT_COLOR));
 		SetDrawingMode(B_OP_OVER);
 		DrawString(text.c_str(), BPoint(textLeft, baseline));
@@ -469,6 +471,27 @@ ColumnListView::DrawIcon(const ListRow& row, BRect frame, float left)
 	SetDrawingMode(B_OP_OVER);
 	DrawBitmap(icon, BPoint(left + kIconLeft, top));
 	SetDrawingMode(B_OP_COPY);
+}
+
+const std::string&
+ColumnListView::CutText(const ListRow& row, int32 column, float room)
+{
+	// Cutting measures the text, which costs as much as drawing it.
+	BFont font;
+	GetFont(&font);
+	if (fCuts.size() >= kKeptCuts || !(font == fCutFont)) {
+		fCuts.clear();
+		fCutFont = font;
+	}
+	std::vector<Cut>& cuts = fCuts[&row];
+	if (cuts.size() <= size_t(column))
+		cuts.resize(size_t(column) + 1);
+	Cut& cut = cuts[size_t(column)];
+	if (cut.room != room) {
+		cut.text = Truncated(*this, row.cells[size_t(column)], room);
+		cut.room = room;
+	}
+	return cut.text;
 }
 
 const BBitmap*

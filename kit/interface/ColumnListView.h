@@ -105,6 +105,8 @@ private:
 	std::vector<RowLook> VisibleLooks() const;
 	void InvalidateChanged(const std::vector<RowLook>& before);
 	const BBitmap* IconBitmap(const std::string& icon);
+	// A cell's text cut to fit room, worked out once per width and font.
+	const std::string& CutText(const ListRow& row, int32 column, float room);
 
 	// Maps what was kept of the old rows (indices into the old table) to
 	// positions of the new ones.
@@ -123,4 +125,11 @@ private:
 	std::unique_ptr<BMessage> fSelectionMessage;
 	// Rows share a few icons; each is made into a bitmap once.
 	std::unordered_map<std::string, std::unique_ptr<BBitmap>> fIcons;
+	struct Cut {
+		float room = -1;
+		std::string text;
+	};
+	// By row of the current table, whose rows never change, in fCutFont.
+	std::unordered_map<const ListRow*, std::vector<Cut>> fCuts;
+	BFont fCutFont;
 };

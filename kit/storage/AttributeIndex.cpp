@@ -541,9 +541,16 @@ AttributeIndex::LoadCache()
 		fUnchangedCacheGeneration = generation;
 	}
 	NoteCacheTried();
+	BecomeBackground();
 	if (fConfig.walkAtStart)
 		fBaseline
 		    = std::make_unique<IndexBaseline>(std::move(known), snapshot.folders, snapshot.takenAt);
+}
+
+void
+AttributeIndex::BecomeBackground()
+{
+	setpriority(PRIO_PROCESS, id_t(gettid()), kBackgroundNice);
 }
 
 void
@@ -679,11 +686,13 @@ AttributeIndex::ServesCache(int64 takenAt) const
 void
 AttributeIndex::Run()
 {
-	// Background work: when cores are scarce, windows go first. The walk's
+	// A window may be waiting for the cache (the contacts window's first
+	// list), so it is checked at the usual priority; the rest is
+	// background work: when cores are scarce, windows go first. The walk's
 	// threads, started from this one, inherit it.
-	setpriority(PRIO_PROCESS, id_t(gettid()), kBackgroundNice);
 	LoadCache();
 	NoteCacheTried();
+	BecomeBackground();
 	if (fConfig.walkAtStart)
 		WalkTrees({ fRoot });
 	if (fCacheUnchanged && fConfig.walkAtStart) {

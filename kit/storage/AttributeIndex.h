@@ -205,6 +205,9 @@ private:
 	status_t LoadChecked(
 	    IndexSnapshot* snapshot, std::vector<IndexedFile>* valid, const char** problem) const;
 	void NoteCacheTried();
+	// From here on the index's thread (and the walk's threads it starts)
+	// give way to windows.
+	void BecomeBackground();
 	FileDescriptor OpenBeneath(int root, const std::string& path) const;
 	std::vector<IndexedFile> CheckCached(IndexSnapshot& snapshot) const;
 	void CheckCachedRange(
