@@ -121,7 +121,7 @@ ContactIndex::Prepare(Contact* contact, const ContactCollator& collator)
 	for (const std::string& field : contact->fields)
 		AppendLine(&all, field);
 	AppendLine(&all, FileNameOf(contact->path));
-	contact->folded = TextFolding::Fold(all);
+	contact->folded = TextFolding::Fold(std::move(all));
 	contact->sortKey = collator.SortKey(contact->DisplayName());
 }
 
@@ -134,7 +134,7 @@ ContactIndex::FoldedText(const std::string& path, const IndexRecord& record)
 		AppendLine(&all, slot < record.values.size() ? StoredView(record.values[slot]) : "");
 	}
 	AppendLine(&all, FileNameOf(path));
-	return TextFolding::Fold(all);
+	return TextFolding::Fold(std::move(all));
 }
 
 status_t

@@ -11,4 +11,5 @@ class TextFolding {
 public:
 	// UTF-8 in, UTF-8 out; bytes that are no UTF-8 come out as U+FFFD.
 	static std::string Fold(const std::string& text);
+	static std::string Fold(std::string&& text);
 };
