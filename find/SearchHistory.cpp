@@ -4,8 +4,11 @@
 
 namespace {
 
-// Enough for a name typed and taken back letter by letter.
+// Enough for a name typed and taken back letter by letter; the oldest go
+// once all of them together hold more positions than this, so that the
+// history stays small beside the list.
 constexpr size_t kKeptAnswers = 32;
+constexpr size_t kKeptPositions = 65536;
 
 bool
 Same(const ContactFilter& a, const ContactFilter& b)
@@ -37,7 +40,10 @@ SearchHistory::Matching(const ContactList& list, const ContactFilter& filter)
 void
 SearchHistory::Keep(const ContactFilter& filter, const std::vector<size_t>& matching)
 {
-	if (fAnswers.size() >= kKeptAnswers)
-		fAnswers.pop_front();
 	fAnswers.push_back({ filter, matching });
+	fKept += matching.size();
+	while (fAnswers.size() > 1 && (fAnswers.size() > kKeptAnswers || fKept > kKeptPositions)) {
+		fKept -= fAnswers.front().matching.size();
+		fAnswers.pop_front();
+	}
 }

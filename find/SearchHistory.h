@@ -16,7 +16,11 @@ public:
 	// The positions of the contacts the filter lets through, in order, as
 	// ContactList::Matching gives them.
 	std::vector<size_t> Matching(const ContactList& list, const ContactFilter& filter);
-	void Forget() { fAnswers.clear(); }
+	void Forget()
+	{
+		fAnswers.clear();
+		fKept = 0;
+	}
 
 private:
 	struct Answer {
@@ -28,4 +32,6 @@ private:
 
 	// The newest last.
 	std::deque<Answer> fAnswers;
+	// Positions held by all answers together.
+	size_t fKept = 0;
 };
