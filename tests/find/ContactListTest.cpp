@@ -96,6 +96,36 @@ TEST(ContactListTest, GroupsAreDistinctAndSorted)
 	EXPECT_EQ(list.Matching(ContactFilter("", "Friends")), (std::vector<size_t> { 0, 1 }));
 }
 
+// Thousands of new contacts are made on several threads; each must come
+// out as one made alone would, in the language's order.
+TEST(ContactListTest, ManyContactsComeOutAsIfMadeOneByOne)
+{
+	const char* names[] = { "Öberg", "Olsen", "anna", "Anton", "Zorn", "Ärger", "Arger", "ZOË" };
+	std::vector<IndexedFile> files;
+	for (int i = 0; i < 9000; i++) {
+		std::string name = std::string(names[i % 8]) + " " + std::to_string(i % 97);
+		files.push_back(MakeFile("/h/" + std::to_string(i), name, i % 3 == 0 ? "Work" : ""));
+	}
+	ContactList list("de_DE");
+	list.Update(files);
+	ContactCollator collator("de_DE");
+	ASSERT_EQ(list.Contacts().size(), files.size());
+	for (size_t i = 0; i < list.Contacts().size(); i++) {
+		const Contact& contact = list.Contacts()[i];
+		Contact alone = ContactIndex::FromRecord(
+		    contact.path, files[size_t(std::stoi(contact.path.substr(3)))].second, collator);
+		ASSERT_EQ(contact.sortKey, alone.sortKey) << contact.path;
+		ASSERT_EQ(contact.folded, alone.folded) << contact.path;
+		ASSERT_EQ(contact.groups, alone.groups) << contact.path;
+		if (i > 0) {
+			const Contact& before = list.Contacts()[i - 1];
+			ASSERT_TRUE(before.sortKey < contact.sortKey
+			    || (before.sortKey == contact.sortKey && before.path < contact.path))
+			    << before.path << " before " << contact.path;
+		}
+	}
+}
+
 TEST(ContactCollatorTest, LocaleNamesFromTheEnvironment)
 {
 	EXPECT_EQ(ContactCollator::LocaleName("de_DE.UTF-8"), "de_DE");
