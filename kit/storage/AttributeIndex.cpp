@@ -131,6 +131,26 @@ DefaultIndex()
 	return sIndex;
 }
 
+// Whether each folder the snapshot knew is still there, the same folder,
+// and unmodified since: an entry made, removed or renamed in a folder moves
+// its modification time; attribute changes are the file checks' business.
+bool
+FoldersUnchangedSince(const IndexSnapshot& snapshot)
+{
+	for (const IndexFolder& folder : snapshot.folders) {
+		struct statx probe;
+		if (statx(AT_FDCWD, folder.path.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC,
+		        STATX_TYPE | STATX_INO | STATX_MTIME, &probe)
+		        != 0
+		    || !S_ISDIR(probe.stx_mode) || probe.stx_ino != folder.node)
+			return false;
+		int64 modified = int64(probe.stx_mtime.tv_sec) * 1000000000 + probe.stx_mtime.tv_nsec;
+		if (modified >= snapshot.takenAt - IndexBaseline::kChangeClockSlack)
+			return false;
+	}
+	return true;
+}
+
 } // namespace
 
 AttributeIndex::AttributeIndex(AttributeIndexConfig config)
@@ -487,7 +507,14 @@ AttributeIndex::ReadCheckedCache(std::vector<IndexedFile>* files)
 		return status;
 	IndexSnapshot snapshot;
 	const char* problem = nullptr;
-	return LoadChecked(&snapshot, files, &problem);
+	status = LoadChecked(&snapshot, files, &problem);
+	if (status != B_OK)
+		return status;
+	if (!FoldersUnchangedSince(snapshot)) {
+		files->clear();
+		return B_OUTDATED_CACHE;
+	}
+	return B_OK;
 }
 
 status_t

@@ -115,7 +115,10 @@ public:
 	// For a process that only asks, instead of Start: the cache's files
 	// checked against the disk on this thread, with no walk, no watch and
 	// no thread left behind. B_ENTRY_NOT_FOUND without a cache, B_BAD_DATA
-	// for one that is damaged or made for another folder or attributes.
+	// for one that is damaged or made for another folder or attributes,
+	// B_OUTDATED_CACHE when a folder changed after it was written (a file
+	// may have come that only a walk would find).
+	static constexpr status_t B_OUTDATED_CACHE = B_BUSY;
 	status_t ReadCheckedCache(std::vector<IndexedFile>* files);
 
 	// The files that carry attribute, with its bytes, in no set order.

@@ -88,6 +88,56 @@ protected:
 
 } // namespace
 
+// A query reads the cache without a walk, so it may trust it only while no
+// folder the cache knew changed: a file made, moved in or removed while no
+// program ran moves its folder's time, not any cached file's.
+TEST_F(IndexCacheTest, AQueryAnswersFromTheCacheOnlyWhileNoFolderChanged)
+{
+	const struct {
+		const char* name;
+		std::function<void()> change;
+	} cases[] = {
+		{ "a file made", [&] { fSandbox.MakeFile("people/Fay", "New"); } },
+		{ "a file moved in",
+		    [&] {
+		        fSandbox.MakeFile("Gus", "Moved");
+		        fSandbox.Rename("Gus", "people/Gus");
+		    } },
+		{ "a file removed", [&] { fSandbox.Remove("people/Ann"); } },
+		{ "a folder made", [&] { fSandbox.MakeFile("people/more/Hal", "Deeper"); } },
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		// Folders last changed well before the cache was written.
+		int64 past = WallClockNow() / 1000000000 - 60;
+		for (const auto& entry : std::filesystem::recursive_directory_iterator(fSandbox.Home())) {
+			if (entry.is_directory() && !entry.is_symlink()) {
+				struct timespec times[2] = { { past, 0 }, { past, 0 } };
+				ASSERT_EQ(utimensat(AT_FDCWD, entry.path().c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+			}
+		}
+		struct timespec times[2] = { { past, 0 }, { past, 0 } };
+		ASSERT_EQ(utimensat(AT_FDCWD, fSandbox.Home().c_str(), times, 0), 0);
+		std::filesystem::remove(fSandbox.CacheFile());
+		{
+			AttributeIndex index(fSandbox.Config());
+			ASSERT_EQ(index.Start(), B_OK);
+			ASSERT_TRUE(index.WaitForState(IndexState::kComplete, kWalkTimeout));
+			index.Stop();
+		}
+		std::vector<IndexedFile> files;
+		{
+			AttributeIndex index(fSandbox.Config());
+			ASSERT_EQ(index.ReadCheckedCache(&files), B_OK);
+			EXPECT_FALSE(files.empty());
+		}
+		c.change();
+		AttributeIndex index(fSandbox.Config());
+		EXPECT_EQ(index.ReadCheckedCache(&files), AttributeIndex::B_OUTDATED_CACHE);
+		EXPECT_TRUE(files.empty());
+	}
+}
+
 TEST_F(IndexCacheTest, NextStartAnswersFromTheCache)
 {
 	WriteCache();
