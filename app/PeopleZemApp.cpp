@@ -32,7 +32,9 @@
 #include "recovery/RecoveryStore.h"
 #include "resources/AppIconImages.h"
 #include "sync/SyncScheduler.h"
+#include "sync/SyncSession.h"
 #include "syncwindow/SyncSettingsWindow.h"
+#include "syncwindow/SyncStatusText.h"
 
 namespace {
 
@@ -410,6 +412,7 @@ PeopleZemApp::ShowContacts()
 		return;
 	}
 	_ShowOnce(&fContactsWindow, [] { return static_cast<BWindow*>(new ContactsWindow()); });
+	_SendSyncStatus();
 }
 
 void
@@ -450,10 +453,12 @@ PeopleZemApp::_StartSync()
 	if (path.empty() || !config.Load(path, &problem))
 		return;
 	BMessenger application(this);
+	// Shared by the scheduler's syncs, one at a time, so that the password
+	// is asked for once and the connection stays open.
+	std::shared_ptr<SyncSession> session = SyncCommand::NewSession(path);
 	fSync = std::make_unique<SyncScheduler>(
-	    [path](SyncSummary* summary, std::string* problem) {
-		    return SyncCommand::SyncOnce(path, summary, problem);
-	    },
+	    [session](
+	        SyncSummary* summary, std::string* problem) { return session->Run(summary, problem); },
 	    [application](const SyncScheduler::Status& status) {
 		    BMessage done(kMsgSyncDone);
 		    done.AddString("error", status.error);
@@ -462,8 +467,10 @@ PeopleZemApp::_StartSync()
 		    application.SendMessage(&done);
 	    },
 	    config.folder);
+	fSyncReport = BMessage(kMsgSyncDone);
 	if (!fSync->Start())
 		fSync.reset();
+	_SendSyncStatus();
 }
 
 void
@@ -473,24 +480,33 @@ PeopleZemApp::_SyncDone(const BMessage* message)
 	std::string error = message->GetString("error", "");
 	std::printf("sync: %s%s%s\n", message->GetString("summary", ""), error.empty() ? "" : ": ",
 	    error.c_str());
+	fSyncReport = *message;
+	fSyncStatus = SyncStatusText::Describe(*message);
+	_SendSyncStatus();
 	if (error.empty()) {
-		int64 when64 = 0;
-		message->FindInt64("when", &when64);
-		time_t when = time_t(when64);
-		char text[32];
-		struct tm local;
-		localtime_r(&when, &local);
-		strftime(text, sizeof(text), "%Y-%m-%d %H:%M", &local);
-		fSyncStatus = FormatTemplate(gPrefs->GetText("Sync Last", false), text);
 		fSyncErrorShown.clear();
 		return;
 	}
-	fSyncStatus = FormatTemplate(gPrefs->GetText("Sync Failed", false), error.c_str());
+	// A sync that fails again for the same reason says so in the status
+	// line only.
 	if (error == fSyncErrorShown)
 		return;
 	fSyncErrorShown = error;
 	BAlert* alert = new BAlert("sync", fSyncStatus.c_str(), gPrefs->GetText("OK", false));
 	alert->Go(nullptr);
+}
+
+void
+PeopleZemApp::_SendSyncStatus()
+{
+	if (!fContactsWindow.IsValid() || fSync == nullptr)
+		return;
+	BMessage status(ContactsWindow::kMsgSyncStatus);
+	int64 when = 0;
+	fSyncReport.FindInt64("when", &when);
+	status.AddInt64("when", when);
+	status.AddString("error", fSyncReport.GetString("error", ""));
+	fContactsWindow.SendMessage(&status);
 }
 
 void

@@ -5,9 +5,10 @@
 // and imports vCard files dropped on any window.
 // The preferences, about and sync settings windows exist at most once
 // each. Once its first window is painted it syncs, when sync settings
-// exist, as the sync schedule says, and alerts once per new sync error. It reopens
-// the persons whose unsaved values outlived the last run, and ends without
-// questions when told to from outside.
+// exist, as the sync schedule says, tells the contacts window how syncing
+// goes and alerts once per new sync error. It reopens the persons whose
+// unsaved values outlived the last run, and ends without questions when
+// told to from outside.
 #pragma once
 
 #include <memory>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include <app/Application.h>
+#include <app/Message.h>
 #include <support/Rect.h>
 
 class PeopleWindow;
@@ -84,6 +86,9 @@ private:
 	// settings.
 	void _StartSync();
 	void _SyncDone(const BMessage* message);
+	// The last sync's time and error to the contacts window, when sync is
+	// set up.
+	void _SendSyncStatus();
 	void _SyncSettingsChanged(const BMessage* message);
 	void _QuitUnlessPersonShown();
 	// Creates the window unless the one the messenger points at still
@@ -106,4 +111,6 @@ private:
 	// Each error is shown once, not at every retry.
 	std::string fSyncErrorShown;
 	std::string fSyncStatus;
+	// The scheduler's last report ("when", "error"); empty before one.
+	BMessage fSyncReport;
 };

@@ -36,6 +36,7 @@
 #include "person/GroupNames.h"
 #include "prefs/Preferences.h"
 #include "prefs/TextTemplate.h"
+#include "syncwindow/SyncStatusText.h"
 
 namespace {
 
@@ -212,6 +213,7 @@ ContactsWindow::_Translate()
 	_PlaceExportButton();
 	_RebuildGroups();
 	_ShowStatus();
+	_ShowSyncStatus();
 }
 
 void
@@ -577,6 +579,9 @@ ContactsWindow::MessageReceived(BMessage* message)
 	case VCardWorker::kMsgExported:
 		_Exported(message);
 		break;
+	case kMsgSyncStatus:
+		_TakeSyncStatus(message);
+		break;
 	default:
 		BWindow::MessageReceived(message);
 	}
@@ -589,6 +594,36 @@ ContactsWindow::QuitRequested()
 	if (be_app != nullptr && find_thread() != be_app->Thread())
 		be_app->PostMessage(kMsgContactsClosed);
 	return true;
+}
+
+// #pragma mark - Sync status
+
+void
+ContactsWindow::_TakeSyncStatus(const BMessage* message)
+{
+	fSyncStatus = std::make_unique<BMessage>(*message);
+	if (fSyncLine == nullptr) {
+		// The list gives up a line at the bottom; the count line and the
+		// export button move up with it.
+		float line = kStatusHeight + 2;
+		BView* scroll = fList->Parent();
+		scroll->ResizeBy(0, -line);
+		fStatus->MoveBy(0, -line);
+		fExportButton->MoveBy(0, -line);
+		BRect bounds = Bounds();
+		fSyncLine = new BStringView(BRect(kMargin, bounds.bottom - kMargin - kStatusHeight,
+		                                bounds.right - kMargin, bounds.bottom - kMargin),
+		    "sync", "", B_FOLLOW_LEFT_RIGHT | B_FOLLOW_BOTTOM);
+		fStatus->Parent()->AddChild(fSyncLine);
+	}
+	_ShowSyncStatus();
+}
+
+void
+ContactsWindow::_ShowSyncStatus()
+{
+	if (fSyncLine != nullptr && fSyncStatus != nullptr)
+		fSyncLine->SetText(SyncStatusText::Describe(*fSyncStatus).c_str());
 }
 
 // #pragma mark - Export

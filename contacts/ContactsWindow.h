@@ -6,7 +6,8 @@
 // selected persons (the application brings an open one to the front);
 // Delete moves them to the trash after one question; Escape clears the
 // search, then closes. Files in the people folder that lost their fields
-// are listed with a mark and explained below the list. Export vCard writes
+// are listed with a mark and explained below the list, and how syncing goes
+// in a line under that when sync is set up. Export vCard writes
 // the selected contacts (or all shown) to one file. The window reads no
 // folder itself: the index, LostContactsScanner and the vCard worker do.
 #pragma once
@@ -45,6 +46,10 @@ public:
 	// The export button's message, and the save panel's answer.
 	static constexpr uint32 kMsgExportContacts = FourCC("PZxc");
 	static constexpr uint32 kMsgExportChosen = FourCC("PZxf");
+	// From the application while sync is set up: the last sync's time
+	// ("when", int64, 0 before one completed) and "error" (empty when it
+	// completed), shown in a line at the bottom.
+	static constexpr uint32 kMsgSyncStatus = FourCC("PZss");
 
 	// index null: the program's index, started if it is not yet.
 	explicit ContactsWindow(std::shared_ptr<AttributeIndex> index = nullptr,
@@ -96,6 +101,8 @@ private:
 	void _PlaceExportButton();
 	void _ExportChosen(BMessage* message);
 	void _Exported(BMessage* message);
+	void _TakeSyncStatus(const BMessage* message);
+	void _ShowSyncStatus();
 
 	std::shared_ptr<AttributeIndex> fIndex;
 	int32 fListener = 0;
@@ -118,6 +125,10 @@ private:
 	ColumnHeaderView* fHeader = nullptr;
 	ColumnListView* fList = nullptr;
 	BStringView* fStatus = nullptr;
+	// Made with the first sync status: without sync the window has no line
+	// for it.
+	BStringView* fSyncLine = nullptr;
+	std::unique_ptr<BMessage> fSyncStatus;
 	PushButton* fExportButton = nullptr;
 	std::unique_ptr<BFilePanel> fExportPanel;
 	std::unique_ptr<VCardWorker> fCards;

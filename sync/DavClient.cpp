@@ -7,6 +7,8 @@
 #include <memory>
 #include <thread>
 
+#include "sync/PasswordSource.h"
+
 namespace {
 
 struct UrlFree {
@@ -161,9 +163,9 @@ struct CurlGlobal {
 
 } // namespace
 
-DavClient::DavClient(const SyncConfig& config, std::string password)
+DavClient::DavClient(const SyncConfig& config, const std::string& password)
     : fConfig(config)
-    , fPassword(std::move(password))
+    , fPassword(password)
 {
 	static CurlGlobal global;
 	fCurl = curl_easy_init();
@@ -173,8 +175,7 @@ DavClient::~DavClient()
 {
 	if (fCurl != nullptr)
 		curl_easy_cleanup(fCurl);
-	// The password leaves no copy in freed memory.
-	std::fill(fPassword.begin(), fPassword.end(), '\0');
+	PasswordSource::Wipe(&fPassword);
 }
 
 bool
@@ -309,6 +310,8 @@ DavClient::SendOnce(const std::string& method, const std::string& url,
 		return false;
 	}
 	curl_easy_getinfo(fCurl, CURLINFO_RESPONSE_CODE, &answer->status);
+	if (answer->status == 401)
+		fRefused = true;
 	*transient = IsTransient(answer->status);
 	return true;
 }

@@ -28,7 +28,8 @@ public:
 	static constexpr int kMaxRedirects = 5;
 	static constexpr int kRetries = 2;
 
-	DavClient(const SyncConfig& config, std::string password);
+	// The password is copied; the caller wipes its own.
+	DavClient(const SyncConfig& config, const std::string& password);
 	~DavClient();
 
 	DavClient(const DavClient&) = delete;
@@ -49,6 +50,9 @@ public:
 
 	void SetFirstPause(std::chrono::milliseconds pause) { fFirstPause = pause; }
 	int32_t Requests() const { return fRequests; }
+	// Whether the server answered 401 since ClearRefusal.
+	bool PasswordRefused() const { return fRefused; }
+	void ClearRefusal() { fRefused = false; }
 
 private:
 	bool SendOnce(const std::string& method, const std::string& url,
@@ -63,4 +67,5 @@ private:
 	std::string fPassword;
 	std::chrono::milliseconds fFirstPause { 250 };
 	int32_t fRequests = 0;
+	bool fRefused = false;
 };

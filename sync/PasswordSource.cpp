@@ -49,9 +49,24 @@ ReadOutput(int fd, std::string* out)
 		if (got <= 0)
 			return true;
 		out->append(buffer, size_t(got));
+		explicit_bzero(buffer, sizeof(buffer));
 	}
 	return true;
 }
+
+// Wipes a buffer that held a password however the function leaves.
+class WipeOnExit {
+public:
+	explicit WipeOnExit(std::string* text)
+	    : fText(text)
+	{ }
+	~WipeOnExit() { PasswordSource::Wipe(fText); }
+	WipeOnExit(const WipeOnExit&) = delete;
+	WipeOnExit& operator=(const WipeOnExit&) = delete;
+
+private:
+	std::string* fText;
+};
 
 } // namespace
 
@@ -104,6 +119,7 @@ PasswordSource::RunCommand(const std::string& command, std::string* password, st
 		return false;
 	}
 	std::string out;
+	WipeOnExit wipeOut(&out);
 	bool finished = ReadOutput(readEnd.Get(), &out);
 	if (!finished)
 		kill(child, SIGKILL);
@@ -116,7 +132,7 @@ PasswordSource::RunCommand(const std::string& command, std::string* password, st
 		*problem = "the password command " + words[0] + " failed";
 		return false;
 	}
-	*password = out.substr(0, out.find('\n'));
+	password->assign(out, 0, out.find('\n'));
 	if (password->empty()) {
 		*problem = "the password command gave an empty password";
 		return false;
@@ -159,6 +175,15 @@ PasswordSource::StoreSecret(const std::string& url, const std::string& user,
 		return false;
 	}
 	return stored;
+}
+
+void
+PasswordSource::Wipe(std::string* text)
+{
+	// assign within the capacity keeps the buffer, so every byte of it
+	// is overwritten.
+	text->assign(text->capacity(), '\0');
+	text->clear();
 }
 
 bool

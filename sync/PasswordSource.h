@@ -24,5 +24,9 @@ public:
 	// The words of a command line; false for an unclosed quote.
 	static bool SplitWords(const std::string& line, std::vector<std::string>* words);
 
+	// Overwrites the whole buffer, the short-string room included, so
+	// that no copy of a password stays behind in freed memory.
+	static void Wipe(std::string* text);
+
 	static constexpr int kCommandSeconds = 120;
 };

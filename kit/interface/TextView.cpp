@@ -20,6 +20,12 @@ namespace {
 constexpr float kInset = 2;
 constexpr bigtime_t kDoubleClickTime = 500000;
 constexpr float kDoubleClickSlop = 4;
+// U+2022 BULLET, what hidden typing shows for each character.
+constexpr const char* kBullet = "\xE2\x80\xA2";
+constexpr int32 kBulletBytes = 3;
+// Room a hidden field keeps from the start, so that typing never moves the
+// text and leaves a copy of it in freed memory.
+constexpr size_t kHiddenRoom = 256;
 
 // The "be:opcode" values of B_INPUT_METHOD_EVENT.
 enum : int32 {
@@ -55,7 +61,38 @@ BTextView::BTextView(
 	SetHighColor(ui_color(B_DOCUMENT_TEXT_COLOR));
 }
 
-BTextView::~BTextView() = default;
+BTextView::~BTextView()
+{
+	if (fTypingHidden)
+		WipeText();
+}
+
+void
+BTextView::WipeText()
+{
+	// Overwritten within its capacity, the buffer stays where it is.
+	std::string zeros(std::max(fBuffer.Text().capacity(), kHiddenRoom), '\0');
+	fBuffer.SetText(zeros.data(), int32(zeros.size()));
+	fBuffer.SetText("", 0);
+	fInline.assign(fInline.capacity(), '\0');
+	fInline.clear();
+}
+
+void
+BTextView::HideTyping(bool hidden)
+{
+	if (hidden == fTypingHidden)
+		return;
+	fTypingHidden = hidden;
+	if (hidden) {
+		std::string kept = fBuffer.Text();
+		WipeText();
+		fBuffer.SetText(kept.data(), int32(kept.size()));
+		kept.assign(kept.capacity(), '\0');
+	}
+	fScrollX = 0;
+	Changed(Change::kDisplay);
+}
 
 void
 BTextView::SetText(const char* text)
@@ -66,6 +103,8 @@ BTextView::SetText(const char* text)
 void
 BTextView::SetText(const char* text, int32 length)
 {
+	if (fTypingHidden)
+		WipeText();
 	fInline.clear();
 	fBuffer.SetText(text, length);
 	fScrollX = 0;
@@ -154,7 +193,7 @@ BTextView::MakeSelectable(bool selectable)
 void
 BTextView::Cut(BClipboard* clipboard)
 {
-	if (!fEditable || !fBuffer.HasSelection())
+	if (!fEditable || fTypingHidden || !fBuffer.HasSelection())
 		return;
 	Copy(clipboard);
 	fBuffer.ReplaceSelection("", 0);
@@ -164,7 +203,7 @@ BTextView::Cut(BClipboard* clipboard)
 void
 BTextView::Copy(BClipboard* clipboard)
 {
-	if (!fSelectable || !fBuffer.HasSelection() || clipboard == nullptr)
+	if (!fSelectable || fTypingHidden || !fBuffer.HasSelection() || clipboard == nullptr)
 		return;
 	if (!clipboard->Lock())
 		return;
@@ -205,7 +244,14 @@ BTextView::DisplayLayout() const
 	// Asked for several times by every blink and key: the line kept is
 	// checked against the text and font rather than looked up again.
 	bool sameFont = fLayout != nullptr && fLayoutFont == font;
-	if (fInline.empty()) {
+	if (fTypingHidden) {
+		std::string bullets;
+		int32 shown = ShownOffset(TextLength()) + ShownInlineLength();
+		for (int32 at = 0; at < shown; at += kBulletBytes)
+			bullets += kBullet;
+		if (!sameFont || fLayout->Text() != bullets)
+			fLayout = font.Layout(bullets.data(), int32(bullets.size()));
+	} else if (fInline.empty()) {
 		if (!sameFont || fLayout->Text() != fBuffer.Text())
 			fLayout = font.Layout(Text(), TextLength());
 	} else {
@@ -222,7 +268,40 @@ BTextView::DisplayLayout() const
 int32
 BTextView::DisplayOffset(int32 offset) const
 {
-	return offset > fBuffer.Caret() ? offset + int32(fInline.size()) : offset;
+	return ShownOffset(offset) + (offset > fBuffer.Caret() ? ShownInlineLength() : 0);
+}
+
+int32
+BTextView::ShownOffset(int32 offset) const
+{
+	if (!fTypingHidden)
+		return offset;
+	int32 clusters = 0;
+	for (int32 at = 0; at < offset && at < TextLength(); at = fBuffer.NextBoundary(at))
+		clusters++;
+	return clusters * kBulletBytes;
+}
+
+int32
+BTextView::TextOffset(int32 shown) const
+{
+	if (!fTypingHidden)
+		return fBuffer.BoundaryAtOrBefore(shown);
+	int32 at = 0;
+	for (int32 cluster = 0; cluster < shown / kBulletBytes && at < TextLength(); cluster++)
+		at = fBuffer.NextBoundary(at);
+	return at;
+}
+
+int32
+BTextView::ShownInlineLength() const
+{
+	if (!fTypingHidden)
+		return int32(fInline.size());
+	int32 characters = 0;
+	for (size_t at = 0; at < fInline.size(); characters++)
+		at += size_t(TextBuffer::CharacterLength(fInline.data() + at, int32(fInline.size() - at)));
+	return characters * kBulletBytes;
 }
 
 float
@@ -250,11 +329,12 @@ BTextView::OffsetAt(BPoint point) const
 {
 	int32 shown = DisplayLayout()->OffsetAt(point.x - LineX());
 	int32 caret = fBuffer.Caret();
-	int32 inlineLength = int32(fInline.size());
+	int32 shownCaret = ShownOffset(caret);
+	int32 inlineLength = ShownInlineLength();
 	// A click on uncommitted input means the caret it stands at.
-	if (shown > caret && shown <= caret + inlineLength)
+	if (shown > shownCaret && shown <= shownCaret + inlineLength)
 		return caret;
-	return fBuffer.BoundaryAtOrBefore(shown > caret ? shown - inlineLength : shown);
+	return TextOffset(shown > shownCaret ? shown - inlineLength : shown);
 }
 
 BPoint
@@ -275,7 +355,7 @@ BTextView::ScrollToCaret()
 	if (visible <= 0)
 		return;
 	std::shared_ptr<const TextLayout> layout = DisplayLayout();
-	float caret = layout->CaretX(fBuffer.Caret() + int32(fInline.size()));
+	float caret = layout->CaretX(ShownOffset(fBuffer.Caret()) + ShownInlineLength());
 	float total = layout->Width();
 	float old = fScrollX;
 	if (caret - fScrollX > visible - 1)
@@ -343,7 +423,8 @@ BTextView::DrawSelection(const TextLayout& layout, float top, float bottom)
 	SetHighColor(tint_color(highlight, fActive ? B_LIGHTEN_1_TINT : B_LIGHTEN_2_TINT));
 	// Mixed directions can split one logical selection into several pieces.
 	float x = LineX();
-	for (const auto& [left, right] : layout.Spans(fBuffer.SelectionStart(), fBuffer.SelectionEnd()))
+	for (const auto& [left, right] :
+	    layout.Spans(ShownOffset(fBuffer.SelectionStart()), ShownOffset(fBuffer.SelectionEnd())))
 		FillRect(BRect(x + left, top, x + right - 1, bottom));
 }
 
@@ -365,15 +446,15 @@ BTextView::Draw(BRect updateRect)
 	float baseline = Baseline();
 	float x = LineX();
 	DrawString(layout->Text().c_str(), int32(layout->Text().size()), BPoint(x, baseline));
-	int32 caret = fBuffer.Caret();
+	int32 caret = ShownOffset(fBuffer.Caret());
 	if (!fInline.empty()) {
-		for (const auto& [left, right] : layout->Spans(caret, caret + int32(fInline.size())))
+		for (const auto& [left, right] : layout->Spans(caret, caret + ShownInlineLength()))
 			StrokeLine(BPoint(x + left, baseline + 1), BPoint(x + right - 1, baseline + 1));
 	}
 	SetDrawingMode(B_OP_COPY);
 
 	if (fCaretOn && IsFocus() && fActive && fEditable && !fBuffer.HasSelection()) {
-		float caretX = x + layout->CaretX(caret + int32(fInline.size()));
+		float caretX = x + layout->CaretX(caret + ShownInlineLength());
 		SetHighColor(text);
 		StrokeLine(BPoint(caretX, top), BPoint(caretX, bottom));
 	}
@@ -414,6 +495,11 @@ BTextView::MouseDown(BPoint where)
 	fWordTracking = clicks == 2;
 	SetMouseEventMask(B_POINTER_EVENTS, B_NO_POINTER_HISTORY);
 	if (clicks >= 3) {
+		fTracking = false;
+		SelectAll();
+		return;
+	}
+	if (clicks == 2 && fTypingHidden) {
 		fTracking = false;
 		SelectAll();
 		return;
@@ -465,7 +551,7 @@ BTextView::MouseUp(BPoint where)
 void
 BTextView::ClaimPrimarySelection()
 {
-	if (fSelectable && fBuffer.HasSelection())
+	if (fSelectable && !fTypingHidden && fBuffer.HasSelection())
 		DisplayServer::Default()->SetPrimarySelectionText(fBuffer.SelectedText());
 }
 
@@ -529,10 +615,15 @@ BTextView::HandleMoveKey(char key, uint32 modifiers)
 	TextBuffer::Move move;
 	switch (key) {
 	case B_LEFT_ARROW:
-		move = word ? TextBuffer::Move::kWordLeft : TextBuffer::Move::kLeft;
+		// Hidden text has no words to show: a word move goes to the end.
+		move = !word        ? TextBuffer::Move::kLeft
+		    : fTypingHidden ? TextBuffer::Move::kHome
+		                    : TextBuffer::Move::kWordLeft;
 		break;
 	case B_RIGHT_ARROW:
-		move = word ? TextBuffer::Move::kWordRight : TextBuffer::Move::kRight;
+		move = !word        ? TextBuffer::Move::kRight
+		    : fTypingHidden ? TextBuffer::Move::kEnd
+		                    : TextBuffer::Move::kWordRight;
 		break;
 	case B_HOME:
 		move = TextBuffer::Move::kHome;
@@ -566,12 +657,12 @@ BTextView::MoveVisually(TextLayout::Side side, TextBuffer::Extend extend)
 		// The selection collapses to its end on the side the arrow points to.
 		int32 start = fBuffer.SelectionStart();
 		int32 end = fBuffer.SelectionEnd();
-		bool startIsLeft = layout->CaretX(start) <= layout->CaretX(end);
+		bool startIsLeft = layout->CaretX(ShownOffset(start)) <= layout->CaretX(ShownOffset(end));
 		int32 target = (side == TextLayout::Side::kLeft) == startIsLeft ? start : end;
 		fBuffer.Select(target, target);
 		return;
 	}
-	int32 next = layout->VisualNeighbour(caret, side);
+	int32 next = TextOffset(layout->VisualNeighbour(ShownOffset(caret), side));
 	int32 anchor
 	    = fBuffer.SelectionStart() == caret ? fBuffer.SelectionEnd() : fBuffer.SelectionStart();
 	fBuffer.Select(extend == TextBuffer::Extend::kYes ? anchor : next, next);
@@ -723,7 +814,7 @@ BTextView::CaretRect() const
 {
 	float lineHeight = 0;
 	BPoint lineTop = PointAt(0, &lineHeight);
-	float x = LineX() + DisplayLayout()->CaretX(fBuffer.Caret() + int32(fInline.size()));
+	float x = LineX() + DisplayLayout()->CaretX(ShownOffset(fBuffer.Caret()) + ShownInlineLength());
 	// A pixel either side covers the rounding of a scaled window.
 	return BRect(std::floor(x) - 1, lineTop.y, std::floor(x) + 1, lineTop.y + lineHeight - 1);
 }

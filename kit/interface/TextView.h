@@ -3,6 +3,7 @@
 // the caret stays visible, and input-method text shown at the caret. The
 // text itself lives in a TextBuffer; this class maps pixels, keys and
 // messages to it. It draws no frame: its owner (a text control) does.
+// With typing hidden (a password field) it draws a bullet per character.
 #pragma once
 
 #include <memory>
@@ -50,6 +51,13 @@ public:
 	// A field that is not selectable shows no selection and copies nothing.
 	void MakeSelectable(bool selectable = true);
 	bool IsSelectable() const { return fSelectable; }
+
+	// Hidden typing, as password fields have: every character, and the
+	// input method's uncommitted text, shows as a bullet; nothing is copied,
+	// cut or offered as the primary selection; words are not told apart;
+	// and the text is wiped from memory when replaced or when the view goes.
+	void HideTyping(bool hidden);
+	bool IsTypingHidden() const { return fTypingHidden; }
 
 	void SetTextRect(BRect rect) { fTextRect = rect; }
 	BRect TextRect() const { return fTextRect; }
@@ -109,6 +117,12 @@ private:
 	// an offset of the text in it, and where the line starts.
 	std::shared_ptr<const TextLayout> DisplayLayout() const;
 	int32 DisplayOffset(int32 offset) const;
+	// Offsets of the text in the shown line without input-method text,
+	// and back (hidden typing shows other bytes than the text's).
+	int32 ShownOffset(int32 offset) const;
+	int32 TextOffset(int32 shown) const;
+	int32 ShownInlineLength() const;
+	void WipeText();
 	float LineX() const;
 	float TextX(int32 offset) const;
 	// Left and Right move on the screen, whatever the text's direction.
@@ -123,6 +137,7 @@ private:
 	float fScrollX = 0;
 	bool fEditable = true;
 	bool fSelectable = true;
+	bool fTypingHidden = false;
 	bool fCaretOn = false;
 	bool fActive = true;
 	bool fTracking = false;
