@@ -100,6 +100,11 @@ constexpr TextResource kTexts[] = {
 	{ 197, "Sync Failed", "Sync failed: %s" },
 	{ 198, "Sync Last", "Last synced %s." },
 	{ 199, "Sync Never", "Not synced yet." },
+	{ 200, "Sync Password", "Password:" },
+	{ 201, "Sync No Secret Service",
+	    "No Secret Service is running, so the password cannot be kept there. Give a password "
+	    "command instead, such as: pass show carddav" },
+	{ 202, "Sync Password Not Kept", "The password could not be kept: %s" },
 	{ 210, "Save Panel", "Save" },
 	{ 211, "Parent Folder", "Parent folder" },
 	{ 212, "File Name", "Name:" },

@@ -68,6 +68,24 @@ private:
 	std::string* fText;
 };
 
+// Whether the error says that nobody offers the Secret Service here: no
+// session bus, or a bus on which no keyring answers.
+bool
+IsNoService(const GError* error)
+{
+	if (error->domain == G_IO_ERROR)
+		return error->code != G_IO_ERROR_TIMED_OUT && error->code != G_IO_ERROR_CANCELLED;
+	if (error->domain != G_DBUS_ERROR)
+		return false;
+	return error->code == G_DBUS_ERROR_SERVICE_UNKNOWN
+	    || error->code == G_DBUS_ERROR_NAME_HAS_NO_OWNER || error->code == G_DBUS_ERROR_SPAWN_FAILED
+	    || error->code == G_DBUS_ERROR_SPAWN_EXEC_FAILED
+	    || error->code == G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND;
+}
+
+const char* kNoServiceText = "no Secret Service is running on this desktop; give a password "
+                             "command in the sync settings instead, such as: pass show carddav";
+
 } // namespace
 
 bool
@@ -148,7 +166,9 @@ PasswordSource::LookUpSecret(
 	gchar* found = secret_password_lookup_sync(
 	    Schema(), nullptr, &error, "url", url.c_str(), "user", user.c_str(), nullptr);
 	if (error != nullptr) {
-		*problem = std::string("the Secret Service cannot be asked: ") + error->message;
+		*problem = IsNoService(error)
+		    ? std::string(kNoServiceText)
+		    : std::string("the Secret Service cannot be asked: ") + error->message;
 		g_error_free(error);
 		return false;
 	}
@@ -161,7 +181,7 @@ PasswordSource::LookUpSecret(
 	return true;
 }
 
-bool
+PasswordSource::Stored
 PasswordSource::StoreSecret(const std::string& url, const std::string& user,
     const std::string& password, std::string* problem)
 {
@@ -170,11 +190,18 @@ PasswordSource::StoreSecret(const std::string& url, const std::string& user,
 	gboolean stored = secret_password_store_sync(Schema(), SECRET_COLLECTION_DEFAULT, label.c_str(),
 	    password.c_str(), nullptr, &error, "url", url.c_str(), "user", user.c_str(), nullptr);
 	if (error != nullptr) {
-		*problem = std::string("the Secret Service cannot keep the password: ") + error->message;
+		bool noService = IsNoService(error);
+		*problem = noService
+		    ? std::string(kNoServiceText)
+		    : std::string("the Secret Service cannot keep the password: ") + error->message;
 		g_error_free(error);
-		return false;
+		return noService ? Stored::kNoService : Stored::kFailed;
 	}
-	return stored;
+	if (!stored) {
+		*problem = "the Secret Service did not keep the password";
+		return Stored::kFailed;
+	}
+	return Stored::kYes;
 }
 
 void

@@ -18,7 +18,10 @@ public:
 	static bool RunCommand(const std::string& command, std::string* password, std::string* problem);
 	static bool LookUpSecret(const std::string& url, const std::string& user, std::string* password,
 	    std::string* problem);
-	static bool StoreSecret(const std::string& url, const std::string& user,
+	enum class Stored { kYes, kNoService, kFailed };
+	// kNoService when no Secret Service runs on this desktop; the reason
+	// then suggests a password command.
+	static Stored StoreSecret(const std::string& url, const std::string& user,
 	    const std::string& password, std::string* problem);
 
 	// The words of a command line; false for an unclosed quote.

@@ -2,13 +2,17 @@
 
 #include <app/Application.h>
 #include <app/Message.h>
+#include <app/Messenger.h>
 #include <interface/InterfaceDefs.h>
 #include <interface/PushButton.h>
 #include <interface/StringView.h>
 #include <interface/TextControl.h>
+#include <interface/TextView.h>
 #include <interface/View.h>
 
 #include "prefs/Preferences.h"
+#include "prefs/TextTemplate.h"
+#include "sync/PasswordSource.h"
 
 namespace {
 
@@ -17,6 +21,7 @@ constexpr float kWidth = 420;
 constexpr float kMargin = 10;
 constexpr float kRow = 28;
 constexpr float kDivider = 130;
+constexpr int32 kRows = 8;
 
 const char*
 Text(const char* key)
@@ -27,11 +32,17 @@ Text(const char* key)
 } // namespace
 
 SyncSettingsWindow::SyncSettingsWindow(const SyncConfig& config, const std::string& status)
-    : BWindow(BRect(60, 60, 60 + kWidth, 60 + kMargin * 2 + kRow * 7), Text("SyncWindow"),
+    : BWindow(BRect(60, 60, 60 + kWidth, 60 + kMargin * 2 + kRow * kRows), Text("SyncWindow"),
         B_TITLED_WINDOW, kWindowFlags)
     , fConfig(config)
 {
 	_Build(status);
+}
+
+SyncSettingsWindow::~SyncSettingsWindow()
+{
+	if (fKeeper.joinable())
+		fKeeper.join();
 }
 
 BTextControl*
@@ -54,6 +65,9 @@ SyncSettingsWindow::_Build(const std::string& status)
 	float top = kMargin;
 	fUrl = _AddField(panel, top, "url", "Sync URL", fConfig.url);
 	fUser = _AddField(panel, top += kRow, "user", "Sync User", fConfig.user);
+	// Empty: the password kept before stays as it is.
+	fPassword = _AddField(panel, top += kRow, "password", "Sync Password", std::string());
+	fPassword->TextView()->HideTyping(true);
 	fCommand = _AddField(
 	    panel, top += kRow, "password-command", "Sync Password Command", fConfig.passwordCommand);
 	fFolder = _AddField(panel, top += kRow, "folder", "Sync Folder", fConfig.folder);
@@ -61,18 +75,19 @@ SyncSettingsWindow::_Build(const std::string& status)
 	panel->AddChild(new BStringView(
 	    BRect(kMargin, top, kWidth - kMargin, top + kRow - 8), "hint", Text("Sync Secret Hint")));
 	top += kRow;
-	panel->AddChild(new BStringView(
-	    BRect(kMargin, top, kWidth - kMargin, top + kRow - 8), "status", status.c_str()));
+	fStatus = new BStringView(
+	    BRect(kMargin, top, kWidth - kMargin, top + kRow - 8), "status", status.c_str());
+	panel->AddChild(fStatus);
 	float bottom = Bounds().bottom - kMargin;
 	float buttonWidth = 80;
-	auto* ok = new PushButton(
+	fOK = new PushButton(
 	    BRect(kWidth - kMargin - buttonWidth, bottom - 22, kWidth - kMargin, bottom), "ok",
 	    Text("OK"), new BMessage(kMsgOK));
 	panel->AddChild(new PushButton(BRect(kWidth - 2 * (kMargin + buttonWidth), bottom - 22,
 	                                   kWidth - 2 * kMargin - buttonWidth, bottom),
 	    "cancel", Text("Cancel"), new BMessage(kMsgCancel)));
-	panel->AddChild(ok);
-	ok->MakeDefault(true);
+	panel->AddChild(fOK);
+	fOK->MakeDefault(true);
 	fUrl->MakeFocus(true);
 }
 
@@ -98,13 +113,59 @@ SyncSettingsWindow::_Apply()
 	be_app->PostMessage(&changed);
 }
 
+// The password goes to the Secret Service on a thread of its own; the
+// settings follow once it is kept.
+void
+SyncSettingsWindow::_KeepPassword()
+{
+	if (fKeeper.joinable())
+		return;
+	fOK->SetEnabled(false);
+	std::string password = fPassword->Text();
+	fKeeper = std::thread([url = std::string(fUrl->Text()), user = std::string(fUser->Text()),
+	                          password, window = BMessenger(this)]() mutable {
+		std::string problem;
+		PasswordSource::Stored stored = PasswordSource::StoreSecret(url, user, password, &problem);
+		PasswordSource::Wipe(&password);
+		BMessage kept(kMsgKept);
+		kept.AddInt32("stored", int32(stored));
+		kept.AddString("problem", problem);
+		window.SendMessage(&kept);
+	});
+	PasswordSource::Wipe(&password);
+}
+
+void
+SyncSettingsWindow::_Kept(const BMessage* message)
+{
+	fKeeper.join();
+	auto stored = PasswordSource::Stored(message->GetInt32("stored", 0));
+	if (stored == PasswordSource::Stored::kYes) {
+		_Apply();
+		Quit();
+		return;
+	}
+	fOK->SetEnabled(true);
+	std::string text = stored == PasswordSource::Stored::kNoService
+	    ? std::string(Text("Sync No Secret Service"))
+	    : FormatTemplate(Text("Sync Password Not Kept"), message->GetString("problem", ""));
+	fStatus->SetText(text.c_str());
+}
+
 void
 SyncSettingsWindow::MessageReceived(BMessage* message)
 {
 	switch (message->what) {
 	case kMsgOK:
+		if (fPassword->TextView()->TextLength() > 0) {
+			_KeepPassword();
+			return;
+		}
 		_Apply();
 		Quit();
+		return;
+	case kMsgKept:
+		_Kept(message);
 		return;
 	case kMsgCancel:
 		Quit();

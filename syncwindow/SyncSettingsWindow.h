@@ -1,17 +1,22 @@
-// The sync settings as a small window: server URL, user name, the password
-// command (empty: the desktop's Secret Service) and the contacts folder,
-// with the outcome of the last sync. It reads and writes no file and
-// talks to no server: it is handed the settings and posts the new ones
-// to the application (kMsgSyncSettingsChanged) on OK.
+// The sync settings as a small window: server URL, user name, a password
+// (typed hidden and kept in the desktop's Secret Service, never in the
+// settings), the password command (empty: the Secret Service) and the
+// contacts folder, with the outcome of the last sync. It reads and writes
+// no file and talks to no server: it is handed the settings and posts the
+// new ones to the application (kMsgSyncSettingsChanged) on OK, once a
+// password typed is kept; when it cannot be, the window stays and says why.
 #pragma once
 
 #include <string>
+#include <thread>
 
 #include <interface/Window.h>
 
 #include "sync/SyncConfig.h"
 
+class BStringView;
 class BTextControl;
+class PushButton;
 
 class SyncSettingsWindow : public BWindow {
 public:
@@ -23,6 +28,8 @@ public:
 
 	// status: one line on the last sync, shown as it is.
 	SyncSettingsWindow(const SyncConfig& config, const std::string& status);
+	// Waits for a password being kept.
+	~SyncSettingsWindow() override;
 
 	void MessageReceived(BMessage* message) override;
 
@@ -32,15 +39,24 @@ public:
 private:
 	static constexpr uint32 kMsgOK = FourCC("SYok");
 	static constexpr uint32 kMsgCancel = FourCC("SYcn");
+	static constexpr uint32 kMsgKept = FourCC("SYkp");
 
 	void _Build(const std::string& status);
 	BTextControl* _AddField(
 	    BView* parent, float top, const char* name, const char* key, const std::string& text);
 	void _Apply();
+	void _KeepPassword();
+	void _Kept(const BMessage* message);
 
 	SyncConfig fConfig;
 	BTextControl* fUrl = nullptr;
 	BTextControl* fUser = nullptr;
+	BTextControl* fPassword = nullptr;
 	BTextControl* fCommand = nullptr;
 	BTextControl* fFolder = nullptr;
+	BStringView* fStatus = nullptr;
+	PushButton* fOK = nullptr;
+	// Talks to the Secret Service, which may take its time (an unlock
+	// prompt), off the window's thread.
+	std::thread fKeeper;
 };

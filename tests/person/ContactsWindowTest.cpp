@@ -336,6 +336,52 @@ TEST_F(ContactsWindowTest, FilesThatLostTheirFieldsAreMarkedAndExplained)
 	EXPECT_NE(status.find("'copied' holds no contact fields"), std::string::npos) << status;
 }
 
+// While sync is set up, a line of its own under the count says when the
+// last sync completed or why it failed; the list gives up room for it.
+TEST_F(ContactsWindowTest, ALineTellsHowSyncingGoes)
+{
+	Person("anna", { { "META:name", "Anna" } });
+	ContactsWindow* window = Open();
+	ASSERT_TRUE(ShowsNames(window, { "Anna" }));
+	EXPECT_EQ(Locked(window, [&] { return window->FindView("sync"); }), nullptr);
+	float listBottom = Locked(window, [&] { return window->List()->Parent()->Frame().bottom; });
+
+	struct Case {
+		int64 when;
+		const char* error;
+		const char* shown;
+	} cases[] = {
+		{ 0, "", "Not synced yet." },
+		{ 1798200000, "", "Last synced 2026-12-25 12:00." },
+		{ 1798200000, "the server refused the user name or password (401)",
+		    "Sync failed: the server refused the user name or password (401)" },
+	};
+	for (const Case& row : cases) {
+		ScopedVariable zone("TZ", "UTC");
+		tzset();
+		BMessage status(ContactsWindow::kMsgSyncStatus);
+		status.AddInt64("when", row.when);
+		status.AddString("error", row.error);
+		window->PostMessage(&status);
+		headless::Flush(window);
+		std::string shown = Locked(window, [&] {
+			auto* line = dynamic_cast<BStringView*>(window->FindView("sync"));
+			return line != nullptr ? std::string(line->Text()) : std::string();
+		});
+		EXPECT_EQ(shown, row.shown);
+	}
+	tzset();
+	Locked(window, [&] {
+		BRect line = window->FindView("sync")->Frame();
+		BRect count = window->FindView("status")->Frame();
+		EXPECT_LT(window->List()->Parent()->Frame().bottom, listBottom);
+		EXPECT_LT(window->List()->Parent()->Frame().bottom, count.top);
+		EXPECT_LT(count.bottom, line.top);
+		EXPECT_LE(line.bottom, window->Bounds().bottom);
+		return 0;
+	});
+}
+
 TEST_F(ContactsWindowTest, MatchesItsReferencePicture)
 {
 	Person("anna",

@@ -106,6 +106,11 @@ const TextCase kLanguage[] = {
 	{ 197, "Sync Failed", "Sync failed: %s" },
 	{ 198, "Sync Last", "Last synced %s." },
 	{ 199, "Sync Never", "Not synced yet." },
+	{ 200, "Sync Password", "Password:" },
+	{ 201, "Sync No Secret Service",
+	    "No Secret Service is running, so the password cannot be kept there. Give a password "
+	    "command instead, such as: pass show carddav" },
+	{ 202, "Sync Password Not Kept", "The password could not be kept: %s" },
 	{ 210, "Save Panel", "Save" },
 	{ 211, "Parent Folder", "Parent folder" },
 	{ 212, "File Name", "Name:" },
@@ -159,10 +164,10 @@ Pixels(const BBitmap& bitmap)
 
 } // namespace
 
-TEST(CatalogueTest, HoldsOneHundredAndTwelveResourcesOfTheirTypes)
+TEST(CatalogueTest, HoldsOneHundredAndFifteenResourcesOfTheirTypes)
 {
-	EXPECT_EQ(Table()->CountResources(), 112);
-	const std::pair<type_code, int32> counts[] = { { kBitmapType, 13 }, { B_STRING_TYPE, 92 },
+	EXPECT_EQ(Table()->CountResources(), 115);
+	const std::pair<type_code, int32> counts[] = { { kBitmapType, 13 }, { B_STRING_TYPE, 95 },
 		{ B_LARGE_ICON_TYPE, 1 }, { B_MINI_ICON_TYPE, 1 }, { B_MESSAGE_TYPE, 1 },
 		{ B_MIME_STRING_TYPE, 2 }, { B_VERSION_INFO_TYPE, 1 }, { B_APP_FLAGS_TYPE, 1 } };
 	for (auto [type, count] : counts)
