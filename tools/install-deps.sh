@@ -25,7 +25,7 @@ testing=(
   xvfb xdotool x11-utils attr libxdamage-dev libxtst-dev openbox
   desktop-file-utils appstream appstream-compose
   python3-vobject
-  curl radicale xandikos vdirsyncer
+  curl radicale xandikos vdirsyncer gnome-keyring dbus-daemon dbus-bin
 )
 
 case "${1:-}" in

@@ -50,14 +50,15 @@ SyncHome::Configure(const std::string& url, const std::string& user, const std::
 }
 
 ChildResult
-SyncHome::Run(const std::vector<std::string>& words) const
+SyncHome::Run(const std::vector<std::string>& words, const std::vector<std::string>& extra) const
 {
 	std::vector<std::string> argv = { std::string(ZEM_BINARY_DIR) + "/people-zem" };
 	argv.insert(argv.end(), words.begin(), words.end());
-	return ChildProcess::Run(argv,
-	    ChildProcess::EnvironmentWith(
-	        { "HOME=" + (fFolder / "home"), "XDG_CONFIG_HOME=" + (fFolder / "config"),
-	            "XDG_STATE_HOME=" + (fFolder / "state"), "XDG_DATA_HOME=" + (fFolder / "data") }));
+	std::vector<std::string> environment
+	    = { "HOME=" + (fFolder / "home"), "XDG_CONFIG_HOME=" + (fFolder / "config"),
+		      "XDG_STATE_HOME=" + (fFolder / "state"), "XDG_DATA_HOME=" + (fFolder / "data") };
+	environment.insert(environment.end(), extra.begin(), extra.end());
+	return ChildProcess::Run(argv, ChildProcess::EnvironmentWith(environment));
 }
 
 ChildResult

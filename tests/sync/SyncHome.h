@@ -22,7 +22,9 @@ public:
 	void Configure(const std::string& url, const std::string& user, const std::string& password,
 	    const std::string& extra = "");
 
-	ChildResult Run(const std::vector<std::string>& words) const;
+	// extra: more NAME=value entries for its environment.
+	ChildResult Run(
+	    const std::vector<std::string>& words, const std::vector<std::string>& extra = {}) const;
 	// people-zem --sync; the test fails with its output when it fails.
 	ChildResult Sync() const;
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <app/Clipboard.h>
 #include <app/Looper.h>
 #include <app/Message.h>
 #include <interface/InterfaceDefs.h>
@@ -117,6 +118,26 @@ Type(BWindow* window, const std::string& text)
 {
 	headless::Start()->InjectKey(headless::Surface(window), text);
 	headless::Flush(window);
+}
+
+// The program's clipboard as plain text.
+inline void
+SetClipboardText(const std::string& text)
+{
+	ASSERT_TRUE(be_clipboard->Lock());
+	be_clipboard->Clear();
+	BClipboard::SetPlainText(be_clipboard->Data(), text);
+	be_clipboard->Commit();
+	be_clipboard->Unlock();
+}
+
+inline std::string
+ClipboardText()
+{
+	be_clipboard->Lock();
+	std::string text = BClipboard::PlainText(be_clipboard->Data());
+	be_clipboard->Unlock();
+	return text;
 }
 
 // Runs f with the window locked.

@@ -75,23 +75,6 @@ protected:
 		return Locked(fWindow, [&] { return std::string(fText->Text()); });
 	}
 
-	static void SetClipboard(const std::string& text)
-	{
-		ASSERT_TRUE(be_clipboard->Lock());
-		be_clipboard->Clear();
-		BClipboard::SetPlainText(be_clipboard->Data(), text);
-		be_clipboard->Commit();
-		be_clipboard->Unlock();
-	}
-
-	static std::string Clipboard()
-	{
-		be_clipboard->Lock();
-		std::string text = BClipboard::PlainText(be_clipboard->Data());
-		be_clipboard->Unlock();
-		return text;
-	}
-
 	static std::string Primary()
 	{
 		std::string text;
@@ -142,7 +125,7 @@ TEST_F(HiddenTypingTest, NothingLeavesByTheClipboardOrThePrimarySelection)
 	Show("");
 	Type(fWindow, "s3cret");
 	ASSERT_EQ(Text(), "s3cret");
-	SetClipboard("before");
+	SetClipboardText("before");
 	DisplayServer::Default()->SetPrimarySelectionText("before");
 	Key(fWindow, "a", B_COMMAND_KEY | B_CONTROL_KEY);
 	Key(fWindow, "c", B_COMMAND_KEY | B_CONTROL_KEY);
@@ -152,7 +135,7 @@ TEST_F(HiddenTypingTest, NothingLeavesByTheClipboardOrThePrimarySelection)
 		fWindow->PostMessage(&message, fText);
 	}
 	headless::Flush(fWindow);
-	EXPECT_EQ(Clipboard(), "before");
+	EXPECT_EQ(ClipboardText(), "before");
 	EXPECT_EQ(Text(), "s3cret");
 	// Selecting by the mouse and by keys offers nothing either.
 	Click(fWindow, InWindow(fText, BPoint(4, 8)), 1);
@@ -161,7 +144,7 @@ TEST_F(HiddenTypingTest, NothingLeavesByTheClipboardOrThePrimarySelection)
 	EXPECT_EQ(Primary(), "before");
 
 	// A password can still be pasted in, from a password manager.
-	SetClipboard("pasted");
+	SetClipboardText("pasted");
 	Show("");
 	Key(fWindow, "v", B_COMMAND_KEY | B_CONTROL_KEY);
 	EXPECT_EQ(Text(), "pasted");

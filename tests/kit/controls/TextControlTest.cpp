@@ -94,22 +94,8 @@ protected:
 		return InWindow(fText, local);
 	}
 
-	void SetClipboard(const std::string& text)
-	{
-		ASSERT_TRUE(be_clipboard->Lock());
-		be_clipboard->Clear();
-		BClipboard::SetPlainText(be_clipboard->Data(), text);
-		be_clipboard->Commit();
-		be_clipboard->Unlock();
-	}
-
-	std::string Clipboard()
-	{
-		be_clipboard->Lock();
-		std::string text = BClipboard::PlainText(be_clipboard->Data());
-		be_clipboard->Unlock();
-		return text;
-	}
+	void SetClipboard(const std::string& text) { SetClipboardText(text); }
+	std::string Clipboard() { return ClipboardText(); }
 
 	TestReaper fReaper { 30, "a text control test" };
 	TestWindow* fWindow = nullptr;
