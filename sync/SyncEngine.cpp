@@ -6,6 +6,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <support/FileDescriptor.h>
@@ -42,29 +43,59 @@ Today()
 	return text;
 }
 
+SyncMemory::Stamp
+StampOf(const std::string& path)
+{
+	SyncMemory::Stamp stamp;
+	struct stat st;
+	if (stat(path.c_str(), &st) != 0)
+		return stamp;
+	stamp.inode = st.st_ino;
+	stamp.size = st.st_size;
+	stamp.modified = int64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+	stamp.changed = int64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+	return stamp;
+}
+
 } // namespace
 
 SyncEngine::SyncEngine(const SyncConfig& config, DavClient* client, std::string statePath,
-    std::string largeIcon, std::string miniIcon, const rgb_color* palette)
+    std::string largeIcon, std::string miniIcon, const rgb_color* palette, SyncMemory* memory)
     : fConfig(config)
     , fClient(client)
     , fBook(client, config.url)
     , fStatePath(std::move(statePath))
     , fLocal(config.folder, std::move(largeIcon), std::move(miniIcon))
     , fPalette(palette)
+    , fMemory(memory)
 { }
 
 SyncEngine::~SyncEngine() = default;
 
-bool
-SyncEngine::Prepare(std::string* problem)
+// The state as the last sync left it when nobody replaced the file since
+// (a --sync of its own), else as the file holds it.
+void
+SyncEngine::LoadState()
 {
+	if (fMemory != nullptr && fMemory->haveState && StampOf(fStatePath) == fMemory->stamp) {
+		fState = std::move(fMemory->state);
+		fLoaded = std::move(fMemory->encoded);
+		fMemory->haveState = false;
+		fRemembered = true;
+		return;
+	}
 	std::string damage;
 	if (!fState.Load(fStatePath, &damage)) {
 		fSummary->problems.push_back(damage + "; both sides are compared afresh");
 		fState = SyncState();
 	}
 	fLoaded = fState.Encode();
+}
+
+bool
+SyncEngine::Prepare(std::string* problem)
+{
+	LoadState();
 	if (fState.url != fConfig.url || fState.folder != fConfig.folder) {
 		fState = SyncState();
 		fState.url = fConfig.url;
@@ -103,6 +134,15 @@ SyncEngine::ReadRemote(RemoteChanges* changes, std::vector<RemoteCard>* cards, s
 void
 SyncEngine::ScanLocal()
 {
+	// Nothing changed in the folder since the last sync looked: its
+	// contacts are what that sync left.
+	if (fRemembered && fMemory->folderUnchanged && fMemory->haveLocals) {
+		fLocals = std::move(fMemory->locals);
+		fMemory->Forget();
+		return;
+	}
+	if (fMemory != nullptr)
+		fMemory->Forget();
 	std::map<std::string, const SyncEntry*> known;
 	for (const auto& [href, entry] : fState.entries)
 		known[entry.file] = &entry;
@@ -452,7 +492,8 @@ SyncEngine::Run(SyncSummary* summary, std::string* problem)
 			fState.token = changes.token;
 	}
 	// A sync that changes nothing writes nothing.
-	status_t saved = fState.Encode() == fLoaded ? B_OK : fState.Save(fStatePath);
+	std::string encoded = fState.Encode();
+	status_t saved = encoded == fLoaded ? B_OK : SyncState::SaveEncoded(fStatePath, encoded);
 	if (!listed)
 		return false;
 	if (Aborted()) {
@@ -467,5 +508,20 @@ SyncEngine::Run(SyncSummary* summary, std::string* problem)
 		*problem = summary->problems.front();
 		return false;
 	}
+	Remember(encoded);
 	return true;
+}
+
+void
+SyncEngine::Remember(const std::string& encoded)
+{
+	if (fMemory == nullptr)
+		return;
+	fMemory->Forget();
+	fMemory->stamp = StampOf(fStatePath);
+	fMemory->haveState = fMemory->stamp.inode != 0;
+	fMemory->state = std::move(fState);
+	fMemory->encoded = encoded;
+	fMemory->haveLocals = true;
+	fMemory->locals = std::move(fLocals);
 }

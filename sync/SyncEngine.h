@@ -21,6 +21,7 @@
 #include "sync/LocalFolder.h"
 #include "sync/RemoteBook.h"
 #include "sync/SyncConfig.h"
+#include "sync/SyncMemory.h"
 #include "sync/SyncState.h"
 #include "sync/SyncSummary.h"
 
@@ -28,8 +29,11 @@ class SyncEngine {
 public:
 	// largeIcon and miniIcon: the palette indices new contacts get;
 	// palette: the colours of the icons' indices, for the PHOTO sent.
+	// memory: what the last sync left for this one (it leaves the same
+	// for the next), or null to read the state and scan the folder anew.
 	SyncEngine(const SyncConfig& config, DavClient* client, std::string statePath,
-	    std::string largeIcon, std::string miniIcon, const rgb_color* palette);
+	    std::string largeIcon, std::string miniIcon, const rgb_color* palette,
+	    SyncMemory* memory = nullptr);
 	~SyncEngine();
 
 	// True when both sides are alike; else false with the first reason
@@ -45,6 +49,8 @@ private:
 	};
 
 	bool Prepare(std::string* problem);
+	void LoadState();
+	void Remember(const std::string& encoded);
 	bool ReadRemote(RemoteChanges* changes, std::vector<RemoteCard>* cards, std::string* problem);
 	void ScanLocal();
 	void ApplyEntry(const std::string& href, const RemoteChanges& changes,
@@ -69,6 +75,9 @@ private:
 	std::string fStatePath;
 	LocalFolder fLocal;
 	const rgb_color* fPalette;
+	SyncMemory* fMemory;
+	// Whether the state came from memory, not from the file.
+	bool fRemembered = false;
 	SyncState fState;
 	// The state as it was read.
 	std::string fLoaded;

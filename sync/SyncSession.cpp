@@ -20,6 +20,8 @@ SyncSession::Forget()
 	// The client wipes the password it holds.
 	fClient.reset();
 	fConfigText.clear();
+	fWatch.reset();
+	fMemory.Forget();
 }
 
 // The client for the current settings, made (and the password fetched)
@@ -50,6 +52,7 @@ SyncSession::Ready(std::string* problem)
 	fConfigText = text;
 	fClient = std::make_unique<DavClient>(config, password);
 	PasswordSource::Wipe(&password);
+	fWatch = std::make_unique<FolderWatch>(config.folder);
 	return true;
 }
 
@@ -64,7 +67,11 @@ SyncSession::Run(SyncSummary* summary, std::string* problem)
 	if (!Ready(problem))
 		return false;
 	fClient->ClearRefusal();
-	SyncEngine engine(fConfig, fClient.get(), fStatePath, fLargeIcon, fMiniIcon, fPalette);
+	// Looked at before the sync, so that a change made while it runs is
+	// seen by the next one.
+	fMemory.folderUnchanged = fWatch->Unchanged();
+	SyncEngine engine(
+	    fConfig, fClient.get(), fStatePath, fLargeIcon, fMiniIcon, fPalette, &fMemory);
 	bool synced = engine.Run(summary, problem);
 	// A password the server refused is asked for again next time: the
 	// user may have changed it meanwhile.

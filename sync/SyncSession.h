@@ -1,8 +1,10 @@
 // Every sync of one running program with one address book: the settings
 // are read again before each sync, the password is asked for once (a
 // password command may prompt) and kept in memory only, and the HTTP
-// connection stays open between syncs. New settings, or a server that
-// refuses the password, drop both, so the next sync asks afresh.
+// connection stays open between syncs; the state stays in memory while
+// its file is unchanged, and the folder is not scanned again while nothing
+// in it changed. New settings, or a server that refuses the password,
+// drop the password and the connection, so the next sync asks afresh.
 #pragma once
 
 #include <memory>
@@ -10,8 +12,10 @@
 
 #include <support/GraphicsDefs.h>
 
+#include "sync/FolderWatch.h"
 #include "sync/SyncConfig.h"
 #include "sync/SyncEngine.h"
+#include "sync/SyncMemory.h"
 
 class DavClient;
 
@@ -45,5 +49,7 @@ private:
 	std::string fConfigText;
 	SyncConfig fConfig;
 	std::unique_ptr<DavClient> fClient;
+	std::unique_ptr<FolderWatch> fWatch;
+	SyncMemory fMemory;
 	int32 fFetches = 0;
 };

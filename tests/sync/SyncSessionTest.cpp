@@ -1,16 +1,20 @@
 // The running program's syncs share one session: the password command
 // runs once however many syncs follow (a prompt of pass does not come
 // every 15 minutes), and again only when the settings change or the
-// server refuses the password.
+// server refuses the password. The state and the folder's contacts stay
+// in memory between syncs, yet a change to the folder or a sync by
+// another process is never missed.
 #include "sync/SyncSession.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
 
+#include "base/PersonFields.h"
 #include "common/ScratchFolder.h"
 #include "common/TestReaper.h"
 #include "sync/DavServer.h"
+#include "sync/SyncHome.h"
 
 namespace {
 
@@ -22,7 +26,6 @@ protected:
 			GTEST_SKIP() << "radicale is not installed";
 		std::string problem;
 		ASSERT_TRUE(fServer.Start(&problem)) << problem;
-		fFolder.MakeFolder("people");
 		SetPassword(DavServer::kPassword);
 		Configure("");
 	}
@@ -32,7 +35,7 @@ protected:
 		fFolder.MakeFile("sync.conf",
 		    "url = " + fServer.Book() + "\nuser = " + fServer.User()
 		        + "\npassword-command = sh -c 'echo run >>" + (fFolder / "runs") + "; cat "
-		        + (fFolder / "password") + "'\nfolder = " + (fFolder / "people") + "\n" + extra);
+		        + (fFolder / "password") + "'\nfolder = " + fHome.People() + "\n" + extra);
 	}
 
 	void SetPassword(const std::string& password) { fFolder.MakeFile("password", password); }
@@ -48,14 +51,23 @@ protected:
 		return runs;
 	}
 
-	bool Sync(std::string* problem)
+	bool Sync(std::string* problem, SyncSummary* summary = nullptr)
 	{
-		SyncSummary summary;
-		return fSession.Run(&summary, problem);
+		SyncSummary ignored;
+		return fSession.Run(summary != nullptr ? summary : &ignored, problem);
+	}
+
+	// The server's card of the contact, as one line per property.
+	std::string ServerCard(const std::string& uid) const
+	{
+		std::string body;
+		fServer.Curl({ fServer.Book() + uid + ".vcf" }, &body);
+		return body;
 	}
 
 	TestReaper fReaper { 60 };
 	ScratchFolder fFolder { "zem-session" };
+	SyncHome fHome { "session" };
 	DavServer fServer { DavServer::Kind::kRadicale };
 	rgb_color fPalette[256] = {};
 	SyncSession fSession { fFolder / "sync.conf", fFolder / "sync.state", "", "", fPalette };
@@ -99,6 +111,54 @@ TEST_F(SyncSessionTest, NewSettingsAskForThePasswordAgain)
 	Configure("timeout = 20\n");
 	ASSERT_TRUE(Sync(&problem)) << problem;
 	EXPECT_EQ(Runs(), 3);
+}
+
+TEST_F(SyncSessionTest, ChangesInTheFolderBetweenSyncsAreSent)
+{
+	fHome.Add("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:ann\r\nFN:Ann Lee\r\nEND:VCARD\r\n");
+	std::string problem;
+	SyncSummary summary;
+	ASSERT_TRUE(Sync(&problem, &summary)) << problem;
+	EXPECT_EQ(summary.sent, 1);
+	for (int sync = 0; sync < 2; sync++) {
+		ASSERT_TRUE(Sync(&problem, &summary)) << problem;
+		EXPECT_EQ(summary.Line(), "0 sent, 0 received, 0 deleted, 0 merged, 0 conflicts");
+	}
+	// Each kind of change the folder sees: a field, a new file, a removal.
+	fHome.SetField("Ann Lee", kFieldHomePhone, "555 1");
+	ASSERT_TRUE(Sync(&problem, &summary)) << problem;
+	EXPECT_EQ(summary.sent, 1);
+	EXPECT_NE(ServerCard("ann").find("555 1"), std::string::npos) << ServerCard("ann");
+	fHome.Add("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:bo\r\nFN:Bo Ek\r\nEND:VCARD\r\n");
+	ASSERT_TRUE(Sync(&problem, &summary)) << problem;
+	EXPECT_EQ(summary.sent, 1);
+	ASSERT_EQ(unlink(fHome.Path("Bo Ek").c_str()), 0);
+	ASSERT_TRUE(Sync(&problem, &summary)) << problem;
+	EXPECT_EQ(summary.deleted, 1);
+	EXPECT_EQ(fServer.Cards().size(), 1u);
+}
+
+// Another process (a --sync from a timer) syncs the same folder between
+// two syncs of the running program: the program reads the new state
+// instead of what it remembers, so nothing is sent twice or merged.
+TEST_F(SyncSessionTest, ASyncByAnotherProcessIsNotUndone)
+{
+	fHome.Add("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:ann\r\nFN:Ann Lee\r\nEND:VCARD\r\n");
+	std::string problem;
+	ASSERT_TRUE(Sync(&problem)) << problem;
+	ASSERT_TRUE(Sync(&problem)) << problem;
+	fHome.SetField("Ann Lee", kFieldHomePhone, "555 1");
+	SyncSession other(fFolder / "sync.conf", fFolder / "sync.state", "", "", fPalette);
+	SyncSummary summary;
+	ASSERT_TRUE(other.Run(&summary, &problem)) << problem;
+	EXPECT_EQ(summary.sent, 1);
+	fHome.SetField("Ann Lee", kFieldCity, "Oslo");
+	ASSERT_TRUE(Sync(&problem, &summary)) << problem;
+	EXPECT_EQ(summary.Line(), "1 sent, 0 received, 0 deleted, 0 merged, 0 conflicts");
+	std::string card = ServerCard("ann");
+	EXPECT_NE(card.find("555 1"), std::string::npos) << card;
+	EXPECT_NE(card.find("Oslo"), std::string::npos) << card;
+	EXPECT_EQ(fHome.Files(), std::vector<std::string> { "Ann Lee" });
 }
 
 } // namespace
