@@ -1,39 +1,67 @@
-// Sync of 1,000 contacts with Radicale on loopback, as users run it: the
-// real people-zem --sync timed from outside, beside vdirsyncer syncing the
-// same address book to a folder in the same run. Figures: the first sync
-// of a machine that has none of the contacts yet (both download all),
-// a sync with nothing changed, and a sync that sends one changed contact.
-// Run by hand:  build/bench/sync-vdirsyncer [COUNT]
-// Needs radicale, vdirsyncer and curl; prints "name: value" lines.
+// Sync of 1,000 contacts with Radicale on loopback, as users run it, timed
+// from outside beside vdirsyncer syncing the same address book to a folder
+// in the same run. Figures: people-zem --sync for the first sync of a
+// machine that has none of the contacts yet (both download all), a sync
+// with nothing changed and one that sends a changed contact; then the
+// running program (under Xvfb), which syncs a few seconds after a change
+// in its folder: from the change to its "sync:" line, less the debounce,
+// after a change that leaves the contacts alike (a hidden file) and after
+// a changed contact. Beside each, the server's own time for the requests
+// of that sync, from its log, so that ours is what remains.
+// Run by hand:  build/bench/sync-vdirsyncer [COUNT] [RUNS]
+// Needs radicale, vdirsyncer, curl, setfattr and xvfb-run.
 #include <arpa/inet.h>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <netinet/in.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sstream>
 #include <string>
+#include <sys/inotify.h>
 #include <sys/socket.h>
-#include <thread>
+#include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+#include <vector>
+
+#include "BenchSetup.h"
+
+extern char** environ;
 
 namespace {
 
+typedef std::chrono::steady_clock Clock;
+constexpr int kDebounceMs = 3000;
+constexpr auto kDeadline = std::chrono::seconds(120);
+
 std::string gRoot;
 
-// Seconds the shell command took; exits when it fails.
+double
+MsSince(Clock::time_point start)
+{
+	return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Milliseconds the shell command took; exits when it fails.
 double
 Timed(const std::string& command)
 {
-	auto start = std::chrono::steady_clock::now();
+	auto start = Clock::now();
 	int status = std::system(command.c_str());
-	double seconds
-	    = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+	double ms = MsSince(start);
 	if (status != 0) {
 		std::fprintf(stderr, "failed (%d): %s\n", status, command.c_str());
 		std::exit(1);
 	}
-	return seconds;
+	return ms;
 }
 
 int
@@ -57,27 +85,232 @@ Write(const std::string& path, const std::string& text)
 	std::ofstream(path, std::ios::binary) << text;
 }
 
+// Radicale's log as it grows, read when inotify says it did: waits for a
+// line, and sums the server's own time of the requests answered since a
+// mark ("... response status ... in 0.058 seconds ...").
+class ServerLog {
+public:
+	explicit ServerLog(const std::string& path)
+	    : fPath(path)
+	{
+		Write(path, "");
+		fWatch = inotify_init1(IN_CLOEXEC);
+		inotify_add_watch(fWatch, path.c_str(), IN_MODIFY);
+		fFile.open(path, std::ios::binary);
+	}
+
+	~ServerLog() { close(fWatch); }
+
+	// Waits until the log holds text after the mark.
+	bool WaitFor(const std::string& text)
+	{
+		auto deadline = Clock::now() + kDeadline;
+		while (Read().find(text, fMark) == std::string::npos) {
+			auto left
+			    = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+			struct pollfd wait = { fWatch, POLLIN, 0 };
+			if (left.count() <= 0 || poll(&wait, 1, int(left.count())) <= 0)
+				return false;
+			char events[4096];
+			if (read(fWatch, events, sizeof(events)) < 0) {
+				// Read again below all the same.
+			}
+		}
+		return true;
+	}
+
+	void Mark() { fMark = Read().size(); }
+
+	// The server's milliseconds for the requests answered since the mark.
+	double ServerMs()
+	{
+		const std::string& text = Read();
+		double seconds = 0;
+		const std::string key = " response status ";
+		for (size_t at = text.find(key, fMark); at != std::string::npos;
+		     at = text.find(key, at + 1)) {
+			size_t in = text.find(" in ", at);
+			if (in != std::string::npos)
+				seconds += std::atof(text.c_str() + in + 4);
+		}
+		return seconds * 1000;
+	}
+
+private:
+	const std::string& Read()
+	{
+		std::string more((std::istreambuf_iterator<char>(fFile)), std::istreambuf_iterator<char>());
+		fFile.clear();
+		fText += more;
+		return fText;
+	}
+
+	std::string fPath;
+	int fWatch = -1;
+	std::ifstream fFile;
+	std::string fText;
+	size_t fMark = 0;
+};
+
 std::string
-Home(const std::string& name)
+HomeOf(const std::string& name)
 {
-	std::string home = gRoot + "/" + name;
-	return "HOME=" + home + "/home XDG_CONFIG_HOME=" + home + "/config XDG_STATE_HOME=" + home
-	    + "/state XDG_DATA_HOME=" + home + "/data ";
+	return gRoot + "/" + name;
+}
+
+std::vector<std::string>
+Variables(const std::string& name)
+{
+	std::string home = HomeOf(name);
+	return { "HOME=" + home + "/home", "XDG_CONFIG_HOME=" + home + "/config",
+		"XDG_STATE_HOME=" + home + "/state", "XDG_DATA_HOME=" + home + "/data",
+		"XDG_CACHE_HOME=" + home + "/cache", "XDG_RUNTIME_DIR=" + home + "/run" };
+}
+
+std::string
+Env(const std::string& name)
+{
+	std::string words;
+	for (const std::string& variable : Variables(name))
+		words += variable + " ";
+	return words;
 }
 
 void
 Configure(const std::string& name, const std::string& url)
 {
-	Write(gRoot + "/" + name + "/config/People.zem/sync.conf",
+	Write(HomeOf(name) + "/config/People.zem/sync.conf",
 	    "url = " + url + "\nuser = alice\npassword-command = echo secret\nfolder = ~/people\n");
-	std::filesystem::create_directories(gRoot + "/" + name + "/home/people");
+	std::filesystem::create_directories(HomeOf(name) + "/home/people");
+	std::filesystem::create_directories(HomeOf(name) + "/run");
+	std::filesystem::permissions(HomeOf(name) + "/run", std::filesystem::perms::owner_all);
+}
+
+// The running program with its standard output in a pipe, read line by
+// line as it comes.
+class RunningProgram {
+public:
+	bool Start(const std::string& program, const std::vector<std::string>& variables)
+	{
+		int ends[2];
+		if (pipe2(ends, O_CLOEXEC) != 0)
+			return false;
+		// Ours replace the bench's own (HOME above all).
+		std::vector<std::string> environment = variables;
+		for (char** entry = environ; *entry != nullptr; entry++) {
+			std::string name = std::string(*entry).substr(0, std::strcspn(*entry, "=") + 1);
+			bool replaced = false;
+			for (const std::string& variable : variables)
+				replaced |= variable.compare(0, name.size(), name) == 0;
+			if (!replaced)
+				environment.push_back(*entry);
+		}
+		std::vector<char*> env;
+		for (std::string& entry : environment)
+			env.push_back(entry.data());
+		env.push_back(nullptr);
+		std::string path = program;
+		char* argv[] = { path.data(), nullptr };
+		posix_spawn_file_actions_t actions;
+		posix_spawn_file_actions_init(&actions);
+		posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+		posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+		int error = posix_spawn(&fPid, argv[0], &actions, nullptr, argv, env.data());
+		posix_spawn_file_actions_destroy(&actions);
+		close(ends[1]);
+		fOut = ends[0];
+		return error == 0;
+	}
+
+	~RunningProgram()
+	{
+		if (fPid > 0) {
+			kill(fPid, SIGTERM);
+			waitpid(fPid, nullptr, 0);
+		}
+		if (fOut >= 0)
+			close(fOut);
+	}
+
+	// The next line that starts with prefix, or "" when none comes in time.
+	std::string WaitForLine(const std::string& prefix)
+	{
+		auto deadline = Clock::now() + kDeadline;
+		while (true) {
+			size_t end;
+			while ((end = fBuffer.find('\n')) != std::string::npos) {
+				std::string line = fBuffer.substr(0, end);
+				fBuffer.erase(0, end + 1);
+				if (line.compare(0, prefix.size(), prefix) == 0)
+					return line;
+			}
+			auto left
+			    = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+			struct pollfd wait = { fOut, POLLIN, 0 };
+			if (left.count() <= 0 || poll(&wait, 1, int(left.count())) <= 0)
+				return std::string();
+			char bytes[4096];
+			ssize_t got = read(fOut, bytes, sizeof(bytes));
+			if (got <= 0)
+				return std::string();
+			fBuffer.append(bytes, size_t(got));
+		}
+	}
+
+private:
+	pid_t fPid = -1;
+	int fOut = -1;
+	std::string fBuffer;
+};
+
+struct Figure {
+	std::vector<double> ours;
+	std::vector<double> server;
+
+	void Print(const char* name, double anchor) const
+	{
+		double total = bench_setup::Median(ours);
+		double served = bench_setup::Median(server);
+		std::printf("%s: people-zem %.1f ms (the server %.1f ms of it, ours %.1f ms), "
+		            "vdirsyncer %.1f ms, ratio %.2f\n",
+		    name, total, served, total - served, anchor, total / anchor);
+	}
+};
+
+// One sync of the running program after change(), made here so that no
+// process start is timed: from the change to the server's answer to the
+// PUT (when sent is given) and to the program's line, less the debounce.
+void
+MeasureRunning(RunningProgram& program, ServerLog& log, const std::function<void()>& change,
+    const std::string& expected, Figure* figure, Figure* sent = nullptr)
+{
+	log.Mark();
+	auto start = Clock::now();
+	change();
+	if (sent != nullptr) {
+		if (!log.WaitFor("PUT response status")) {
+			std::fprintf(stderr, "nothing was sent\n");
+			std::exit(1);
+		}
+		sent->ours.push_back(MsSince(start) - kDebounceMs);
+		sent->server.push_back(log.ServerMs());
+	}
+	std::string line = program.WaitForLine("sync: ");
+	double ms = MsSince(start) - kDebounceMs;
+	if (line.find(expected) == std::string::npos) {
+		std::fprintf(stderr, "unexpected: %s\n", line.c_str());
+		std::exit(1);
+	}
+	figure->ours.push_back(ms);
+	figure->server.push_back(log.ServerMs());
 }
 
 void
-Print(const char* name, double ours, double anchor)
+PrintCommand(const char* name, double ours, double server, double anchor)
 {
-	std::printf("%s: people-zem %.1f ms, vdirsyncer %.1f ms, ratio %.2f\n", name, ours * 1000,
-	    anchor * 1000, ours / anchor);
+	std::printf("%s: people-zem %.1f ms (the server %.1f ms of it), vdirsyncer %.1f ms, "
+	            "ratio %.2f\n",
+	    name, ours, server, anchor, ours / anchor);
 }
 
 } // namespace
@@ -85,7 +318,10 @@ Print(const char* name, double ours, double anchor)
 int
 main(int argc, char** argv)
 {
+	if (bench_setup::ReRunUnderXvfb(argv))
+		return 1;
 	int count = argc > 1 ? std::atoi(argv[1]) : 1000;
+	int runs = argc > 2 ? std::atoi(argv[2]) : 5;
 	char folder[] = "/tmp/zem-sync-bench-XXXXXX";
 	gRoot = mkdtemp(folder);
 	std::string program = std::string(ZEM_BINARY_DIR) + "/people-zem";
@@ -93,16 +329,20 @@ main(int argc, char** argv)
 	std::string root = "http://127.0.0.1:" + std::to_string(port) + "/";
 	std::string book = root + "alice/book/";
 	Write(gRoot + "/users", "alice:secret\n");
+	// At the info level Radicale says when it is ready and how long each
+	// request took it.
 	Write(gRoot + "/radicale.conf",
 	    "[server]\nhosts = 127.0.0.1:" + std::to_string(port) + "\n[auth]\ntype = htpasswd\n"
 	        + "htpasswd_filename = " + gRoot + "/users\nhtpasswd_encryption = plain\n"
 	        + "[storage]\nfilesystem_folder = " + gRoot + "/storage\n[rights]\ntype = owner_only\n"
-	        + "[logging]\nlevel = warning\n");
-	Timed("HOME=" + gRoot + " radicale --config " + gRoot + "/radicale.conf >" + gRoot
+	        + "[logging]\nlevel = info\n");
+	ServerLog log(gRoot + "/radicale.log");
+	Timed("HOME=" + gRoot + " radicale --config " + gRoot + "/radicale.conf >>" + gRoot
 	    + "/radicale.log 2>&1 & echo $! >" + gRoot + "/radicale.pid");
-	for (int attempt = 0;
-	     attempt < 100 && std::system(("curl -s -o /dev/null " + root).c_str()) != 0; attempt++)
-		std::this_thread::sleep_for(std::chrono::milliseconds(100));
+	if (!log.WaitFor("Radicale server ready")) {
+		std::fprintf(stderr, "radicale does not start\n");
+		return 1;
+	}
 	Timed("curl -s -f -o /dev/null -u alice:secret -X MKCOL -H 'Content-Type: application/xml' "
 	      "--data '<?xml version=\"1.0\"?><mkcol xmlns=\"DAV:\" "
 	      "xmlns:C=\"urn:ietf:params:xml:ns:carddav\"><set><prop><resourcetype><collection/>"
@@ -119,8 +359,8 @@ main(int argc, char** argv)
 	Write(gRoot + "/cards.vcf", cards);
 	Configure("a", root);
 	Configure("b", root);
-	Timed(Home("a") + program + " --import " + gRoot + "/cards.vcf >/dev/null");
-	double upload = Timed(Home("a") + program + " --sync >/dev/null");
+	Timed(Env("a") + program + " --import " + gRoot + "/cards.vcf >/dev/null");
+	double upload = Timed(Env("a") + program + " --sync >/dev/null");
 
 	std::string vds = gRoot + "/vds";
 	Write(vds + "/config",
@@ -133,30 +373,62 @@ main(int argc, char** argv)
 	std::string vdirsyncer = "HOME=" + vds + " vdirsyncer -v ERROR -c " + vds + "/config ";
 	Timed(vdirsyncer + "discover >/dev/null 2>&1 </dev/null");
 
-	double first = Timed(Home("b") + program + " --sync >/dev/null");
+	log.Mark();
+	double first = Timed(Env("b") + program + " --sync >/dev/null");
+	double firstServer = log.ServerMs();
 	double firstAnchor = Timed(vdirsyncer + "sync >/dev/null 2>&1");
 	// Once more first: files written by the first sync are read once
 	// more, since a change time that recent cannot be trusted yet.
-	Timed(Home("b") + program + " --sync >/dev/null");
-	double idle = Timed(Home("b") + program + " --sync >/dev/null");
+	Timed(Env("b") + program + " --sync >/dev/null");
+	log.Mark();
+	double idle = Timed(Env("b") + program + " --sync >/dev/null");
+	double idleServer = log.ServerMs();
 	double idleAnchor = Timed(vdirsyncer + "sync >/dev/null 2>&1");
-	// The floors of that: the program's start, and the server's listing.
-	double start = Timed(Home("b") + program + " --version >/dev/null");
-	double listing = Timed("curl -s -f -o /dev/null -u alice:secret -X PROPFIND -H 'Depth: 1' "
-	                       "-H 'Content-Type: application/xml' --data '<d:propfind "
-	                       "xmlns:d=\"DAV:\"><d:prop><d:getetag/></d:prop></d:propfind>' "
-	    + book);
-	Timed("setfattr -n user.META:city -v Bergen '" + gRoot + "/b/home/people/Person 7'");
-	double one = Timed(Home("b") + program + " --sync >/dev/null");
+	double start = Timed(Env("b") + program + " --version >/dev/null");
+	std::string person7 = HomeOf("b") + "/home/people/Person 7";
+	Timed("setfattr -n user.META:city -v Bergen '" + person7 + "'");
+	log.Mark();
+	double one = Timed(Env("b") + program + " --sync >/dev/null");
+	double oneServer = log.ServerMs();
 	double oneAnchor = Timed(vdirsyncer + "sync >/dev/null 2>&1");
 
-	std::printf("contacts: %d\n", count);
-	std::printf("first sync sending all from A: people-zem %.1f ms\n", upload * 1000);
-	Print("first sync receiving all", first, firstAnchor);
-	Print("sync with nothing changed", idle, idleAnchor);
-	std::printf("  floors: people-zem --version %.1f ms, curl PROPFIND of the book %.1f ms\n",
-	    start * 1000, listing * 1000);
-	Print("sync sending one changed contact (vdirsyncer: receiving it)", one, oneAnchor);
+	// The running program: its first sync after the window is painted,
+	// then syncs after changes.
+	RunningProgram running;
+	if (!running.Start(program, Variables("b")) || running.WaitForLine("sync: ").empty()) {
+		std::fprintf(stderr, "the running program does not sync\n");
+		return 1;
+	}
+	Figure alike, changed, sent;
+	std::vector<double> alikeAnchor, changedAnchor;
+	for (int run = 0; run < runs; run++) {
+		std::string hidden = HomeOf("b") + "/home/people/.bench-" + std::to_string(run);
+		MeasureRunning(
+		    running, log,
+		    [&] { close(open(hidden.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644)); },
+		    "0 sent, 0 received", &alike);
+		alikeAnchor.push_back(Timed(vdirsyncer + "sync >/dev/null 2>&1"));
+		std::string city = "Bergen " + std::to_string(run);
+		MeasureRunning(
+		    running, log,
+		    [&] { setxattr(person7.c_str(), "user.META:city", city.c_str(), city.size() + 1, 0); },
+		    "1 sent, 0 received", &changed, &sent);
+		changedAnchor.push_back(Timed(vdirsyncer + "sync >/dev/null 2>&1"));
+	}
+
+	std::printf("contacts: %d; load %s\n", count, bench_setup::Load().c_str());
+	std::printf("first sync sending all from A: people-zem %.1f ms\n", upload);
+	PrintCommand("--sync receiving all", first, firstServer, firstAnchor);
+	PrintCommand("--sync with nothing changed", idle, idleServer, idleAnchor);
+	PrintCommand(
+	    "--sync sending one changed contact (vdirsyncer: receiving it)", one, oneServer, oneAnchor);
+	std::printf("  floor: people-zem --version %.1f ms\n", start);
+	std::printf("running program, median of %d, after its %d ms debounce:\n", runs, kDebounceMs);
+	alike.Print("  sync with nothing changed", bench_setup::Median(alikeAnchor));
+	sent.Print("  one changed contact sent (the server's answer to its PUT; vdirsyncer: "
+	           "receiving it)",
+	    bench_setup::Median(changedAnchor));
+	changed.Print("  the whole sync sending it", bench_setup::Median(changedAnchor));
 	Timed("kill $(cat " + gRoot + "/radicale.pid)");
 	std::filesystem::remove_all(gRoot);
 	return 0;

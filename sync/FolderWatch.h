@@ -1,8 +1,11 @@
-// Whether anything in one folder changed since the last look: a file made,
-// written, renamed, removed or given other attributes, as inotify tells.
-// It never claims "unchanged" without having watched the whole while.
+// What changed in one folder since the last look: the names of the files
+// made, written, renamed, removed or given other attributes, as inotify
+// tells (a file's companion of attributes, ".NAME.zem-attrs", counts as
+// the file). It never claims to know without having watched the whole
+// while.
 #pragma once
 
+#include <set>
 #include <string>
 
 class FolderWatch {
@@ -13,10 +16,15 @@ public:
 	FolderWatch(const FolderWatch&) = delete;
 	FolderWatch& operator=(const FolderWatch&) = delete;
 
-	// True only when the folder was watched since the last call and
-	// nothing happened in it; the first call, a folder that cannot be
-	// watched and a watch that lost events answer false.
-	bool Unchanged();
+	// True with the names changed (none: nothing happened) when the
+	// folder was watched since the last call; the first call, a folder
+	// that cannot be watched and a watch that lost events answer false.
+	bool Look(std::set<std::string>* changed);
+	bool Unchanged()
+	{
+		std::set<std::string> changed;
+		return Look(&changed) && changed.empty();
+	}
 
 private:
 	void Close();

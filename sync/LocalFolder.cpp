@@ -33,6 +33,14 @@ IsPerson(const SidecarEntries& attributes)
 	    && type->second.bytes.compare(0, std::strlen(kPersonFileType), kPersonFileType) == 0;
 }
 
+// Dot files, a companion of attributes among them, and files being
+// written are no contacts.
+bool
+IsHidden(const std::string& name)
+{
+	return name.empty() || name[0] == '.' || TemporaryFile::IsTemporaryName(name);
+}
+
 } // namespace
 
 LocalFolder::LocalFolder(std::string folder, std::string largeIcon, std::string miniIcon)
@@ -84,6 +92,30 @@ LocalFolder::Read(const std::string& name, LocalContact* contact, bool* person)
 	return status;
 }
 
+bool
+LocalFolder::Look(const std::string& name, const std::map<std::string, const SyncEntry*>& known,
+    LocalContact* contact, std::vector<std::string>* problems)
+{
+	contact->name = name;
+	contact->path = fFolder + "/" + name;
+	auto noted = known.find(name);
+	struct stat st;
+	if (noted != known.end() && noted->second->changeTime != 0
+	    && StorageIO::Stat(contact->path.c_str(), &st) == 0
+	    && uint64(st.st_ino) == noted->second->inode
+	    && Nanoseconds(st.st_ctim) == noted->second->changeTime) {
+		contact->record = noted->second->local;
+		contact->inode = noted->second->inode;
+		contact->changeTime = noted->second->changeTime;
+		return true;
+	}
+	bool person = false;
+	status_t status = Read(name, contact, &person);
+	if (status != B_OK && person)
+		problems->push_back(contact->path + ": " + BStatusString(status));
+	return status == B_OK && person;
+}
+
 status_t
 LocalFolder::Scan(const std::map<std::string, const SyncEntry*>& known,
     std::map<std::string, LocalContact>* contacts, std::vector<std::string>* problems)
@@ -97,33 +129,16 @@ LocalFolder::Scan(const std::map<std::string, const SyncEntry*>& known,
 		return BStatusFromErrno(errno);
 	while (struct dirent* entry = StorageIO::ReadDir(dir)) {
 		std::string name = entry->d_name;
-		if (name[0] == '.' || TemporaryFile::IsTemporaryName(name)
-		    || (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN))
+		if (IsHidden(name) || (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN))
 			continue;
 		LocalContact contact;
-		contact.name = name;
-		contact.path = fFolder + "/" + name;
-		auto noted = known.find(name);
-		struct stat st;
-		if (noted != known.end() && noted->second->changeTime != 0
-		    && StorageIO::Stat(contact.path.c_str(), &st) == 0
-		    && uint64(st.st_ino) == noted->second->inode
-		    && Nanoseconds(st.st_ctim) == noted->second->changeTime) {
-			contact.record = noted->second->local;
-			contact.inode = noted->second->inode;
-			contact.changeTime = noted->second->changeTime;
-		} else {
-			bool person = false;
-			status = Read(name, &contact, &person);
-			if (status != B_OK && person)
-				problems->push_back(contact.path + ": " + BStatusString(status));
-			if (status != B_OK || !person)
-				continue;
-		}
+		if (!Look(name, known, &contact, problems))
+			continue;
 		// A copied file keeps the UID of its original: the copy becomes a
 		// contact of its own, and the file the last sync noted keeps it.
 		auto same = contacts->find(contact.record.uid);
 		if (same != contacts->end()) {
+			auto noted = known.find(name);
 			if (noted != known.end() && noted->second->local.uid == contact.record.uid)
 				std::swap(same->second, contact);
 			if (GiveUid(&contact) != B_OK) {
@@ -137,6 +152,35 @@ LocalFolder::Scan(const std::map<std::string, const SyncEntry*>& known,
 	}
 	StorageIO::CloseDir(dir);
 	return B_OK;
+}
+
+bool
+LocalFolder::Rescan(const std::set<std::string>& names,
+    const std::map<std::string, const SyncEntry*>& known,
+    std::map<std::string, LocalContact>* contacts, std::vector<std::string>* problems)
+{
+	if (names.size() > kMaxRescanNames)
+		return false;
+	for (const std::string& name : names) {
+		for (auto at = contacts->begin(); at != contacts->end(); ++at) {
+			if (at->second.name == name) {
+				contacts->erase(at);
+				break;
+			}
+		}
+		struct stat st;
+		std::string path = fFolder + "/" + name;
+		if (IsHidden(name) || StorageIO::Lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+			continue;
+		LocalContact contact;
+		if (!Look(name, known, &contact, problems))
+			continue;
+		if (contacts->count(contact.record.uid) != 0)
+			return false;
+		std::string uid = contact.record.uid;
+		contacts->emplace(uid, std::move(contact));
+	}
+	return true;
 }
 
 void

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,14 @@ public:
 	// name. Files that cannot be read are named in problems.
 	status_t Scan(const std::map<std::string, const SyncEntry*>& known,
 	    std::map<std::string, LocalContact>* contacts, std::vector<std::string>* problems);
+	// Brings the contacts of an earlier scan up to date with the files of
+	// these names (made, changed or gone since); false when only a whole
+	// scan can tell (a file with the UID of another, or many names).
+	bool Rescan(const std::set<std::string>& names,
+	    const std::map<std::string, const SyncEntry*>& known,
+	    std::map<std::string, LocalContact>* contacts, std::vector<std::string>* problems);
+
+	static constexpr size_t kMaxRescanNames = 64;
 
 	// Writes the record (to the file of its UID, else a new file named
 	// fileName or after the record); done is called by Flush at the latest.
@@ -52,6 +61,10 @@ public:
 
 private:
 	status_t Read(const std::string& name, LocalContact* contact, bool* person);
+	// The contact of one file, from the last sync's note when the file is
+	// unchanged since; false when it is none.
+	bool Look(const std::string& name, const std::map<std::string, const SyncEntry*>& known,
+	    LocalContact* contact, std::vector<std::string>* problems);
 	status_t GiveUid(LocalContact* contact);
 	void Report(const ImportOutcome& outcome);
 

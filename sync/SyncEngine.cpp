@@ -79,7 +79,6 @@ SyncEngine::LoadState()
 {
 	if (fMemory != nullptr && fMemory->haveState && StampOf(fStatePath) == fMemory->stamp) {
 		fState = std::move(fMemory->state);
-		fLoaded = std::move(fMemory->encoded);
 		fMemory->haveState = false;
 		fRemembered = true;
 		return;
@@ -89,7 +88,6 @@ SyncEngine::LoadState()
 		fSummary->problems.push_back(damage + "; both sides are compared afresh");
 		fState = SyncState();
 	}
-	fLoaded = fState.Encode();
 }
 
 bool
@@ -100,10 +98,12 @@ SyncEngine::Prepare(std::string* problem)
 		fState = SyncState();
 		fState.url = fConfig.url;
 		fState.folder = fConfig.folder;
+		fStateChanged = true;
 	}
 	if (!fState.book.empty())
 		return true;
 	fState.token.clear();
+	fStateChanged = true;
 	return fBook.Discover(&fState.book, &fState.syncCollection, problem);
 }
 
@@ -134,18 +134,23 @@ SyncEngine::ReadRemote(RemoteChanges* changes, std::vector<RemoteCard>* cards, s
 void
 SyncEngine::ScanLocal()
 {
-	// Nothing changed in the folder since the last sync looked: its
-	// contacts are what that sync left.
-	if (fRemembered && fMemory->folderUnchanged && fMemory->haveLocals) {
-		fLocals = std::move(fMemory->locals);
-		fMemory->Forget();
-		return;
-	}
-	if (fMemory != nullptr)
-		fMemory->Forget();
 	std::map<std::string, const SyncEntry*> known;
 	for (const auto& [href, entry] : fState.entries)
 		known[entry.file] = &entry;
+	// The folder was watched since the last sync looked: its contacts are
+	// what that sync left, with the files changed since looked at again.
+	if (fRemembered && fMemory->folderWatched && fMemory->haveLocals) {
+		fLocals = std::move(fMemory->locals);
+		std::set<std::string> changed = std::move(fMemory->changedFiles);
+		fMemory->Forget();
+		std::vector<std::string> problems;
+		if (changed.empty() || fLocal.Rescan(changed, known, &fLocals, &problems)) {
+			fSummary->problems.insert(fSummary->problems.end(), problems.begin(), problems.end());
+			return;
+		}
+	}
+	if (fMemory != nullptr)
+		fMemory->Forget();
 	status_t status = fLocal.Scan(known, &fLocals, &fSummary->problems);
 	if (status != B_OK)
 		fFailure = fLocal.Path() + ": " + BStatusString(status);
@@ -156,6 +161,10 @@ SyncEngine::Note(const std::string& href, const std::string& etag, const std::st
     const LocalContact& local)
 {
 	SyncEntry& entry = fState.entries[href];
+	if (entry.href == href && entry.etag == etag && entry.card == card
+	    && entry.local == local.record && entry.file == local.name && entry.inode == local.inode
+	    && entry.changeTime == local.changeTime)
+		return;
 	entry.href = href;
 	entry.etag = etag;
 	entry.card = card;
@@ -163,6 +172,14 @@ SyncEngine::Note(const std::string& href, const std::string& etag, const std::st
 	entry.file = local.name;
 	entry.inode = local.inode;
 	entry.changeTime = local.changeTime;
+	fStateChanged = true;
+}
+
+void
+SyncEngine::Forget(const std::string& href)
+{
+	if (fState.entries.erase(href) != 0)
+		fStateChanged = true;
 }
 
 std::string
@@ -263,7 +280,7 @@ SyncEngine::DeleteRemote(const std::string& href)
 	std::string problem;
 	RemoteBook::Outcome outcome = fBook.Delete(fState.book, href, entry.etag, &problem);
 	if (outcome == RemoteBook::Outcome::kDone) {
-		fState.entries.erase(href);
+		Forget(href);
 		fSummary->deleted++;
 		return;
 	}
@@ -281,7 +298,7 @@ SyncEngine::DeleteRemote(const std::string& href)
 	ContactRecord remote;
 	if (!fBook.Get(fState.book, href, &card, &missing, &problem)) {
 		if (missing)
-			fState.entries.erase(href);
+			Forget(href);
 		else
 			fSummary->problems.push_back(problem);
 		return;
@@ -297,11 +314,19 @@ void
 SyncEngine::ApplyEntry(const std::string& href, const RemoteChanges& changes,
     const std::map<std::string, const RemoteCard*>& fetched)
 {
-	SyncEntry entry = fState.entries[href];
-	auto found = fLocals.find(entry.local.uid);
+	const SyncEntry& noted = fState.entries[href];
+	auto found = fLocals.find(noted.local.uid);
 	LocalContact* local = found != fLocals.end() ? &found->second : nullptr;
-	fClaimed.insert(entry.local.uid);
-	bool localChanged = local != nullptr && local->record != entry.local;
+	fClaimed.insert(noted.local.uid);
+	bool localChanged = local != nullptr && local->record != noted.local;
+	// The common case, alike on both sides and in the same file: nothing
+	// to copy.
+	if (local != nullptr && !localChanged && changes.removed.count(href) == 0
+	    && fetched.count(href) == 0 && local->name == noted.file && local->inode == noted.inode
+	    && local->changeTime == noted.changeTime)
+		return;
+	// A copy: what follows may change or drop the entry.
+	SyncEntry entry = noted;
 	if (changes.removed.count(href) != 0) {
 		if (local != nullptr && !localChanged) {
 			status_t status = fLocal.Trash(*local);
@@ -314,7 +339,7 @@ SyncEngine::ApplyEntry(const std::string& href, const RemoteChanges& changes,
 			}
 			fSummary->deleted++;
 		}
-		fState.entries.erase(href);
+		Forget(href);
 		if (local != nullptr && localChanged)
 			fUploads.push_back(Upload { entry.local.uid, href, std::string() });
 		return;
@@ -488,12 +513,13 @@ SyncEngine::Run(SyncSummary* summary, std::string* problem)
 		}
 		if (!Aborted() && !SendAll(&fFailure) && fFailure.empty())
 			fFailure = "the sync stopped";
-		if (!Aborted() && summary->problems.empty())
+		if (!Aborted() && summary->problems.empty() && fState.token != changes.token) {
 			fState.token = changes.token;
+			fStateChanged = true;
+		}
 	}
 	// A sync that changes nothing writes nothing.
-	std::string encoded = fState.Encode();
-	status_t saved = encoded == fLoaded ? B_OK : SyncState::SaveEncoded(fStatePath, encoded);
+	status_t saved = fStateChanged ? fState.Save(fStatePath) : B_OK;
 	if (!listed)
 		return false;
 	if (Aborted()) {
@@ -508,12 +534,12 @@ SyncEngine::Run(SyncSummary* summary, std::string* problem)
 		*problem = summary->problems.front();
 		return false;
 	}
-	Remember(encoded);
+	Remember();
 	return true;
 }
 
 void
-SyncEngine::Remember(const std::string& encoded)
+SyncEngine::Remember()
 {
 	if (fMemory == nullptr)
 		return;
@@ -521,7 +547,6 @@ SyncEngine::Remember(const std::string& encoded)
 	fMemory->stamp = StampOf(fStatePath);
 	fMemory->haveState = fMemory->stamp.inode != 0;
 	fMemory->state = std::move(fState);
-	fMemory->encoded = encoded;
 	fMemory->haveLocals = true;
 	fMemory->locals = std::move(fLocals);
 }

@@ -50,7 +50,7 @@ private:
 
 	bool Prepare(std::string* problem);
 	void LoadState();
-	void Remember(const std::string& encoded);
+	void Remember();
 	bool ReadRemote(RemoteChanges* changes, std::vector<RemoteCard>* cards, std::string* problem);
 	void ScanLocal();
 	void ApplyEntry(const std::string& href, const RemoteChanges& changes,
@@ -66,6 +66,7 @@ private:
 	void Retry(const Upload& upload, std::vector<Upload>* again);
 	void Note(const std::string& href, const std::string& etag, const std::string& card,
 	    const LocalContact& local);
+	void Forget(const std::string& href);
 	std::string NewHref(const std::string& uid) const;
 	bool Aborted() const { return !fFailure.empty(); }
 
@@ -79,8 +80,9 @@ private:
 	// Whether the state came from memory, not from the file.
 	bool fRemembered = false;
 	SyncState fState;
-	// The state as it was read.
-	std::string fLoaded;
+	// Whether fState differs from what the file holds: a sync that
+	// changes nothing writes nothing.
+	bool fStateChanged = false;
 	std::map<std::string, LocalContact> fLocals;
 	std::set<std::string> fClaimed;
 	std::vector<Upload> fUploads;

@@ -1,9 +1,11 @@
 // What one sync of a running program leaves for the next, so that a state
-// file nobody changed is not read again and a folder nobody changed is
-// not scanned again. Only a sync that completed leaves it.
+// file nobody changed is not read again and a folder is not
+// scanned again, only its changed files looked at. Only a sync that
+// completed leaves it.
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 #include <sys/types.h>
 
@@ -22,22 +24,21 @@ struct SyncMemory {
 
 	bool haveState = false;
 	SyncState state;
-	// The state as encoded in the file.
-	std::string encoded;
 	Stamp stamp;
 
 	// The last scan's contacts by UID, with what the sync wrote since.
 	bool haveLocals = false;
 	std::map<std::string, LocalContact> locals;
-	// Set by the owner before a sync: nothing in the folder changed since
-	// the last one looked.
-	bool folderUnchanged = false;
+	// Set by the owner before a sync: the folder was watched since the
+	// last one looked, and these files in it changed.
+	bool folderWatched = false;
+	std::set<std::string> changedFiles;
 
 	void Forget()
 	{
-		haveState = haveLocals = folderUnchanged = false;
+		haveState = haveLocals = folderWatched = false;
+		changedFiles.clear();
 		state = SyncState();
-		encoded.clear();
 		locals.clear();
 	}
 };

@@ -69,7 +69,7 @@ SyncSession::Run(SyncSummary* summary, std::string* problem)
 	fClient->ClearRefusal();
 	// Looked at before the sync, so that a change made while it runs is
 	// seen by the next one.
-	fMemory.folderUnchanged = fWatch->Unchanged();
+	fMemory.folderWatched = fWatch->Look(&fMemory.changedFiles);
 	SyncEngine engine(
 	    fConfig, fClient.get(), fStatePath, fLargeIcon, fMiniIcon, fPalette, &fMemory);
 	bool synced = engine.Run(summary, problem);

@@ -202,11 +202,6 @@ SyncState::Load(const std::string& path, std::string* problem)
 status_t
 SyncState::Save(const std::string& path) const
 {
-	return SaveEncoded(path, Encode());
-}
-
-status_t
-SyncState::SaveEncoded(const std::string& path, const std::string& bytes)
-{
+	std::string bytes = Encode();
 	return TemporaryFile::WriteAtomically(path, bytes.data(), bytes.size(), 0600);
 }

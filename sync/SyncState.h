@@ -41,8 +41,6 @@ public:
 	// missing file is an empty state.
 	bool Load(const std::string& path, std::string* problem);
 	status_t Save(const std::string& path) const;
-	// Encode()'s bytes, written as Save writes them.
-	static status_t SaveEncoded(const std::string& path, const std::string& bytes);
 
 	std::string Encode() const;
 	bool Decode(const std::string& bytes, std::string* problem);

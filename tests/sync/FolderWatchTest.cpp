@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
+#include <set>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -34,6 +35,29 @@ TEST(FolderWatchTest, EveryChangeInTheFolderIsSeenOnce)
 		change();
 		EXPECT_FALSE(watch.Unchanged()) << name;
 		EXPECT_TRUE(watch.Unchanged()) << name;
+	}
+}
+
+TEST(FolderWatchTest, ItNamesTheFilesThatChanged)
+{
+	ScratchFolder scratch("zem-watch");
+	std::string folder = scratch.MakeFolder("people");
+	std::string ann = scratch.MakeFile("people/Ann", "");
+	scratch.MakeFile("people/Bo", "");
+	FolderWatch watch(folder);
+	std::set<std::string> changed;
+	EXPECT_FALSE(watch.Look(&changed));
+	const std::pair<std::function<void()>, std::set<std::string>> cases[] = {
+		{ [] {}, {} },
+		{ [&] { setxattr(ann.c_str(), "user.META:city", "Oslo", 4, 0); }, { "Ann" } },
+		{ [&] { scratch.MakeFile("people/.Ann.zem-attrs", "x"); }, { "Ann" } },
+		{ [&] { rename((folder + "/Bo").c_str(), (folder + "/Cy").c_str()); }, { "Bo", "Cy" } },
+		{ [&] { unlink(ann.c_str()); }, { "Ann" } },
+	};
+	for (const auto& [change, names] : cases) {
+		change();
+		EXPECT_TRUE(watch.Look(&changed));
+		EXPECT_EQ(changed, names);
 	}
 }
 

@@ -136,6 +136,17 @@ TEST_F(SyncSessionTest, ChangesInTheFolderBetweenSyncsAreSent)
 	ASSERT_TRUE(Sync(&problem, &summary)) << problem;
 	EXPECT_EQ(summary.deleted, 1);
 	EXPECT_EQ(fServer.Cards().size(), 1u);
+	// A copy with its attributes keeps the UID of its original: it becomes
+	// a contact of its own, the original keeps the UID.
+	ASSERT_EQ(ChildProcess::Run({ "cp", "-a", fHome.Path("Ann Lee"), fHome.Path("Ann Copy") },
+	              ChildProcess::EnvironmentWith({}))
+	              .status,
+	    0);
+	ASSERT_TRUE(Sync(&problem, &summary)) << problem;
+	EXPECT_EQ(summary.sent, 1);
+	EXPECT_EQ(fHome.Uid("Ann Lee"), "ann");
+	EXPECT_NE(fHome.Uid("Ann Copy"), "ann");
+	EXPECT_EQ(fServer.Cards().size(), 2u);
 }
 
 // Another process (a --sync from a timer) syncs the same folder between
