@@ -305,6 +305,51 @@ MeasureRunning(RunningProgram& program, ServerLog& log, const std::function<void
 	figure->server.push_back(log.ServerMs());
 }
 
+// The sync token machine name's state holds.
+std::string
+TokenOf(const std::string& name)
+{
+	std::ifstream file(HomeOf(name) + "/state/people-zem/sync.state", std::ios::binary);
+	std::stringstream bytes;
+	bytes << file.rdbuf();
+	std::string text = bytes.str();
+	size_t at = text.find("\ntoken ");
+	if (at == std::string::npos)
+		return std::string();
+	size_t newline = text.find('\n', at + 1);
+	size_t length = size_t(std::atol(text.c_str() + at + 7));
+	return text.substr(newline + 1, length);
+}
+
+// curl's own time for the request the running program makes when nothing
+// changed (a sync-collection report with its token), beside the server's
+// time for it from its log: what the server spends outside its count.
+void
+PrintReportFloor(ServerLog& log, const std::string& book, const std::string& token)
+{
+	std::vector<double> curl, server;
+	for (int run = 0; run < 5; run++) {
+		log.Mark();
+		std::string out = gRoot + "/curl.time";
+		Timed("curl -s -f -o /dev/null -w '%{time_total}' -u alice:secret -X REPORT -H 'Depth: 0' "
+		      "-H 'Content-Type: application/xml' --data '<?xml version=\"1.0\" "
+		      "encoding=\"utf-8\"?><d:sync-collection xmlns:d=\"DAV:\"><d:sync-token>"
+		    + token
+		    + "</d:sync-token><d:sync-level>1</d:sync-level><d:prop><d:getetag/></d:prop>"
+		      "</d:sync-collection>' "
+		    + book + " >" + out);
+		std::ifstream time(out);
+		double seconds = 0;
+		time >> seconds;
+		curl.push_back(seconds * 1000);
+		log.WaitFor("REPORT response status");
+		server.push_back(log.ServerMs());
+	}
+	std::printf("  floor: curl's sync-collection report with the token %.1f ms (the server "
+	            "%.1f ms of it)\n",
+	    bench_setup::Median(curl), bench_setup::Median(server));
+}
+
 void
 PrintCommand(const char* name, double ours, double server, double anchor)
 {
@@ -425,6 +470,7 @@ main(int argc, char** argv)
 	std::printf("  floor: people-zem --version %.1f ms\n", start);
 	std::printf("running program, median of %d, after its %d ms debounce:\n", runs, kDebounceMs);
 	alike.Print("  sync with nothing changed", bench_setup::Median(alikeAnchor));
+	PrintReportFloor(log, book, TokenOf("b"));
 	sent.Print("  one changed contact sent (the server's answer to its PUT; vdirsyncer: "
 	           "receiving it)",
 	    bench_setup::Median(changedAnchor));

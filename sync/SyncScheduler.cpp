@@ -137,9 +137,13 @@ SyncScheduler::Loop()
 			periodic = Clock::now() + fPeriod;
 			continue;
 		}
-		auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count() + 1;
+		// To the nanosecond, so that a sync starts when it is due, not a
+		// millisecond or two later.
+		int64_t wait = std::chrono::duration_cast<std::chrono::nanoseconds>(due - now).count();
+		wait = std::min<int64_t>(wait, int64_t(24) * 3600 * 1000000000);
+		struct timespec timeout = { time_t(wait / 1000000000), long(wait % 1000000000) };
 		struct pollfd fds[2] = { { fWake, POLLIN, 0 }, { fWatch, POLLIN, 0 } };
-		poll(fds, fWatch >= 0 ? 2 : 1, int(std::min<int64_t>(wait, int64_t(24) * 3600 * 1000)));
+		ppoll(fds, fWatch >= 0 ? 2 : 1, &timeout, nullptr);
 		uint64_t count;
 		if (read(fWake, &count, sizeof(count)) < 0) {
 			// Nothing to clear: woken by the folder or the time.
