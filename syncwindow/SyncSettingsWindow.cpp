@@ -3,6 +3,7 @@
 #include <app/Application.h>
 #include <app/Message.h>
 #include <app/Messenger.h>
+#include <interface/Alert.h>
 #include <interface/InterfaceDefs.h>
 #include <interface/PushButton.h>
 #include <interface/StringView.h>
@@ -17,7 +18,7 @@
 namespace {
 
 constexpr uint32 kWindowFlags = B_NOT_RESIZABLE | B_NOT_ZOOMABLE | B_ASYNCHRONOUS_CONTROLS;
-constexpr float kWidth = 420;
+constexpr float kWidth = 480;
 constexpr float kMargin = 10;
 constexpr float kRow = 28;
 constexpr float kDivider = 130;
@@ -150,6 +151,9 @@ SyncSettingsWindow::_Kept(const BMessage* message)
 	    ? std::string(Text("Sync No Secret Service"))
 	    : FormatTemplate(Text("Sync Password Not Kept"), message->GetString("problem", ""));
 	fStatus->SetText(text.c_str());
+	// The line is short; an alert shows the whole reason.
+	BAlert* alert = new BAlert("sync", text.c_str(), Text("OK"));
+	alert->Go(nullptr);
 }
 
 void
