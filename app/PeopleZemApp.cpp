@@ -33,6 +33,7 @@
 #include "resources/AppIconImages.h"
 #include "sync/SyncScheduler.h"
 #include "sync/SyncSession.h"
+#include "syncwindow/SyncAlerts.h"
 #include "syncwindow/SyncSettingsWindow.h"
 #include "syncwindow/SyncStatusText.h"
 
@@ -446,6 +447,7 @@ void
 PeopleZemApp::_StartSync()
 {
 	fSyncStarted = true;
+	fSyncAlerts.Reset();
 	fSync.reset();
 	std::string path = SyncConfig::DefaultPath();
 	SyncConfig config;
@@ -483,15 +485,10 @@ PeopleZemApp::_SyncDone(const BMessage* message)
 	fSyncReport = *message;
 	fSyncStatus = SyncStatusText::Describe(*message);
 	_SendSyncStatus();
-	if (error.empty()) {
-		fSyncErrorShown.clear();
-		return;
-	}
 	// A sync that fails again for the same reason says so in the status
-	// line only.
-	if (error == fSyncErrorShown)
+	// lines only.
+	if (!fSyncAlerts.Deserves(error))
 		return;
-	fSyncErrorShown = error;
 	BAlert* alert = new BAlert("sync", fSyncStatus.c_str(), gPrefs->GetText("OK", false));
 	alert->Go(nullptr);
 }

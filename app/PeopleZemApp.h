@@ -19,6 +19,8 @@
 #include <app/Message.h>
 #include <support/Rect.h>
 
+#include "syncwindow/SyncAlerts.h"
+
 class PeopleWindow;
 class RecoveryStore;
 class VCardWorker;
@@ -109,7 +111,7 @@ private:
 	std::unique_ptr<SyncScheduler> fSync;
 	bool fSyncStarted = false;
 	// Each error is shown once, not at every retry.
-	std::string fSyncErrorShown;
+	SyncAlerts fSyncAlerts;
 	std::string fSyncStatus;
 	// The scheduler's last report ("when", "error"); empty before one.
 	BMessage fSyncReport;
