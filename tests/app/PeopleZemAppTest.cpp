@@ -20,6 +20,7 @@
 #include <app/AppDefs.h>
 #include <app/LaunchChannel.h>
 #include <interface/Alert.h>
+#include <interface/StringView.h>
 #include <storage/EntryRef.h>
 #include <storage/Node.h>
 #include <support/ProcessStamp.h>
@@ -28,6 +29,7 @@
 #include "cards/VCardWorker.h"
 #include "common/Headless.h"
 #include "common/ScratchHome.h"
+#include "contacts/ContactsWindow.h"
 #include "person/PeopleView.h"
 #include "person/PeopleWindow.h"
 #include "person/TTextControl.h"
@@ -582,6 +584,56 @@ TEST_F(PeopleZemAppTest, DroppedVCardsAreImportedPersonsOpenAndOtherFilesAreName
 	for (const Shown& shown : app.fShown)
 		titles.push_back(shown.title);
 	EXPECT_EQ(titles, (std::vector<std::string> { "New Person", "Jane" }));
+}
+
+// The running program with sync settings it cannot use (plain http to
+// another machine is refused before any connection): its first sync,
+// after the first window is painted, fails; one alert says so, and the
+// contacts window, opened after, shows why in its line.
+class SyncApp : public PeopleZemApp {
+public:
+	void MessageReceived(BMessage* message) override
+	{
+		PeopleZemApp::MessageReceived(message);
+		if (message->what != kMsgSyncDone)
+			return;
+		fAlerts = WaitForAlerts(this, 1);
+		ShowContacts();
+		for (int32 index = 0; BWindow* window = WindowAt(index); index++) {
+			auto* contacts = dynamic_cast<ContactsWindow*>(window);
+			if (contacts == nullptr)
+				continue;
+			WaitUntil([&] {
+				if (!contacts->Lock())
+					return false;
+				auto* line = dynamic_cast<BStringView*>(contacts->FindView("sync"));
+				fLine = line != nullptr ? line->Text() : "";
+				contacts->Unlock();
+				return !fLine.empty();
+			});
+		}
+		PostMessage(B_QUIT_REQUESTED);
+	}
+
+	// What the application tells itself when a sync ends.
+	static constexpr uint32 kMsgSyncDone = FourCC("PZsd");
+	std::vector<std::string> fAlerts;
+	std::string fLine;
+};
+
+TEST_F(PeopleZemAppTest, AFailedSyncAlertsAndTheContactsWindowSaysWhy)
+{
+	std::filesystem::create_directories(fScratch.Config() + "/People.zem");
+	std::ofstream(fScratch.Config() + "/People.zem/sync.conf")
+	    << "url = http://192.0.2.1/book/\nuser = alice\npassword-command = echo x\nfolder = "
+	    << fScratch.Home() << "/people\n";
+	SyncApp app;
+	app.SetLaunchArguments({ "people-zem" });
+	app.Run();
+	ASSERT_EQ(app.fAlerts.size(), 1u);
+	EXPECT_NE(app.fAlerts[0].find("Sync failed: plain http to another machine"), std::string::npos)
+	    << app.fAlerts[0];
+	EXPECT_EQ(app.fLine, app.fAlerts[0]);
 }
 
 } // namespace
