@@ -134,23 +134,26 @@ SyncEngine::ReadRemote(RemoteChanges* changes, std::vector<RemoteCard>* cards, s
 void
 SyncEngine::ScanLocal()
 {
-	std::map<std::string, const SyncEntry*> known;
-	for (const auto& [href, entry] : fState.entries)
-		known[entry.file] = &entry;
 	// The folder was watched since the last sync looked: its contacts are
 	// what that sync left, with the files changed since looked at again.
-	if (fRemembered && fMemory->folderWatched && fMemory->haveLocals) {
+	bool remembered = fRemembered && fMemory->folderWatched && fMemory->haveLocals;
+	std::set<std::string> changed;
+	if (remembered) {
 		fLocals = std::move(fMemory->locals);
-		std::set<std::string> changed = std::move(fMemory->changedFiles);
-		fMemory->Forget();
-		std::vector<std::string> problems;
-		if (changed.empty() || fLocal.Rescan(changed, known, &fLocals, &problems)) {
-			fSummary->problems.insert(fSummary->problems.end(), problems.begin(), problems.end());
-			return;
-		}
+		changed = std::move(fMemory->changedFiles);
 	}
 	if (fMemory != nullptr)
 		fMemory->Forget();
+	if (remembered && changed.empty())
+		return;
+	std::map<std::string, const SyncEntry*> known;
+	for (const auto& [href, entry] : fState.entries)
+		known[entry.file] = &entry;
+	std::vector<std::string> problems;
+	if (remembered && fLocal.Rescan(changed, known, &fLocals, &problems)) {
+		fSummary->problems.insert(fSummary->problems.end(), problems.begin(), problems.end());
+		return;
+	}
 	status_t status = fLocal.Scan(known, &fLocals, &fSummary->problems);
 	if (status != B_OK)
 		fFailure = fLocal.Path() + ": " + BStatusString(status);
