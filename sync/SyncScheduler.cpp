@@ -1,8 +1,11 @@
 #include "sync/SyncScheduler.h"
 
+#include <algorithm>
+#include <limits>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <storage/FindDirectory.h>
@@ -34,6 +37,8 @@ SyncScheduler::~SyncScheduler()
 		fThread.join();
 	if (fWatch >= 0)
 		close(fWatch);
+	if (fTimer >= 0)
+		close(fTimer);
 	if (fWake >= 0)
 		close(fWake);
 }
@@ -44,6 +49,8 @@ SyncScheduler::Start()
 	fWake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 	if (fWake < 0)
 		return false;
+	// steady_clock is CLOCK_MONOTONIC, which the timer counts in.
+	fTimer = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
 	fWatch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
 	fThread = std::thread([this] { Loop(); });
 	return true;
@@ -111,6 +118,30 @@ SyncScheduler::RunSync()
 	fListener(status);
 }
 
+// Until due, or until woken or the folder changes. A timer rather than a
+// poll timeout: the kernel lets a poll of three seconds end 3 ms late.
+void
+SyncScheduler::WaitUntil(Clock::time_point due)
+{
+	int64_t at
+	    = std::chrono::duration_cast<std::chrono::nanoseconds>(due.time_since_epoch()).count();
+	at = std::min<int64_t>(at, std::numeric_limits<int64_t>::max() / 2);
+	struct itimerspec timer = {};
+	timer.it_value = { time_t(at / 1000000000), long(at % 1000000000) };
+	bool timed = fTimer >= 0 && timerfd_settime(fTimer, TFD_TIMER_ABSTIME, &timer, nullptr) == 0;
+	struct pollfd fds[3] = { { fWake, POLLIN, 0 }, { fTimer, POLLIN, 0 }, { fWatch, POLLIN, 0 } };
+	int64_t left
+	    = std::chrono::duration_cast<std::chrono::milliseconds>(due - Clock::now()).count();
+	poll(fds, fWatch >= 0 ? 3 : 2, timed ? -1 : int(std::clamp<int64_t>(left + 1, 0, 86400000)));
+	// Both cleared, whichever woke the loop (the other has nothing).
+	for (int fd : { fWake, fTimer }) {
+		uint64_t count;
+		if (fd >= 0 && read(fd, &count, sizeof(count)) < 0) {
+			// Nothing to clear.
+		}
+	}
+}
+
 void
 SyncScheduler::Loop()
 {
@@ -137,17 +168,7 @@ SyncScheduler::Loop()
 			periodic = Clock::now() + fPeriod;
 			continue;
 		}
-		// To the nanosecond, so that a sync starts when it is due, not a
-		// millisecond or two later.
-		int64_t wait = std::chrono::duration_cast<std::chrono::nanoseconds>(due - now).count();
-		wait = std::min<int64_t>(wait, int64_t(24) * 3600 * 1000000000);
-		struct timespec timeout = { time_t(wait / 1000000000), long(wait % 1000000000) };
-		struct pollfd fds[2] = { { fWake, POLLIN, 0 }, { fWatch, POLLIN, 0 } };
-		ppoll(fds, fWatch >= 0 ? 2 : 1, &timeout, nullptr);
-		uint64_t count;
-		if (read(fWake, &count, sizeof(count)) < 0) {
-			// Nothing to clear: woken by the folder or the time.
-		}
+		WaitUntil(due);
 		WatchFolder();
 	}
 }

@@ -46,6 +46,7 @@ private:
 	typedef std::chrono::steady_clock Clock;
 
 	void Loop();
+	void WaitUntil(Clock::time_point due);
 	void WatchFolder();
 	void Wake();
 	void RunSync();
@@ -56,6 +57,7 @@ private:
 	std::chrono::milliseconds fDebounce;
 	std::chrono::milliseconds fPeriod;
 	int fWake = -1;
+	int fTimer = -1;
 	int fWatch = -1;
 	mutable std::mutex fLock;
 	bool fStopping = false;

@@ -23,6 +23,7 @@ protected:
 		return std::make_unique<SyncScheduler>(
 		    [this](SyncSummary* summary, std::string* problem) {
 			    EXPECT_NE(std::this_thread::get_id(), fTestThread);
+			    fLastStart = std::chrono::steady_clock::now().time_since_epoch().count();
 			    int run = ++fRuns;
 			    summary->sent = run;
 			    *problem = fFailing ? "the server answered 500" : "";
@@ -38,6 +39,8 @@ protected:
 	std::atomic<int> fRuns { 0 };
 	std::atomic<int> fHeard { 0 };
 	std::atomic<bool> fFailing { false };
+	// steady_clock ticks when the last sync began.
+	std::atomic<int64_t> fLastStart { 0 };
 };
 
 TEST_F(SyncSchedulerTest, SyncsAtStartAndOnceAfterABurstOfChanges)
@@ -64,8 +67,13 @@ TEST_F(SyncSchedulerTest, ARequestWaitsForTheDebounceAndTheErrorIsKept)
 	time_t synced = scheduler->CurrentStatus().lastSynced;
 	fFailing = true;
 	scheduler->Request();
+	auto requested = std::chrono::steady_clock::now();
 	scheduler->Request();
 	ASSERT_TRUE(WaitUntil([&] { return fHeard == 2; }));
+	// Never before the debounce is over, counted from the last request.
+	std::chrono::steady_clock::time_point started { std::chrono::steady_clock::duration(
+		fLastStart.load()) };
+	EXPECT_GE(started - requested, std::chrono::milliseconds(100));
 	SyncScheduler::Status status = scheduler->CurrentStatus();
 	EXPECT_EQ(status.error, "the server answered 500");
 	EXPECT_EQ(status.lastSynced, synced);
