@@ -222,14 +222,19 @@ public:
 		return error == 0;
 	}
 
-	~RunningProgram()
+	~RunningProgram() { Stop(); }
+
+	// Ends it and waits: it writes its settings as it goes.
+	void Stop()
 	{
 		if (fPid > 0) {
 			kill(fPid, SIGTERM);
 			waitpid(fPid, nullptr, 0);
 		}
+		fPid = -1;
 		if (fOut >= 0)
 			close(fOut);
+		fOut = -1;
 	}
 
 	// The next line that starts with prefix, or "" when none comes in time.
@@ -475,6 +480,7 @@ main(int argc, char** argv)
 	           "receiving it)",
 	    bench_setup::Median(changedAnchor));
 	changed.Print("  the whole sync sending it", bench_setup::Median(changedAnchor));
+	running.Stop();
 	Timed("kill $(cat " + gRoot + "/radicale.pid)");
 	std::filesystem::remove_all(gRoot);
 	return 0;
