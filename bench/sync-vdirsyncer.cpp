@@ -24,6 +24,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <sys/inotify.h>
 #include <sys/socket.h>
@@ -57,10 +58,8 @@ Timed(const std::string& command)
 	auto start = Clock::now();
 	int status = std::system(command.c_str());
 	double ms = MsSince(start);
-	if (status != 0) {
-		std::fprintf(stderr, "failed (%d): %s\n", status, command.c_str());
-		std::exit(1);
-	}
+	if (status != 0)
+		throw std::runtime_error("failed (" + std::to_string(status) + "): " + command);
 	return ms;
 }
 
@@ -293,19 +292,15 @@ MeasureRunning(RunningProgram& program, ServerLog& log, const std::function<void
 	auto start = Clock::now();
 	change();
 	if (sent != nullptr) {
-		if (!log.WaitFor("PUT response status")) {
-			std::fprintf(stderr, "nothing was sent\n");
-			std::exit(1);
-		}
+		if (!log.WaitFor("PUT response status"))
+			throw std::runtime_error("nothing was sent");
 		sent->ours.push_back(MsSince(start) - kDebounceMs);
 		sent->server.push_back(log.ServerMs());
 	}
 	std::string line = program.WaitForLine("sync: ");
 	double ms = MsSince(start) - kDebounceMs;
-	if (line.find(expected) == std::string::npos) {
-		std::fprintf(stderr, "unexpected: %s\n", line.c_str());
-		std::exit(1);
-	}
+	if (line.find(expected) == std::string::npos)
+		throw std::runtime_error("unexpected: " + line);
 	figure->ours.push_back(ms);
 	figure->server.push_back(log.ServerMs());
 }
@@ -363,17 +358,22 @@ PrintCommand(const char* name, double ours, double server, double anchor)
 	    name, ours, server, anchor, ours / anchor);
 }
 
-} // namespace
+// Stops the server and removes the scratch folder however the run ends.
+struct Scratch {
+	~Scratch()
+	{
+		if (std::system(("kill $(cat " + gRoot + "/radicale.pid 2>/dev/null) 2>/dev/null").c_str())
+		    != 0) {
+			// Not started, or gone already.
+		}
+		std::filesystem::remove_all(gRoot);
+	}
+};
 
 int
-main(int argc, char** argv)
+Run(int count, int runs)
 {
-	if (bench_setup::ReRunUnderXvfb(argv))
-		return 1;
-	int count = argc > 1 ? std::atoi(argv[1]) : 1000;
-	int runs = argc > 2 ? std::atoi(argv[2]) : 5;
-	char folder[] = "/tmp/zem-sync-bench-XXXXXX";
-	gRoot = mkdtemp(folder);
+	Scratch scratch;
 	std::string program = std::string(ZEM_BINARY_DIR) + "/people-zem";
 	int port = FreePort();
 	std::string root = "http://127.0.0.1:" + std::to_string(port) + "/";
@@ -389,10 +389,8 @@ main(int argc, char** argv)
 	ServerLog log(gRoot + "/radicale.log");
 	Timed("HOME=" + gRoot + " radicale --config " + gRoot + "/radicale.conf >>" + gRoot
 	    + "/radicale.log 2>&1 & echo $! >" + gRoot + "/radicale.pid");
-	if (!log.WaitFor("Radicale server ready")) {
-		std::fprintf(stderr, "radicale does not start\n");
-		return 1;
-	}
+	if (!log.WaitFor("Radicale server ready"))
+		throw std::runtime_error("radicale does not start");
 	Timed("curl -s -f -o /dev/null -u alice:secret -X MKCOL -H 'Content-Type: application/xml' "
 	      "--data '<?xml version=\"1.0\"?><mkcol xmlns=\"DAV:\" "
 	      "xmlns:C=\"urn:ietf:params:xml:ns:carddav\"><set><prop><resourcetype><collection/>"
@@ -445,10 +443,8 @@ main(int argc, char** argv)
 	// The running program: its first sync after the window is painted,
 	// then syncs after changes.
 	RunningProgram running;
-	if (!running.Start(program, Variables("b")) || running.WaitForLine("sync: ").empty()) {
-		std::fprintf(stderr, "the running program does not sync\n");
-		return 1;
-	}
+	if (!running.Start(program, Variables("b")) || running.WaitForLine("sync: ").empty())
+		throw std::runtime_error("the running program does not sync");
 	Figure alike, changed, sent;
 	std::vector<double> alikeAnchor, changedAnchor;
 	for (int run = 0; run < runs; run++) {
@@ -480,8 +476,24 @@ main(int argc, char** argv)
 	           "receiving it)",
 	    bench_setup::Median(changedAnchor));
 	changed.Print("  the whole sync sending it", bench_setup::Median(changedAnchor));
+	// Before the folder goes: it writes its settings as it ends.
 	running.Stop();
-	Timed("kill $(cat " + gRoot + "/radicale.pid)");
-	std::filesystem::remove_all(gRoot);
 	return 0;
+}
+
+} // namespace
+
+int
+main(int argc, char** argv)
+{
+	if (bench_setup::ReRunUnderXvfb(argv))
+		return 1;
+	char folder[] = "/tmp/zem-sync-bench-XXXXXX";
+	gRoot = mkdtemp(folder);
+	try {
+		return Run(argc > 1 ? std::atoi(argv[1]) : 1000, argc > 2 ? std::atoi(argv[2]) : 5);
+	} catch (const std::exception& error) {
+		std::fprintf(stderr, "%s\n", error.what());
+		return 1;
+	}
 }
