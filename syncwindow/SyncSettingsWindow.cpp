@@ -140,7 +140,8 @@ void
 SyncSettingsWindow::_Kept(const BMessage* message)
 {
 	fKeeper.join();
-	auto stored = PasswordSource::Stored(message->GetInt32("stored", 0));
+	auto stored = PasswordSource::Stored(
+	    message->GetInt32("stored", int32(PasswordSource::Stored::kFailed)));
 	if (stored == PasswordSource::Stored::kYes) {
 		_Apply();
 		Quit();
