@@ -453,6 +453,36 @@ SyncEngine::Send(const Upload& upload, std::vector<Upload>* again, std::string* 
 	return true;
 }
 
+// A contact changed here since the last sync, sent with If-Match on the
+// ETag then noted: the server takes it only if its copy is unchanged
+// since. Any other answer leaves it to the sync that follows, which reads
+// the server's changes first and merges.
+void
+SyncEngine::SendChangedFirst()
+{
+	std::vector<Upload> changed;
+	for (const auto& [href, entry] : fState.entries) {
+		auto local = fLocals.find(entry.local.uid);
+		if (local != fLocals.end() && !entry.etag.empty() && local->second.record != entry.local)
+			changed.push_back(Upload { entry.local.uid, href, entry.etag });
+	}
+	for (const Upload& upload : changed) {
+		const LocalContact& local = fLocals[upload.uid];
+		VCardExporter exporter(VCardVersion::k30, fPalette);
+		std::string card, remark, etag, problem;
+		if (exporter.ExportFile(local.path, &card, &remark) != B_OK)
+			continue;
+		RemoteBook::Outcome outcome
+		    = fBook.Put(fState.book, upload.href, card, upload.etag, &etag, &problem);
+		if (outcome == RemoteBook::Outcome::kFailed)
+			return;
+		if (outcome != RemoteBook::Outcome::kDone)
+			continue;
+		fSummary->sent++;
+		Note(upload.href, etag, card, local);
+	}
+}
+
 bool
 SyncEngine::SendAll(std::string* problem)
 {
@@ -489,10 +519,19 @@ SyncEngine::Run(SyncSummary* summary, std::string* problem)
 	}
 	if (!Prepare(problem))
 		return false;
+	// After a save in a running program the changed contacts go first,
+	// so that they reach the server without waiting for its listing.
+	bool scanned = fRemembered && fMemory->folderWatched && fMemory->haveLocals
+	    && !fMemory->changedFiles.empty();
+	if (scanned) {
+		ScanLocal();
+		if (!Aborted())
+			SendChangedFirst();
+	}
 	RemoteChanges changes;
 	std::vector<RemoteCard> cards;
 	bool listed = ReadRemote(&changes, &cards, problem);
-	if (listed)
+	if (listed && !scanned)
 		ScanLocal();
 	if (listed && !Aborted()) {
 		std::map<std::string, const RemoteCard*> fetched;

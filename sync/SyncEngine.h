@@ -62,6 +62,7 @@ private:
 	void KeepConflict(const ContactRecord& remote);
 	void DeleteRemote(const std::string& href);
 	bool SendAll(std::string* problem);
+	void SendChangedFirst();
 	bool Send(const Upload& upload, std::vector<Upload>* again, std::string* problem);
 	void Retry(const Upload& upload, std::vector<Upload>* again);
 	void Note(const std::string& href, const std::string& etag, const std::string& card,

@@ -149,6 +149,36 @@ TEST_F(SyncSessionTest, ChangesInTheFolderBetweenSyncsAreSent)
 	EXPECT_EQ(fServer.Cards().size(), 2u);
 }
 
+// A contact changed here goes to the server before the server's changes
+// are read, with If-Match: when the server's copy changed meanwhile (a
+// field edited on another client) the server refuses it, and the sync
+// merges both edits as any sync does.
+TEST_F(SyncSessionTest, AContactChangedOnBothSidesIsMergedThoughItIsSentFirst)
+{
+	fHome.Add("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:ann\r\nFN:Ann Lee\r\nEND:VCARD\r\n");
+	std::string problem;
+	ASSERT_TRUE(Sync(&problem)) << problem;
+	ASSERT_TRUE(Sync(&problem)) << problem;
+	std::string card = ServerCard("ann");
+	size_t end = card.find("END:VCARD");
+	ASSERT_NE(end, std::string::npos) << card;
+	card.insert(end, "EMAIL:ann@example.org\r\n");
+	int status = fServer.Curl({ "-X", "PUT", "-H", "Content-Type: text/vcard", "--data-binary",
+	    card, fServer.Book() + "ann.vcf" });
+	ASSERT_TRUE(status == 201 || status == 204) << status;
+	fHome.SetField("Ann Lee", kFieldHomePhone, "555 1");
+	SyncSummary summary;
+	ASSERT_TRUE(Sync(&problem, &summary)) << problem;
+	EXPECT_EQ(summary.merged, 1);
+	EXPECT_EQ(summary.conflicts, 0);
+	EXPECT_EQ(fHome.Field("Ann Lee", kFieldEmail), "ann@example.org");
+	std::string merged = ServerCard("ann");
+	EXPECT_NE(merged.find("555 1"), std::string::npos) << merged;
+	EXPECT_NE(merged.find("ann@example.org"), std::string::npos) << merged;
+	ASSERT_TRUE(Sync(&problem, &summary)) << problem;
+	EXPECT_EQ(summary.Line(), "0 sent, 0 received, 0 deleted, 0 merged, 0 conflicts");
+}
+
 // Another process (a --sync from a timer) syncs the same folder between
 // two syncs of the running program: the program reads the new state
 // instead of what it remembers, so nothing is sent twice or merged.
