@@ -18,6 +18,7 @@
 #include "app/CommandLine.h"
 #include "app/OpenRefusals.h"
 #include "app/QuietQuit.h"
+#include "app/SyncChild.h"
 #include "app/SyncCommand.h"
 #include "base/MessageCodes.h"
 #include "cards/CardExport.h"
@@ -32,7 +33,6 @@
 #include "recovery/RecoveryStore.h"
 #include "resources/AppIconImages.h"
 #include "sync/SyncScheduler.h"
-#include "sync/SyncSession.h"
 #include "syncwindow/SyncAlerts.h"
 #include "syncwindow/SyncSettingsWindow.h"
 #include "syncwindow/SyncStatusText.h"
@@ -438,7 +438,7 @@ PeopleZemApp::ShowSyncSettings()
 	if (!config.Load(SyncConfig::DefaultPath(), &problem))
 		config.folder = SyncConfig::DefaultFolder();
 	std::string status = fSyncStatus.empty() ? gPrefs->GetText("Sync Never", false) : fSyncStatus;
-	BWindow* window = new SyncSettingsWindow(config, status);
+	BWindow* window = new SyncSettingsWindow(config, status, SyncCommand::ProgramPath());
 	fSyncSettingsWindow = BMessenger(window);
 	window->Show();
 }
@@ -455,12 +455,12 @@ PeopleZemApp::_StartSync()
 	if (path.empty() || !config.Load(path, &problem))
 		return;
 	BMessenger application(this);
-	// Shared by the scheduler's syncs, one at a time, so that the password
-	// is asked for once and the connection stays open.
-	std::shared_ptr<SyncSession> session = SyncCommand::NewSession(path);
+	// One sync program for the scheduler's syncs, one at a time, so that
+	// the password is asked for once and what a sync learnt is kept.
+	auto child = std::make_shared<SyncChild>(path);
 	fSync = std::make_unique<SyncScheduler>(
-	    [session](
-	        SyncSummary* summary, std::string* problem) { return session->Run(summary, problem); },
+	    [child](
+	        SyncSummary* summary, std::string* problem) { return child->Sync(summary, problem); },
 	    [application](const SyncScheduler::Status& status) {
 		    BMessage done(kMsgSyncDone);
 		    done.AddString("error", status.error);

@@ -19,6 +19,15 @@ public:
 	// --report CONFIG: the sync with the settings at CONFIG, its outcome
 	// written to standard output as a report; exits 0 once it is written.
 	static int Report(const std::string& configPath);
+	// --serve CONFIG: a sync for each byte read from standard input, each
+	// report written to standard output after its length and a newline,
+	// until standard input ends. The password is asked for once, and the
+	// state and folder stay known between the syncs (SyncSession).
+	static int Serve(const std::string& configPath);
+	// --keep-password URL USER: the password on standard input (never in
+	// the arguments) kept in the Secret Service; writes the outcome
+	// (PasswordSource::Stored as a number) and the reason on one line.
+	static int KeepPassword(const std::string& url, const std::string& user);
 
 	// One sync with the settings at configPath. Runs on the caller's
 	// thread.

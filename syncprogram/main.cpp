@@ -16,6 +16,11 @@ main(int argc, char** argv)
 		return SyncProgram::Print();
 	if (argc == 3 && std::strcmp(argv[1], "--report") == 0)
 		return SyncProgram::Report(argv[2]);
-	std::fprintf(stderr, "usage: people-zem-sync [--report CONFIG]\n");
+	if (argc == 3 && std::strcmp(argv[1], "--serve") == 0)
+		return SyncProgram::Serve(argv[2]);
+	if (argc == 4 && std::strcmp(argv[1], "--keep-password") == 0)
+		return SyncProgram::KeepPassword(argv[2], argv[3]);
+	std::fprintf(stderr,
+	    "usage: people-zem-sync [--report CONFIG | --serve CONFIG | --keep-password URL USER]\n");
 	return 2;
 }

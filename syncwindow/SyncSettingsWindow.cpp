@@ -1,5 +1,12 @@
 #include "syncwindow/SyncSettingsWindow.h"
 
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <pthread.h>
+#include <unistd.h>
+
 #include <app/Application.h>
 #include <app/Message.h>
 #include <app/Messenger.h>
@@ -10,6 +17,8 @@
 #include <interface/TextControl.h>
 #include <interface/TextView.h>
 #include <interface/View.h>
+#include <support/FileDescriptor.h>
+#include <support/SpawnedChild.h>
 
 #include "prefs/Preferences.h"
 #include "prefs/TextTemplate.h"
@@ -32,10 +41,12 @@ Text(const char* key)
 
 } // namespace
 
-SyncSettingsWindow::SyncSettingsWindow(const SyncConfig& config, const std::string& status)
+SyncSettingsWindow::SyncSettingsWindow(
+    const SyncConfig& config, const std::string& status, const std::string& syncProgram)
     : BWindow(BRect(60, 60, 60 + kWidth, 60 + kMargin * 2 + kRow * kRows), Text("SyncWindow"),
         B_TITLED_WINDOW, kWindowFlags)
     , fConfig(config)
+    , fSyncProgram(syncProgram)
 {
 	_Build(status);
 }
@@ -114,8 +125,66 @@ SyncSettingsWindow::_Apply()
 	be_app->PostMessage(&changed);
 }
 
-// The password goes to the Secret Service on a thread of its own; the
-// settings follow once it is kept.
+namespace {
+
+void
+Wipe(std::string* text)
+{
+	explicit_bzero(text->data(), text->capacity());
+	text->clear();
+}
+
+} // namespace
+
+// Runs the sync program with the password on its standard input; its
+// answer, "STORED REASON".
+std::string
+SyncSettingsWindow::Keep(const std::string& program, const std::string& url,
+    const std::string& user, std::string* password)
+{
+	pid_t child = 0;
+	FileDescriptor output, input;
+	if (program.empty()
+	    || SpawnedChild::Start({ program, "--keep-password", url, user },
+	           SpawnedChild::Search::kExactFile, &child, &output, &input)
+	        != 0)
+		return std::to_string(int(PasswordSource::Stored::kFailed))
+		    + " the sync program people-zem-sync cannot be run";
+	// The program reads to the end, so a short write cannot block.
+	sigset_t pipeSignal, old;
+	sigemptyset(&pipeSignal);
+	sigaddset(&pipeSignal, SIGPIPE);
+	pthread_sigmask(SIG_BLOCK, &pipeSignal, &old);
+	size_t done = 0;
+	while (done < password->size()) {
+		ssize_t written = write(input.Get(), password->data() + done, password->size() - done);
+		if (written < 0 && errno == EINTR)
+			continue;
+		if (written <= 0)
+			break;
+		done += size_t(written);
+	}
+	input.Reset();
+	struct timespec none = { 0, 0 };
+	sigtimedwait(&pipeSignal, nullptr, &none);
+	pthread_sigmask(SIG_SETMASK, &old, nullptr);
+	Wipe(password);
+	std::string answer;
+	char buffer[512];
+	for (;;) {
+		ssize_t got = read(output.Get(), buffer, sizeof(buffer));
+		if (got < 0 && errno == EINTR)
+			continue;
+		if (got <= 0 || answer.size() > 4096)
+			break;
+		answer.append(buffer, size_t(got));
+	}
+	SpawnedChild::Wait(child);
+	return answer;
+}
+
+// The password goes to the Secret Service through the sync program, on a
+// thread of its own; the settings follow once it is kept.
 void
 SyncSettingsWindow::_KeepPassword()
 {
@@ -123,17 +192,26 @@ SyncSettingsWindow::_KeepPassword()
 		return;
 	fOK->SetEnabled(false);
 	std::string password = fPassword->Text();
-	fKeeper = std::thread([url = std::string(fUrl->Text()), user = std::string(fUser->Text()),
-	                          password, window = BMessenger(this)]() mutable {
-		std::string problem;
-		PasswordSource::Stored stored = PasswordSource::StoreSecret(url, user, password, &problem);
-		PasswordSource::Wipe(&password);
-		BMessage kept(kMsgKept);
-		kept.AddInt32("stored", int32(stored));
-		kept.AddString("problem", problem);
-		window.SendMessage(&kept);
-	});
-	PasswordSource::Wipe(&password);
+	fKeeper = std::thread(
+	    [program = fSyncProgram, url = std::string(fUrl->Text()), user = std::string(fUser->Text()),
+	        password, window = BMessenger(this)]() mutable {
+		    std::string answer = Keep(program, url, user, &password);
+		    Wipe(&password);
+		    char* end = nullptr;
+		    long stored = std::strtol(answer.c_str(), &end, 10);
+		    if (end == answer.c_str())
+			    stored = long(PasswordSource::Stored::kFailed);
+		    std::string problem = end != nullptr && *end == ' ' ? std::string(end + 1) : answer;
+		    while (!problem.empty() && problem.back() == '\n')
+			    problem.pop_back();
+		    if (problem.empty() && stored != long(PasswordSource::Stored::kYes))
+			    problem = "the sync program gave no answer";
+		    BMessage kept(kMsgKept);
+		    kept.AddInt32("stored", int32(stored));
+		    kept.AddString("problem", problem);
+		    window.SendMessage(&kept);
+	    });
+	Wipe(&password);
 }
 
 void

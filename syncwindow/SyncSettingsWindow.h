@@ -26,8 +26,11 @@ public:
 	// "folder" strings.
 	static constexpr uint32 kMsgSyncSettingsChanged = FourCC("PZsc");
 
-	// status: one line on the last sync, shown as it is.
-	SyncSettingsWindow(const SyncConfig& config, const std::string& status);
+	// status: one line on the last sync, shown as it is; syncProgram: the
+	// sync program, which keeps a password typed in the Secret Service (so
+	// the keyring library never loads into the editor).
+	SyncSettingsWindow(
+	    const SyncConfig& config, const std::string& status, const std::string& syncProgram);
 	// Waits for a password being kept.
 	~SyncSettingsWindow() override;
 
@@ -46,9 +49,12 @@ private:
 	    BView* parent, float top, const char* name, const char* key, const std::string& text);
 	void _Apply();
 	void _KeepPassword();
+	static std::string Keep(const std::string& program, const std::string& url,
+	    const std::string& user, std::string* password);
 	void _Kept(const BMessage* message);
 
 	SyncConfig fConfig;
+	std::string fSyncProgram;
 	BTextControl* fUrl = nullptr;
 	BTextControl* fUser = nullptr;
 	BTextControl* fPassword = nullptr;

@@ -28,7 +28,8 @@ namespace {
 } // namespace
 
 int
-Start(const std::vector<std::string>& argv, Search search, pid_t* child, FileDescriptor* output)
+Start(const std::vector<std::string>& argv, Search search, pid_t* child, FileDescriptor* output,
+    FileDescriptor* input)
 {
 	if (argv.empty())
 		return EINVAL;
@@ -41,10 +42,20 @@ Start(const std::vector<std::string>& argv, Search search, pid_t* child, FileDes
 		return errno;
 	FileDescriptor readEnd(pipeEnds[0]);
 	FileDescriptor writeEnd(pipeEnds[1]);
+	FileDescriptor childInput, ourInput;
+	if (input != nullptr) {
+		if (pipe2(pipeEnds, O_CLOEXEC) != 0)
+			return errno;
+		childInput = FileDescriptor(pipeEnds[0]);
+		ourInput = FileDescriptor(pipeEnds[1]);
+	}
 	posix_spawn_file_actions_t actions;
 	posix_spawn_file_actions_init(&actions);
 	posix_spawn_file_actions_adddup2(&actions, writeEnd.Get(), STDOUT_FILENO);
-	posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+	if (input != nullptr)
+		posix_spawn_file_actions_adddup2(&actions, childInput.Get(), STDIN_FILENO);
+	else
+		posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
 	posix_spawnattr_t attributes;
 	posix_spawnattr_init(&attributes);
 	PlainSignals(&attributes);
@@ -55,6 +66,8 @@ Start(const std::vector<std::string>& argv, Search search, pid_t* child, FileDes
 	posix_spawn_file_actions_destroy(&actions);
 	if (error == 0)
 		*output = std::move(readEnd);
+	if (error == 0 && input != nullptr)
+		*input = std::move(ourInput);
 	return error;
 }
 

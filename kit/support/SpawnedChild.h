@@ -15,8 +15,10 @@ namespace SpawnedChild {
 enum class Search { kPath, kExactFile };
 
 // 0 with the child's id and the pipe's reading end; else the errno value.
-int Start(
-    const std::vector<std::string>& argv, Search search, pid_t* child, FileDescriptor* output);
+// With input, the child's standard input is a pipe too, whose writing end
+// it gets.
+int Start(const std::vector<std::string>& argv, Search search, pid_t* child, FileDescriptor* output,
+    FileDescriptor* input = nullptr);
 
 // The child's exit status as waitpid gives it, waited for.
 int Wait(pid_t child);

@@ -16,6 +16,7 @@
 #include <server/HeadlessBackend.h>
 #include <support/KeyCodes.h>
 
+#include "app/SyncCommand.h"
 #include "common/Headless.h"
 #include "common/ScratchHome.h"
 #include "common/TestReaper.h"
@@ -106,7 +107,7 @@ TEST_F(SecretServiceTest, TheSettingsWindowKeepsThePasswordTypedThere)
 	config.url = kUrl;
 	config.user = "carol";
 	config.folder = home.Home() + "/people";
-	auto* window = new SyncSettingsWindow(config, "Not synced yet.");
+	auto* window = new SyncSettingsWindow(config, "Not synced yet.", SyncCommand::ProgramPath());
 	window->Show();
 	headless::Flush(window);
 	BMessenger messenger(window);
