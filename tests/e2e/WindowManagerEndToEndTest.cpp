@@ -220,6 +220,25 @@ protected:
 		TypeIntoRow(window, row, text);
 	}
 
+	// Whether the window manager still runs, and what it said: a window
+	// it never maps leaves the program waiting for the map.
+	std::string ManagerState()
+	{
+		if (fManager <= 0)
+			return "no window manager\n";
+		int status = 0;
+		pid_t ended = waitpid(fManager, &status, WNOHANG);
+		std::string state = ended == 0 ? "openbox runs\n"
+		                               : "openbox ended, status " + std::to_string(status) + "\n";
+		if (ended > 0)
+			fManager = -1;
+		std::ifstream log(fScratch.Root() + "/openbox.log");
+		std::string line;
+		while (std::getline(log, line))
+			state += "openbox: " + line + "\n";
+		return state;
+	}
+
 	pid_t fManager = -1;
 };
 
@@ -231,7 +250,7 @@ TEST_P(WindowManagerEndToEnd, ASecondStartBringsTheLastActiveWindowForwardAndEnd
 	Start({ MakePerson("Ada"), MakePerson("Bea") });
 	std::string ada = Client("Ada");
 	std::string bea = Client("Bea");
-	ASSERT_FALSE(ada.empty() || bea.empty()) << Describe();
+	ASSERT_FALSE(ada.empty() || bea.empty()) << Describe() << ManagerState();
 	Activate(ada);
 	// The user turns to another program, which covers ours.
 	std::string other = fX.ShowOwnWindow("Another program", { 0, 0, 1280, 1024 });
