@@ -562,11 +562,7 @@ AttributeIndex::LoadCache()
 	std::vector<IndexedFile> known;
 	if (fConfig.walkAtStart)
 		known = valid;
-	uint64 generation = InstallCached(std::move(valid));
-	if (fCacheUnchanged && generation != 0) {
-		fUnchangedCacheTakenAt = snapshot.takenAt;
-		fUnchangedCacheGeneration = generation;
-	}
+	InstallCached(std::move(valid), fCacheUnchanged ? snapshot.takenAt : 0);
 	NoteCacheTried();
 	BecomeBackground();
 	if (fConfig.walkAtStart)
@@ -683,7 +679,7 @@ AttributeIndex::MayServe(const std::string& path) const
 }
 
 uint64
-AttributeIndex::InstallCached(std::vector<IndexedFile>&& files)
+AttributeIndex::InstallCached(std::vector<IndexedFile>&& files, int64 unchangedTakenAt)
 {
 	IndexTable table = NewTable();
 	table.Assign(std::move(files));
@@ -695,6 +691,10 @@ AttributeIndex::InstallCached(std::vector<IndexedFile>&& files)
 		    SwapTableLocked(table);
 		    fState = IndexState::kCached;
 		    installed = true;
+		    // Told in the same hold of the lock as the state, so whoever
+		    // sees the cache served can also ask whether it is unchanged.
+		    fUnchangedCacheTakenAt = unchangedTakenAt;
+		    fMarkUnchangedCache = unchangedTakenAt != 0;
 	    },
 	    Tracking::kGoesOn);
 	return installed ? generation : 0;
@@ -1075,6 +1075,10 @@ AttributeIndex::Publish(
 				RefreshNamesLocked(Urgency::kNow);
 				if (readings.empty())
 					mergedAlone = fContentGeneration.load();
+				// Files read again on the way make it no longer the cache.
+				if (fMarkUnchangedCache && readings.empty())
+					fUnchangedCacheGeneration = mergedAlone;
+				fMarkUnchangedCache = false;
 				break;
 			}
 			dirty.swap(fDirty);

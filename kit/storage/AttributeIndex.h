@@ -218,7 +218,9 @@ private:
 	bool MayServe(const std::string& path) const;
 	// The content generation the cache's files were published in alone;
 	// 0 when other changes came with them or they were not taken.
-	uint64 InstallCached(std::vector<IndexedFile>&& files);
+	// unchangedTakenAt: the cache file's time when the files are exactly
+	// what it holds, else 0.
+	uint64 InstallCached(std::vector<IndexedFile>&& files, int64 unchangedTakenAt);
 
 	void WalkTrees(std::vector<std::string> tops);
 	void WalkEach(const std::vector<std::string>& tops, std::vector<WalkedTree>* walked);
@@ -277,6 +279,8 @@ private:
 	std::atomic<int32> fIncompleteWalks { 0 };
 	std::atomic<uint64> fUnchangedCacheGeneration { 0 };
 	std::atomic<int64> fUnchangedCacheTakenAt { 0 };
+	// Under fLock: the merge being published installs an unchanged cache.
+	bool fMarkUnchangedCache = false;
 
 	// Used by the background thread only.
 	std::unique_ptr<IndexBaseline> fBaseline;
