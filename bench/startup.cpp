@@ -6,7 +6,9 @@
 //
 //   startup [--runs N]
 //   startup --idle [--runs N]   only the idle CPU (median of N, 3 by default),
-//                               with each thread's wake-ups of the last run
+//                               while the caret blinks and 11 s after the
+//                               last input, with each thread's wake-ups of
+//                               the last run
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -108,11 +110,15 @@ Row(const char* what, double ours, double floor, const char* unit)
 
 struct Idle {
 	double cpuMs = -1;
+	// Once the desktop's time without input has passed (10 s when no
+	// settings manager says otherwise), when a caret stops blinking.
+	double stoppedCpuMs = -1;
 	std::map<int, Child::Thread> before;
 	std::map<int, Child::Thread> after;
 };
 
-// Started, painted, focused and settled, then 5 s of blinking.
+// Started, painted, focused and settled, then 5 s of blinking; then 5 s
+// more from 11 s after the click.
 Idle
 MeasureIdle(XObserver& observer, const std::vector<std::string>& argv,
     const std::vector<std::string>& variables, bool focus)
@@ -124,12 +130,17 @@ MeasureIdle(XObserver& observer, const std::vector<std::string>& argv,
 	int x = 0, y = 0;
 	if (focus && observer.Origin(observer.FirstPainted(), &x, &y))
 		observer.Click(x + kNameFieldX, y + kNameFieldY);
+	long long clicked = XObserver::Now();
 	Pause(kSettle);
 	idle.before = child.Threads();
 	long long before = child.LiveCpuNs();
 	Pause(kIdleSpan);
 	idle.cpuMs = double(child.LiveCpuNs() - before) / 1e6;
 	idle.after = child.Threads();
+	Pause(clicked + 11 * kSecond - XObserver::Now());
+	before = child.LiveCpuNs();
+	Pause(kIdleSpan);
+	idle.stoppedCpuMs = double(child.LiveCpuNs() - before) / 1e6;
 	return idle;
 }
 
@@ -148,7 +159,7 @@ PrintWakeups(const char* who, const Idle& idle)
 int
 IdleOnly(XObserver& observer, const std::vector<std::string>& variables, int runs)
 {
-	std::vector<double> ours, bare;
+	std::vector<double> ours, bare, oursStopped, bareStopped;
 	Idle mine, theirs;
 	for (int run = 0; run < runs; run++) {
 		mine = MeasureIdle(observer, { bench_setup::ProgramPath() }, variables, true);
@@ -159,10 +170,14 @@ IdleOnly(XObserver& observer, const std::vector<std::string>& variables, int run
 		}
 		ours.push_back(mine.cpuMs);
 		bare.push_back(theirs.cpuMs);
+		oursStopped.push_back(mine.stoppedCpuMs);
+		bareStopped.push_back(theirs.stoppedCpuMs);
 	}
 	PrintWakeups("people-zem", mine);
 	PrintWakeups("bare", theirs);
 	Row("idle CPU per 5 s, caret blinking", Median(ours), Median(bare), "ms");
+	// The bare program's caret blinks for ever.
+	Row("idle CPU per 5 s, 11 s after input", Median(oursStopped), Median(bareStopped), "ms");
 	return 0;
 }
 

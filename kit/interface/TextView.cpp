@@ -392,14 +392,37 @@ void
 BTextView::RestartBlink()
 {
 	fCaretOn = IsFocus();
+	KeepBlinking();
+}
+
+void
+BTextView::KeepBlinking()
+{
+	fBlinks = 0;
+	if (fBlinkStopped) {
+		fBlinkStopped = false;
+		UpdatePulse();
+	}
+}
+
+bool
+BTextView::BlinkingEnds()
+{
+	CaretBlinking blinking = DisplayServer::Default()->Blinking();
+	if (!blinking.blinks)
+		return true;
+	if (blinking.timeout <= 0)
+		return false;
+	bigtime_t rate = Window() != nullptr ? Window()->PulseRate() : kDefaultPulseRate;
+	return bigtime_t(++fBlinks) * rate > blinking.timeout;
 }
 
 void
 BTextView::UpdatePulse()
 {
 	// Blinking costs a pulse only while the field has the focus in an
-	// active window.
-	bool wanted = IsFocus() && fActive && fEditable;
+	// active window, and only until the desktop says it may stop.
+	bool wanted = IsFocus() && fActive && fEditable && !fBlinkStopped;
 	uint32 flags = Flags();
 	if (wanted != ((flags & B_PULSE_NEEDED) != 0))
 		SetFlags(wanted ? flags | B_PULSE_NEEDED : flags & ~uint32(B_PULSE_NEEDED));
@@ -483,6 +506,7 @@ BTextView::MouseDown(BPoint where)
 {
 	if (!IsFocus())
 		MakeFocus(true);
+	KeepBlinking();
 	if (IsMiddleClick()) {
 		PastePrimarySelection(where);
 		return;
@@ -703,6 +727,7 @@ BTextView::KeyDown(const char* bytes, int32 numBytes)
 {
 	if (numBytes <= 0)
 		return;
+	KeepBlinking();
 	uint32 modifiers = CurrentModifiers();
 	char key = bytes[0];
 	if (numBytes == 1 && HandleMoveKey(key, modifiers))
@@ -803,6 +828,16 @@ BTextView::Pulse()
 {
 	if (!IsFocus())
 		return;
+	if (BlinkingEnds()) {
+		// A caret that stops stays shown; an idle window then wakes no more.
+		fBlinkStopped = true;
+		UpdatePulse();
+		if (fCaretOn)
+			return;
+		fCaretOn = true;
+		Invalidate(CaretRect());
+		return;
+	}
 	fCaretOn = !fCaretOn;
 	// Only the caret changes: redrawing and presenting the whole field on
 	// every blink would cost an idle window CPU twice a second.

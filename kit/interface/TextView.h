@@ -112,7 +112,12 @@ private:
 	void Changed(Change change);
 	void ScrollToCaret();
 	void RestartBlink();
+	// Input of any kind counts the time without input afresh.
+	void KeepBlinking();
 	void UpdatePulse();
+	// True once the desktop wants the caret to stop blinking: at once,
+	// or after its time without input, counted in blinks.
+	bool BlinkingEnds();
 	// The shown line (the text with any input-method text at the caret),
 	// an offset of the text in it, and where the line starts.
 	std::shared_ptr<const TextLayout> DisplayLayout() const;
@@ -139,6 +144,9 @@ private:
 	bool fSelectable = true;
 	bool fTypingHidden = false;
 	bool fCaretOn = false;
+	// Blinks since the last input, and whether they stopped for want of it.
+	int32 fBlinks = 0;
+	bool fBlinkStopped = false;
 	bool fActive = true;
 	bool fTracking = false;
 	bool fWordTracking = false;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <app/LaunchWire.h>
+#include <server/CaretBlinking.h>
 #include <server/DisplayEvent.h>
 #include <server/SurfaceBuffer.h>
 #include <support/Rect.h>
@@ -101,6 +102,8 @@ public:
 	virtual void CompleteStartup() { }
 	// The part of the screen that panels and docks leave to windows.
 	virtual BRect WorkArea() const { return ScreenFrame(); }
+	// What the desktop asks of carets, known once a surface exists.
+	virtual CaretBlinking Blinking() const { return CaretBlinking(); }
 
 	// Blocks until something happened (input, or Wake) and hands the input
 	// to the sink. It never spins.

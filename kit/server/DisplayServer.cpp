@@ -659,8 +659,20 @@ DisplayServer::CreateSurface(const SurfaceLayout& layout)
 			return 1;
 		fSurfaceScales[layout.token] = SurfaceScale { scale, screenLayout.frame.LeftTop() };
 	}
-	_Submit([screenLayout](DisplayBackend& backend) { backend.CreateSurface(screenLayout); });
+	_Submit([this, screenLayout](DisplayBackend& backend) {
+		backend.CreateSurface(screenLayout);
+		CaretBlinking blinking = backend.Blinking();
+		std::lock_guard<std::mutex> lock(fLock);
+		fBlinking = blinking;
+	});
 	return scale;
+}
+
+CaretBlinking
+DisplayServer::Blinking() const
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	return fBlinking;
 }
 
 void

@@ -83,6 +83,9 @@ public:
 	// Forces the factor (1..kMaxDisplayScale) for surfaces created from now
 	// on, for tests and screenshots; 0 returns to the screen's own.
 	void SetScale(int32 scale);
+	// What the desktop asks of carets, as known when the last surface was
+	// created; from any thread.
+	CaretBlinking Blinking() const;
 
 	// Surfaces, named by their window's token. All return at once. The
 	// frame is in logical pixels; CreateSurface returns the surface's
@@ -198,6 +201,7 @@ private:
 	DisplayBackend* fWakeTarget = nullptr;
 	std::map<int32, Pointer> fPointers;
 	std::vector<IconImage> fIcons;
+	CaretBlinking fBlinking;
 	// Activations seen, counted on the display thread.
 	int64 fActivations = 0;
 };

@@ -151,6 +151,20 @@ HeadlessBackend::SetWorkArea(BRect area)
 	fWorkArea = area;
 }
 
+CaretBlinking
+HeadlessBackend::Blinking() const
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	return fBlinking;
+}
+
+void
+HeadlessBackend::SetBlinking(CaretBlinking blinking)
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	fBlinking = blinking;
+}
+
 void
 HeadlessBackend::SetSurfaceFrame(int32 surface, BRect frame)
 {

@@ -47,6 +47,7 @@ public:
 	void SetActivation(const LaunchActivation& activation) override;
 	void CompleteStartup() override;
 	BRect WorkArea() const override;
+	CaretBlinking Blinking() const override;
 
 	// Input, in the surface's coordinates. The button state is kept, so a
 	// move after a down is a drag.
@@ -88,6 +89,9 @@ public:
 	status_t WritePNG(int32 surface, const char* path) const;
 	// A screen with a panel: the work area it reports, in screen pixels.
 	void SetWorkArea(BRect area);
+	// What the desktop asks of carets, read as surfaces are created. Here
+	// carets blink for ever unless a test says otherwise.
+	void SetBlinking(CaretBlinking blinking);
 	std::vector<IconImage> Icons() const;
 	// The activation the surface was shown or activated with last (empty
 	// when none), and the startup notifications ended so far, in order.
@@ -139,6 +143,7 @@ private:
 	std::string fClipboard;
 	std::string fPrimarySelection;
 	BRect fWorkArea;
+	CaretBlinking fBlinking { true, 0 };
 	std::vector<IconImage> fIcons;
 	LaunchActivation fPendingActivation;
 	std::vector<std::string> fCompletedStartups;

@@ -16,6 +16,7 @@
 #include <server/DisplayScale.h>
 #include <server/DisplayServer.h>
 #include <server/SdlBackend.h>
+#include <server/XSettings.h>
 #include <server/XWindowHints.h>
 #include <support/KeyCodes.h>
 #include <support/OS.h>
@@ -331,6 +332,10 @@ SdlBackend::CreateSurface(const SurfaceLayout& layout)
 		hints.SetIcons(fIcons);
 	}
 	_FindXConnection(window.window);
+	// Read as each window comes, so a change made since applies to it;
+	// menus come and go too often for the round trips.
+	if (hints.IsValid() && layout.look != SurfaceLook::Popup)
+		fBlinking = XSettings::Parse(hints.DesktopSettings()).Blinking();
 	return B_OK;
 }
 

@@ -53,6 +53,7 @@ public:
 	void SetActivation(const LaunchActivation& activation) override;
 	void CompleteStartup() override;
 	BRect WorkArea() const override;
+	CaretBlinking Blinking() const override { return fBlinking; }
 
 	std::string ErrorText() const { return fError; }
 
@@ -94,6 +95,7 @@ private:
 	// The X connection's descriptor, -1 until known; read by Wake from
 	// any thread.
 	std::atomic<int> fXConnection { -1 };
+	CaretBlinking fBlinking;
 	BRect fScreen;
 	int32 fScale = 1;
 	std::string fError;

@@ -26,6 +26,9 @@ struct XLibrary {
 	decltype(&::XSendEvent) SendEvent = nullptr;
 	decltype(&::XFlush) Flush = nullptr;
 	decltype(&::XFree) Free = nullptr;
+	decltype(&::XGetSelectionOwner) GetSelectionOwner = nullptr;
+	decltype(&::XSync) Sync = nullptr;
+	decltype(&::XSetErrorHandler) SetErrorHandler = nullptr;
 
 	bool IsLoaded() const { return Free != nullptr; }
 };
@@ -52,7 +55,10 @@ LoadXLibrary()
 	    || !Find(library, "XRaiseWindow", &found.RaiseWindow)
 	    || !Find(library, "XSetInputFocus", &found.SetInputFocus)
 	    || !Find(library, "XSendEvent", &found.SendEvent) || !Find(library, "XFlush", &found.Flush)
-	    || !Find(library, "XFree", &found.Free))
+	    || !Find(library, "XFree", &found.Free)
+	    || !Find(library, "XGetSelectionOwner", &found.GetSelectionOwner)
+	    || !Find(library, "XSync", &found.Sync)
+	    || !Find(library, "XSetErrorHandler", &found.SetErrorHandler))
 		return XLibrary();
 	return found;
 }
@@ -75,6 +81,12 @@ Atom
 AtomNamed(Display* display, const char* name)
 {
 	return X().InternAtom(display, name, False);
+}
+
+int
+IgnoreError(Display*, XErrorEvent*)
+{
+	return 0;
 }
 
 } // namespace
@@ -215,6 +227,39 @@ XWindowHints::CompleteStartup(const std::string& startupId) const
 		X().SendEvent(display, DefaultRootWindow(display), False, PropertyChangeMask, &event);
 	}
 	X().Flush(display);
+}
+
+std::string
+XWindowHints::DesktopSettings() const
+{
+	if (!IsValid())
+		return "";
+	Display* display = DisplayOf(fDisplay);
+	std::string selection = "_XSETTINGS_S" + std::to_string(DefaultScreen(display));
+	::Window manager = X().GetSelectionOwner(display, AtomNamed(display, selection.c_str()));
+	if (manager == None)
+		return "";
+	Atom name = AtomNamed(display, "_XSETTINGS_SETTINGS");
+	// The manager may be gone by the time its property is read, and the
+	// X library's own handler would end the program for that.
+	X().Sync(display, False);
+	XErrorHandler previous = X().SetErrorHandler(IgnoreError);
+	Atom type = None;
+	int format = 0;
+	unsigned long count = 0;
+	unsigned long left = 0;
+	unsigned char* value = nullptr;
+	// A list of settings is a few kilobytes; a megabyte is plenty.
+	int status = X().GetWindowProperty(display, manager, name, 0, kMaxDesktopSettings / 4, False,
+	    name, &type, &format, &count, &left, &value);
+	X().Sync(display, False);
+	X().SetErrorHandler(previous);
+	std::string bytes;
+	if (status == Success && type == name && format == 8 && left == 0 && value != nullptr)
+		bytes.assign(reinterpret_cast<const char*>(value), count);
+	if (value != nullptr)
+		X().Free(value);
+	return bytes;
 }
 
 unsigned long

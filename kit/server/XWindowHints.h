@@ -1,8 +1,9 @@
 // What an X window manager is told about a window beyond what SDL says:
 // whose window it belongs to (WM_TRANSIENT_FOR), the application's icon
 // (_NET_WM_ICON), the launcher's startup id and the activation it allows,
-// and the end of the startup notification. It only writes properties and
-// sends client messages; which window gets what is the back end's business.
+// and the end of the startup notification; and what the desktop's settings
+// manager publishes. It writes properties, sends client messages and reads
+// the settings; which window gets what is the back end's business.
 #pragma once
 
 #include <string>
@@ -29,6 +30,9 @@ public:
 	void RequestActivation(const std::string& startupId) const;
 	// The "remove" message that ends the launcher's startup notification.
 	void CompleteStartup(const std::string& startupId) const;
+	// The desktop's settings as its XSETTINGS manager publishes them, for
+	// XSettings::Parse; empty when no manager runs.
+	std::string DesktopSettings() const;
 
 	// The time a startup id carries after "_TIME", 0 for none.
 	static unsigned long TimeOfStartupId(const std::string& startupId);
@@ -36,6 +40,8 @@ public:
 	static std::string RemoveMessage(const std::string& startupId);
 
 private:
+	static constexpr long kMaxDesktopSettings = 1 << 20;
+
 	bool _HasWindowManager() const;
 
 	void* fDisplay = nullptr;

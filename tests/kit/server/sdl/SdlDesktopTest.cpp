@@ -24,6 +24,9 @@
 #include "common/Xvfb.h"
 #include "kit/server/sdl/SdlTestSupport.h"
 
+// After the rest: its macros would rename what they declare.
+#include <X11/Xlib.h>
+
 namespace {
 
 using sdl_test::CommandOutput;
@@ -133,6 +136,75 @@ TEST_F(SdlDesktopTest, WithoutXftDpiTheFactorIsOne)
 	EXPECT_EQ(DisplayServer::Default()->Scale(), 1);
 	std::string geometry = CommandOutput("xwininfo -id " + fWindowId + " | grep -E 'Width|Height'");
 	EXPECT_NE(geometry.find("Width: 200"), std::string::npos) << geometry;
+}
+
+// A settings manager as the desktop runs one: it owns the screen's settings
+// selection and publishes the list on its window, until it goes.
+class SettingsManager {
+public:
+	explicit SettingsManager(const std::string& list)
+	{
+		fDisplay = XOpenDisplay(nullptr);
+		if (fDisplay == nullptr)
+			return;
+		fWindow = XCreateSimpleWindow(fDisplay, DefaultRootWindow(fDisplay), 0, 0, 1, 1, 0, 0, 0);
+		Atom settings = XInternAtom(fDisplay, "_XSETTINGS_SETTINGS", False);
+		XChangeProperty(fDisplay, fWindow, settings, settings, 8, PropModeReplace,
+		    reinterpret_cast<const unsigned char*>(list.data()), int(list.size()));
+		std::string selection = "_XSETTINGS_S" + std::to_string(DefaultScreen(fDisplay));
+		XSetSelectionOwner(
+		    fDisplay, XInternAtom(fDisplay, selection.c_str(), False), fWindow, CurrentTime);
+		XSync(fDisplay, False);
+	}
+
+	~SettingsManager()
+	{
+		if (fDisplay != nullptr)
+			XCloseDisplay(fDisplay);
+	}
+
+	bool IsRunning() const { return fDisplay != nullptr; }
+
+private:
+	Display* fDisplay = nullptr;
+	::Window fWindow = 0;
+};
+
+// Net/CursorBlink 0 and Gtk/CursorBlinkTimeout 4, least significant byte
+// first, as a settings daemon writes them.
+std::string
+BlinkingOffList()
+{
+	auto card = [](uint32 value, int size) {
+		std::string bytes;
+		for (int i = 0; i < size; i++)
+			bytes.push_back(char((value >> (8 * i)) & 0xff));
+		return bytes;
+	};
+	auto integer = [&](const std::string& name, uint32 value) {
+		std::string padded = name + std::string((4 - name.size() % 4) % 4, '\0');
+		return std::string("\0\0", 2) + card(uint32(name.size()), 2) + padded + card(0, 4)
+		    + card(value, 4);
+	};
+	return std::string(4, '\0') + card(1, 4) + card(2, 4) + integer("Net/CursorBlink", 0)
+	    + integer("Gtk/CursorBlinkTimeout", 4);
+}
+
+// The desktop's wish is read from the X server as the window comes; with
+// no manager running, carets blink and stop after ten seconds.
+TEST_F(SdlDesktopTest, CaretsFollowTheDesktopsBlinkingSettings)
+{
+	{
+		SettingsManager manager(BlinkingOffList());
+		ASSERT_TRUE(manager.IsRunning());
+		ShowWindow();
+		EXPECT_FALSE(DisplayServer::Default()->Blinking().blinks);
+		headless::Quit(fWindow);
+		fWindow = nullptr;
+	}
+	ShowWindow();
+	EXPECT_TRUE(DisplayServer::Default()->Blinking().blinks);
+	EXPECT_EQ(DisplayServer::Default()->Blinking().timeout, 10000000);
 }
 
 // Runs only as the other program: "print" writes what the primary
