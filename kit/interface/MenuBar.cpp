@@ -39,6 +39,7 @@ BMenuBar::ItemsChanged()
 {
 	if (fResizeToFit)
 		ResizeToPreferred();
+	_MarkAccessLetters();
 }
 
 void
@@ -126,27 +127,57 @@ BMenuBar::MoveToMenu(int32 direction)
 	OpenMenuByKeyboard(index);
 }
 
-int32
-BMenuBar::IndexForAccessLetter(char letter) const
+std::vector<int32>
+BMenuBar::AccessLetterOffsets() const
 {
-	char wanted = char(std::tolower(uint8(letter)));
+	std::vector<int32> offsets;
 	std::string taken;
 	for (int32 i = 0; i < CountItems(); i++) {
-		char own = 0;
-		for (const char* c = ItemAt(i)->Label(); *c != '\0' && own == 0; c++) {
+		const char* label = ItemAt(i)->Label();
+		int32 offset = -1;
+		for (const char* c = label; *c != '\0' && offset < 0; c++) {
 			// Only plain ASCII: a byte of a longer UTF-8 character is no letter.
 			uint8 byte = uint8(*c);
 			if (byte < 0x80 && std::isalnum(byte)
 			    && taken.find(char(std::tolower(byte))) == std::string::npos)
-				own = char(std::tolower(byte));
+				offset = int32(c - label);
 		}
-		if (own == 0)
-			continue;
-		if (own == wanted)
+		if (offset >= 0)
+			taken += char(std::tolower(uint8(label[offset])));
+		offsets.push_back(offset);
+	}
+	return offsets;
+}
+
+int32
+BMenuBar::IndexForAccessLetter(char letter) const
+{
+	char wanted = char(std::tolower(uint8(letter)));
+	std::vector<int32> offsets = AccessLetterOffsets();
+	for (int32 i = 0; i < int32(offsets.size()); i++) {
+		if (offsets[size_t(i)] >= 0
+		    && std::tolower(uint8(ItemAt(i)->Label()[offsets[size_t(i)]])) == wanted)
 			return i;
-		taken += own;
 	}
 	return -1;
+}
+
+void
+BMenuBar::ShowAccessLetters(bool show)
+{
+	if (show == fAccessLettersShown)
+		return;
+	fAccessLettersShown = show;
+	_MarkAccessLetters();
+	Invalidate();
+}
+
+void
+BMenuBar::_MarkAccessLetters()
+{
+	std::vector<int32> offsets = AccessLetterOffsets();
+	for (int32 i = 0; i < int32(offsets.size()); i++)
+		ItemAt(i)->SetAccessMark(fAccessLettersShown ? offsets[size_t(i)] : -1);
 }
 
 bool
@@ -261,6 +292,9 @@ BMenuBar::WindowActivated(bool active)
 {
 	if (!active && fOpener->IsOpen())
 		fOpener->OwnerDeactivated();
+	// Alt+Tab away: the release of Alt goes to the other window.
+	if (!active)
+		ShowAccessLetters(false);
 }
 
 bool

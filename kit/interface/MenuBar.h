@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include <interface/Menu.h>
 
@@ -40,6 +41,9 @@ public:
 	// The title a letter opens, or -1: each title answers to its first
 	// letter or digit that no title before it took.
 	int32 IndexForAccessLetter(char letter) const;
+	// Underlines each title's access letter, or no longer.
+	void ShowAccessLetters(bool show);
+	bool AccessLettersShown() const { return fAccessLettersShown; }
 	bool IsMenuOpen() const;
 	// The window the open menu shows in, or null.
 	BWindow* OpenMenuWindow() const;
@@ -53,8 +57,13 @@ private:
 	int32 NextMenuIndex(int32 index, int32 direction) const;
 	void MoveToMenu(int32 direction);
 	void CloseMenu();
+	// The byte offset of each title's access letter in its label, -1 for
+	// a title without one.
+	std::vector<int32> AccessLetterOffsets() const;
+	void _MarkAccessLetters();
 
 	std::unique_ptr<MenuOpener> fOpener;
 	bool fPressing = false;
 	bool fResizeToFit;
+	bool fAccessLettersShown = false;
 };

@@ -8,6 +8,7 @@
 #include <interface/LookCanvas.h>
 #include <interface/Menu.h>
 #include <interface/MenuItem.h>
+#include <interface/TextLayout.h>
 #include <interface/TextMetrics.h>
 
 namespace {
@@ -177,6 +178,22 @@ BMenuItem::GetContentSize(float* width, float* height) const
 }
 
 void
+BMenuItem::DrawAccessMark(BPoint start) const
+{
+	BFont font;
+	fMenu->GetFont(&font);
+	std::shared_ptr<const TextLayout> layout = font.Layout(fLabel.c_str(), int32(fLabel.size()));
+	// One character: a letter or digit, a single byte.
+	float y = std::floor(start.y) + 1;
+	for (auto [left, right] : layout->Spans(fAccessMark, fAccessMark + 1)) {
+		float from = std::floor(start.x + left);
+		float to = std::ceil(start.x + right) - 1;
+		if (to >= from)
+			fMenu->FillRect(BRect(from, y, to, y));
+	}
+}
+
+void
 BMenuItem::Draw(Highlight highlight)
 {
 	BMenu* menu = fMenu;
@@ -200,6 +217,8 @@ BMenuItem::Draw(Highlight highlight)
 	bool row = menu->Layout() == B_ITEMS_IN_ROW;
 	float labelX = frame.left + (row ? kRowPadding : kMarkRoom);
 	menu->DrawString(fLabel.c_str(), BPoint(labelX, baseline));
+	if (fAccessMark >= 0 && size_t(fAccessMark) < fLabel.size())
+		DrawAccessMark(BPoint(labelX, baseline));
 	if (!row && fShortcut != 0) {
 		std::string shortcut = ShortcutLabel();
 		float right = frame.right - kRightPadding - (fSubmenu != nullptr ? kArrowRoom : 0);

@@ -35,6 +35,10 @@ public:
 	// The modifiers that tell shortcuts apart besides the command key.
 	static uint32 ExtraModifiers(uint32 modifiers);
 
+	// Underlines the character at this byte offset of the label (a menu
+	// title's access letter); -1 for none.
+	void SetAccessMark(int32 offset) { fAccessMark = offset; }
+
 	BMenu* Submenu() const { return fSubmenu; }
 	BMenu* Menu() const { return fMenu; }
 	BRect Frame() const { return fFrame; }
@@ -56,6 +60,8 @@ private:
 	void _SetMenu(BMenu* menu) { fMenu = menu; }
 	void _SetFrame(BRect frame) { fFrame = frame; }
 	void _SetMarkedQuietly(bool marked) { fMarked = marked; }
+	// A line under the marked character of the label drawn from start.
+	void DrawAccessMark(BPoint start) const;
 
 	std::string fLabel;
 	BMenu* fSubmenu = nullptr;
@@ -65,6 +71,7 @@ private:
 	uint32 fModifiers = 0;
 	bool fEnabled = true;
 	bool fMarked = false;
+	int32 fAccessMark = -1;
 };
 
 // A line between groups of items; never chosen.

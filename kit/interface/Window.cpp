@@ -165,6 +165,9 @@ BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 	case B_INPUT_METHOD_EVENT:
 		_DeliverToView(message, fFocus);
 		return;
+	case B_MODIFIERS_CHANGED:
+		_ModifiersChanged(message);
+		return;
 	case B_WINDOW_ACTIVATED:
 		if (handler == this) {
 			fActive = message->GetBool("active", false);

@@ -235,6 +235,7 @@ private:
 	// F10 and Alt with a letter for the key menu bar; true when taken.
 	bool _MenuKey(BMessage* message, const std::string& bytes, uint32 modifiers);
 	void _KeyUp(BMessage* message);
+	void _ModifiersChanged(BMessage* message);
 	void _Navigate(NavigationDirection direction);
 	void _Activated(BView* view, bool active);
 	void _DeliverToView(BMessage* message, BView* view);

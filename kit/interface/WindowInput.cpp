@@ -208,6 +208,17 @@ BWindow::_MenuKey(BMessage* message, const std::string& bytes, uint32 modifiers)
 }
 
 void
+BWindow::_ModifiersChanged(BMessage* message)
+{
+	// Alt held alone shows which letter opens which menu, as on every
+	// desktop; with Ctrl it makes a shortcut instead.
+	uint32 modifiers = uint32(message->GetInt32("modifiers", 0));
+	bool show = (modifiers & B_OPTION_KEY) != 0 && (modifiers & B_COMMAND_KEY) == 0;
+	if (auto* bar = dynamic_cast<BMenuBar*>(fKeyMenuBar))
+		bar->ShowAccessLetters(show);
+}
+
+void
 BWindow::_KeyUp(BMessage* message)
 {
 	std::string bytes;

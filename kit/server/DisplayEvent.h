@@ -26,6 +26,8 @@ enum class DisplayEventType {
 	Moved,
 	// Files dropped on the surface from another program: paths.
 	FilesDropped,
+	// A modifier key went down or up: modifiers is the new set.
+	ModifiersChanged,
 };
 
 struct DisplayEvent {

@@ -116,6 +116,11 @@ MessageForEvent(const DisplayEvent& event)
 		message.what = B_WINDOW_MOVED;
 		message.AddPoint("where", event.where);
 		break;
+	case DisplayEventType::ModifiersChanged:
+		message.what = B_MODIFIERS_CHANGED;
+		message.AddInt64("when", event.when);
+		message.AddInt32("modifiers", int32(event.modifiers));
+		break;
 	case DisplayEventType::FilesDropped:
 		break;
 	}

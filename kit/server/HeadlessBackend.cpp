@@ -408,6 +408,16 @@ HeadlessBackend::InjectKeyUp(int32 surface, const std::string& bytes, uint32 mod
 }
 
 void
+HeadlessBackend::InjectModifiers(int32 surface, uint32 modifiers)
+{
+	DisplayEvent event;
+	event.type = DisplayEventType::ModifiersChanged;
+	event.surface = surface;
+	event.modifiers = modifiers;
+	_Send(event);
+}
+
+void
 HeadlessBackend::_SendKey(
     DisplayEventType type, int32 surface, const std::string& bytes, uint32 modifiers, int32 key)
 {

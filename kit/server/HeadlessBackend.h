@@ -62,6 +62,8 @@ public:
 	void InjectKey(int32 surface, const std::string& bytes, uint32 modifiers = 0, int32 key = 0);
 	void InjectKeyDown(
 	    int32 surface, const std::string& bytes, uint32 modifiers = 0, int32 key = 0);
+	// A modifier key went down or up, leaving modifiers held.
+	void InjectModifiers(int32 surface, uint32 modifiers);
 	void InjectKeyUp(int32 surface, const std::string& bytes, uint32 modifiers = 0, int32 key = 0);
 	// Composition text with the input method's cursor or selection in characters.
 	void InjectTextEditing(int32 surface, const std::string& text, int32 start, int32 length);

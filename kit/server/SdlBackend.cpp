@@ -817,6 +817,17 @@ SdlBackend::_HandleKey(const SDL_Event& event)
 {
 	bool down = event.type == SDL_KEYDOWN;
 	SDL_Keycode sym = event.key.keysym.sym;
+	if ((sym >= SDLK_LCTRL && sym <= SDLK_RGUI) || sym == SDLK_MODE) {
+		// SDL counts the key in the modifiers it reports with it.
+		if (down)
+			fAltKey = '\0';
+		DisplayEvent changed;
+		changed.type = DisplayEventType::ModifiersChanged;
+		changed.surface = _SurfaceFor(event.key.windowID);
+		changed.modifiers = Modifiers(event.key.keysym.mod);
+		_Send(changed);
+		return;
+	}
 	uint8 byte = KeyByte(sym);
 	bool command = (event.key.keysym.mod & KMOD_CTRL) != 0;
 	// Alt with a key reaches the menus; AltGr (the mode key) types.

@@ -1,6 +1,7 @@
 // Menus by keyboard alone: F10, Alt with a title's letter, the arrows,
 // Enter and Escape, scripted into a window with a menu bar and a text field.
 #include <gtest/gtest.h>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include <interface/MenuWindow.h>
 #include <interface/TextControl.h>
 #include <interface/TextView.h>
+#include <server/HeadlessBackend.h>
 
 #include "ControlsTestSupport.h"
 
@@ -251,6 +253,72 @@ TEST_F(MenuKeyboardTest, KeysThatReachTheMenuWindowItselfStillMoveBetweenMenus)
 	EXPECT_TRUE(WaitUntil([&] { return OpenTitle() == 0; }));
 	Press(kEscape);
 	WaitClosed();
+}
+
+// Alt held alone underlines the letter that opens each menu, in one row
+// under the letter alone; letting go, adding Ctrl, or leaving the window
+// takes the lines away again.
+TEST_F(MenuKeyboardTest, HoldingAltUnderlinesEachTitlesAccessLetter)
+{
+	HeadlessBackend* backend = headless::Start();
+	int32 surface = headless::Surface(fWindow);
+	int32 width = 0, height = 0;
+	std::vector<uint32> plain = backend->Pixels(surface, &width, &height);
+	std::vector<BRect> titles = Locked(fWindow, [&] {
+		std::vector<BRect> frames;
+		for (int32 i = 0; i < fBar->CountItems(); i++)
+			frames.push_back(fBar->ConvertToParent(fBar->ItemAt(i)->Frame()));
+		return frames;
+	});
+	auto hold = [&](uint32 modifiers) {
+		backend->InjectModifiers(surface, modifiers);
+		Settle();
+		return backend->Pixels(surface, &width, &height);
+	};
+
+	std::vector<uint32> held = hold(B_OPTION_KEY | B_LEFT_OPTION_KEY);
+	// Changed pixels by row, each as runs of x.
+	std::map<int32, std::vector<std::pair<int32, int32>>> runs;
+	for (int32 y = 0; y < height; y++) {
+		for (int32 x = 0; x < width; x++) {
+			if (held[size_t(y) * width + x] == plain[size_t(y) * width + x])
+				continue;
+			auto& row = runs[y];
+			if (!row.empty() && row.back().second == x - 1)
+				row.back().second = x;
+			else
+				row.emplace_back(x, x);
+		}
+	}
+	ASSERT_EQ(runs.size(), 1u) << "the lines are not one row";
+	const auto& row = runs.begin()->second;
+	ASSERT_EQ(row.size(), titles.size()) << "not one line per title";
+	for (size_t i = 0; i < row.size(); i++) {
+		SCOPED_TRACE("title " + std::to_string(i));
+		// Each title's letter is its first: the line starts where the label
+		// does, and is as wide as one letter.
+		EXPECT_EQ(row[i].first, int32(titles[i].left) + 8);
+		EXPECT_GE(row[i].second - row[i].first, 3);
+		EXPECT_LE(row[i].second - row[i].first, 10);
+		EXPECT_GT(runs.begin()->first, int32(titles[i].top));
+		EXPECT_LT(runs.begin()->first, int32(titles[i].bottom));
+	}
+
+	SaveScreenshot(fWindow, "menu-access-letters");
+	EXPECT_TRUE(hold(0) == plain) << "letting go of Alt left lines behind";
+	EXPECT_TRUE(hold(B_OPTION_KEY | B_COMMAND_KEY | B_CONTROL_KEY) == plain)
+	    << "Ctrl+Alt is a shortcut, not a look at the letters";
+	EXPECT_TRUE(hold(B_OPTION_KEY | B_LEFT_OPTION_KEY) == held);
+	// The field shows the lost focus too: only the lines' row is compared.
+	backend->InjectActivated(surface, false);
+	Settle();
+	std::vector<uint32> away = backend->Pixels(surface, &width, &height);
+	int32 y = runs.begin()->first;
+	for (const auto& [left, right] : row) {
+		for (int32 x = left; x <= right; x++)
+			EXPECT_EQ(away[size_t(y) * width + x], plain[size_t(y) * width + x])
+			    << "the line stayed at " << x << "," << y << " after the window lost the focus";
+	}
 }
 
 } // namespace

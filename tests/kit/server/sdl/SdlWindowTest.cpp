@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <interface/Menu.h>
+#include <interface/MenuBar.h>
 #include <interface/TextControl.h>
 #include <interface/TextView.h>
 #include <interface/Window.h>
@@ -167,6 +169,48 @@ TEST(SdlReopenTest, WindowsMayCloseWhileTheScreenIsWokenAfterReopening)
 		headless::Quit(window);
 		DisplayServer::Default()->Disconnect();
 	}
+}
+
+// Alt pressed on a real keyboard reaches the menu bar as the modifiers'
+// change: the titles' letters are underlined on the X server until it is
+// let go.
+TEST_F(SdlWindowTest, HoldingAltOnTheKeyboardUnderlinesTheMenuLetters)
+{
+	ASSERT_TRUE(fWindow->Lock());
+	auto* bar = new BMenuBar(BRect(0, 0, 199, 19), "bar");
+	bar->AddItem(new BMenu("File"));
+	bar->AddItem(new BMenu("Edit"));
+	fView->AddChild(bar);
+	fWindow->Unlock();
+	std::string click = "xdotool mousemove --window " + fWindowId + " 10 60 click 1";
+	ASSERT_EQ(system(click.c_str()), 0);
+	BPoint where;
+	ASSERT_TRUE(fView->WaitForClick(&where));
+	// The bar is drawn once no pixel of its row is the view's red.
+	std::vector<uint32> plain;
+	ASSERT_TRUE(WaitUntil([&] {
+		plain = ServerPixels(fWindowId);
+		return plain.size() == size_t(200) * 100 && plain[size_t(10) * 200 + 150] != 0xc81e1e;
+	}));
+	auto barDiffers = [&](const std::vector<uint32>& pixels) {
+		for (size_t at = 0; at < size_t(200) * 20; at++) {
+			if (pixels[at] != plain[at])
+				return true;
+		}
+		return false;
+	};
+	std::string down = "xdotool keydown --window " + fWindowId + " Alt_L";
+	ASSERT_EQ(system(down.c_str()), 0);
+	EXPECT_TRUE(WaitUntil([&] {
+		std::vector<uint32> pixels = ServerPixels(fWindowId);
+		return pixels.size() == plain.size() && barDiffers(pixels);
+	})) << "holding Alt underlined nothing";
+	std::string up = "xdotool keyup --window " + fWindowId + " Alt_L";
+	ASSERT_EQ(system(up.c_str()), 0);
+	EXPECT_TRUE(WaitUntil([&] {
+		std::vector<uint32> pixels = ServerPixels(fWindowId);
+		return pixels.size() == plain.size() && !barDiffers(pixels);
+	})) << "letting go of Alt left the lines";
 }
 
 } // namespace
