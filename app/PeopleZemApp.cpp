@@ -465,6 +465,8 @@ PeopleZemApp::_StartSync()
 		    BMessage done(kMsgSyncDone);
 		    done.AddString("error", status.error);
 		    done.AddString("summary", status.summary.Line());
+		    done.AddInt32("received", status.summary.received);
+		    done.AddInt32("merged", status.summary.merged);
 		    done.AddInt64("when", int64(status.lastSynced));
 		    application.SendMessage(&done);
 	    },
@@ -478,7 +480,9 @@ PeopleZemApp::_StartSync()
 void
 PeopleZemApp::_SyncDone(const BMessage* message)
 {
-	_Broadcast(PeopleWindow::kMsgFilesMayHaveChanged);
+	// Only a sync that wrote contacts here changed files a window shows.
+	if (message->GetInt32("received", 0) > 0 || message->GetInt32("merged", 0) > 0)
+		_Broadcast(PeopleWindow::kMsgFilesMayHaveChanged);
 	std::string error = message->GetString("error", "");
 	std::printf("sync: %s%s%s\n", message->GetString("summary", ""), error.empty() ? "" : ": ",
 	    error.c_str());

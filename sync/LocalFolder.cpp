@@ -154,6 +154,12 @@ LocalFolder::Scan(const std::map<std::string, const SyncEntry*>& known,
 	return B_OK;
 }
 
+void
+LocalFolder::DropNonContacts(std::set<std::string>* names)
+{
+	std::erase_if(*names, [](const std::string& name) { return IsHidden(name); });
+}
+
 bool
 LocalFolder::Rescan(const std::set<std::string>& names,
     const std::map<std::string, const SyncEntry*>& known,

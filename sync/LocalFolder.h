@@ -46,6 +46,9 @@ public:
 	    std::map<std::string, LocalContact>* contacts, std::vector<std::string>* problems);
 
 	static constexpr size_t kMaxRescanNames = 64;
+	// Leaves out the names no contact can have (dot files, files being
+	// written).
+	static void DropNonContacts(std::set<std::string>* names);
 
 	// Writes the record (to the file of its UID, else a new file named
 	// fileName or after the record); done is called by Flush at the latest.

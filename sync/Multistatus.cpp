@@ -9,6 +9,7 @@ namespace {
 
 constexpr const char* kDav = "DAV:";
 constexpr const char* kCardDav = "urn:ietf:params:xml:ns:carddav";
+constexpr const char* kCalendarServer = "http://calendarserver.org/ns/";
 
 struct DocumentFree {
 	void operator()(xmlDoc* document) const { xmlFreeDoc(document); }
@@ -91,6 +92,8 @@ ReadProperties(const xmlNode* prop, DavProperties* properties)
 			properties->addressbookHome = InnerHref(node);
 		else if (Is(node, kDav, "sync-token"))
 			properties->syncToken = Trimmed(Text(node));
+		else if (Is(node, kCalendarServer, "getctag"))
+			properties->changeTag = Trimmed(Text(node));
 		else if (Is(node, kDav, "supported-report-set"))
 			ReadReports(node, properties);
 		else if (Is(node, kDav, "resourcetype")) {

@@ -1,9 +1,10 @@
 // A WebDAV multistatus answer (RFC 4918) as the sync needs it: for each
 // response its href, its status and the properties the server found
 // (ETag, vCard, resource type, principal, address book home, reports,
-// sync token), and the sync token of a sync-collection report. Parsed with
-// libxml2 without network access, entities or a document type; an answer
-// that is not a multistatus is a problem, never an empty list.
+// sync token, change tag), and the sync token of a sync-collection
+// report. Parsed with libxml2 without network access, entities or a
+// document type; an answer that is not a multistatus is a problem, never
+// an empty list.
 #pragma once
 
 #include <string>
@@ -16,6 +17,8 @@ struct DavProperties {
 	std::string principal;
 	std::string addressbookHome;
 	std::string syncToken;
+	// The collection's getctag, which changes with any of its cards.
+	std::string changeTag;
 	bool collection = false;
 	bool addressbook = false;
 	bool syncCollection = false;

@@ -227,6 +227,44 @@ RemoteBook::Changes(const std::string& book, bool syncCollection, const std::str
 }
 
 bool
+RemoteBook::ChangesSince(
+    const std::string& book, const std::string& token, RemoteChanges* changes, std::string* problem)
+{
+	*changes = RemoteChanges();
+	long refused = 0;
+	return SyncReport(book, token, changes, &refused, problem);
+}
+
+bool
+RemoteBook::ChangeTag(
+    const std::string& book, std::string* tag, std::string* token, std::string* problem)
+{
+	tag->clear();
+	if (token != nullptr)
+		token->clear();
+	std::string body = std::string(kXmlHead)
+	    + "<d:propfind xmlns:d=\"DAV:\" xmlns:cs=\"http://calendarserver.org/ns/\"><d:prop>"
+	      "<cs:getctag/>"
+	    + (token != nullptr ? "<d:sync-token/>" : "") + "</d:prop></d:propfind>";
+	DavAnswer reply;
+	if (!fClient->Send("PROPFIND", book, { kXmlType, "Depth: 0" }, body, &reply, problem))
+		return false;
+	Multistatus answer;
+	std::string unread;
+	if (!IsMultistatus(reply) || !Multistatus::Parse(reply.body, &answer, &unread))
+		return true;
+	std::string bookPath = DavClient::PathOf(book);
+	for (const DavEntry& entry : answer.entries) {
+		if (entry.status != 200 || WithSlash(DavClient::PathOf(entry.href)) != bookPath)
+			continue;
+		*tag = entry.properties.changeTag;
+		if (token != nullptr)
+			*token = entry.properties.syncToken;
+	}
+	return true;
+}
+
+bool
 RemoteBook::FetchBatch(const std::string& book, const std::vector<std::string>& hrefs,
     std::vector<RemoteCard>* cards, std::set<std::string>* missing, std::string* problem)
 {

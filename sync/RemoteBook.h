@@ -1,7 +1,7 @@
 // One CardDAV address book (RFC 6352) as the sync sees it: found from the
 // URL the user gave (the book itself, a principal, or a server root by
 // /.well-known/carddav), its changes since a sync token (RFC 6578) or its
-// whole listing of ETags, its cards fetched in batches, and cards put
+// whole listing of ETags, its change tag (getctag), its cards fetched in batches, and cards put
 // with If-Match or If-None-Match and deleted with If-Match. Hrefs are
 // paths (DavClient::PathOf). Every answer that is not what the protocol
 // promises is a problem with a clear reason; it holds no state of the
@@ -47,6 +47,16 @@ public:
 	// sync-collection).
 	bool Changes(const std::string& book, bool syncCollection, const std::string& token,
 	    RemoteChanges* changes, std::string* problem);
+	// Changes since token by sync-collection, with no fresh start when the
+	// server no longer knows it.
+	bool ChangesSince(const std::string& book, const std::string& token, RemoteChanges* changes,
+	    std::string* problem);
+	// The book's getctag, empty when the server gives none or an answer
+	// that does not say; false only when no answer came. With token, also
+	// the book's sync token in the same answer, so that both are of one
+	// moment.
+	bool ChangeTag(
+	    const std::string& book, std::string* tag, std::string* token, std::string* problem);
 	// The cards of the hrefs; those the server no longer has in missing.
 	bool Fetch(const std::string& book, const std::vector<std::string>& hrefs,
 	    std::vector<RemoteCard>* cards, std::set<std::string>* missing, std::string* problem);

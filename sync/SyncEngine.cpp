@@ -103,15 +103,39 @@ SyncEngine::Prepare(std::string* problem)
 	if (!fState.book.empty())
 		return true;
 	fState.token.clear();
+	fState.changeTag.clear();
 	fStateChanged = true;
 	return fBook.Discover(&fState.book, &fState.syncCollection, problem);
+}
+
+// While the book answers the change tag noted when its cards were those
+// noted, nothing changed there: one cheap request instead of a report.
+bool
+SyncEngine::ReadTag(std::string* problem)
+{
+	if (!fState.syncCollection || fState.token.empty() || fState.changeTag.empty()
+	    || fServerChanged)
+		return true;
+	std::string tag;
+	if (!fBook.ChangeTag(fState.book, &tag, nullptr, problem))
+		return false;
+	fTagHeld = tag == fState.changeTag;
+	return true;
 }
 
 bool
 SyncEngine::ReadRemote(RemoteChanges* changes, std::vector<RemoteCard>* cards, std::string* problem)
 {
+	if (!ReadTag(problem))
+		return false;
+	if (fTagHeld) {
+		*changes = RemoteChanges();
+		changes->token = fState.token;
+		return true;
+	}
 	if (!fBook.Changes(fState.book, fState.syncCollection, fState.token, changes, problem))
 		return false;
+	fTokenCurrent = true;
 	std::vector<std::string> wanted;
 	for (const auto& [href, etag] : changes->changed) {
 		auto known = fState.entries.find(href);
@@ -131,6 +155,81 @@ SyncEngine::ReadRemote(RemoteChanges* changes, std::vector<RemoteCard>* cards, s
 	return true;
 }
 
+// Before each write to the server: the change tag noted no longer stands
+// for the server's cards, whatever the write's outcome.
+void
+SyncEngine::Wrote()
+{
+	fServerChanged = true;
+	fTokenCurrent = false;
+	if (fState.changeTag.empty())
+		return;
+	fState.changeTag.clear();
+	fStateChanged = true;
+}
+
+// Whether the server's changes since the token are all known: those of
+// its cards that changed have the ETags noted, and those gone are no
+// longer noted.
+bool
+SyncEngine::AllNoted(const RemoteChanges& changes) const
+{
+	for (const auto& [href, etag] : changes.changed) {
+		auto noted = fState.entries.find(href);
+		if (noted == fState.entries.end() || etag.empty() || noted->second.etag != etag)
+			return false;
+	}
+	for (const std::string& href : changes.removed) {
+		if (fState.entries.count(href) != 0)
+			return false;
+	}
+	return !changes.complete;
+}
+
+// The change tag to note after a sync that changed something, or none. A
+// tag may stand for the cards only if they were known at the moment it
+// was read: it is read with the sync token in one answer, and that token
+// must be the one at which the cards were known. A tag read alone after
+// the last listing could be of cards changed in between (and changed back
+// before a later listing, on a server whose listings compare contents),
+// and then hide the same change made again.
+std::string
+SyncEngine::SettledTag()
+{
+	std::string problem;
+	if (!fTokenCurrent) {
+		RemoteChanges since;
+		if (!fBook.ChangesSince(fState.book, fState.token, &since, &problem) || !AllNoted(since))
+			return std::string();
+		SetToken(since.token);
+	}
+	std::string tag, token;
+	if (!fBook.ChangeTag(fState.book, &tag, &token, &problem) || token != fState.token)
+		return std::string();
+	return tag;
+}
+
+void
+SyncEngine::SetToken(const std::string& token)
+{
+	if (fState.token == token)
+		return;
+	fState.token = token;
+	fStateChanged = true;
+}
+
+void
+SyncEngine::NoteTag(bool clean)
+{
+	std::string tag;
+	if (clean && fState.syncCollection)
+		tag = fTagHeld && !fServerChanged ? fState.changeTag : SettledTag();
+	if (tag == fState.changeTag)
+		return;
+	fState.changeTag = tag;
+	fStateChanged = true;
+}
+
 void
 SyncEngine::ScanLocal()
 {
@@ -144,7 +243,8 @@ SyncEngine::ScanLocal()
 	}
 	if (fMemory != nullptr)
 		fMemory->Forget();
-	if (remembered && changed.empty())
+	fLocalUnchanged = remembered && changed.empty();
+	if (fLocalUnchanged)
 		return;
 	std::map<std::string, const SyncEntry*> known;
 	for (const auto& [href, entry] : fState.entries)
@@ -281,6 +381,7 @@ SyncEngine::DeleteRemote(const std::string& href)
 {
 	SyncEntry entry = fState.entries[href];
 	std::string problem;
+	Wrote();
 	RemoteBook::Outcome outcome = fBook.Delete(fState.book, href, entry.etag, &problem);
 	if (outcome == RemoteBook::Outcome::kDone) {
 		Forget(href);
@@ -438,6 +539,7 @@ SyncEngine::Send(const Upload& upload, std::vector<Upload>* again, std::string* 
 		return true;
 	}
 	std::string etag;
+	Wrote();
 	RemoteBook::Outcome outcome
 	    = fBook.Put(fState.book, upload.href, card, upload.etag, &etag, problem);
 	if (outcome == RemoteBook::Outcome::kFailed)
@@ -472,6 +574,7 @@ SyncEngine::SendChangedFirst()
 		std::string card, remark, etag, problem;
 		if (exporter.ExportFile(local.path, &card, &remark) != B_OK)
 			continue;
+		Wrote();
 		RemoteBook::Outcome outcome
 		    = fBook.Put(fState.book, upload.href, card, upload.etag, &etag, &problem);
 		if (outcome == RemoteBook::Outcome::kFailed)
@@ -505,6 +608,34 @@ SyncEngine::SendAll(std::string* problem)
 	return true;
 }
 
+// Both sides' changes brought together, contact by contact, and what
+// the server lacks sent.
+void
+SyncEngine::Bring(const RemoteChanges& changes, const std::vector<RemoteCard>& cards)
+{
+	std::map<std::string, const RemoteCard*> fetched;
+	for (const RemoteCard& card : cards)
+		fetched[card.href] = &card;
+	std::vector<std::string> hrefs;
+	for (const auto& [href, entry] : fState.entries)
+		hrefs.push_back(href);
+	for (const std::string& href : hrefs) {
+		if (!Aborted())
+			ApplyEntry(href, changes, fetched);
+	}
+	for (const RemoteCard& card : cards) {
+		if (!Aborted() && fState.entries.count(card.href) == 0)
+			ApplyNew(card);
+	}
+	fLocal.Flush();
+	for (const auto& [uid, local] : fLocals) {
+		if (fClaimed.count(uid) == 0)
+			fUploads.push_back(Upload { uid, NewHref(uid), std::string() });
+	}
+	if (!Aborted() && !SendAll(&fFailure) && fFailure.empty())
+		fFailure = "the sync stopped";
+}
+
 bool
 SyncEngine::Run(SyncSummary* summary, std::string* problem)
 {
@@ -519,6 +650,8 @@ SyncEngine::Run(SyncSummary* summary, std::string* problem)
 	}
 	if (!Prepare(problem))
 		return false;
+	if (fRemembered)
+		LocalFolder::DropNonContacts(&fMemory->changedFiles);
 	// After a save in a running program the changed contacts go first,
 	// so that they reach the server without waiting for its listing.
 	bool scanned = fRemembered && fMemory->folderWatched && fMemory->haveLocals
@@ -533,32 +666,17 @@ SyncEngine::Run(SyncSummary* summary, std::string* problem)
 	bool listed = ReadRemote(&changes, &cards, problem);
 	if (listed && !scanned)
 		ScanLocal();
+	// Alike on both sides as the last sync, which left them alike, saw
+	// them: nothing to compare.
+	bool alike = fLocalUnchanged && changes.changed.empty() && changes.removed.empty()
+	    && !changes.complete && cards.empty();
 	if (listed && !Aborted()) {
-		std::map<std::string, const RemoteCard*> fetched;
-		for (const RemoteCard& card : cards)
-			fetched[card.href] = &card;
-		std::vector<std::string> hrefs;
-		for (const auto& [href, entry] : fState.entries)
-			hrefs.push_back(href);
-		for (const std::string& href : hrefs) {
-			if (!Aborted())
-				ApplyEntry(href, changes, fetched);
-		}
-		for (const RemoteCard& card : cards) {
-			if (!Aborted() && fState.entries.count(card.href) == 0)
-				ApplyNew(card);
-		}
-		fLocal.Flush();
-		for (const auto& [uid, local] : fLocals) {
-			if (fClaimed.count(uid) == 0)
-				fUploads.push_back(Upload { uid, NewHref(uid), std::string() });
-		}
-		if (!Aborted() && !SendAll(&fFailure) && fFailure.empty())
-			fFailure = "the sync stopped";
-		if (!Aborted() && summary->problems.empty() && fState.token != changes.token) {
-			fState.token = changes.token;
-			fStateChanged = true;
-		}
+		if (!alike)
+			Bring(changes, cards);
+		bool clean = !Aborted() && summary->problems.empty();
+		if (clean)
+			SetToken(changes.token);
+		NoteTag(clean);
 	}
 	// A sync that changes nothing writes nothing.
 	status_t saved = fStateChanged ? fState.Save(fStatePath) : B_OK;

@@ -51,7 +51,13 @@ private:
 	bool Prepare(std::string* problem);
 	void LoadState();
 	void Remember();
+	bool ReadTag(std::string* problem);
 	bool ReadRemote(RemoteChanges* changes, std::vector<RemoteCard>* cards, std::string* problem);
+	void Wrote();
+	bool AllNoted(const RemoteChanges& changes) const;
+	std::string SettledTag();
+	void SetToken(const std::string& token);
+	void NoteTag(bool clean);
 	void ScanLocal();
 	void ApplyEntry(const std::string& href, const RemoteChanges& changes,
 	    const std::map<std::string, const RemoteCard*>& fetched);
@@ -61,6 +67,7 @@ private:
 	void Receive(const RemoteCard& card, const ContactRecord& remote);
 	void KeepConflict(const ContactRecord& remote);
 	void DeleteRemote(const std::string& href);
+	void Bring(const RemoteChanges& changes, const std::vector<RemoteCard>& cards);
 	bool SendAll(std::string* problem);
 	void SendChangedFirst();
 	bool Send(const Upload& upload, std::vector<Upload>* again, std::string* problem);
@@ -84,6 +91,14 @@ private:
 	// Whether fState differs from what the file holds: a sync that
 	// changes nothing writes nothing.
 	bool fStateChanged = false;
+	// The book still answers the change tag noted.
+	bool fTagHeld = false;
+	// This sync wrote to the server.
+	bool fServerChanged = false;
+	// fState.token was answered after this sync's last write.
+	bool fTokenCurrent = false;
+	// The folder is as the last sync left it.
+	bool fLocalUnchanged = false;
 	std::map<std::string, LocalContact> fLocals;
 	std::set<std::string> fClaimed;
 	std::vector<Upload> fUploads;

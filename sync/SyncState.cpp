@@ -119,6 +119,8 @@ SyncState::Encode() const
 	Put(&out, "book", book);
 	Put(&out, "sync-collection", syncCollection ? "1" : "0");
 	Put(&out, "token", token);
+	if (!changeTag.empty())
+		Put(&out, "change-tag", changeTag);
 	for (const auto& [href, entry] : entries) {
 		Put(&out, "entry", std::string());
 		Put(&out, "href", entry.href);
@@ -178,6 +180,8 @@ SyncState::Decode(const std::string& bytes, std::string* problem)
 			decoded.syncCollection = value == "1";
 		} else if (name == "token") {
 			decoded.token = value;
+		} else if (name == "change-tag") {
+			decoded.changeTag = value;
 		} else {
 			return false;
 		}

@@ -1,5 +1,5 @@
 // What the last sync left: the address book found for the URL, its sync
-// token, and for every contact on both sides its href, ETag, the vCard
+// token and change tag, and for every contact on both sides its href, ETag, the vCard
 // last sent or received and the record its Person file held then (with
 // the file's name, inode and change time, so an untouched file need not
 // be read). Kept in $XDG_STATE_HOME/people-zem/, replaced whole on save.
@@ -31,6 +31,10 @@ public:
 	std::string book;
 	bool syncCollection = false;
 	std::string token;
+	// The book's getctag at a moment when its cards were known to be those
+	// noted here; empty when no such moment is known. While the server
+	// still answers it, nothing changed there.
+	std::string changeTag;
 	// By href.
 	std::map<std::string, SyncEntry> entries;
 

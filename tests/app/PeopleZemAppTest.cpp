@@ -636,4 +636,56 @@ TEST_F(PeopleZemAppTest, AFailedSyncAlertsAndTheContactsWindowSaysWhy)
 	EXPECT_EQ(app.fLine, app.fAlerts[0]);
 }
 
+// A person window reads its file again after a sync only when the sync
+// wrote contacts here. Each row changes the file from outside, reports a
+// sync that did what the row says, and looks whether the window took the
+// change.
+TEST_F(PeopleZemAppTest, OnlyASyncThatWroteContactsHereTellsTheWindows)
+{
+	struct SyncCase {
+		const char* what;
+		int32 sent, received, deleted, merged;
+		bool told;
+	};
+	const std::vector<SyncCase> cases = {
+		{ "nothing done", 0, 0, 0, 0, false },
+		{ "only sent and deleted", 3, 0, 2, 0, false },
+		{ "received", 0, 1, 0, 0, true },
+		{ "nothing done after one that received", 0, 0, 0, 0, false },
+		{ "merged", 0, 0, 0, 1, true },
+	};
+	std::string path = Person("Jane", "Jane");
+	std::vector<std::string> shownNames;
+	StepApp app;
+	app.SetLaunchArguments({ "people-zem", path });
+	for (size_t row = 0; row < cases.size(); row++) {
+		app.fSteps.push_back([&, row](StepApp* self) {
+			std::string name = "Jane " + std::to_string(row);
+			BNode(path.c_str())
+			    .WriteAttr("META:name", B_STRING_TYPE, 0, name.c_str(), name.size() + 1);
+			BMessage done(SyncApp::kMsgSyncDone);
+			done.AddString("error", "");
+			done.AddString("summary", cases[row].what);
+			done.AddInt32("sent", cases[row].sent);
+			done.AddInt32("received", cases[row].received);
+			done.AddInt32("deleted", cases[row].deleted);
+			done.AddInt32("merged", cases[row].merged);
+			self->PostMessage(&done);
+		});
+		app.fSteps.push_back([&](StepApp* self) {
+			for (int32 index = 0; BWindow* window = self->WindowAt(index); index++)
+				window->Sync();
+			std::vector<Shown> shown = ShownWindows(self);
+			shownNames.push_back(shown.size() == 1 ? shown[0].fields[kFieldName] : "");
+		});
+	}
+	app.Run();
+	ASSERT_EQ(shownNames.size(), cases.size());
+	for (size_t row = 0; row < cases.size(); row++) {
+		bool told = shownNames[row] == "Jane " + std::to_string(row);
+		EXPECT_EQ(told, cases[row].told)
+		    << cases[row].what << ": the window shows " << shownNames[row];
+	}
+}
+
 } // namespace

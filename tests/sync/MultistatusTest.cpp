@@ -28,6 +28,29 @@ TEST(MultistatusTest, ReadsASyncCollectionAnswerWithChangesAndRemovals)
 	EXPECT_EQ(status.syncToken, "http://radicale.org/ns/sync/42");
 }
 
+TEST(MultistatusTest, ReadsTheChangeTagWithTheSyncTokenOfTheBook)
+{
+	const char* answer = R"(<?xml version="1.0"?>
+<d:multistatus xmlns:d="DAV:" xmlns:cs="http://calendarserver.org/ns/">
+ <d:response><d:href>/alice/book/</d:href>
+  <d:propstat><d:prop><cs:getctag>"c1"</cs:getctag>
+   <d:sync-token>http://radicale.org/ns/sync/9</d:sync-token></d:prop>
+   <d:status>HTTP/1.1 200 OK</d:status></d:propstat>
+ </d:response>
+</d:multistatus>)";
+	Multistatus status;
+	std::string problem;
+	ASSERT_TRUE(Multistatus::Parse(answer, &status, &problem)) << problem;
+	ASSERT_EQ(status.entries.size(), 1u);
+	EXPECT_EQ(status.entries[0].properties.changeTag, "\"c1\"");
+	EXPECT_EQ(status.entries[0].properties.syncToken, "http://radicale.org/ns/sync/9");
+	// A getctag of another namespace is none.
+	std::string other = answer;
+	other.replace(other.find("http://calendarserver.org/ns/"), 29, "urn:example:other");
+	ASSERT_TRUE(Multistatus::Parse(other, &status, &problem)) << problem;
+	EXPECT_TRUE(status.entries[0].properties.changeTag.empty());
+}
+
 TEST(MultistatusTest, ReadsDiscoveryPropertiesWhateverThePrefixes)
 {
 	const char* answer

@@ -17,6 +17,7 @@ Sample()
 	state.book = "https://dav.example.org/alice/book/";
 	state.syncCollection = true;
 	state.token = "http://radicale.org/ns/sync/7";
+	state.changeTag = "\"ct 7\n\"";
 	SyncEntry entry;
 	entry.href = "/alice/book/a b.vcf";
 	entry.etag = "\"1\"";
@@ -43,6 +44,7 @@ ExpectSame(const SyncState& a, const SyncState& b)
 	EXPECT_EQ(a.book, b.book);
 	EXPECT_EQ(a.syncCollection, b.syncCollection);
 	EXPECT_EQ(a.token, b.token);
+	EXPECT_EQ(a.changeTag, b.changeTag);
 	ASSERT_EQ(a.entries.size(), b.entries.size());
 	for (const auto& [href, entry] : a.entries) {
 		const SyncEntry& other = b.entries.at(href);
