@@ -321,33 +321,46 @@ TokenOf(const std::string& name)
 	return text.substr(newline + 1, length);
 }
 
-// curl's own time for the request the running program makes when nothing
-// changed (a sync-collection report with its token), beside the server's
-// time for it from its log: what the server spends outside its count.
+// curl's own time for a request, beside the server's time for it from its
+// log: what the server spends outside its count. Median of five.
 void
-PrintReportFloor(ServerLog& log, const std::string& book, const std::string& token)
+PrintFloor(ServerLog& log, const char* name, const std::string& method, int depth,
+    const std::string& body, const std::string& book)
 {
 	std::vector<double> curl, server;
 	for (int run = 0; run < 5; run++) {
 		log.Mark();
 		std::string out = gRoot + "/curl.time";
-		Timed("curl -s -f -o /dev/null -w '%{time_total}' -u alice:secret -X REPORT -H 'Depth: 0' "
-		      "-H 'Content-Type: application/xml' --data '<?xml version=\"1.0\" "
-		      "encoding=\"utf-8\"?><d:sync-collection xmlns:d=\"DAV:\"><d:sync-token>"
-		    + token
-		    + "</d:sync-token><d:sync-level>1</d:sync-level><d:prop><d:getetag/></d:prop>"
-		      "</d:sync-collection>' "
-		    + book + " >" + out);
+		Timed("curl -s -f -o /dev/null -w '%{time_total}' -u alice:secret -X " + method
+		    + " -H 'Depth: " + std::to_string(depth)
+		    + "' -H 'Content-Type: application/xml' --data '<?xml version=\"1.0\" "
+		      "encoding=\"utf-8\"?>"
+		    + body + "' " + book + " >" + out);
 		std::ifstream time(out);
 		double seconds = 0;
 		time >> seconds;
 		curl.push_back(seconds * 1000);
-		log.WaitFor("REPORT response status");
+		log.WaitFor(method + " response status");
 		server.push_back(log.ServerMs());
 	}
-	std::printf("  floor: curl's sync-collection report with the token %.1f ms (the server "
-	            "%.1f ms of it)\n",
+	std::printf("  floor: curl's %s %.1f ms (the server %.1f ms of it)\n", name,
 	    bench_setup::Median(curl), bench_setup::Median(server));
+}
+
+// The request the running program makes when nothing changed (the book's
+// change tag), and the report it replaces (sync-collection with the token).
+void
+PrintRequestFloors(ServerLog& log, const std::string& book, const std::string& token)
+{
+	PrintFloor(log, "PROPFIND of the change tag", "PROPFIND", 0,
+	    "<d:propfind xmlns:d=\"DAV:\" xmlns:cs=\"http://calendarserver.org/ns/\"><d:prop>"
+	    "<cs:getctag/></d:prop></d:propfind>",
+	    book);
+	PrintFloor(log, "sync-collection report with the token", "REPORT", 0,
+	    "<d:sync-collection xmlns:d=\"DAV:\"><d:sync-token>" + token
+	        + "</d:sync-token><d:sync-level>1</d:sync-level><d:prop><d:getetag/></d:prop>"
+	          "</d:sync-collection>",
+	    book);
 }
 
 void
@@ -471,7 +484,7 @@ Run(int count, int runs)
 	std::printf("  floor: people-zem --version %.1f ms\n", start);
 	std::printf("running program, median of %d, after its %d ms debounce:\n", runs, kDebounceMs);
 	alike.Print("  sync with nothing changed", bench_setup::Median(alikeAnchor));
-	PrintReportFloor(log, book, TokenOf("b"));
+	PrintRequestFloors(log, book, TokenOf("b"));
 	sent.Print("  one changed contact sent (the server's answer to its PUT; vdirsyncer: "
 	           "receiving it)",
 	    bench_setup::Median(changedAnchor));

@@ -1,6 +1,7 @@
 // One two-way sync of the contacts folder with the address book: the
-// server's changes (by sync token or ETags) and the folder's (against the
-// record of the last sync) are brought together contact by contact. A
+// server's changes (by sync token or ETags; none while the book answers
+// the change tag noted) and the folder's (against the record of the last
+// sync) are brought together contact by contact. A
 // contact changed on one side is copied to the other; changed on both it
 // is merged field by field, and where both changed the same field the
 // server's version is also kept as a second Person file. Deleted on the
