@@ -134,8 +134,9 @@ TEST_P(SyncChangeTagTest, ACardChangedJustBeforeTheTagIsReadIsNotHidden)
 		// Bo is in.
 		if (method == "PROPFIND")
 			propfinds++;
-		if (method == "PROPFIND" && propfinds == 2)
+		if (method == "PROPFIND" && propfinds == 2) {
 			EXPECT_TRUE(Stored(fServer.PutCard("cy.vcf", changed)));
+		}
 		return Action();
 	});
 	std::string out = fA.Sync().out;
