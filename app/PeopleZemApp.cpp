@@ -412,8 +412,16 @@ PeopleZemApp::ShowContacts()
 		fContactsWindow.SendMessage(ContactsWindow::kMsgShowContacts);
 		return;
 	}
-	_ShowOnce(&fContactsWindow, [] { return static_cast<BWindow*>(new ContactsWindow()); });
+	BWindow* window = new ContactsWindow(nullptr, std::string(), std::move(fContactsPreload));
+	fContactsWindow = BMessenger(window);
+	window->Show();
 	_SendSyncStatus();
+}
+
+void
+PeopleZemApp::SetContactsPreload(std::unique_ptr<ContactsPreload> preload)
+{
+	fContactsPreload = std::move(preload);
 }
 
 void

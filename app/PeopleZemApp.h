@@ -21,6 +21,7 @@
 
 #include "syncwindow/SyncAlerts.h"
 
+class ContactsPreload;
 class PeopleWindow;
 class RecoveryStore;
 class VCardWorker;
@@ -56,6 +57,9 @@ public:
 	void ShowSyncSettings();
 	// Shows the contacts window, bringing it to the front when it is open.
 	void ShowContacts();
+	// The first contacts window's list, made ahead while the program
+	// connected to the screen, for a start that opens it.
+	void SetContactsPreload(std::unique_ptr<ContactsPreload> preload);
 
 	void UpdatePreviousIcons();
 	void TranslateWindows();
@@ -102,6 +106,7 @@ private:
 	BMessenger fPreferencesWindow;
 	BMessenger fAboutWindow;
 	BMessenger fContactsWindow;
+	std::unique_ptr<ContactsPreload> fContactsPreload;
 	// Shared with the person windows, which may outlive this object's loop.
 	std::shared_ptr<RecoveryStore> fRecovery;
 	bool fQuittingWithoutQuestions = false;

@@ -1,4 +1,5 @@
 // People.zem: a contact editor whose contacts are Person files.
+#include <algorithm>
 #include <cstdio>
 #include <malloc.h>
 #include <string>
@@ -16,6 +17,8 @@
 #include "app/SyncCommand.h"
 #include "app/VCardCommand.h"
 #include "app/WarmUp.h"
+#include "contacts/ContactsPreload.h"
+#include "person/GroupNames.h"
 #include "resources/ApplicationResources.h"
 
 namespace {
@@ -77,6 +80,14 @@ main(int argc, char** argv)
 		return kNothingToOpen;
 	// Before any thread starts, so that every thread leaves them to it.
 	QuitSignals signals;
+	// The contacts window waits for the index's check of its cache and for
+	// the list made from it: both are begun before the screen opens, the
+	// longest wait of a start, instead of after it.
+	std::unique_ptr<ContactsPreload> preload;
+	if (std::find(words.begin(), words.end(), "--find") != words.end()) {
+		GroupNames::StartIndex();
+		preload = std::make_unique<ContactsPreload>(GroupNames::IndexConfig());
+	}
 	// The screen opens in a thread of its own; what needs no screen is done
 	// meanwhile. The application itself waits for the screen: once it
 	// exists, later starts hand their files to it.
@@ -93,6 +104,7 @@ main(int argc, char** argv)
 	}
 	DescriptorBudget::RaiseLimit();
 	PeopleZemApp app(std::string(), words);
+	app.SetContactsPreload(std::move(preload));
 	signals.SetTarget(be_app_messenger, PeopleZemApp::kMsgQuitWithoutQuestions);
 	app.Run();
 	return 0;

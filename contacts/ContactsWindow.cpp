@@ -30,6 +30,7 @@
 #include "base/MessageCodes.h"
 #include "cards/CardFiles.h"
 #include "cards/VCardWorker.h"
+#include "contacts/ContactRows.h"
 #include "contacts/LostContactsScanner.h"
 #include "find/ContactIndex.h"
 #include "find/ContactTrash.h"
@@ -93,8 +94,8 @@ FileName(const std::string& path)
 
 } // namespace
 
-ContactsWindow::ContactsWindow(
-    std::shared_ptr<AttributeIndex> index, const std::string& peopleFolder)
+ContactsWindow::ContactsWindow(std::shared_ptr<AttributeIndex> index,
+    const std::string& peopleFolder, std::unique_ptr<ContactsPreload> preload)
     : BWindow(BRect(80, 80, 80 + kWidth, 80 + kHeight), "Contacts", B_TITLED_WINDOW,
         B_ASYNCHRONOUS_CONTROLS)
     , fIndex(std::move(index))
@@ -121,7 +122,9 @@ ContactsWindow::ContactsWindow(
 	// moment; otherwise what the first walk found so far, and the rest as
 	// it comes.
 	int64 prepared = 0;
-	if (fIndex != nullptr && fIndex->State() == IndexState::kStarting)
+	if (fIndex != nullptr && preload != nullptr)
+		prepared = _TakePreload(*preload);
+	else if (fIndex != nullptr && fIndex->State() == IndexState::kStarting)
 		prepared = _Prepare();
 	if (fIndex != nullptr)
 		fIndex->WaitForCacheTried(kFirstListWait);
@@ -262,6 +265,23 @@ ContactsWindow::_Prepare()
 	return takenAt;
 }
 
+// The same, made ahead while the program connected to the screen. The
+// index may have served its cache already by now; whether it still serves
+// exactly that one decides as above.
+int64
+ContactsWindow::_TakePreload(ContactsPreload& preload)
+{
+	std::unique_ptr<PreparedContacts> prepared = preload.Take(kFirstListWait);
+	if (prepared == nullptr)
+		return 0;
+	fSearches.Forget();
+	fContacts = std::move(prepared->contacts);
+	fRowTable = std::move(prepared->rows);
+	fGroups = std::move(prepared->groups);
+	_RebuildGroups();
+	return prepared->takenAt;
+}
+
 void
 ContactsWindow::_TakePrepared(int64 takenAt)
 {
@@ -317,18 +337,7 @@ void
 ContactsWindow::_RebuildTable()
 {
 	fSearches.Forget();
-	auto table = std::make_shared<std::vector<ListRow>>();
-	table->reserve(fContacts.Contacts().size());
-	for (const Contact& contact : fContacts.Contacts()) {
-		ListRow row;
-		row.key = contact.path;
-		row.cells = { contact.DisplayName(), contact.Field(kFieldEmail), contact.Phone(),
-			contact.Field(kFieldGroup) };
-		row.icon = contact.miniIcon;
-		row.marked = contact.loss != ContactLoss::kNone;
-		table->push_back(std::move(row));
-	}
-	fRowTable = std::move(table);
+	fRowTable = ContactRows::Table(fContacts.Contacts());
 }
 
 void

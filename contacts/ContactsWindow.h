@@ -21,6 +21,7 @@
 #include <interface/ColumnListView.h>
 #include <interface/Window.h>
 
+#include "contacts/ContactsPreload.h"
 #include "find/ContactFilter.h"
 #include "find/ContactList.h"
 #include "find/SearchHistory.h"
@@ -51,9 +52,11 @@ public:
 	// completed), shown in a line at the bottom.
 	static constexpr uint32 kMsgSyncStatus = FourCC("PZss");
 
-	// index null: the program's index, started if it is not yet.
+	// index null: the program's index, started if it is not yet. preload:
+	// the first list made ahead from the index's cache file, if any.
 	explicit ContactsWindow(std::shared_ptr<AttributeIndex> index = nullptr,
-	    const std::string& peopleFolder = std::string());
+	    const std::string& peopleFolder = std::string(),
+	    std::unique_ptr<ContactsPreload> preload = nullptr);
 	~ContactsWindow() override;
 
 	// The paths of the selected contacts, or of every contact shown when
@@ -88,6 +91,7 @@ private:
 	void _InitGUI();
 	void _Translate();
 	int64 _Prepare();
+	int64 _TakePreload(ContactsPreload& preload);
 	void _TakePrepared(int64 takenAt);
 	void _Reload();
 	void _TakeContacts();

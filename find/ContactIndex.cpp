@@ -141,13 +141,20 @@ status_t
 ContactIndex::ReadUncheckedCache(
     const AttributeIndex& index, std::vector<IndexedFile>* files, int64* takenAt)
 {
-	if (index.CacheFile().empty())
+	return ReadUncheckedCache(index.CacheFile(), index.Attributes(), files, takenAt);
+}
+
+status_t
+ContactIndex::ReadUncheckedCache(const std::string& cacheFile,
+    const std::vector<std::string>& attributes, std::vector<IndexedFile>* files, int64* takenAt)
+{
+	if (cacheFile.empty())
 		return B_ENTRY_NOT_FOUND;
 	IndexSnapshot snapshot;
-	status_t status = IndexStore::Load(index.CacheFile(), &snapshot);
+	status_t status = IndexStore::Load(cacheFile, &snapshot);
 	if (status != B_OK)
 		return status;
-	if (snapshot.attributes != index.Attributes())
+	if (snapshot.attributes != attributes)
 		return B_BAD_DATA;
 	*files = std::move(snapshot.files);
 	*takenAt = snapshot.takenAt;

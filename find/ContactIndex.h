@@ -45,6 +45,10 @@ public:
 	// for other attributes.
 	static status_t ReadUncheckedCache(
 	    const AttributeIndex& index, std::vector<IndexedFile>* files, int64* takenAt);
+	// The same for the cache file and attributes of an index not made yet.
+	static status_t ReadUncheckedCache(const std::string& cacheFile,
+	    const std::vector<std::string>& attributes, std::vector<IndexedFile>* files,
+	    int64* takenAt);
 	// Every indexed file of the home folder, for a process that only asks:
 	// from the cache once it has been checked, else from a walk. Nothing is
 	// written. B_TIMED_OUT when neither came in time.

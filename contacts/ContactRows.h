@@ -1,0 +1,16 @@
+// The contacts window's rows: one per contact, with the cells the columns
+// show (name, e-mail, phone, group), the mini icon and the mark of a file
+// that lost its fields. It decides nothing about order or filtering.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include <interface/ColumnListView.h>
+
+#include "find/Contact.h"
+
+class ContactRows {
+public:
+	static std::shared_ptr<const std::vector<ListRow>> Table(const std::vector<Contact>& contacts);
+};
