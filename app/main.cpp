@@ -26,6 +26,8 @@ namespace {
 // The exit status of a start that could not open anything it was given.
 constexpr int kNothingToOpen = 1;
 constexpr int kUsageError = 2;
+// Heap arenas for a start that opens the contacts window.
+constexpr int kFindArenas = 4;
 
 // Help, version and wrong options end the program before it starts; -1
 // when the program is to run.
@@ -85,6 +87,10 @@ main(int argc, char** argv)
 	// longest wait of a start, instead of after it.
 	std::unique_ptr<ContactsPreload> preload;
 	if (std::find(words.begin(), words.end(), "--find") != words.end()) {
+		// Ten thousand contacts are made on a few threads at once, beside
+		// the index's check; with one arena they would take turns for
+		// every string, and the list holds megabytes anyway.
+		mallopt(M_ARENA_MAX, kFindArenas);
 		GroupNames::StartIndex();
 		preload = std::make_unique<ContactsPreload>(GroupNames::IndexConfig());
 	}

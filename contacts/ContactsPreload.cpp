@@ -40,7 +40,7 @@ ContactsPreload::Make(const std::string& cacheFile, const std::vector<std::strin
 	if (ContactIndex::ReadUncheckedCache(cacheFile, attributes, &written, &takenAt) != B_OK)
 		return nullptr;
 	auto prepared = std::make_unique<PreparedContacts>();
-	prepared->contacts.Update(std::move(written));
+	prepared->contacts.UpdateFirst(std::move(written), kFirstRows);
 	prepared->rows = ContactRows::Table(prepared->contacts.Contacts());
 	prepared->groups = prepared->contacts.Groups();
 	prepared->takenAt = takenAt;

@@ -1,7 +1,8 @@
 // The contacts window's first list made ahead, on a thread of its own,
 // while the program is still connecting to the screen: the contacts of the
-// index's cache file as it was written, sorted, with their rows and group
-// names. Nothing of it is checked against the disk: the window keeps it
+// index's cache file as it was written, with their rows and group names;
+// only the first rows in order and nothing folded (ContactList::Settle
+// does the rest once they are seen). Nothing of it is checked against the disk: the window keeps it
 // only when the index tells that it serves exactly that cache, and makes
 // its list from the index otherwise. It reads the one file and starts no
 // index.
@@ -29,6 +30,9 @@ struct PreparedContacts {
 
 class ContactsPreload {
 public:
+	// More than the contacts window shows at its first size.
+	static constexpr size_t kFirstRows = 64;
+
 	// Starts reading the cache file config names, for config's attributes.
 	explicit ContactsPreload(const AttributeIndexConfig& config);
 	~ContactsPreload();

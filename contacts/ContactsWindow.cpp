@@ -48,6 +48,7 @@ enum : uint32 {
 	kMsgOpenContacts = FourCC("PZop"),
 	kMsgSelectionMoved = FourCC("PZsm"),
 	kMsgTrashAnswer = FourCC("PZta"),
+	kMsgSettle = FourCC("PZst"),
 };
 
 constexpr float kWidth = 620;
@@ -258,7 +259,7 @@ ContactsWindow::_Prepare()
 	int64 takenAt = 0;
 	if (ContactIndex::ReadUncheckedCache(*fIndex, &written, &takenAt) != B_OK)
 		return 0;
-	fContacts.Update(std::move(written));
+	fContacts.UpdateFirst(std::move(written), _VisibleRows());
 	_RebuildTable();
 	fGroups = fContacts.Groups();
 	_RebuildGroups();
@@ -278,8 +279,31 @@ ContactsWindow::_TakePreload(ContactsPreload& preload)
 	fContacts = std::move(prepared->contacts);
 	fRowTable = std::move(prepared->rows);
 	fGroups = std::move(prepared->groups);
+	if (fContacts.OrderedCount() < _VisibleRows()) {
+		fContacts.Settle();
+		_RebuildTable();
+	}
 	_RebuildGroups();
 	return prepared->takenAt;
+}
+
+// The rows the list can show at once, and one more that may peek in.
+size_t
+ContactsWindow::_VisibleRows() const
+{
+	return size_t(std::ceil((fList->Bounds().Height() + 1) / fList->RowHeight())) + 1;
+}
+
+// The first frame may show a list of which only the first rows were put in
+// order; the rest is done before anything else can look at it.
+void
+ContactsWindow::_Settle()
+{
+	if (fContacts.Settled())
+		return;
+	fContacts.Settle();
+	_RebuildTable();
+	_ShowRows();
 }
 
 void
@@ -406,6 +430,7 @@ ContactsWindow::_ShowStatus()
 void
 ContactsWindow::SetSearchText(const char* text)
 {
+	_Settle();
 	fSearch->SetText(text);
 	fFilter.SetText(text);
 	_ShowRows();
@@ -414,6 +439,7 @@ ContactsWindow::SetSearchText(const char* text)
 void
 ContactsWindow::SetGroup(const std::string& group)
 {
+	_Settle();
 	fFilter.SetGroup(group);
 	_RebuildGroups();
 	_ShowRows();
@@ -540,6 +566,13 @@ ContactsWindow::_HandleKey(BMessage* message)
 void
 ContactsWindow::DispatchMessage(BMessage* message, BHandler* handler)
 {
+	// Whatever comes (a key, a scroll, a change, a command) sees the whole
+	// list in order. Two come in the first turn and need no more than the
+	// first rows: the first row's selection, and the folder look, which
+	// puts every contact in order itself when it finds a lost file.
+	if (message->what != kMsgSelectionMoved
+	    && message->what != LostContactsScanner::kMsgLostContacts)
+		_Settle();
 	if (message->what == B_KEY_DOWN && _HandleKey(message))
 		return;
 	BWindow::DispatchMessage(message, handler);
@@ -551,6 +584,9 @@ ContactsWindow::MessageReceived(BMessage* message)
 	switch (message->what) {
 	case kMsgContactsChanged:
 		_Reload();
+		break;
+	case kMsgSettle:
+		_Settle();
 		break;
 	case LostContactsScanner::kMsgLostContacts:
 		_TakeLost(message);
@@ -594,6 +630,19 @@ ContactsWindow::MessageReceived(BMessage* message)
 	default:
 		BWindow::MessageReceived(message);
 	}
+}
+
+void
+ContactsWindow::QueueDrained()
+{
+	BWindow::QueueDrained();
+	if (fSettlePosted || fContacts.Settled() || IsHidden())
+		return;
+	// After the first frame: it showed what it could before the rest was
+	// ready.
+	fSettlePosted = true;
+	BMessage settle(kMsgSettle);
+	PostMessage(&settle, this);
 }
 
 bool

@@ -68,6 +68,7 @@ public:
 
 	void MessageReceived(BMessage* message) override;
 	void DispatchMessage(BMessage* message, BHandler* handler) override;
+	void QueueDrained() override;
 	bool QuitRequested() override;
 	void Show() override;
 
@@ -95,6 +96,8 @@ private:
 	void _TakePrepared(int64 takenAt);
 	void _Reload();
 	void _TakeContacts();
+	size_t _VisibleRows() const;
+	void _Settle();
 	void _TakeLost(BMessage* message);
 	void _RebuildTable();
 	void _ShowRows();
@@ -140,5 +143,6 @@ private:
 	bool fShowingExport = false;
 	// Whether the list was given the rows of the table at all.
 	bool fRowsShown = false;
+	bool fSettlePosted = false;
 	std::string fExportStatus;
 };

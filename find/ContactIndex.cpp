@@ -88,7 +88,7 @@ ContactIndex::FromRecord(
 }
 
 Contact
-ContactIndex::FromRecord(IndexedFile&& file, const ContactCollator& collator)
+ContactIndex::FromRecord(IndexedFile&& file, const ContactCollator& collator, Folding folding)
 {
 	Contact contact;
 	IndexRecord& record = file.second;
@@ -106,23 +106,37 @@ ContactIndex::FromRecord(IndexedFile&& file, const ContactCollator& collator)
 	if (iconSlot < record.values.size() && record.values[iconSlot].has_value()
 	    && record.values[iconSlot]->size() == 256)
 		contact.miniIcon = std::move(*record.values[iconSlot]);
-	Prepare(&contact, collator);
+	PrepareOrder(&contact, collator);
+	if (folding == Folding::kNow)
+		Fold(&contact);
 	return contact;
 }
 
 void
 ContactIndex::Prepare(Contact* contact, const ContactCollator& collator)
 {
+	PrepareOrder(contact, collator);
+	Fold(contact);
+}
+
+void
+ContactIndex::PrepareOrder(Contact* contact, const ContactCollator& collator)
+{
 	contact->groups.clear();
 	const std::string& group = contact->Field(kFieldGroup);
 	if (!group.empty())
 		contact->groups = SplitGroupNames(group);
+	contact->sortKey = collator.SortKey(contact->DisplayName());
+}
+
+void
+ContactIndex::Fold(Contact* contact)
+{
 	std::string all;
 	for (const std::string& field : contact->fields)
 		AppendLine(&all, field);
 	AppendLine(&all, FileNameOf(contact->path));
 	contact->folded = TextFolding::Fold(std::move(all));
-	contact->sortKey = collator.SortKey(contact->DisplayName());
 }
 
 std::string

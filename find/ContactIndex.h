@@ -14,6 +14,10 @@
 
 class ContactCollator;
 
+// Whether a contact's searchable text is made with it or later, for a list
+// that is seen before anything is searched.
+enum class Folding { kNow, kLater };
+
 class ContactIndex {
 public:
 	static constexpr const char* kMiniIconAttribute = "BEOS:M:STD_ICON";
@@ -31,9 +35,13 @@ public:
 	static Contact FromRecord(
 	    const std::string& path, const IndexRecord& record, const ContactCollator& collator);
 	// The same, taking the record's strings instead of copying them.
-	static Contact FromRecord(IndexedFile&& file, const ContactCollator& collator);
+	static Contact FromRecord(
+	    IndexedFile&& file, const ContactCollator& collator, Folding folding = Folding::kNow);
 	// Folding and sort key from the fields and path.
 	static void Prepare(Contact* contact, const ContactCollator& collator);
+	// Prepare's two halves: group names and sort key, and the folding.
+	static void PrepareOrder(Contact* contact, const ContactCollator& collator);
+	static void Fold(Contact* contact);
 	// What Prepare folds into Contact::folded, straight from a record, for
 	// a filter to look at before the contact is made.
 	static std::string FoldedText(const std::string& path, const IndexRecord& record);

@@ -33,6 +33,18 @@ ContactList::ContactList(const std::string& locale)
 bool
 ContactList::Update(std::vector<IndexedFile> files)
 {
+	return Take(std::move(files), SIZE_MAX);
+}
+
+void
+ContactList::UpdateFirst(std::vector<IndexedFile> files, size_t firstRows)
+{
+	Take(std::move(files), firstRows);
+}
+
+bool
+ContactList::Take(std::vector<IndexedFile>&& files, size_t firstRows)
+{
 	// The contacts shown now are what an unchanged file reuses; those that
 	// came from the folder look (marked with their loss) are no record's.
 	std::unordered_map<std::string_view, size_t> known;
@@ -54,21 +66,27 @@ ContactList::Update(std::vector<IndexedFile> files)
 	}
 	// The same files unchanged (a walk that found the cache right): the
 	// list stands as it is.
-	if (fresh.empty() && files.size() == known.size())
-		return false;
+	if (fresh.empty() && files.size() == known.size()) {
+		if (firstRows != SIZE_MAX || Settled())
+			return false;
+		// The same contacts, now wanted in order.
+		Settle();
+		return true;
+	}
 	std::vector<Contact> indexed(files.size());
 	for (size_t i = 0; i < files.size(); i++) {
 		if (reused[i] != SIZE_MAX)
 			indexed[i] = std::move(fContacts[reused[i]]);
 	}
-	Build(files, fresh, &indexed);
-	Merge(std::move(indexed));
+	Folding folding = firstRows < files.size() ? Folding::kLater : Folding::kNow;
+	Build(files, fresh, &indexed, folding);
+	Merge(std::move(indexed), firstRows);
 	return true;
 }
 
 void
 ContactList::Build(std::vector<IndexedFile>& files, const std::vector<size_t>& positions,
-    std::vector<Contact>* contacts) const
+    std::vector<Contact>* contacts, Folding folding) const
 {
 	// Sort keys and folding cost a few microseconds a contact; a first
 	// list of ten thousand is worth spreading over the cores.
@@ -81,7 +99,7 @@ ContactList::Build(std::vector<IndexedFile>& files, const std::vector<size_t>& p
 		size_t last = std::min(positions.size(), (part + 1) * share);
 		for (size_t at = part * share; at < last; at++) {
 			(*contacts)[positions[at]]
-			    = ContactIndex::FromRecord(std::move(files[positions[at]]), collator);
+			    = ContactIndex::FromRecord(std::move(files[positions[at]]), collator, folding);
 		}
 	};
 	std::vector<std::unique_ptr<ContactCollator>> collators;
@@ -121,7 +139,7 @@ ContactList::SetLost(const std::vector<Contact>& lost)
 // place of its indexed record. Contacts are moved, never copied, and
 // pointers sorted, not contacts.
 void
-ContactList::Merge(std::vector<Contact>&& indexed)
+ContactList::Merge(std::vector<Contact>&& indexed, size_t firstRows)
 {
 	std::set<std::string> lostPaths;
 	for (const Contact& contact : fLost)
@@ -138,13 +156,59 @@ ContactList::Merge(std::vector<Contact>&& indexed)
 	std::vector<Contact> lost = fLost;
 	for (Contact& contact : lost)
 		order.push_back(&contact);
-	std::sort(order.begin(), order.end(),
+	auto less = [](const Contact* a, const Contact* b) { return InOrder(*a, *b); };
+	if (firstRows < order.size()) {
+		// The rest waits for Settle(), once the first rows are seen.
+		std::partial_sort(order.begin(), order.begin() + ptrdiff_t(firstRows), order.end(), less);
+		fContacts = Moved(order);
+		fInOrder = firstRows;
+		fFolded.clear();
+		fFoldedEnds.clear();
+		return;
+	}
+	std::sort(order.begin(), order.end(), less);
+	fContacts = Moved(order);
+	fInOrder = fContacts.size();
+	FoldAll();
+}
+
+void
+ContactList::Settle()
+{
+	if (Settled())
+		return;
+	std::vector<Contact*> order;
+	order.reserve(fContacts.size());
+	for (Contact& contact : fContacts)
+		order.push_back(&contact);
+	// The first ones are the smallest already: sorting the others after
+	// them puts all in order without moving the first.
+	std::sort(order.begin() + ptrdiff_t(fInOrder), order.end(),
 	    [](const Contact* a, const Contact* b) { return InOrder(*a, *b); });
-	std::vector<Contact> sorted;
-	sorted.reserve(order.size());
+	fContacts = Moved(order);
+	fInOrder = fContacts.size();
+	FoldAll();
+}
+
+std::vector<Contact>
+ContactList::Moved(const std::vector<Contact*>& order)
+{
+	std::vector<Contact> moved;
+	moved.reserve(order.size());
 	for (Contact* contact : order)
-		sorted.push_back(std::move(*contact));
-	fContacts = std::move(sorted);
+		moved.push_back(std::move(*contact));
+	return moved;
+}
+
+void
+ContactList::FoldAll()
+{
+	// Every folding ends in the file name's newline: an empty one was
+	// never made.
+	for (Contact& contact : fContacts) {
+		if (contact.folded.empty())
+			ContactIndex::Fold(&contact);
+	}
 	JoinFolded();
 }
 

@@ -14,6 +14,7 @@
 
 #include "find/Contact.h"
 #include "find/ContactCollator.h"
+#include "find/ContactIndex.h"
 
 class ContactFilter;
 
@@ -25,6 +26,17 @@ public:
 	// Takes the index's files (slots as ContactIndex::Attributes()); false
 	// when they are the ones the list holds, unchanged.
 	bool Update(std::vector<IndexedFile> files);
+	// The same for a list seen before anything else is done with it: only
+	// the first firstRows contacts are put in order, and nothing is folded,
+	// until Settle(). The others follow them in no order. A list of no
+	// more contacts than that is settled at once.
+	void UpdateFirst(std::vector<IndexedFile> files, size_t firstRows);
+	// Puts every contact in order and folds their texts. Matching, and
+	// anything that looks beyond the first rows, wants a settled list.
+	void Settle();
+	bool Settled() const { return fInOrder >= fContacts.size(); }
+	// How many contacts from the first are in their final order.
+	size_t OrderedCount() const { return fInOrder; }
 	// Files found without their fields; each replaces an indexed contact
 	// of its path (until the next Update brings the record back) or comes
 	// in beside them.
@@ -44,9 +56,14 @@ public:
 private:
 	// Makes the contacts of files at the positions given, on a few threads
 	// when there are many.
+	bool Take(std::vector<IndexedFile>&& files, size_t firstRows);
 	void Build(std::vector<IndexedFile>& files, const std::vector<size_t>& positions,
-	    std::vector<Contact>* contacts) const;
-	void Merge(std::vector<Contact>&& indexed);
+	    std::vector<Contact>* contacts, Folding folding) const;
+	void Merge(std::vector<Contact>&& indexed, size_t firstRows = SIZE_MAX);
+	// The contacts pointed at, moved out in that order.
+	static std::vector<Contact> Moved(const std::vector<Contact*>& order);
+	// Folds whatever was made without, and joins the folded texts.
+	void FoldAll();
 	void JoinFolded();
 	bool MatchesAt(const ContactFilter& filter, size_t at) const;
 
@@ -56,6 +73,8 @@ private:
 	// no longer does.
 	std::vector<Contact> fShadowed;
 	std::vector<Contact> fContacts;
+	// How many contacts from the first are in their final order.
+	size_t fInOrder = 0;
 	// The contacts' folded texts one after another, and where each ends.
 	std::string fFolded;
 	std::vector<size_t> fFoldedEnds;

@@ -1,5 +1,6 @@
 #include "find/ContactList.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "find/ContactCollator.h"
@@ -124,6 +125,83 @@ TEST(ContactListTest, ManyContactsComeOutAsIfMadeOneByOne)
 			    << before.path << " before " << contact.path;
 		}
 	}
+}
+
+std::vector<std::string>
+Paths(const ContactList& list, size_t count)
+{
+	std::vector<std::string> paths;
+	for (size_t i = 0; i < std::min(count, list.Contacts().size()); i++)
+		paths.push_back(list.Contacts()[i].path);
+	return paths;
+}
+
+// Names that tie, differ only by accents and case, and come in no order,
+// in the thousands so that they are made on several threads.
+std::vector<IndexedFile>
+ShuffledFiles()
+{
+	const char* names[] = { "Öberg", "Olsen", "anna", "Anton", "Zorn", "Ärger", "Arger", "ZOË" };
+	std::vector<IndexedFile> files;
+	for (int i = 0; i < 5000; i++) {
+		int at = (i * 7919) % 5000;
+		std::string name = std::string(names[at % 8]) + " " + std::to_string(at % 31);
+		files.push_back(MakeFile("/h/" + std::to_string(at), name, at % 3 == 0 ? "Work" : ""));
+	}
+	return files;
+}
+
+// A first list puts only its first rows in order; they must be exactly the
+// first rows of the whole list, and once settled all of it must be.
+TEST(ContactListTest, AFirstListsFirstRowsAreTheWholeListsAndSettlingMakesTheRest)
+{
+	std::vector<IndexedFile> files = ShuffledFiles();
+	ContactList whole("de_DE");
+	whole.Update(files);
+	for (size_t firstRows :
+	    { size_t(0), size_t(1), size_t(64), files.size() - 1, files.size(), files.size() + 10 }) {
+		SCOPED_TRACE(firstRows);
+		ContactList first("de_DE");
+		first.UpdateFirst(files, firstRows);
+		EXPECT_EQ(first.Contacts().size(), files.size());
+		EXPECT_EQ(Paths(first, firstRows), Paths(whole, firstRows));
+		EXPECT_EQ(first.Settled(), firstRows >= files.size());
+		first.Settle();
+		ASSERT_TRUE(first.Settled());
+		EXPECT_EQ(Paths(first, files.size()), Paths(whole, files.size()));
+		for (const char* text : { "anna 3", "oberg", "zoe 1" }) {
+			EXPECT_EQ(first.Matching(ContactFilter(text)), whole.Matching(ContactFilter(text)))
+			    << text;
+		}
+		EXPECT_EQ(
+		    first.Matching(ContactFilter("", "Work")), whole.Matching(ContactFilter("", "Work")));
+	}
+}
+
+// Whatever reaches a first list before it is settled leaves it whole.
+TEST(ContactListTest, AnUpdateOrALostFileSettlesAFirstList)
+{
+	std::vector<IndexedFile> files = ShuffledFiles();
+	ContactList whole("de_DE");
+	whole.Update(files);
+
+	ContactList same("de_DE");
+	same.UpdateFirst(files, 10);
+	EXPECT_TRUE(same.Update(files)) << "the order changed, so the rows must be made again";
+	EXPECT_TRUE(same.Settled());
+	EXPECT_EQ(Paths(same, files.size()), Paths(whole, files.size()));
+	EXPECT_EQ(same.Matching(ContactFilter("olsen")), whole.Matching(ContactFilter("olsen")));
+
+	ContactList lost("de_DE");
+	lost.UpdateFirst(files, 10);
+	Contact bare;
+	bare.path = "/h/0";
+	bare.loss = ContactLoss::kNoFields;
+	lost.SetLost({ bare });
+	EXPECT_TRUE(lost.Settled());
+	whole.SetLost({ bare });
+	EXPECT_EQ(Paths(lost, files.size()), Paths(whole, files.size()));
+	EXPECT_EQ(lost.Matching(ContactFilter("arger")), whole.Matching(ContactFilter("arger")));
 }
 
 TEST(ContactCollatorTest, LocaleNamesFromTheEnvironment)

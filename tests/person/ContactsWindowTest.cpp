@@ -3,6 +3,8 @@
 // keys, opening, the trash with its question, and files that lost fields.
 #include "contacts/ContactsWindow.h"
 
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -106,6 +108,24 @@ protected:
 		headless::Flush(window);
 	}
 
+	// An index cache of the home folder as it is now, in a file of its own.
+	void WriteCache(AttributeIndexConfig* config)
+	{
+		*config = ContactIndex::Config();
+		config->cacheFile = Home() + "/../contacts-window-cache";
+		{
+			AttributeIndex writer(*config);
+			ASSERT_EQ(writer.Start(), B_OK);
+			ASSERT_TRUE(writer.WaitForState(IndexState::kComplete, 30000000));
+			writer.Stop();
+		}
+		// Taken well after the files' change times, so only those tell.
+		IndexSnapshot snapshot;
+		ASSERT_EQ(IndexStore::Load(config->cacheFile, &snapshot), B_OK);
+		snapshot.takenAt += 10000000000;
+		ASSERT_EQ(IndexStore::Save(config->cacheFile, snapshot), B_OK);
+	}
+
 	OpenRecorder* fRecorder = nullptr;
 };
 
@@ -134,19 +154,8 @@ TEST_F(ContactsWindowTest, TheFirstListFromACacheShowsWhatChangedSinceItWasWritt
 {
 	std::string ann = Person("ann", { { "META:name", "Ann" } });
 	Person("bob", { { "META:name", "Bob" } });
-	AttributeIndexConfig config = ContactIndex::Config();
-	config.cacheFile = Home() + "/../contacts-window-cache";
-	{
-		AttributeIndex writer(config);
-		ASSERT_EQ(writer.Start(), B_OK);
-		ASSERT_TRUE(writer.WaitForState(IndexState::kComplete, 30000000));
-		writer.Stop();
-	}
-	// Taken well after the files' change times, so only those tell.
-	IndexSnapshot snapshot;
-	ASSERT_EQ(IndexStore::Load(config.cacheFile, &snapshot), B_OK);
-	snapshot.takenAt += 10000000000;
-	ASSERT_EQ(IndexStore::Save(config.cacheFile, snapshot), B_OK);
+	AttributeIndexConfig config;
+	ASSERT_NO_FATAL_FAILURE(WriteCache(&config));
 	std::string name = std::string("Anne") + '\0';
 	ASSERT_EQ(setxattr(ann.c_str(), "user.META:name", name.data(), name.size(), 0), 0);
 
@@ -159,6 +168,58 @@ TEST_F(ContactsWindowTest, TheFirstListFromACacheShowsWhatChangedSinceItWasWritt
 	EXPECT_EQ(Names(window), (std::vector<std::string> { "Anne", "Bob" }));
 	headless::Quit(window);
 	index->Stop();
+}
+
+// A start with --find makes the first list ahead, from the cache as it was
+// written, with only its first rows in order: the first frame must show
+// exactly the first rows and the count of the whole, checked list, and the
+// list must be whole and in order before anything else is done with it.
+TEST_F(ContactsWindowTest, TheFirstListMadeAheadShowsTheSettledListsFirstRows)
+{
+	std::vector<std::string> sorted;
+	for (int i = 0; i < 90; i++) {
+		char name[16];
+		std::snprintf(name, sizeof(name), "Person %02d", 89 - i);
+		Person("p" + std::to_string(i), { { "META:name", name } });
+	}
+	std::string changed = Home() + "/people/p0";
+	for (int i = 0; i < 90; i++) {
+		char name[16];
+		std::snprintf(name, sizeof(name), "Person %02d", i);
+		sorted.push_back(name);
+	}
+	AttributeIndexConfig config;
+	ASSERT_NO_FATAL_FAILURE(WriteCache(&config));
+	config.walkAtStart = false;
+
+	for (bool stale : { false, true }) {
+		SCOPED_TRACE(stale ? "a file changed after the cache was written" : "an unchanged cache");
+		if (stale) {
+			// "Person 89" becomes the first.
+			std::string name = std::string("Person 0") + '\0';
+			ASSERT_EQ(setxattr(changed.c_str(), "user.META:name", name.data(), name.size(), 0), 0);
+			sorted.pop_back();
+			sorted.insert(sorted.begin(), "Person 0");
+		}
+		auto preload = std::make_unique<ContactsPreload>(config);
+		auto index = std::make_shared<AttributeIndex>(config);
+		ASSERT_EQ(index->Start(), B_OK);
+		ContactsWindow* window = new ContactsWindow(index, Home() + "/people", std::move(preload));
+		// What the first frame draws, before the window handled anything.
+		std::vector<std::string> first = Names(window);
+		ASSERT_EQ(first.size(), sorted.size());
+		size_t seen = size_t(Locked(window, [&] {
+			return std::ceil(window->List()->Bounds().Height() / window->List()->RowHeight());
+		}));
+		ASSERT_LT(seen, sorted.size());
+		EXPECT_EQ(std::vector<std::string>(first.begin(), first.begin() + ptrdiff_t(seen) + 1),
+		    std::vector<std::string>(sorted.begin(), sorted.begin() + ptrdiff_t(seen) + 1));
+		window->Show();
+		headless::Flush(window);
+		EXPECT_EQ(Names(window), sorted);
+		headless::Quit(window);
+		index->Stop();
+	}
 }
 
 TEST_F(ContactsWindowTest, TypingFiltersAtOnceAndTheGroupNarrows)
