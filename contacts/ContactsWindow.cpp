@@ -432,7 +432,19 @@ ContactsWindow::SetSearchText(const char* text)
 {
 	_Settle();
 	fSearch->SetText(text);
-	fFilter.SetText(text);
+	_TakeSearchText();
+}
+
+// A key in the search field is filtered in the turn that handles it, so
+// that the field and the list are drawn and presented once, together; the
+// field's modification message comes a turn later and finds nothing new.
+void
+ContactsWindow::_TakeSearchText()
+{
+	if (fSearchText == fSearch->Text())
+		return;
+	fSearchText = fSearch->Text();
+	fFilter.SetText(fSearchText);
 	_ShowRows();
 }
 
@@ -576,6 +588,7 @@ ContactsWindow::DispatchMessage(BMessage* message, BHandler* handler)
 	if (message->what == B_KEY_DOWN && _HandleKey(message))
 		return;
 	BWindow::DispatchMessage(message, handler);
+	_TakeSearchText();
 }
 
 void
@@ -592,8 +605,7 @@ ContactsWindow::MessageReceived(BMessage* message)
 		_TakeLost(message);
 		break;
 	case kMsgSearchChanged:
-		fFilter.SetText(fSearch->Text());
-		_ShowRows();
+		_TakeSearchText();
 		break;
 	case kMsgGroupPicked:
 		SetGroup(message->GetString("group", ""));

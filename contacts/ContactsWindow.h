@@ -101,6 +101,7 @@ private:
 	void _TakeLost(BMessage* message);
 	void _RebuildTable();
 	void _ShowRows();
+	void _TakeSearchText();
 	void _RebuildGroups();
 	void _ShowStatus();
 	void _Trash(const std::vector<std::string>& paths);
@@ -118,6 +119,8 @@ private:
 	ContactList fContacts;
 	std::vector<Contact> fLost;
 	ContactFilter fFilter;
+	// The search text the filter was made of.
+	std::string fSearchText;
 	SearchHistory fSearches;
 	std::vector<size_t> fShown;
 	std::shared_ptr<const std::vector<ListRow>> fRowTable

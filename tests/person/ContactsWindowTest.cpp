@@ -244,6 +244,40 @@ TEST_F(ContactsWindowTest, TypingFiltersAtOnceAndTheGroupNarrows)
 	    (std::vector<std::string> { Home() + "/people/jose" }));
 }
 
+// A key changes the field and the list; both reach the screen in one
+// present, not the field first and the list a turn later.
+TEST_F(ContactsWindowTest, AKeyInTheSearchFieldIsPresentedOnce)
+{
+	Person("anna", { { "META:name", "Anna" } });
+	Person("kim", { { "META:name", "Kim" } });
+	ContactsWindow* window = Open();
+	ASSERT_TRUE(ShowsNames(window, { "Anna", "Kim" }));
+	// A clock that stands still: no caret blink presents meanwhile.
+	Locked(window, [&] {
+		window->SetClock([] { return bigtime_t(1); });
+		return 0;
+	});
+	headless::Flush(window);
+	HeadlessBackend* backend = headless::Start();
+	int32 surface = headless::Surface(window);
+	for (const char* key : { "k", "\b", "a" }) {
+		SCOPED_TRACE(key);
+		backend->ClearPresents(surface);
+		Type(window, key);
+		EXPECT_EQ(backend->CountPresents(surface), 1);
+		BRect list = Locked(window, [&] {
+			return window->List()
+			    ->ConvertToScreen(window->List()->Bounds())
+			    .OffsetByCopy(-window->Frame().left, -window->Frame().top);
+		});
+		bool listPresented = false;
+		for (BRect rect : backend->Presented(surface))
+			listPresented |= rect.Intersects(list);
+		EXPECT_TRUE(listPresented);
+	}
+	EXPECT_EQ(Names(window), (std::vector<std::string> { "Anna" }));
+}
+
 TEST_F(ContactsWindowTest, ChangesShowLiveAndKeepTheSelection)
 {
 	Person("anna", { { "META:name", "Anna" } });
