@@ -4,7 +4,9 @@
 // - exec of `people-zem --find` to its window painted with the full list,
 //   beside exec of `people-zem` to its person window painted;
 // - a key typed into the search field to the window repainted, beside a
-//   key typed into a person window's name field;
+//   key typed into a person window's name field: to the program settled
+//   again (its CPU), and to the new pixels reaching the X server (damage
+//   of the list, of the name field);
 // - `people-zem --list TEXT` to its exit, beside `getfattr -R -d` over the
 //   same home folder.
 // Medians of --runs N (5) each, alternating. Re-runs itself under Xvfb.
@@ -31,6 +33,12 @@ constexpr int kSearchX = 200;
 constexpr int kSearchY = 20;
 constexpr int kNameX = 215;
 constexpr int kNameY = 42;
+// Where a key's new pixels are looked for: the rows of the contacts list,
+// and the person window's name field (wider than its caret).
+constexpr XRectangle kListArea = { 12, 62, 560, 300 };
+constexpr int kListMinWidth = 100;
+constexpr XRectangle kNameArea = { 100, 32, 400, 20 };
+constexpr int kNameMinWidth = 4;
 
 struct Options {
 	int files = 200000;
@@ -73,6 +81,15 @@ KeyTime(XObserver& observer, Child& child, const char* keysym)
 			quiet++;
 	}
 	return double(settled - start) / 1000.0;
+}
+
+// A key to the X server given the window's new pixels in the area, in ms.
+double
+PixelTime(XObserver& observer, Window window, const char* keysym, XRectangle area, int minWidth)
+{
+	long long landed
+	    = observer.KeyToDamage(keysym, window, area, minWidth, XObserver::Now() + 5 * kSecond);
+	return landed < 0 ? -1 : double(landed) / 1000.0;
 }
 
 // Waits until the program's CPU time stands still for 200 ms (a caret
@@ -152,6 +169,7 @@ main(int argc, char** argv)
 		child.Stop();
 	}
 	std::vector<double> contacts, person, searchKey, nameKey, list, getfattr;
+	std::vector<double> searchPixels, namePixels;
 	int listStatus = -1;
 	int getfattrStatus = -1;
 	for (int run = 0; run < options.runs; run++) {
@@ -162,6 +180,8 @@ main(int argc, char** argv)
 			observer.Click(shown.X() + kNameX, shown.Y() + kNameY);
 			WaitQuiet(shown.Process());
 			nameKey.push_back(KeyTime(observer, shown.Process(), "a"));
+			WaitQuiet(shown.Process());
+			namePixels.push_back(PixelTime(observer, shown.Shown(), "b", kNameArea, kNameMinWidth));
 		}
 		{
 			ShownProgram shown;
@@ -170,6 +190,10 @@ main(int argc, char** argv)
 			observer.Click(shown.X() + kSearchX, shown.Y() + kSearchY);
 			WaitQuiet(shown.Process());
 			searchKey.push_back(KeyTime(observer, shown.Process(), "7"));
+			WaitQuiet(shown.Process());
+			// Back to the whole list: every row shown changes.
+			searchPixels.push_back(
+			    PixelTime(observer, shown.Shown(), "BackSpace", kListArea, kListMinWidth));
 		}
 		list.push_back(RunTime({ program, "--list", "Person 1240" }, variables, &listStatus));
 		getfattr.push_back(
@@ -177,6 +201,8 @@ main(int argc, char** argv)
 	}
 	Row("--find to contacts window painted", Median(contacts), "person window", Median(person));
 	Row("key in search field to settled", Median(searchKey), "key in name field", Median(nameKey));
+	Row("key in search field to list pixels", Median(searchPixels), "key to name field pixels",
+	    Median(namePixels));
 	Row("--list with a valid cache", Median(list), "getfattr -R -d", Median(getfattr));
 	printf("--list exit status %d, getfattr exit status %d\n", listStatus, getfattrStatus);
 	printf("load after: %s\n", bench_setup::Load().c_str());

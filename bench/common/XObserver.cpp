@@ -284,6 +284,51 @@ XObserver::Key(const char* keysym)
 	XFlush(fDisplay);
 }
 
+long long
+XObserver::KeyToDamage(
+    const char* keysym, Window window, XRectangle area, int minWidth, long long deadline)
+{
+	// Each drawing the program hands the server is reported as it lands.
+	Damage damage = XDamageCreate(fDisplay, window, XDamageReportRawRectangles);
+	XSync(fDisplay, False);
+	// What the new object reports of the window as it was is no key's.
+	while (XPending(fDisplay) > 0) {
+		XEvent event;
+		XNextEvent(fDisplay, &event);
+		Handle(event);
+	}
+	long long start = Now();
+	Key(keysym);
+	long long landed = -1;
+	while (landed < 0 && Now() < deadline) {
+		while (landed < 0 && XPending(fDisplay) > 0) {
+			XEvent event;
+			XNextEvent(fDisplay, &event);
+			if (event.type != fDamageEvent + XDamageNotify) {
+				Handle(event);
+				continue;
+			}
+			const auto& notice = reinterpret_cast<const XDamageNotifyEvent&>(event);
+			if (notice.damage != damage) {
+				Handle(event);
+				continue;
+			}
+			const XRectangle& got = notice.area;
+			bool overlaps = got.x < area.x + area.width && area.x < got.x + got.width
+			    && got.y < area.y + area.height && area.y < got.y + got.height;
+			if (overlaps && got.width >= minWidth)
+				landed = Now();
+		}
+		if (landed >= 0)
+			break;
+		struct pollfd server = { ConnectionNumber(fDisplay), POLLIN, 0 };
+		poll(&server, 1, 1);
+	}
+	XDamageDestroy(fDisplay, damage);
+	XSync(fDisplay, False);
+	return landed < 0 ? -1 : landed - start;
+}
+
 void
 XObserver::KeyChord(const char* modifier, const char* keysym)
 {

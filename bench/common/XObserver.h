@@ -36,6 +36,12 @@ public:
 	void Key(const char* keysym);
 	// Presses modifier, then key, and lets both go.
 	void KeyChord(const char* modifier, const char* keysym);
+	// Presses and lets go keysym, then waits for the server to be given
+	// new pixels of the window that overlap the rectangle (window
+	// coordinates) and are at least minWidth wide; the time from the key
+	// to them in µs, -1 when the deadline passes first.
+	long long KeyToDamage(
+	    const char* keysym, Window window, XRectangle area, int minWidth, long long deadline);
 	// Writes the window's contents as a binary PPM, to find where to click.
 	bool Dump(Window window, const std::string& path);
 
