@@ -3,6 +3,7 @@
 // that lost its fields. It decides nothing about order or filtering.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -12,5 +13,8 @@
 
 class ContactRows {
 public:
-	static std::shared_ptr<const std::vector<ListRow>> Table(const std::vector<Contact>& contacts);
+	// Rows after the first filled are left empty, for a list whose others
+	// are not in order yet and whose rows are made again once they are.
+	static std::shared_ptr<const std::vector<ListRow>> Table(
+	    const std::vector<Contact>& contacts, size_t filled = SIZE_MAX);
 };

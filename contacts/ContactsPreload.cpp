@@ -41,8 +41,8 @@ ContactsPreload::Make(const std::string& cacheFile, const std::vector<std::strin
 		return nullptr;
 	auto prepared = std::make_unique<PreparedContacts>();
 	prepared->contacts.UpdateFirst(std::move(written), kFirstRows);
-	prepared->rows = ContactRows::Table(prepared->contacts.Contacts());
-	prepared->groups = prepared->contacts.Groups();
+	prepared->rows
+	    = ContactRows::Table(prepared->contacts.Contacts(), prepared->contacts.OrderedCount());
 	prepared->takenAt = takenAt;
 	return prepared;
 }

@@ -1,8 +1,8 @@
 // The contacts window's first list made ahead, on a thread of its own,
 // while the program is still connecting to the screen: the contacts of the
-// index's cache file as it was written, with their rows and group names;
-// only the first rows in order and nothing folded (ContactList::Settle
-// does the rest once they are seen). Nothing of it is checked against the disk: the window keeps it
+// index's cache file as it was written, only the first rows in order and
+// made, and nothing folded (ContactList::Settle does the rest once they
+// are seen). Nothing of it is checked against the disk: the window keeps it
 // only when the index tells that it serves exactly that cache, and makes
 // its list from the index otherwise. It reads the one file and starts no
 // index.
@@ -21,8 +21,8 @@
 
 struct PreparedContacts {
 	ContactList contacts;
+	// Those of the contacts in order; the others are empty.
 	std::shared_ptr<const std::vector<ListRow>> rows;
-	std::vector<std::string> groups;
 	// When the cache file was written; what AttributeIndex::ServesCache
 	// is asked about.
 	int64 takenAt = 0;

@@ -278,12 +278,14 @@ ContactsWindow::_TakePreload(ContactsPreload& preload)
 	fSearches.Forget();
 	fContacts = std::move(prepared->contacts);
 	fRowTable = std::move(prepared->rows);
-	fGroups = std::move(prepared->groups);
-	if (fContacts.OrderedCount() < _VisibleRows()) {
+	if (fContacts.OrderedCount() < _VisibleRows())
 		fContacts.Settle();
+	// The group menu is not seen in the first frame either.
+	if (fContacts.Settled()) {
 		_RebuildTable();
+		fGroups = fContacts.Groups();
+		_RebuildGroups();
 	}
-	_RebuildGroups();
 	return prepared->takenAt;
 }
 
@@ -302,8 +304,7 @@ ContactsWindow::_Settle()
 	if (fContacts.Settled())
 		return;
 	fContacts.Settle();
-	_RebuildTable();
-	_ShowRows();
+	_TakeContacts();
 }
 
 void
@@ -351,8 +352,7 @@ ContactsWindow::_TakeLost(BMessage* message)
 		return;
 	fLost = lost;
 	fContacts.SetLost(fLost);
-	_RebuildTable();
-	_ShowRows();
+	_TakeContacts();
 }
 
 // One row per contact, made when the contacts change; a search only picks

@@ -180,7 +180,10 @@ TEST_F(ContactsWindowTest, TheFirstListMadeAheadShowsTheSettledListsFirstRows)
 	for (int i = 0; i < 90; i++) {
 		char name[16];
 		std::snprintf(name, sizeof(name), "Person %02d", 89 - i);
-		Person("p" + std::to_string(i), { { "META:name", name } });
+		std::map<std::string, std::string> fields = { { "META:name", name } };
+		if (i == 80)
+			fields["META:group"] = "Chess";
+		Person("p" + std::to_string(i), fields);
 	}
 	std::string changed = Home() + "/people/p0";
 	for (int i = 0; i < 90; i++) {
@@ -205,18 +208,29 @@ TEST_F(ContactsWindowTest, TheFirstListMadeAheadShowsTheSettledListsFirstRows)
 		auto index = std::make_shared<AttributeIndex>(config);
 		ASSERT_EQ(index->Start(), B_OK);
 		ContactsWindow* window = new ContactsWindow(index, Home() + "/people", std::move(preload));
-		// What the first frame draws, before the window handled anything.
-		std::vector<std::string> first = Names(window);
-		ASSERT_EQ(first.size(), sorted.size());
-		size_t seen = size_t(Locked(window, [&] {
-			return std::ceil(window->List()->Bounds().Height() / window->List()->RowHeight());
-		}));
-		ASSERT_LT(seen, sorted.size());
-		EXPECT_EQ(std::vector<std::string>(first.begin(), first.begin() + ptrdiff_t(seen) + 1),
-		    std::vector<std::string>(sorted.begin(), sorted.begin() + ptrdiff_t(seen) + 1));
+		// What the first frame draws, before the window handled anything:
+		// the rows that fit, and the count for the scroll bar.
+		std::vector<std::string> first;
+		int32 count = Locked(window, [&] {
+			ColumnListView* list = window->List();
+			int32 seen = int32(std::ceil(list->Bounds().Height() / list->RowHeight()));
+			for (int32 i = 0; i <= seen && i < list->CountRows(); i++)
+				first.push_back(list->RowAt(i).cells.at(0));
+			return list->CountRows();
+		});
+		ASSERT_EQ(size_t(count), sorted.size());
+		ASSERT_LT(first.size(), sorted.size());
+		EXPECT_EQ(first,
+		    std::vector<std::string>(sorted.begin(), sorted.begin() + ptrdiff_t(first.size())));
 		window->Show();
 		headless::Flush(window);
 		EXPECT_EQ(Names(window), sorted);
+		// The group menu, which the first frame does without, is there too.
+		Locked(window, [&] {
+			window->SetGroup("Chess");
+			return 0;
+		});
+		EXPECT_EQ(Names(window), (std::vector<std::string> { "Person 09" }));
 		headless::Quit(window);
 		index->Stop();
 	}
