@@ -123,8 +123,9 @@ ContactsWindow::ContactsWindow(std::shared_ptr<AttributeIndex> index,
 	// moment; otherwise what the first walk found so far, and the rest as
 	// it comes.
 	int64 prepared = 0;
-	if (fIndex != nullptr && preload != nullptr)
-		prepared = _TakePreload(*preload);
+	fPreload = std::move(preload);
+	if (fIndex != nullptr && fPreload != nullptr)
+		prepared = _TakePreload();
 	else if (fIndex != nullptr && fIndex->State() == IndexState::kStarting)
 		prepared = _Prepare();
 	if (fIndex != nullptr)
@@ -270,11 +271,12 @@ ContactsWindow::_Prepare()
 // index may have served its cache already by now; whether it still serves
 // exactly that one decides as above.
 int64
-ContactsWindow::_TakePreload(ContactsPreload& preload)
+ContactsWindow::_TakePreload()
 {
-	std::unique_ptr<PreparedContacts> prepared = preload.Take(kFirstListWait);
+	std::unique_ptr<PreparedContacts> prepared = fPreload->Take(kFirstListWait);
 	if (prepared == nullptr)
 		return 0;
+	fPreload.reset();
 	fSearches.Forget();
 	fContacts = std::move(prepared->contacts);
 	fRowTable = std::move(prepared->rows);

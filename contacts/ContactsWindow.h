@@ -92,7 +92,7 @@ private:
 	void _InitGUI();
 	void _Translate();
 	int64 _Prepare();
-	int64 _TakePreload(ContactsPreload& preload);
+	int64 _TakePreload();
 	void _TakePrepared(int64 takenAt);
 	void _Reload();
 	void _TakeContacts();
@@ -113,6 +113,9 @@ private:
 	void _ShowSyncStatus();
 
 	std::shared_ptr<AttributeIndex> fIndex;
+	// A first list made ahead that was not ready in time: its thread is
+	// waited for when the window goes, not while it opens.
+	std::unique_ptr<ContactsPreload> fPreload;
 	int32 fListener = 0;
 	std::shared_ptr<std::atomic<bool>> fChangePending;
 	std::unique_ptr<LostContactsScanner> fScanner;
