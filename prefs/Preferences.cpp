@@ -324,7 +324,7 @@ Preferences::KanjiAvailable()
 void
 Preferences::SetKanjiAvailable(bool available)
 {
-	std::call_once(fKanjiChecked, [] { });
+	std::call_once(fKanjiChecked, [] {});
 	fKanjiAvailable = available;
 }
 
