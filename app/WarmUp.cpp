@@ -6,5 +6,4 @@ void
 WarmUp::Run()
 {
 	static_cast<void>(be_plain_font->Blocks());
-	static_cast<void>(be_bold_font->Blocks());
 }

@@ -47,7 +47,7 @@ PeopleZemWindow::PeopleZemWindow(const PeopleBitmapCreator* model, BMessenger ow
     , fWorkingModel(std::make_unique<PeopleBitmapCreator>(static_cast<BFile*>(nullptr)))
     , fOwner(owner)
 {
-	bool kanji = gPrefs != nullptr && gPrefs->fKanjiAvailable;
+	bool kanji = gPrefs != nullptr && gPrefs->KanjiAvailable();
 	SetTitle(TitleText(kanji ? TitleScript::kKanji : TitleScript::kLatin));
 	_BuildViews();
 	fEditSkin = true;

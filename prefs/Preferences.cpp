@@ -45,7 +45,6 @@ Preferences::Preferences()
 	for (std::unique_ptr<PeopleBitmapCreator>& entry : fPrevious)
 		entry = std::make_unique<PeopleBitmapCreator>();
 	ReadMimeType();
-	CheckKanji();
 	CheckLanguageFolder();
 	LoadSettings();
 }
@@ -314,10 +313,19 @@ Preferences::CreateLanguageFolder()
 	CheckLanguageFolder();
 }
 
-void
-Preferences::CheckKanji()
+bool
+Preferences::KanjiAvailable()
 {
-	fKanjiAvailable = FontsCoverKanji(be_plain_font, be_bold_font);
+	std::call_once(
+	    fKanjiChecked, [this] { fKanjiAvailable = FontsCoverKanji(be_plain_font, be_bold_font); });
+	return fKanjiAvailable;
+}
+
+void
+Preferences::SetKanjiAvailable(bool available)
+{
+	std::call_once(fKanjiChecked, [] {});
+	fKanjiAvailable = available;
 }
 
 // #pragma mark - Attribute names

@@ -65,7 +65,12 @@ public:
 	BPopUpMenu* LanguageMenu(const char* title) const;
 	void CheckLanguageFolder();
 	void CreateLanguageFolder();
-	void CheckKanji();
+	// Whether the system fonts can show the colouring window's kanji
+	// title. Checked when first asked: it opens the bold font, which a
+	// session that never colours an icon would otherwise hold for nothing.
+	bool KanjiAvailable();
+	// Fixes the answer, for a test.
+	void SetKanjiAvailable(bool available);
 
 	// The names of the language menu: the built-in language, then every
 	// entry of the language folder in the folder's order. Prints whether
@@ -100,13 +105,15 @@ public:
 	std::atomic<bool> fIconVisible { true };
 	std::atomic<bool> fSettingsLoaded { false };
 	std::atomic<bool> fAttributeNamesFromMime { false };
-	std::atomic<bool> fKanjiAvailable { false };
 	std::atomic<bool> fLanguageFolderExists { false };
 	// Newest first. The entries live as long as the object; only their
 	// colours change.
 	std::unique_ptr<PeopleBitmapCreator> fPrevious[kPreviousCount];
 
 private:
+	std::once_flag fKanjiChecked;
+	std::atomic<bool> fKanjiAvailable { false };
+
 	struct StoredTable {
 		std::unique_ptr<BMessage> table;
 		std::string flattened;

@@ -21,16 +21,14 @@ Write(const PaletteTables& tables, FILE* out)
 	const color_map& map = tables.map;
 	fprintf(out, "// Made by make-palette-tables; do not edit.\n");
 	fprintf(out, "#include <interface/PaletteTables.h>\n\n");
-	fprintf(out, "constinit const PaletteTables kSystemPalette = {\n{ %d,\n{\n", int(map.id));
+	fprintf(out, "constinit const color_map kSystemPalette = {\n%d,\n{\n", int(map.id));
 	for (const rgb_color& c : map.color_list)
 		fprintf(out, "{ %u, %u, %u, %u },\n", c.red, c.green, c.blue, c.alpha);
 	fprintf(out, "},\n{\n");
 	WriteBytes(out, map.inversion_map, sizeof(map.inversion_map));
 	fprintf(out, "},\n{\n");
 	WriteBytes(out, map.index_map, sizeof(map.index_map));
-	fprintf(out, "} },\n{ {\n");
-	WriteBytes(out, tables.inverse.data(), tables.inverse.size());
-	fprintf(out, "} }\n};\n");
+	fprintf(out, "}\n};\n");
 	return ferror(out) == 0;
 }
 

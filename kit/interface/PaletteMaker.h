@@ -1,9 +1,10 @@
 // Builds the system palette and its look-up tables: the 256 entries (a
 // grey ramp, white, a colour cube and a few skin tones), the inverse table
-// of 6 bits per component the screen looks colours up in, the 5-bit one a
-// color_map carries, and the inversion map. The tables are constants: the
-// build runs this once and compiles its output into the program, so no
-// start pays for it. It knows nothing of screens or windows.
+// of 6 bits per component (whose answers the screen finds by searching),
+// the 5-bit one a color_map carries, and the inversion map. The tables are
+// constants: the build runs this once and compiles the map into the
+// program, so no start pays for it. It knows nothing of screens or
+// windows.
 #pragma once
 
 #include <array>

@@ -465,12 +465,10 @@ void
 SdlBackend::Present(const PresentRequest& request)
 {
 	Window* window = _Find(request.surface);
-	if (window == nullptr || request.buffer == nullptr)
+	if (window == nullptr || request.buffer == nullptr || fDirect.Present(request))
 		return;
-	// Small presents may write the same surface from a window's thread.
 	std::lock_guard<std::mutex> shown(fDirect.Lock());
 	SDL_Surface* surface = SDL_GetWindowSurface(window->window);
-	fDirect.SetWindowSurface(request.surface, surface);
 	if (surface == nullptr)
 		return;
 	const SurfaceBuffer& buffer = *request.buffer;
@@ -767,6 +765,8 @@ SdlBackend::_HandleWindowEvent(const SDL_Event& event)
 		out.where = BPoint(window->x, window->y);
 		break;
 	case SDL_WINDOWEVENT_EXPOSED: {
+		if (fDirect.Repaint(surface))
+			return;
 		// The window surface still holds what was presented.
 		std::lock_guard<std::mutex> shown(fDirect.Lock());
 		SDL_UpdateWindowSurface(window->window);

@@ -76,14 +76,6 @@ TakesBufferPixels(Display* display, const XWindowAttributes& attributes)
 	    && visual->blue_mask == 0xff;
 }
 
-bool
-IsBufferFormat(const SDL_Surface* surface)
-{
-	return surface != nullptr
-	    && (surface->format->format == SDL_PIXELFORMAT_RGB888
-	        || surface->format->format == SDL_PIXELFORMAT_ARGB8888);
-}
-
 } // namespace
 
 XDirectPresenter::~XDirectPresenter() { RemoveAll(); }
@@ -118,14 +110,6 @@ XDirectPresenter::Add(int32 surface, SDL_Window* window)
 }
 
 void
-XDirectPresenter::SetWindowSurface(int32 surface, SDL_Surface* windowSurface)
-{
-	auto found = fTargets.find(surface);
-	if (found != fTargets.end())
-		found->second.surface = windowSurface;
-}
-
-void
 XDirectPresenter::Remove(int32 surface)
 {
 	std::lock_guard<std::mutex> lock(fLock);
@@ -151,6 +135,7 @@ XDirectPresenter::_Free(Target& target)
 	if (target.gc != nullptr)
 		X().FreeGC(DisplayOf(target.display), static_cast<GC>(target.gc));
 	target.gc = nullptr;
+	target.shown.reset();
 }
 
 bool
@@ -162,37 +147,43 @@ XDirectPresenter::Present(const PresentRequest& request)
 	{
 		std::lock_guard<std::mutex> lock(fLock);
 		auto found = fTargets.find(request.surface);
-		// Until SDL made its surface, the server's thread presents.
-		if (found == fTargets.end() || !IsBufferFormat(found->second.surface))
+		if (found == fTargets.end())
 			return false;
+		found->second.shown = request.buffer;
 		std::lock_guard<std::mutex> pixels(request.buffer->Lock());
-		_CopyToSurface(request, found->second.surface);
-		eventsRead = _Put(found->second, request);
+		eventsRead = _Put(found->second, *request.buffer, request.rects);
 	}
 	if (eventsRead && fWake)
 		fWake();
 	return true;
 }
 
-void
-XDirectPresenter::_CopyToSurface(const PresentRequest& request, SDL_Surface* surface)
+bool
+XDirectPresenter::Repaint(int32 surface)
 {
-	const SurfaceBuffer& buffer = *request.buffer;
-	for (const BRect& rect : request.rects) {
-		int32 left = int32(rect.left);
-		int32 width = std::min(rect.IntegerWidth() + 1, surface->w - left);
-		for (int32 y = int32(rect.top); y <= int32(rect.bottom) && y < surface->h && width > 0;
-		     y++) {
-			uint8* row = static_cast<uint8*>(surface->pixels) + size_t(y) * surface->pitch;
-			std::memcpy(row + size_t(left) * 4, buffer.Row(y) + left, size_t(width) * 4);
-		}
+	bool eventsRead = false;
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		auto found = fTargets.find(surface);
+		if (found == fTargets.end())
+			return false;
+		// Nothing presented yet: the first present paints it.
+		std::shared_ptr<const SurfaceBuffer> buffer = found->second.shown;
+		if (buffer == nullptr)
+			return true;
+		std::lock_guard<std::mutex> pixels(buffer->Lock());
+		BRect whole(0, 0, float(buffer->Width() - 1), float(buffer->Height() - 1));
+		eventsRead = _Put(found->second, *buffer, { whole });
 	}
+	if (eventsRead && fWake)
+		fWake();
+	return true;
 }
 
 bool
-XDirectPresenter::_Put(const Target& target, const PresentRequest& request)
+XDirectPresenter::_Put(
+    const Target& target, const SurfaceBuffer& buffer, const std::vector<BRect>& rects)
 {
-	const SurfaceBuffer& buffer = *request.buffer;
 	const Visual* visual = static_cast<const Visual*>(target.visual);
 	XImage image;
 	std::memset(&image, 0, sizeof(image));
@@ -214,7 +205,7 @@ XDirectPresenter::_Put(const Target& target, const PresentRequest& request)
 	Display* display = DisplayOf(target.display);
 	if (X().InitImage(&image) == 0)
 		return false;
-	for (const BRect& rect : request.rects) {
+	for (const BRect& rect : rects) {
 		X().PutImage(display, target.window, static_cast<GC>(target.gc), &image, int(rect.left),
 		    int(rect.top), int(rect.left), int(rect.top), unsigned(rect.IntegerWidth() + 1),
 		    unsigned(rect.IntegerHeight() + 1));

@@ -1,11 +1,12 @@
-// Puts small presents of a window's buffer straight onto its X window from
-// the thread that drew them, so that a blinking caret wakes that thread
-// alone and waits for no answer from the X server. It keeps, per surface,
-// the X window, a graphics context and SDL's window surface (the copy of
-// what was presented, which an exposed window is repainted from), and
-// writes into both. Which presents may take this way, and that none of
-// them overtakes one still queued, is the display server's business; the
-// SDL calls stay in the back end's thread.
+// Puts a window's buffer straight onto its X window, from the back end's
+// thread and, for small presents, from the thread that drew them, so that
+// a blinking caret wakes that thread alone and waits for no answer from
+// the X server. It keeps, per surface, the X window, a graphics context
+// and the buffer last presented, which an exposed window is repainted
+// from: SDL then never makes a window surface, and a window costs one
+// buffer instead of two. Which presents may come from a window's thread,
+// and that none of them overtakes one still queued, is the display
+// server's business; the SDL calls stay in the back end's thread.
 #pragma once
 
 #include <functional>
@@ -14,7 +15,6 @@
 
 #include <server/DisplayBackend.h>
 
-struct SDL_Surface;
 struct SDL_Window;
 
 class XDirectPresenter {
@@ -35,16 +35,15 @@ public:
 	void Add(int32 surface, SDL_Window* window);
 	void Remove(int32 surface);
 	void RemoveAll();
-	// With Lock() held, as SDL may make its surface again each time it is
-	// asked for it: the surface it gave.
-	void SetWindowSurface(int32 surface, SDL_Surface* windowSurface);
-
-	// Any thread: false when the surface is not known here (yet), so the
-	// present goes the usual way.
+	// Any thread: false when the surface is not known here, so the
+	// present goes through SDL's window surface.
 	bool Present(const PresentRequest& request);
+	// The back end's thread, when the window was exposed: puts the buffer
+	// last presented again; false when the surface is not known here.
+	bool Repaint(int32 surface);
 
 	// Held by the back end's thread while it asks for, writes or shows
-	// SDL's surface.
+	// SDL's surface, for a window not known here.
 	std::mutex& Lock() { return fLock; }
 
 private:
@@ -54,12 +53,11 @@ private:
 		void* gc = nullptr;
 		void* visual = nullptr;
 		int depth = 0;
-		SDL_Surface* surface = nullptr;
+		std::shared_ptr<const SurfaceBuffer> shown;
 	};
 
-	static void _CopyToSurface(const PresentRequest& request, SDL_Surface* surface);
 	// True when the X library read events while it sent.
-	bool _Put(const Target& target, const PresentRequest& request);
+	bool _Put(const Target& target, const SurfaceBuffer& buffer, const std::vector<BRect>& rects);
 	void _Free(Target& target);
 
 	std::function<void()> fWake;

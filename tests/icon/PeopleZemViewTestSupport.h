@@ -112,7 +112,7 @@ protected:
 		testing::internal::CaptureStdout();
 		fPrefs = std::make_unique<Preferences>();
 		testing::internal::GetCapturedStdout();
-		fPrefs->fKanjiAvailable = false;
+		fPrefs->SetKanjiAvailable(false);
 		gPrefs = fPrefs.get();
 	}
 

@@ -122,7 +122,7 @@ TEST_F(PeopleZemWindowTest, TheWindowHasItsFixedFrameAndTitle)
 
 TEST_F(PeopleZemWindowTest, WithKanjiTheTitleStartsWithTheKanjiForColour)
 {
-	fPrefs->fKanjiAvailable = true;
+	fPrefs->SetKanjiAvailable(true);
 	PeopleZemWindow* window = Open();
 	EXPECT_STREQ(window->Title(), "\xE8\x89\xB2 me!");
 }

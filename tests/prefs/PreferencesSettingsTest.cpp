@@ -8,6 +8,7 @@
 #include "SettingsFolderFixture.h"
 #include "SettingsMessages.h"
 #include "icon/PeopleBitmapCreator.h"
+#include "prefs/KanjiCheck.h"
 #include "prefs/Preferences.h"
 #include "prefs/SettingsRecord.h"
 
@@ -368,6 +369,26 @@ TEST_F(PreferencesSettingsTest, TemporaryFilesOfACrashAreRemovedAtTheNextSave)
 	EXPECT_EQ(Save(*prefs), "");
 	EXPECT_EQ(FolderEntries(), (std::vector<std::string> { "People.zem_settings", "notes" }));
 	EXPECT_EQ(ReadFile(PeopleFolder() + "/notes"), "mine");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PreferencesSettingsTest, KanjiAnswerIsTheFontsCheckUntilATestFixesIt)
+{
+	std::unique_ptr<Preferences> prefs = MakePreferences();
+	EXPECT_EQ(prefs->KanjiAvailable(), FontsCoverKanji(be_plain_font, be_bold_font));
+	bool fixed = !prefs->KanjiAvailable();
+	prefs->SetKanjiAvailable(fixed);
+	EXPECT_EQ(prefs->KanjiAvailable(), fixed);
+	Close(std::move(prefs));
+
+	// Fixed before the first question, the check never overrides it.
+	prefs = MakePreferences();
+	prefs->SetKanjiAvailable(!FontsCoverKanji(be_plain_font, be_bold_font));
+	EXPECT_EQ(prefs->KanjiAvailable(), !FontsCoverKanji(be_plain_font, be_bold_font));
+	Close(std::move(prefs));
 }
 
 } // namespace

@@ -148,6 +148,44 @@ TEST_F(SdlWindowTest, ABlinkReachesTheServerAsTheCaretAlone)
 	    << "the second blink did not restore the field on the X server";
 }
 
+// Another client's window covers ours and goes: the X server keeps no copy
+// of what was under it, so the pixels come back only if the back end
+// paints them again from the buffer last presented. The kit's window is
+// not asked to draw.
+TEST_F(SdlWindowTest, AnUncoveredWindowShowsWhatWasPresentedAgain)
+{
+	constexpr int32 kWidth = 200;
+	std::vector<uint32> shown;
+	ASSERT_TRUE(WaitUntil([&] {
+		shown = ServerPixels(fWindowId);
+		return shown.size() == size_t(kWidth) * 100 && shown[size_t(50) * kWidth + 100] == 0xc81e1e;
+	})) << "the window was never painted";
+
+	Display* display = XOpenDisplay(nullptr);
+	ASSERT_NE(display, nullptr);
+	Window ours = Window(std::strtoul(fWindowId.c_str(), nullptr, 0));
+	Window root = DefaultRootWindow(display);
+	int x = 0, y = 0;
+	Window child;
+	XTranslateCoordinates(display, ours, root, 0, 0, &x, &y, &child);
+	XSetWindowAttributes attributes;
+	attributes.override_redirect = True;
+	attributes.background_pixel = BlackPixel(display, DefaultScreen(display));
+	Window cover = XCreateWindow(display, root, x, y, kWidth, 100, 0, CopyFromParent, InputOutput,
+	    CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+	XMapRaised(display, cover);
+	XSync(display, False);
+	EXPECT_TRUE(WaitUntil([&] {
+		std::vector<uint32> covered = ServerPixels(fWindowId);
+		return covered.size() == shown.size() && covered[size_t(50) * kWidth + 100] == 0;
+	})) << "the cover never showed";
+	XDestroyWindow(display, cover);
+	XSync(display, False);
+	XCloseDisplay(display);
+	EXPECT_TRUE(WaitUntil([&] { return ServerPixels(fWindowId) == shown; }))
+	    << "the uncovered window was not painted again";
+}
+
 // The screen opened again and again, each time with a window that closes at
 // once: a wake-up SDL aimed at it as it went (answered BadWindow by the X
 // server, and read only when the screen closes) must not end the program,
