@@ -315,6 +315,7 @@ AttributeIndex::Query(const char* attribute, std::vector<AttributeIndexEntry>* e
 	int32 slot = Slot(attribute);
 	if (slot < 0)
 		return B_NAME_NOT_FOUND;
+	NoteAsked();
 	std::lock_guard<std::mutex> lock(fLock);
 	fTable.Collect(size_t(slot), entries);
 	return fState == IndexState::kStarting ? B_BUSY : B_OK;
@@ -323,6 +324,7 @@ AttributeIndex::Query(const char* attribute, std::vector<AttributeIndexEntry>* e
 status_t
 AttributeIndex::Files(std::vector<IndexedFile>* files) const
 {
+	NoteAsked();
 	std::lock_guard<std::mutex> lock(fLock);
 	*files = fTable.Files();
 	return fState == IndexState::kStarting ? B_BUSY : B_OK;
@@ -369,6 +371,7 @@ AttributeIndex::Values(const char* attribute, std::vector<std::string>* values) 
 	int32 slot = Slot(attribute);
 	if (slot < 0)
 		return B_NAME_NOT_FOUND;
+	NoteAsked();
 	std::lock_guard<std::mutex> lock(fLock);
 	fTable.CollectValues(size_t(slot), values);
 	return fState == IndexState::kStarting ? B_BUSY : B_OK;
@@ -380,11 +383,23 @@ AttributeIndex::Names(const char* attribute, NameList* names) const
 	int32 slot = Slot(attribute);
 	if (slot < 0)
 		return B_NAME_NOT_FOUND;
+	NoteAsked();
 	std::lock_guard<std::mutex> lock(fNamesLock);
 	static const NameList kNone = std::make_shared<const std::vector<std::string>>();
 	*names = size_t(slot) < fNames.size() && fNames[size_t(slot)] != nullptr ? fNames[size_t(slot)]
 	                                                                         : kNone;
 	return fNamesReady ? B_OK : B_BUSY;
+}
+
+// The files a checked cache does not list are looked at only once someone
+// asks what the index holds: until then nothing shown depends on them.
+void
+AttributeIndex::NoteAsked() const
+{
+	if (fOthersAsked.load(std::memory_order_relaxed) || fOthersAsked.exchange(true))
+		return;
+	if (fOthersStale.load())
+		fWatcher.Wake();
 }
 
 void
@@ -480,6 +495,10 @@ AttributeIndex::SaveCache()
 		snapshot.folders = fFolders.All();
 		fUnsaved = false;
 	}
+	// Files the table does not list are known without attributes only
+	// since the last walk that looked at them.
+	snapshot.othersSince
+	    = fOthersStale ? std::min(fOthersSince.load(), snapshot.takenAt) : snapshot.takenAt;
 	snapshot.root = fRoot;
 	snapshot.rootDevice = fMount.device;
 	snapshot.rootNode = fRootNode;
@@ -559,15 +578,23 @@ AttributeIndex::LoadCache()
 	fBaselineFolders = snapshot.folders.size();
 	// The checked cache is served first; the walk's baseline, which only
 	// the background thread needs, is built after readers were told.
-	std::vector<IndexedFile> known;
-	if (fConfig.walkAtStart)
-		known = valid;
 	InstallCached(std::move(valid), fCacheUnchanged ? snapshot.takenAt : 0);
 	NoteCacheTried();
 	BecomeBackground();
-	if (fConfig.walkAtStart)
-		fBaseline
-		    = std::make_unique<IndexBaseline>(std::move(known), snapshot.folders, snapshot.takenAt);
+	if (!fConfig.walkAtStart)
+		return;
+	// The walk at start lists only the folders that changed; the files the
+	// cache does not list wait until someone asks (WalkOthers). Its result
+	// is merged against the table, which holds the cache's files now.
+	fOthersSince = snapshot.othersSince;
+	fOthersStale = true;
+	std::vector<IndexedFile> identities;
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		identities = fTable.Identities();
+	}
+	fBaseline = std::make_unique<IndexBaseline>(identities, snapshot.folders, snapshot.takenAt,
+	    snapshot.othersSince, IndexBaseline::Scope::kChangedFolders);
 }
 
 void
@@ -741,7 +768,10 @@ AttributeIndex::RunOnce()
 		return;
 	bigtime_t now = system_time();
 	if (fRewalk.exchange(false)) {
+		fBaseline.reset();
 		WalkTrees({ fRoot });
+	} else if (OthersDue()) {
+		WalkOthers();
 	} else if (now >= fRetryAt) {
 		std::vector<std::string> folders;
 		{
@@ -763,9 +793,31 @@ AttributeIndex::RunOnce()
 		SaveCache();
 }
 
+bool
+AttributeIndex::OthersDue() const
+{
+	return fOthersStale && fOthersAsked.load() && fRetryAt == B_INFINITE_TIMEOUT
+	    && State() == IndexState::kComplete;
+}
+
+// A whole walk that looks at every file, with the table as its baseline:
+// what the walk at start left out.
+void
+AttributeIndex::WalkOthers()
+{
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		fBaseline = std::make_unique<IndexBaseline>(fTable.Identities(), fFolders.All(),
+		    fCurrentSince, fOthersSince.load(), IndexBaseline::Scope::kEveryFile);
+	}
+	WalkTrees({ fRoot });
+}
+
 bigtime_t
 AttributeIndex::NextWake() const
 {
+	if (OthersDue())
+		return 0;
 	bigtime_t now = system_time();
 	bigtime_t wake = fRetryAt;
 	{
@@ -870,7 +922,10 @@ AttributeIndex::MergeWalked(std::vector<WalkedTree>& walked)
 			fTable.ReplaceTree(tree.top, std::move(tree.result.files));
 			continue;
 		}
-		SwapTableLocked(tree.table);
+		if (tree.againstTable)
+			fTable.Retain(tree.result.vouched, std::move(tree.result.files));
+		else
+			SwapTableLocked(tree.table);
 		// Folders known from before that no walk met are gone.
 		std::vector<int32> lost;
 		for (const IndexFolder& folder : fFolders.All()) {
@@ -914,8 +969,9 @@ AttributeIndex::WalkEach(const std::vector<std::string>& tops, std::vector<Walke
 		tree.whole = whole;
 		tree.table = NewTable();
 		int64 started = WallClockNanoseconds();
-		// Only the first whole walk compares with the cache; later ones
-		// follow lost notices and must read everything.
+		// Only the walk at start (with the cache) and the one that looks at
+		// what it left out compare with a baseline; others follow lost
+		// notices and must read everything.
 		const IndexBaseline* baseline = whole ? fBaseline.get() : nullptr;
 		int64 reads = fWalker.AttributeReads();
 		fWalker.Walk(top, fMount, baseline, &tree.result);
@@ -927,10 +983,17 @@ AttributeIndex::WalkEach(const std::vector<std::string>& tops, std::vector<Walke
 		if (tree.result.status != B_OK) {
 			NoteIncomplete(tree.result.status);
 		} else if (whole) {
+			fOthersStale = baseline != nullptr
+			    && baseline->LooksAt() == IndexBaseline::Scope::kChangedFolders;
 			fBaseline.reset();
 			fRetryDelay = 0;
-			// Built here, so the lock is held only for a swap.
-			tree.table.Assign(std::move(tree.result.files));
+			// Prepared here, so the lock is held only for a swap or one pass
+			// over the table.
+			tree.againstTable = baseline != nullptr;
+			if (tree.againstTable)
+				std::sort(tree.result.vouched.begin(), tree.result.vouched.end());
+			else
+				tree.table.Assign(std::move(tree.result.files));
 			std::lock_guard<std::mutex> lock(fLock);
 			fCurrentSince = started;
 		}
@@ -1271,6 +1334,12 @@ AttributeIndex::WatchFolder(const std::string& folder, uint64 node)
 {
 	if (fConfig.folderHook)
 		fConfig.folderHook(folder);
+	{
+		// A later walk meets the folders watched already.
+		std::lock_guard<std::mutex> lock(fLock);
+		if (fFolders.IsWatched(folder, node))
+			return;
+	}
 	int32 watch = -1;
 	if (fNotices) {
 		status_t status = fWatcher.AddWatch(folder, &watch);

@@ -187,6 +187,9 @@ private:
 	struct WalkedTree {
 		std::string top;
 		bool whole = false;
+		// Walked with a baseline: the result tells what changed against the
+		// table as it is when merged.
+		bool againstTable = false;
 		WalkResult result;
 		// The whole tree's table, built before the lock is taken.
 		IndexTable table;
@@ -222,6 +225,9 @@ private:
 	// what it holds, else 0.
 	uint64 InstallCached(std::vector<IndexedFile>&& files, int64 unchangedTakenAt);
 
+	void NoteAsked() const;
+	bool OthersDue() const;
+	void WalkOthers();
 	void WalkTrees(std::vector<std::string> tops);
 	void WalkEach(const std::vector<std::string>& tops, std::vector<WalkedTree>* walked);
 	void MergeWalked(std::vector<WalkedTree>& walked);
@@ -281,6 +287,13 @@ private:
 	std::atomic<int64> fUnchangedCacheTakenAt { 0 };
 	// Under fLock: the merge being published installs an unchanged cache.
 	bool fMarkUnchangedCache = false;
+
+	// True while the files the table does not list were last looked at
+	// before fOthersSince only (the walk at start with a cache leaves them).
+	std::atomic<bool> fOthersStale { false };
+	std::atomic<int64> fOthersSince { 0 };
+	// Someone asked what the index holds; then they are looked at.
+	mutable std::atomic<bool> fOthersAsked { false };
 
 	// Used by the background thread only.
 	std::unique_ptr<IndexBaseline> fBaseline;

@@ -68,6 +68,13 @@ IndexFolders::Knows(const std::string& folder, uint64 node) const
 	return it != fFolders.end() && it->second.node == node;
 }
 
+bool
+IndexFolders::IsWatched(const std::string& folder, uint64 node) const
+{
+	auto it = fFolders.find(folder);
+	return it != fFolders.end() && it->second.node == node && it->second.watch >= 0;
+}
+
 std::vector<IndexFolder>
 IndexFolders::All() const
 {

@@ -25,6 +25,8 @@ public:
 	const std::string* PathOf(int32 watch) const;
 	// True when the folder is known with this inode.
 	bool Knows(const std::string& folder, uint64 node) const;
+	// True when it is also watched.
+	bool IsWatched(const std::string& folder, uint64 node) const;
 	std::vector<IndexFolder> All() const;
 	std::vector<IndexFolder> Unwatched() const;
 	size_t Count() const { return fFolders.size(); }

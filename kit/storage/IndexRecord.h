@@ -22,6 +22,17 @@ struct IndexRecord {
 	// is empty when the file lacks that attribute.
 	std::vector<std::optional<std::string>> values;
 
+	// The same file's identity and times, without the values.
+	IndexRecord Identity() const
+	{
+		IndexRecord identity;
+		identity.device = device;
+		identity.node = node;
+		identity.modified = modified;
+		identity.changed = changed;
+		return identity;
+	}
+
 	bool HasAny() const
 	{
 		for (const std::optional<std::string>& value : values) {

@@ -145,17 +145,23 @@ DecodeFile(ByteReader& reader, size_t attributeCount, IndexedFile* file)
 }
 
 status_t
-DecodePayload(ByteReader& reader, IndexSnapshot* snapshot)
+DecodePayload(ByteReader& reader, uint64 version, IndexSnapshot* snapshot)
 {
-	uint64 device = 0, node = 0, takenAt = 0, count = 0;
+	uint64 device = 0, node = 0, takenAt = 0, othersSince = 0, count = 0;
 	if (!reader.GetString(&snapshot->root) || !reader.Get(&device, 8) || !reader.Get(&node, 8)
-	    || !reader.Get(&takenAt, 8) || !reader.Get(&count, 4))
+	    || !reader.Get(&takenAt, 8))
+		return B_BAD_DATA;
+	othersSince = takenAt;
+	if (version != IndexStore::kOldVersion && !reader.Get(&othersSince, 8))
+		return B_BAD_DATA;
+	if (!reader.Get(&count, 4))
 		return B_BAD_DATA;
 	if (count > IndexStore::kMaxAttributes || count * 4 > reader.Remaining())
 		return B_BAD_DATA;
 	snapshot->rootDevice = device;
 	snapshot->rootNode = node;
 	snapshot->takenAt = int64(takenAt);
+	snapshot->othersSince = int64(othersSince);
 	snapshot->attributes.resize(count);
 	for (std::string& attribute : snapshot->attributes) {
 		if (!reader.GetString(&attribute))
@@ -245,6 +251,7 @@ IndexStore::Encode(const IndexSnapshot& snapshot, std::string* bytes)
 	writer.Put(snapshot.rootDevice, 8);
 	writer.Put(snapshot.rootNode, 8);
 	writer.Put(uint64(snapshot.takenAt), 8);
+	writer.Put(uint64(snapshot.othersSince), 8);
 	writer.Put(snapshot.attributes.size(), 4);
 	for (const std::string& attribute : snapshot.attributes)
 		writer.PutString(attribute);
@@ -282,7 +289,7 @@ IndexStore::Decode(const void* data, size_t size, IndexSnapshot* snapshot)
 	header.Get(&checksum, 4);
 	header.Get(&payloadSize, 8);
 	header.Get(&reserved, 8);
-	if (version != kVersion)
+	if (version != kVersion && version != kOldVersion)
 		return B_UNSUPPORTED_VERSION;
 	if (payloadSize != size - kHeaderSize || reserved != 0)
 		return B_BAD_DATA;
@@ -292,7 +299,7 @@ IndexStore::Decode(const void* data, size_t size, IndexSnapshot* snapshot)
 
 	IndexSnapshot result;
 	ByteReader reader(payload, payloadSize);
-	status_t status = DecodePayload(reader, &result);
+	status_t status = DecodePayload(reader, version, &result);
 	if (status == B_OK)
 		*snapshot = std::move(result);
 	return status;

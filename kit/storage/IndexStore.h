@@ -17,6 +17,10 @@ struct IndexSnapshot {
 	// Wall-clock nanoseconds when the snapshot was taken; files changed
 	// near or after it are read again whatever their change time says.
 	int64 takenAt = 0;
+	// Since when the files the snapshot does not list (those without an
+	// attribute) are known to be without one; at most takenAt. Earlier when
+	// the files in unchanged folders were not looked at since.
+	int64 othersSince = 0;
 	std::vector<std::string> attributes;
 	std::vector<IndexedFile> files;
 	// Every folder the index had entered, so that the next start can tell a
@@ -28,7 +32,10 @@ struct IndexSnapshot {
 
 class IndexStore {
 public:
-	static constexpr uint32 kVersion = 2;
+	static constexpr uint32 kVersion = 3;
+	// The version before, still read: its snapshots were wholly current at
+	// their time.
+	static constexpr uint32 kOldVersion = 2;
 	static constexpr size_t kHeaderSize = 32;
 	// More attributes than this do not fit the per-file presence mask.
 	static constexpr size_t kMaxAttributes = 64;

@@ -76,6 +76,23 @@ IndexTable::Assign(std::vector<IndexedFile>&& files)
 }
 
 void
+IndexTable::Retain(const std::vector<std::string>& kept, std::vector<IndexedFile>&& files)
+{
+	// Both in path order: one pass over the table.
+	auto wanted = kept.begin();
+	for (auto file = fFiles.begin(); file != fFiles.end();) {
+		while (wanted != kept.end() && *wanted < file->first)
+			++wanted;
+		if (wanted != kept.end() && *wanted == file->first)
+			++file;
+		else
+			file = Erase(file);
+	}
+	for (IndexedFile& file : files)
+		Put(file.first, std::move(file.second));
+}
+
+void
 IndexTable::Collect(size_t attribute, std::vector<AttributeIndexEntry>* entries) const
 {
 	for (const auto& [path, record] : fFiles) {
@@ -98,6 +115,16 @@ std::vector<IndexedFile>
 IndexTable::Files() const
 {
 	return std::vector<IndexedFile>(fFiles.begin(), fFiles.end());
+}
+
+std::vector<IndexedFile>
+IndexTable::Identities() const
+{
+	std::vector<IndexedFile> files;
+	files.reserve(fFiles.size());
+	for (const auto& [path, record] : fFiles)
+		files.emplace_back(path, record.Identity());
+	return files;
 }
 
 const IndexRecord*

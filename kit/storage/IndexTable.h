@@ -29,10 +29,15 @@ public:
 	// names are not among the given ones.
 	void RetainFolder(const std::string& folder, const std::set<std::string>& names);
 	void Assign(std::vector<IndexedFile>&& files);
+	// Keeps of the files now held those named in kept (sorted), as they are
+	// held, drops the others and puts the given ones.
+	void Retain(const std::vector<std::string>& kept, std::vector<IndexedFile>&& files);
 
 	void Collect(size_t attribute, std::vector<AttributeIndexEntry>* entries) const;
 	void CollectValues(size_t attribute, std::vector<std::string>* values) const;
 	std::vector<IndexedFile> Files() const;
+	// The same without the values: paths, identities and times.
+	std::vector<IndexedFile> Identities() const;
 	const IndexRecord* Find(const std::string& path) const;
 	size_t Count() const { return fFiles.size(); }
 

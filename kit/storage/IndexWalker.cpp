@@ -37,8 +37,10 @@ IsDotOrDotDot(const char* name)
 	return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
+} // namespace
+
 // A folder opened for reading, closed with the scope.
-class OpenFolder {
+class IndexWalker::OpenFolder {
 public:
 	explicit OpenFolder(const std::string& path)
 	{
@@ -82,8 +84,6 @@ private:
 	int fError = 0;
 	DIR* fDir = nullptr;
 };
-
-} // namespace
 
 // A folder waiting to be read, and whether the files below it are new to the
 // baseline (a folder it did not know, moved in or made since).
@@ -178,9 +178,15 @@ IndexWalker::Walk(const std::string& top, const MountIdentity& mount, const Inde
 		return B_NOT_A_DIRECTORY;
 
 	Queue queue(Task { top, baseline == nullptr });
-	std::vector<WalkResult> found(static_cast<size_t>(fThreads));
+	// A walk that lists only the changed folders mostly sets watches, which
+	// the kernel serialises; a second thread would only wait for the first.
+	int32 threads
+	    = baseline != nullptr && baseline->LooksAt() == IndexBaseline::Scope::kChangedFolders
+	    ? 1
+	    : fThreads;
+	std::vector<WalkResult> found(static_cast<size_t>(threads));
 	std::vector<std::thread> helpers;
-	for (int32 i = 1; i < fThreads; i++)
+	for (int32 i = 1; i < threads; i++)
 		helpers.emplace_back([&, i] { Work(queue, mount, baseline, &found[size_t(i)]); });
 	Work(queue, mount, baseline, &found[0]);
 	for (std::thread& helper : helpers)
@@ -189,6 +195,8 @@ IndexWalker::Walk(const std::string& top, const MountIdentity& mount, const Inde
 	for (WalkResult& part : found) {
 		for (IndexedFile& file : part.files)
 			result->files.push_back(std::move(file));
+		for (std::string& path : part.vouched)
+			result->vouched.push_back(std::move(path));
 		for (IndexFolder& folder : part.folders)
 			result->folders.push_back(std::move(folder));
 		if (result->status == B_OK)
@@ -237,6 +245,69 @@ IndexWalker::ReadFolder(const Task& task, const MountIdentity& mount, const Inde
 	const IndexBaseline::Folder* known = fresh ? nullptr : baseline->FilesIn(task.path);
 	size_t firstFound = result->files.size();
 	status_t status = B_OK;
+	// Asked after the watch is set, so a change this look misses is
+	// reported by the watch.
+	if (!fresh && FolderUnchanged(folder.Fd(), *baseline))
+		status = ReadUnchangedFolder(task.path, folder.Fd(), *baseline, known, folders, result);
+	else
+		status = ListFolder(task, folder, fresh ? nullptr : baseline, known, folders, result);
+	if (fFoundHook && result->files.size() > firstFound) {
+		std::vector<IndexedFile> found(
+		    result->files.begin() + ptrdiff_t(firstFound), result->files.end());
+		fFoundHook(found);
+	}
+	return status;
+}
+
+bool
+IndexWalker::FolderUnchanged(int folderFd, const IndexBaseline& baseline)
+{
+	if (baseline.LooksAt() != IndexBaseline::Scope::kChangedFolders)
+		return false;
+	// The change time, not the modification time, which a copy that keeps
+	// times sets back.
+	struct statx info;
+	if (statx(folderFd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_CTIME, &info) != 0)
+		return false;
+	return baseline.TrustsFolder(
+	    int64(info.stx_ctime.tv_sec) * 1000000000 + info.stx_ctime.tv_nsec);
+}
+
+// A folder whose entries are as the baseline knew them: its folders are the
+// baseline's, and of its files only those the baseline lists are looked at.
+status_t
+IndexWalker::ReadUnchangedFolder(const std::string& path, int folderFd,
+    const IndexBaseline& baseline, const IndexBaseline::Folder* known, std::vector<Task>* folders,
+    WalkResult* result) const
+{
+	for (const IndexFolder& subfolder : baseline.FoldersIn(path)) {
+		if (!IsExcluded(subfolder.path))
+			folders->push_back({ subfolder.path, false });
+	}
+	if (known == nullptr)
+		return B_OK;
+	status_t status = B_OK;
+	for (const auto& [name, record] : known->Files()) {
+		FileProbe probe;
+		if (int error = ProbeAt(folderFd, name.c_str(), &probe); error != 0) {
+			if (!IsExpectedError(error))
+				status = BStatusFromErrno(error);
+			continue;
+		}
+		if (!S_ISREG(probe.mode))
+			continue;
+		status_t fileStatus = Compare(path, name.c_str(), probe, &record, baseline, result);
+		if (fileStatus != B_OK)
+			status = fileStatus;
+	}
+	return status;
+}
+
+status_t
+IndexWalker::ListFolder(const Task& task, OpenFolder& folder, const IndexBaseline* baseline,
+    const IndexBaseline::Folder* known, std::vector<Task>* folders, WalkResult* result) const
+{
+	status_t status = B_OK;
 	while (const struct dirent* entry = folder.Next()) {
 		const char* name = entry->d_name;
 		if (IsDotOrDotDot(name))
@@ -251,14 +322,14 @@ IndexWalker::ReadFolder(const Task& task, const MountIdentity& mount, const Inde
 		if (type == DT_DIR) {
 			std::string path = Join(task.path, name);
 			if (!IsExcluded(path))
-				folders->push_back({ std::move(path), fresh });
+				folders->push_back({ std::move(path), baseline == nullptr });
 			continue;
 		}
 		if (type != DT_REG || AttributeSidecar::IsSidecarName(name)
 		    || TemporaryFile::IsTemporaryName(name))
 			continue;
 		status_t fileStatus = B_OK;
-		if (fresh) {
+		if (baseline == nullptr) {
 			fileStatus = ConsiderFile(Join(task.path, name), &result->files);
 		} else {
 			// One probe: the change time, relative to the open folder.
@@ -271,23 +342,31 @@ IndexWalker::ReadFolder(const Task& task, const MountIdentity& mount, const Inde
 				}
 			}
 			const IndexRecord* record = known != nullptr ? known->Find(name) : nullptr;
-			if (record != nullptr && probe.Matches(*record)
-			    && !baseline->MayHaveChanged(probe.changed))
-				result->files.emplace_back(Join(task.path, name), *record);
-			else if (record != nullptr || baseline->MayHaveChanged(probe.changed))
-				fileStatus = ConsiderFile(Join(task.path, name), &result->files);
+			fileStatus = Compare(task.path, name, probe, record, *baseline, result);
 		}
 		if (fileStatus != B_OK)
 			status = fileStatus;
 	}
 	if (folder.Error() != 0 && !IsExpectedError(folder.Error()))
 		status = BStatusFromErrno(folder.Error());
-	if (fFoundHook && result->files.size() > firstFound) {
-		std::vector<IndexedFile> found(
-		    result->files.begin() + ptrdiff_t(firstFound), result->files.end());
-		fFoundHook(found);
-	}
 	return status;
+}
+
+// A probed file against its record, if the baseline has one: vouched for
+// while its times say it is unchanged, read again otherwise; one the
+// baseline does not list is read only when it may have gained an attribute
+// since.
+status_t
+IndexWalker::Compare(const std::string& folder, const char* name, const FileProbe& probe,
+    const IndexRecord* record, const IndexBaseline& baseline, WalkResult* result) const
+{
+	if (record != nullptr && probe.Matches(*record) && !baseline.MayHaveChanged(probe.changed)) {
+		result->vouched.push_back(Join(folder, name));
+		return B_OK;
+	}
+	if (record != nullptr || baseline.MayHaveGained(probe.changed))
+		return ConsiderFile(Join(folder, name), &result->files);
+	return B_OK;
 }
 
 void

@@ -13,10 +13,9 @@
 #include <string>
 #include <vector>
 
+#include <storage/IndexBaseline.h>
 #include <storage/IndexRecord.h>
 #include <support/SupportDefs.h>
-
-class IndexBaseline;
 
 // The device and, where the kernel tells it, the mount id of a folder;
 // the mount id also tells a bind mount apart from the filesystem it shows.
@@ -46,7 +45,11 @@ struct FileProbe {
 
 // What a walk found.
 struct WalkResult {
+	// Without a baseline every file found; with one only those read again
+	// (changed or new), the rest being in vouched.
 	std::vector<IndexedFile> files;
+	// With a baseline: the files found as it says, by path, in no set order.
+	std::vector<std::string> vouched;
 	std::vector<IndexFolder> folders;
 	// B_OK when every folder was read; otherwise why one was not (too few
 	// file descriptors, say), and the result is partial.
@@ -91,7 +94,8 @@ public:
 	// attribute, and the folders entered, visiting only folders on the given
 	// mount. Unreadable and vanished folders are skipped; any other failure
 	// leaves result->status set. With a baseline, files it vouches for are
-	// taken from it. B_NOT_A_DIRECTORY when top is not a folder.
+	// listed in result->vouched instead. B_NOT_A_DIRECTORY when top is not
+	// a folder.
 	status_t Walk(const std::string& top, const MountIdentity& mount, const IndexBaseline* baseline,
 	    WalkResult* result) const;
 
@@ -125,12 +129,22 @@ public:
 private:
 	class Queue;
 	struct Task;
-	class FolderScan;
+	class OpenFolder;
 
 	void Work(Queue& queue, const MountIdentity& mount, const IndexBaseline* baseline,
 	    WalkResult* result) const;
 	status_t ReadFolder(const Task& task, const MountIdentity& mount, const IndexBaseline* baseline,
 	    std::vector<Task>* folders, WalkResult* result) const;
+	// True when the baseline lets the walk skip listing the open folder.
+	static bool FolderUnchanged(int folderFd, const IndexBaseline& baseline);
+	status_t ReadUnchangedFolder(const std::string& path, int folderFd,
+	    const IndexBaseline& baseline, const IndexBaseline::Folder* known,
+	    std::vector<Task>* folders, WalkResult* result) const;
+	// baseline null: every file is new to the walk.
+	status_t ListFolder(const Task& task, OpenFolder& folder, const IndexBaseline* baseline,
+	    const IndexBaseline::Folder* known, std::vector<Task>* folders, WalkResult* result) const;
+	status_t Compare(const std::string& folder, const char* name, const FileProbe& probe,
+	    const IndexRecord* record, const IndexBaseline& baseline, WalkResult* result) const;
 	// Adds the file when it carries an attribute; the error when it could
 	// not be told.
 	status_t ConsiderFile(const std::string& path, std::vector<IndexedFile>* files) const;

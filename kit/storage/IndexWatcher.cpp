@@ -41,18 +41,26 @@ IndexWatcher::AddWatch(const std::string& folder, int32* watch)
 {
 	if (fStatus != B_OK)
 		return fStatus;
-	// Checked and added under one lock, so that walk threads adding at
-	// once cannot overshoot the limits.
-	std::lock_guard<std::mutex> lock(fWatchesLock);
-	int32 limit = fLimit.load();
-	if (limit >= 0 && int32(fWatches.size()) >= limit)
-		return B_DEVICE_FULL;
-	int32 budget = fBudget.load();
-	if (budget >= 0 && int32(fWatches.size()) >= budget)
-		return B_NOT_ALLOWED;
+	// A slot is taken under the lock, so that walk threads adding at once
+	// cannot overshoot the limits, and the kernel is asked outside it: a
+	// watch costs a look at every entry of the folder.
+	{
+		std::lock_guard<std::mutex> lock(fWatchesLock);
+		int32 held = int32(fWatches.size()) + fAdding;
+		int32 limit = fLimit.load();
+		if (limit >= 0 && held >= limit)
+			return B_DEVICE_FULL;
+		int32 budget = fBudget.load();
+		if (budget >= 0 && held >= budget)
+			return B_NOT_ALLOWED;
+		fAdding++;
+	}
 	int result = inotify_add_watch(fNotify, folder.c_str(), kWatchMask);
+	int error = errno;
+	std::lock_guard<std::mutex> lock(fWatchesLock);
+	fAdding--;
 	if (result < 0)
-		return BStatusFromErrno(errno);
+		return BStatusFromErrno(error);
 	fWatches.insert(result);
 	*watch = result;
 	return B_OK;
@@ -110,7 +118,7 @@ IndexWatcher::HasEvents() const
 }
 
 void
-IndexWatcher::Wake()
+IndexWatcher::Wake() const
 {
 	uint64 one = 1;
 	if (fWakeUp >= 0 && write(fWakeUp, &one, sizeof(one)) < 0) {

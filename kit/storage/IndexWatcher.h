@@ -55,7 +55,7 @@ public:
 	// True when events wait to be read; any thread.
 	bool HasEvents() const;
 	// Makes a waiting or the next Wait return at once; any thread.
-	void Wake();
+	void Wake() const;
 
 private:
 	status_t ReadEvents(std::vector<IndexEvent>* events);
@@ -68,4 +68,6 @@ private:
 	std::atomic<int32> fBudget { -1 };
 	mutable std::mutex fWatchesLock;
 	std::unordered_set<int32> fWatches;
+	// Watches being added outside the lock, counted against the limits.
+	int32 fAdding = 0;
 };

@@ -391,7 +391,9 @@ TEST_F(IndexCacheTest, AValidCacheIsCheckedNotReadAgain)
 		EXPECT_LE(index.AttributeReads(), 2);
 		EXPECT_EQ(fSandbox.Answer(index), fSandbox.OnDisk());
 	}
-	shifted([](IndexSnapshot&) {});
+	// Moved in after the cache was written, as in use: a cache time beyond
+	// the move would claim the folder unchanged since.
+	shifted([](IndexSnapshot& snapshot) { snapshot.takenAt = WallClockNow(); });
 	fSandbox.Rename("../outside/in", "plain/in");
 	{
 		AttributeIndex index(fSandbox.Config());

@@ -78,11 +78,11 @@ Str(const std::string& text)
 	return U32(uint32(text.size())) + text;
 }
 
-// Root, device, node, time, then the attribute list.
+// Root, device, node, the two times, then the attribute list.
 std::string
 PayloadHead(uint32 attributeCount)
 {
-	std::string head = Str("/r") + U64(1) + U64(2) + U64(3) + U32(attributeCount);
+	std::string head = Str("/r") + U64(1) + U64(2) + U64(3) + U64(3) + U32(attributeCount);
 	for (uint32 i = 0; i < attributeCount; i++)
 		head += Str("A" + std::to_string(i));
 	return head;
@@ -140,6 +140,26 @@ TEST(IndexStoreTest, AnotherVersionIsReportedAsSuch)
 	EXPECT_EQ(IndexStore::Decode(bytes.data(), bytes.size(), &decoded), B_UNSUPPORTED_VERSION);
 }
 
+// A cache of the version before has no time of its own for the files it
+// does not list: they were as current as the rest.
+TEST(IndexStoreTest, TheVersionBeforeIsStillRead)
+{
+	IndexSnapshot snapshot = Sample();
+	snapshot.othersSince = snapshot.takenAt - 5;
+	std::string bytes = Encoded(snapshot);
+	std::string payload = bytes.substr(IndexStore::kHeaderSize);
+	// The root (its length and bytes), device, node and time, then the
+	// newer field.
+	payload.erase(4 + snapshot.root.size() + 3 * 8, 8);
+	std::string old = WithPayload(bytes, payload);
+	uint32 version = IndexStore::kOldVersion;
+	memcpy(&old[8], &version, 4);
+	IndexSnapshot decoded;
+	ASSERT_EQ(IndexStore::Decode(old.data(), old.size(), &decoded), B_OK);
+	snapshot.othersSince = snapshot.takenAt;
+	EXPECT_EQ(decoded, snapshot);
+}
+
 TEST(IndexStoreTest, StructureBehindAGoodChecksumIsChecked)
 {
 	const std::string image = Encoded(IndexSnapshot());
@@ -150,8 +170,9 @@ TEST(IndexStoreTest, StructureBehindAGoodChecksumIsChecked)
 	} cases[] = {
 		{ "nothing", "" },
 		{ "root longer than the payload", U32(1000) + "/r" },
-		{ "too many attributes", PayloadHead(0).substr(0, 30) + U32(65) },
-		{ "attribute count beyond the bytes", PayloadHead(0).substr(0, 30) + U32(60) },
+		{ "no time for the files not listed", PayloadHead(0).substr(0, 30) + U32(0) },
+		{ "too many attributes", PayloadHead(0).substr(0, 38) + U32(65) },
+		{ "attribute count beyond the bytes", PayloadHead(0).substr(0, 38) + U32(60) },
 		{ "file count beyond the bytes", PayloadHead(1) + U64(uint64(1) << 60) },
 		{ "file count one too many", PayloadHead(1) + U64(2) + fileHead + U64(0) + U64(0) },
 		{ "mask bit beyond the attributes", PayloadHead(1) + U64(1) + fileHead + U64(2) + U64(0) },
