@@ -8,6 +8,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <storage/IndexBaseline.h>
 #include <storage/IndexStore.h>
 
 #include "IndexSandbox.h"
@@ -402,6 +403,85 @@ TEST_F(IndexCacheTest, AValidCacheIsCheckedNotReadAgain)
 		EXPECT_EQ(fSandbox.Answer(index)["plain/in/Fay"], Stored("Moved in"));
 		EXPECT_EQ(fSandbox.Answer(index), fSandbox.OnDisk());
 	}
+}
+
+// The change time of a folder, in ns.
+int64
+FolderChanged(const std::string& path)
+{
+	struct statx info;
+	EXPECT_EQ(statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_CTIME, &info), 0);
+	return int64(info.stx_ctime.tv_sec) * 1000000000 + info.stx_ctime.tv_nsec;
+}
+
+// A start with a cache lists only the folders changed since the cache's
+// time, so everything made, removed, renamed or changed in them, and every
+// change to a file the cache lists, shows without anyone asking. A file the
+// cache does not list that gains an attribute in a folder that did not
+// change is found by the walk a first question starts; a start that nobody
+// asked leaves the next one to find it.
+TEST_F(IndexCacheTest, ChangesWhileStoppedShowAtStartOrOnceAsked)
+{
+	fSandbox.MakeFile("quiet/plain");
+	fSandbox.MakeFile("quiet/Zed", "Quiet");
+	const std::string outside = fSandbox.Home() + "/../outside";
+	std::filesystem::create_directories(outside + "/in");
+	ASSERT_EQ(close(open((outside + "/in/Gus").c_str(), O_WRONLY | O_CREAT, 0600)), 0);
+	std::string value = Stored("Moved in");
+	ASSERT_EQ(
+	    lsetxattr((outside + "/in/Gus").c_str(), "user.META:group", value.data(), value.size(), 0),
+	    0);
+	{
+		AttributeIndex index(fSandbox.Config());
+		ASSERT_EQ(index.Start(), B_OK);
+		ASSERT_TRUE(index.WaitForState(IndexState::kComplete, kWalkTimeout));
+	}
+	const int64 othersSince = Written().othersSince;
+
+	fSandbox.MakeFile("people/Fay", "New");
+	fSandbox.SetGroup("people/Ann", "Changed");
+	fSandbox.Remove("people/Bob");
+	fSandbox.Rename("../outside/in", "people/in");
+	fSandbox.SetGroup("quiet/plain", "Gained");
+	// The cache's time is put just past the quiet folder's last change and
+	// within the clock's slack of the people folder's, so that only change
+	// times tell which folder changed. The change-time clock is coarse: the
+	// people folder is touched until its time has moved past the other's.
+	const int64 quiet = FolderChanged(fSandbox.Path("quiet"));
+	ASSERT_TRUE(WaitUntil([&] {
+		fSandbox.MakeFile("people/marker");
+		fSandbox.Remove("people/marker");
+		return FolderChanged(fSandbox.Path("people")) > quiet;
+	}));
+	IndexSnapshot snapshot = Written();
+	snapshot.takenAt = FolderChanged(fSandbox.Path("people")) + IndexBaseline::kChangeClockSlack;
+	ASSERT_EQ(IndexStore::Save(fSandbox.CacheFile(), snapshot), B_OK);
+
+	std::map<std::string, std::string> expected = fSandbox.OnDisk();
+	{
+		// Nobody asks this one; what it found is in the cache it leaves.
+		AttributeIndex index(fSandbox.Config());
+		ASSERT_EQ(index.Start(), B_OK);
+		ASSERT_TRUE(index.WaitForState(IndexState::kComplete, kWalkTimeout));
+		index.Stop();
+	}
+	IndexSnapshot left = Written();
+	std::map<std::string, std::string> cached;
+	for (const IndexedFile& file : left.files)
+		cached[file.first.substr(fSandbox.Home().size() + 1)] = file.second.values[0].value_or("");
+	std::map<std::string, std::string> atStart = expected;
+	atStart.erase("quiet/plain");
+	EXPECT_EQ(cached, atStart);
+	EXPECT_EQ(left.othersSince, othersSince);
+
+	// Every folder unchanged since, as far as the next start can tell: only
+	// the walk that asking starts finds the gained attribute.
+	left.takenAt = WallClockNow() + 10000000000;
+	ASSERT_EQ(IndexStore::Save(fSandbox.CacheFile(), left), B_OK);
+	AttributeIndex index(fSandbox.Config());
+	ASSERT_EQ(index.Start(), B_OK);
+	EXPECT_TRUE(fSandbox.Agrees(index));
+	EXPECT_EQ(fSandbox.Answer(index)["quiet/plain"], Stored("Gained"));
 }
 
 // A reader that made its own things from the cache file may keep them only
