@@ -37,6 +37,32 @@ IsDotOrDotDot(const char* name)
 	return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
+// Whether a list of extended attribute names, as llistxattr gives it,
+// holds name.
+bool
+Lists(const char* names, size_t size, const char* name, size_t length)
+{
+	for (size_t offset = 0; offset < size;) {
+		size_t here = strnlen(names + offset, size - offset);
+		if (here == length && memcmp(names + offset, name, length) == 0)
+			return true;
+		offset += here + 1;
+	}
+	return false;
+}
+
+// The names of path's extended attributes; false when they do not fit or
+// cannot be listed, and each must be asked for instead.
+bool
+ListAttributes(const char* path, char (&names)[4096], size_t* size)
+{
+	ssize_t got = llistxattr(path, names, sizeof(names));
+	if (got < 0)
+		return false;
+	*size = size_t(got);
+	return true;
+}
+
 } // namespace
 
 // A folder opened for reading, closed with the scope.
@@ -424,8 +450,8 @@ IndexWalker::Probe(const std::string& path, bool* carries) const
 	// One call tells which attributes a file has; most files have none.
 	fAttributeReads.fetch_add(1, std::memory_order_relaxed);
 	char names[4096];
-	ssize_t size = llistxattr(path.c_str(), names, sizeof(names));
-	if (size < 0) {
+	size_t size = 0;
+	if (!ListAttributes(path.c_str(), names, &size)) {
 		if (errno == ERANGE) {
 			*carries = true;
 			return B_OK;
@@ -433,17 +459,12 @@ IndexWalker::Probe(const std::string& path, bool* carries) const
 		*carries = false;
 		return IsExpectedError(errno) ? B_OK : BStatusFromErrno(errno);
 	}
-	*carries = false;
-	for (ssize_t offset = 0; offset < size && !*carries;) {
-		const char* name = names + offset;
-		size_t length = strnlen(name, size_t(size - offset));
-		for (const std::string& wanted : fXattrNames)
-			*carries |= wanted.size() == length && memcmp(wanted.data(), name, length) == 0;
-		// Values the filesystem had no room for live in the file's sidecar,
-		// which only files carrying a sidecar token can have.
-		*carries |= strcmp(name, AttributeIO::kSidecarLinkXattr) == 0;
-		offset += ssize_t(length) + 1;
-	}
+	// Values the filesystem had no room for live in the file's sidecar,
+	// which only files carrying a sidecar token can have.
+	*carries = Lists(
+	    names, size, AttributeIO::kSidecarLinkXattr, strlen(AttributeIO::kSidecarLinkXattr));
+	for (const std::string& wanted : fXattrNames)
+		*carries = *carries || Lists(names, size, wanted.data(), wanted.size());
 	return B_OK;
 }
 
@@ -477,10 +498,21 @@ IndexWalker::ReadFile(const std::string& path, IndexRecord* record) const
 	record->modified = Nanoseconds(info.st_mtim);
 	record->changed = Nanoseconds(info.st_ctim);
 	record->values.assign(fXattrNames.size(), std::nullopt);
+	// One listing tells which attributes are there, so the many a contact
+	// lacks cost no call each, and the sidecar is asked only when the file
+	// carries its token.
+	char names[4096];
+	size_t size = 0;
+	bool listed = ListAttributes(path.c_str(), names, &size);
+	bool sidecar = !listed
+	    || Lists(
+	        names, size, AttributeIO::kSidecarLinkXattr, strlen(AttributeIO::kSidecarLinkXattr));
 	for (size_t i = 0; i < fXattrNames.size(); i++) {
 		std::string value;
-		status_t status = ReadAttribute(path.c_str(), fXattrNames[i].c_str(), &value);
-		if (status == B_ENTRY_NOT_FOUND)
+		status_t status = B_ENTRY_NOT_FOUND;
+		if (!listed || Lists(names, size, fXattrNames[i].data(), fXattrNames[i].size()))
+			status = ReadAttribute(path.c_str(), fXattrNames[i].c_str(), &value);
+		if (status == B_ENTRY_NOT_FOUND && sidecar)
 			status = AttributeStore::ReadValue(path, fAttributeNames[i].c_str(), &value);
 		if (status == B_OK)
 			record->values[i] = std::move(value);
