@@ -926,6 +926,9 @@ AttributeIndex::MergeWalked(std::vector<WalkedTree>& walked)
 			fTable.Retain(tree.result.vouched, std::move(tree.result.files));
 		else
 			SwapTableLocked(tree.table);
+		// Told only with what the walk found, so a cache written before
+		// the merge never claims what only the walk knows.
+		fOthersStale = tree.leavesOthers;
 		// Folders known from before that no walk met are gone.
 		std::vector<int32> lost;
 		for (const IndexFolder& folder : fFolders.All()) {
@@ -983,7 +986,7 @@ AttributeIndex::WalkEach(const std::vector<std::string>& tops, std::vector<Walke
 		if (tree.result.status != B_OK) {
 			NoteIncomplete(tree.result.status);
 		} else if (whole) {
-			fOthersStale = baseline != nullptr
+			tree.leavesOthers = baseline != nullptr
 			    && baseline->LooksAt() == IndexBaseline::Scope::kChangedFolders;
 			fBaseline.reset();
 			fRetryDelay = 0;

@@ -190,6 +190,8 @@ private:
 		// Walked with a baseline: the result tells what changed against the
 		// table as it is when merged.
 		bool againstTable = false;
+		// It left the files the table does not list unseen.
+		bool leavesOthers = false;
 		WalkResult result;
 		// The whole tree's table, built before the lock is taken.
 		IndexTable table;
