@@ -204,12 +204,10 @@ IndexWalker::Walk(const std::string& top, const MountIdentity& mount, const Inde
 		return B_NOT_A_DIRECTORY;
 
 	Queue queue(Task { top, baseline == nullptr });
-	// A walk that lists only the changed folders mostly sets watches, which
-	// the kernel serialises; a second thread would only wait for the first.
-	int32 threads
-	    = baseline != nullptr && baseline->LooksAt() == IndexBaseline::Scope::kChangedFolders
-	    ? 1
-	    : fThreads;
+	// A walk with a baseline only checks, while readers already have the
+	// baseline's answers: it runs on one thread, which costs less CPU than
+	// two (they slow each other down in the kernel), if it takes longer.
+	int32 threads = baseline != nullptr ? 1 : fThreads;
 	std::vector<WalkResult> found(static_cast<size_t>(threads));
 	std::vector<std::thread> helpers;
 	for (int32 i = 1; i < threads; i++)
