@@ -801,14 +801,17 @@ AttributeIndex::OthersDue() const
 }
 
 // A whole walk that looks at every file, with the table as its baseline:
-// what the walk at start left out.
+// what the walk at start left out. The table's files in watched folders
+// were checked then, and their changes since were reported: they need no
+// second probe.
 void
 AttributeIndex::WalkOthers()
 {
 	{
 		std::lock_guard<std::mutex> lock(fLock);
-		fBaseline = std::make_unique<IndexBaseline>(fTable.Identities(), fFolders.All(),
-		    fCurrentSince, fOthersSince.load(), IndexBaseline::Scope::kEveryFile);
+		fBaseline
+		    = std::make_unique<IndexBaseline>(fTable.Identities(), fFolders.All(), fCurrentSince,
+		        fOthersSince.load(), IndexBaseline::Scope::kEveryFile, fFolders.WatchedPaths());
 	}
 	WalkTrees({ fRoot });
 }

@@ -23,7 +23,8 @@ SplitLast(const std::string& path, std::string* folder, const char** name)
 } // namespace
 
 IndexBaseline::IndexBaseline(const std::vector<IndexedFile>& files,
-    const std::vector<IndexFolder>& folders, int64 currentSince, int64 othersSince, Scope scope)
+    const std::vector<IndexFolder>& folders, int64 currentSince, int64 othersSince, Scope scope,
+    const std::vector<std::string>& checked)
     : fCurrentSince(currentSince)
     , fOthersSince(std::min(othersSince, currentSince))
     , fScope(scope)
@@ -38,6 +39,10 @@ IndexBaseline::IndexBaseline(const std::vector<IndexedFile>& files,
 	for (auto& [path, folder] : fFiles)
 		std::sort(folder.fFiles.begin(), folder.fFiles.end(),
 		    [](const auto& a, const auto& b) { return a.first < b.first; });
+	for (const std::string& path : checked) {
+		if (auto it = fFiles.find(path); it != fFiles.end())
+			it->second.fChecked = true;
+	}
 	fFolders.reserve(folders.size());
 	for (const IndexFolder& folder : folders) {
 		fFolders.emplace(folder.path, folder.node);

@@ -40,18 +40,24 @@ public:
 	public:
 		const IndexRecord* Find(const char* name) const;
 		const std::vector<std::pair<std::string, IndexRecord>>& Files() const { return fFiles; }
+		// True when its files are as the view says without a probe: they
+		// were checked, and changes since were reported.
+		bool Checked() const { return fChecked; }
 
 	private:
 		friend class IndexBaseline;
 		std::vector<std::pair<std::string, IndexRecord>> fFiles;
+		bool fChecked = false;
 	};
 
 	// currentSince: when the listed files and the folders were last known
 	// current; othersSince (at most that): the files the view does not list.
 	// Only the files' identities and times are kept: a walk vouches for a
-	// file by its path, and the values stay with whoever holds them.
+	// file by its path, and the values stay with whoever holds them. The
+	// files directly in the checked folders need no probe.
 	IndexBaseline(const std::vector<IndexedFile>& files, const std::vector<IndexFolder>& folders,
-	    int64 currentSince, int64 othersSince, Scope scope);
+	    int64 currentSince, int64 othersSince, Scope scope,
+	    const std::vector<std::string>& checked = {});
 
 	Scope LooksAt() const { return fScope; }
 	// Null when the view had no file with an attribute in the folder.

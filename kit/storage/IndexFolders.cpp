@@ -85,6 +85,16 @@ IndexFolders::All() const
 	return folders;
 }
 
+std::vector<std::string>
+IndexFolders::WatchedPaths() const
+{
+	std::vector<std::string> paths;
+	paths.reserve(fPaths.size());
+	for (const auto& [watch, path] : fPaths)
+		paths.push_back(path);
+	return paths;
+}
+
 std::vector<IndexFolder>
 IndexFolders::Unwatched() const
 {

@@ -29,6 +29,7 @@ public:
 	bool IsWatched(const std::string& folder, uint64 node) const;
 	std::vector<IndexFolder> All() const;
 	std::vector<IndexFolder> Unwatched() const;
+	std::vector<std::string> WatchedPaths() const;
 	size_t Count() const { return fFolders.size(); }
 	size_t WatchCount() const { return fPaths.size(); }
 	size_t UnwatchedCount() const { return fFolders.size() - fPaths.size(); }

@@ -353,8 +353,11 @@ IndexWalker::ListFolder(const Task& task, OpenFolder& folder, const IndexBaselin
 		    || TemporaryFile::IsTemporaryName(name))
 			continue;
 		status_t fileStatus = B_OK;
+		const IndexRecord* record = known != nullptr ? known->Find(name) : nullptr;
 		if (baseline == nullptr) {
 			fileStatus = ConsiderFile(Join(task.path, name), &result->files);
+		} else if (record != nullptr && known->Checked()) {
+			result->vouched.push_back(Join(task.path, name));
 		} else {
 			// One probe: the change time, relative to the open folder.
 			if (!probed) {
@@ -365,7 +368,6 @@ IndexWalker::ListFolder(const Task& task, OpenFolder& folder, const IndexBaselin
 					continue;
 				}
 			}
-			const IndexRecord* record = known != nullptr ? known->Find(name) : nullptr;
 			fileStatus = Compare(task.path, name, probe, record, *baseline, result);
 		}
 		if (fileStatus != B_OK)
