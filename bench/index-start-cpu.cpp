@@ -64,21 +64,23 @@ ParseOptions(int argc, char** argv)
 	return options;
 }
 
-// Waits until the process's CPU time has grown by less than 2 ms over half a
-// second (a blinking caret costs well under that), a minute at most.
+// Waits until the process's CPU time has grown by less than 5 ms over 2.5 s
+// (a blinking caret costs well under that; the index writes its cache 2 s
+// after its last change, which is thus counted), a minute at most.
 bool
 WaitSettled(const Child& child)
 {
+	constexpr int kSamples = 5;
 	long long deadline = Now() + 60 * kSecond;
-	long long before = child.LiveCpuNs();
+	std::vector<long long> samples = { child.LiveCpuNs() };
 	while (Now() < deadline) {
 		Pause(500000);
 		long long now = child.LiveCpuNs();
 		if (now < 0)
 			return false;
-		if (now - before < 2000000)
+		samples.push_back(now);
+		if (samples.size() > kSamples && now - samples[samples.size() - 1 - kSamples] < 5000000)
 			return true;
-		before = now;
 	}
 	return false;
 }
@@ -210,6 +212,9 @@ main(int argc, char** argv)
 		fprintf(stderr, "index-start-cpu: cannot build the tree in %s\n", scratch.Path().c_str());
 		return 1;
 	}
+	// Files made just before a cache was written are read again whatever
+	// their times say; a home in use is older than that.
+	Pause(3 * kSecond);
 	std::vector<std::string> variables = scratch.Variables();
 	std::string program = bench_setup::ProgramPath();
 	// Each build keeps a cache of its own, in case their formats differ.
