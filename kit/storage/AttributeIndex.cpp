@@ -139,13 +139,16 @@ FoldersUnchangedSince(const IndexSnapshot& snapshot)
 {
 	for (const IndexFolder& folder : snapshot.folders) {
 		struct statx probe;
+		// The change time, which moves with every entry made, removed or
+		// renamed, and which no copy that keeps times (cp -a, rsync -a)
+		// can set back as it sets back the modification time.
 		if (statx(AT_FDCWD, folder.path.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC,
-		        STATX_TYPE | STATX_INO | STATX_MTIME, &probe)
+		        STATX_TYPE | STATX_INO | STATX_CTIME, &probe)
 		        != 0
 		    || !S_ISDIR(probe.stx_mode) || probe.stx_ino != folder.node)
 			return false;
-		int64 modified = int64(probe.stx_mtime.tv_sec) * 1000000000 + probe.stx_mtime.tv_nsec;
-		if (modified >= snapshot.takenAt - IndexBaseline::kChangeClockSlack)
+		int64 changed = int64(probe.stx_ctime.tv_sec) * 1000000000 + probe.stx_ctime.tv_nsec;
+		if (changed >= snapshot.takenAt - IndexBaseline::kChangeClockSlack)
 			return false;
 	}
 	return true;

@@ -39,6 +39,24 @@ WallClockNow()
 	return int64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
+// The change time of a folder, in ns.
+int64
+FolderChanged(const std::string& path)
+{
+	struct statx info;
+	EXPECT_EQ(statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_CTIME, &info), 0);
+	return int64(info.stx_ctime.tv_sec) * 1000000000 + info.stx_ctime.tv_nsec;
+}
+
+// The clock file systems stamp changes with.
+int64
+CoarseClockNow()
+{
+	struct timespec now;
+	clock_gettime(CLOCK_REALTIME_COARSE, &now);
+	return int64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
 class IndexCacheTest : public testing::Test {
 protected:
 	void SetUp() override
@@ -106,19 +124,16 @@ TEST_F(IndexCacheTest, AQueryAnswersFromTheCacheOnlyWhileNoFolderChanged)
 		    } },
 		{ "a file removed", [&] { fSandbox.Remove("people/Ann"); } },
 		{ "a folder made", [&] { fSandbox.MakeFile("people/more/Hal", "Deeper"); } },
+		// As cp -a and rsync -a leave a folder they copied into.
+		{ "a file copied in, the folder's times set back",
+		    [&] {
+		        fSandbox.MakeFile("people/Ivy", "Copied");
+		        struct timespec times[2] = { { 1000000000, 0 }, { 1000000000, 0 } };
+		        ASSERT_EQ(utimensat(AT_FDCWD, fSandbox.Path("people").c_str(), times, 0), 0);
+		    } },
 	};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.name);
-		// Folders last changed well before the cache was written.
-		int64 past = WallClockNow() / 1000000000 - 60;
-		for (const auto& entry : std::filesystem::recursive_directory_iterator(fSandbox.Home())) {
-			if (entry.is_directory() && !entry.is_symlink()) {
-				struct timespec times[2] = { { past, 0 }, { past, 0 } };
-				ASSERT_EQ(utimensat(AT_FDCWD, entry.path().c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
-			}
-		}
-		struct timespec times[2] = { { past, 0 }, { past, 0 } };
-		ASSERT_EQ(utimensat(AT_FDCWD, fSandbox.Home().c_str(), times, 0), 0);
 		std::filesystem::remove(fSandbox.CacheFile());
 		{
 			AttributeIndex index(fSandbox.Config());
@@ -126,12 +141,25 @@ TEST_F(IndexCacheTest, AQueryAnswersFromTheCacheOnlyWhileNoFolderChanged)
 			ASSERT_TRUE(index.WaitForState(IndexState::kComplete, kWalkTimeout));
 			index.Stop();
 		}
+		// The cache's time put just past every folder's last change, so
+		// that only change times tell what changed.
+		int64 latest = FolderChanged(fSandbox.Home());
+		for (const auto& entry : std::filesystem::recursive_directory_iterator(fSandbox.Home())) {
+			if (entry.is_directory() && !entry.is_symlink())
+				latest = std::max(latest, FolderChanged(entry.path()));
+		}
+		IndexSnapshot snapshot = Written();
+		snapshot.takenAt = latest + IndexBaseline::kChangeClockSlack + 1;
+		ASSERT_EQ(IndexStore::Save(fSandbox.CacheFile(), snapshot), B_OK);
 		std::vector<IndexedFile> files;
 		{
 			AttributeIndex index(fSandbox.Config());
 			ASSERT_EQ(index.ReadCheckedCache(&files), B_OK);
 			EXPECT_FALSE(files.empty());
 		}
+		// The change is stamped later than anything before it only once
+		// the file system's coarse clock has moved past the latest.
+		ASSERT_TRUE(WaitUntil([&] { return CoarseClockNow() > latest; }));
 		c.change();
 		AttributeIndex index(fSandbox.Config());
 		EXPECT_EQ(index.ReadCheckedCache(&files), AttributeIndex::B_OUTDATED_CACHE);
@@ -403,15 +431,6 @@ TEST_F(IndexCacheTest, AValidCacheIsCheckedNotReadAgain)
 		EXPECT_EQ(fSandbox.Answer(index)["plain/in/Fay"], Stored("Moved in"));
 		EXPECT_EQ(fSandbox.Answer(index), fSandbox.OnDisk());
 	}
-}
-
-// The change time of a folder, in ns.
-int64
-FolderChanged(const std::string& path)
-{
-	struct statx info;
-	EXPECT_EQ(statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_CTIME, &info), 0);
-	return int64(info.stx_ctime.tv_sec) * 1000000000 + info.stx_ctime.tv_nsec;
 }
 
 // A start with a cache lists only the folders changed since the cache's
