@@ -178,7 +178,7 @@ TEST_F(ContactsWindowTest, TheFirstListMadeAheadShowsTheSettledListsFirstRows)
 {
 	std::vector<std::string> sorted;
 	for (int i = 0; i < 90; i++) {
-		char name[16];
+		char name[32];
 		std::snprintf(name, sizeof(name), "Person %02d", 89 - i);
 		std::map<std::string, std::string> fields = { { "META:name", name } };
 		if (i == 80)
@@ -187,7 +187,7 @@ TEST_F(ContactsWindowTest, TheFirstListMadeAheadShowsTheSettledListsFirstRows)
 	}
 	std::string changed = Home() + "/people/p0";
 	for (int i = 0; i < 90; i++) {
-		char name[16];
+		char name[32];
 		std::snprintf(name, sizeof(name), "Person %02d", i);
 		sorted.push_back(name);
 	}
