@@ -74,6 +74,20 @@ BRegion::IntersectWith(BRect rect)
 	fRects.swap(kept);
 }
 
+void
+BRegion::Exclude(BRect rect)
+{
+	rect = PixelRect(rect);
+	if (!rect.IsValid())
+		return;
+	std::vector<BRect> kept;
+	for (const BRect& r : fRects)
+		Subtract(r, rect, &kept);
+	if (kept.size() > size_t(kMaxRects))
+		return;
+	fRects.swap(kept);
+}
+
 BRect
 BRegion::RectAt(int32 index) const
 {

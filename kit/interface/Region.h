@@ -22,6 +22,9 @@ public:
 	void Include(const BRegion& region);
 	// Keeps only the part inside rect.
 	void IntersectWith(BRect rect);
+	// Takes out the part inside rect; where that would take more than
+	// kMaxRects rectangles, the region stays as it was (a superset).
+	void Exclude(BRect rect);
 	void MakeEmpty() { fRects.clear(); }
 
 	bool IsEmpty() const { return fRects.empty(); }

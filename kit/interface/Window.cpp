@@ -663,19 +663,31 @@ BWindow::_DrawView(
 	BRegion clip = dirty;
 	clip.IntersectWith(visible);
 	BRect update = clip.Frame().OffsetByCopy(-offset.x, -offset.y);
-
-	std::vector<BRect> bufferClip = _BufferRects(clip.Rects());
-	painter.SetOrigin(offset);
-	painter.SetClipRects(bufferClip);
-	if (view->ViewColor() != B_TRANSPARENT_COLOR) {
-		painter.SetDrawingMode(B_OP_COPY);
-		painter.SetHighColor(view->ViewColor());
-		painter.FillRect(view->Bounds());
+	// A child with a colour of its own fills its whole part before it
+	// draws, so whatever the view would paint there is lost work: a list
+	// that changes would otherwise be filled once for each view above it.
+	BRegion own = clip;
+	for (int32 i = 0; i < view->CountChildren() && !own.IsEmpty(); i++) {
+		BView* child = view->ChildAt(i);
+		if (child->fHideLevel > 0 || child->ViewColor() == B_TRANSPARENT_COLOR)
+			continue;
+		BPoint childOffset = offset + child->ConvertToParent(BPoint(0, 0));
+		own.Exclude(child->Bounds().OffsetByCopy(childOffset.x, childOffset.y) & visible);
 	}
-	if (view->Flags() & B_WILL_DRAW) {
-		view->_BeginDraw(&painter);
-		view->Draw(update);
-		view->_EndDraw();
+	std::vector<BRect> bufferClip = _BufferRects(clip.Rects());
+	if (!own.IsEmpty()) {
+		painter.SetOrigin(offset);
+		painter.SetClipRects(_BufferRects(own.Rects()));
+		if (view->ViewColor() != B_TRANSPARENT_COLOR) {
+			painter.SetDrawingMode(B_OP_COPY);
+			painter.SetHighColor(view->ViewColor());
+			painter.FillRect(view->Bounds());
+		}
+		if (view->Flags() & B_WILL_DRAW) {
+			view->_BeginDraw(&painter);
+			view->Draw(own.Frame().OffsetByCopy(-offset.x, -offset.y));
+			view->_EndDraw();
+		}
 	}
 	// Each child's place follows from its parent's, instead of walking up
 	// from every child again.

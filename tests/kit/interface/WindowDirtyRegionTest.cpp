@@ -97,4 +97,40 @@ TEST(WindowDirtyRegionTest, ContainsNeedsEveryPixelCovered)
 	EXPECT_FALSE(region.Intersects(BRect(20, 10, 30, 30)));
 }
 
+TEST(WindowDirtyRegionTest, ExcludeTakesOutExactlyTheRectangle)
+{
+	struct Case {
+		const char* name;
+		BRect cut;
+		int64 area;
+	} cases[] = {
+		{ "outside", BRect(20, 20, 29, 29), 100 },
+		{ "all of it", BRect(-5, -5, 15, 15), 0 },
+		{ "the middle", BRect(3, 3, 6, 6), 84 },
+		{ "a corner", BRect(5, 5, 20, 20), 75 },
+		{ "one edge pixel row", BRect(0, 9, 9, 9), 90 },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		BRegion region(BRect(0, 0, 9, 9));
+		region.Exclude(c.cut);
+		EXPECT_EQ(Area(region), c.area);
+		EXPECT_TRUE(Disjoint(region));
+		for (const BRect& r : region.Rects())
+			EXPECT_FALSE(r.Intersects(c.cut));
+	}
+}
+
+// A cut that would take more rectangles than a region keeps leaves the
+// region whole: more to draw, never less.
+TEST(WindowDirtyRegionTest, AnExclusionPastTheLimitKeepsTheRegion)
+{
+	BRegion region;
+	for (int32 i = 0; i < BRegion::kMaxRects; i++)
+		region.Include(BRect(i * 10, 0, i * 10 + 4, 9));
+	int64 before = Area(region);
+	region.Exclude(BRect(0, 4, 1000, 5));
+	EXPECT_EQ(Area(region), before);
+}
+
 } // namespace

@@ -284,4 +284,33 @@ TEST_F(WindowDrawTest, ScreenshotOfTheWindowIsWritten)
 	EXPECT_EQ(magic[1], 'P');
 }
 
+// A child with a colour of its own covers its part: the view below it
+// neither fills nor draws there, and the pixels are what they would be.
+// A child without a colour leaves the view below to paint through it.
+TEST_F(WindowDrawTest, AViewDoesNotPaintUnderAChildWithAColour)
+{
+	for (bool coloured : { true, false }) {
+		SCOPED_TRACE(coloured ? "coloured child" : "transparent child");
+		fWindow->Lock();
+		fView->SetViewColor(kBlue);
+		auto* child = new LogView(BRect(0, 0, 99, 49), "child", &fLog, B_WILL_DRAW);
+		child->SetViewColor(coloured ? kGreen : B_TRANSPARENT_COLOR);
+		fView->AddChild(child);
+		fWindow->Unlock();
+		ASSERT_EQ(headless::Flush(fWindow), B_OK);
+		ResetCounts();
+		fWindow->Lock();
+		child->Invalidate();
+		fWindow->Unlock();
+		ASSERT_EQ(headless::Flush(fWindow), B_OK);
+		EXPECT_EQ(Draws().size(), coloured ? 0u : 1u);
+		EXPECT_EQ(headless::Pixel(fWindow, 50, 30), PixelFromColor(coloured ? kGreen : kBlue));
+		fWindow->Lock();
+		child->RemoveSelf();
+		delete child;
+		fWindow->Unlock();
+		ASSERT_EQ(headless::Flush(fWindow), B_OK);
+	}
+}
+
 } // namespace
