@@ -128,6 +128,7 @@ PeopleZemApp::MessageReceived(BMessage* message)
 		_QuitUnlessPersonShown();
 		break;
 	case PeopleWindow::kMsgPainted:
+	case ContactsWindow::kMsgPainted:
 		// Once the first window is on screen: nothing of the index's work
 		// delays it, and the group menu has answers by the time it opens.
 		GroupNames::StartIndex();

@@ -82,16 +82,15 @@ main(int argc, char** argv)
 		return kNothingToOpen;
 	// Before any thread starts, so that every thread leaves them to it.
 	QuitSignals signals;
-	// The contacts window waits for the index's check of its cache and for
-	// the list made from it: both are begun before the screen opens, the
-	// longest wait of a start, instead of after it.
+	// The contacts window's first list is made from the index's cache file
+	// while the screen opens, the longest wait of a start, instead of
+	// after it. The index itself starts once that list is on screen.
 	std::unique_ptr<ContactsPreload> preload;
 	if (std::find(words.begin(), words.end(), "--find") != words.end()) {
-		// Ten thousand contacts are made on a few threads at once, beside
-		// the index's check; with one arena they would take turns for
-		// every string, and the list holds megabytes anyway.
+		// Ten thousand contacts are made on a few threads at once; with one
+		// arena they would take turns for every string, and the list holds
+		// megabytes anyway.
 		mallopt(M_ARENA_MAX, kFindArenas);
-		GroupNames::StartIndex();
 		preload = std::make_unique<ContactsPreload>(GroupNames::IndexConfig());
 	}
 	// The screen opens in a thread of its own; what needs no screen is done

@@ -102,40 +102,27 @@ ContactsWindow::ContactsWindow(std::shared_ptr<AttributeIndex> index,
     , fIndex(std::move(index))
     , fChangePending(std::make_shared<std::atomic<bool>>(true))
 {
-	if (fIndex == nullptr) {
+	_InitGUI();
+	_Translate();
+	// A list made ahead is shown in the first frame as the cache file has
+	// it, and the index is started only once that frame is on screen: its
+	// check of the cache would otherwise compete with the window for the
+	// cores. What the check finds changed follows as any change does.
+	fPreload = std::move(preload);
+	if (fPreload != nullptr)
+		fFirstListTakenAt = _TakePreload();
+	if (fFirstListTakenAt != 0)
+		_ShowRows();
+	if (fIndex == nullptr && fFirstListTakenAt == 0) {
 		// Start() walks nothing on this thread; the walk runs behind it.
 		if (AttributeIndex::Default() == nullptr)
 			GroupNames::StartIndex();
 		fIndex = AttributeIndex::Default();
 	}
-	_InitGUI();
-	_Translate();
-	BMessenger self(this);
-	if (fIndex != nullptr) {
-		std::shared_ptr<std::atomic<bool>> pending = fChangePending;
-		// One notice waits at a time: a burst of changes costs one reload.
-		fListener = fIndex->AddChangeListener([self, pending] {
-			if (!pending->exchange(true))
-				self.SendMessage(kMsgContactsChanged);
-		});
-	}
-	// The first frame shows the whole list when the cache can give it in a
-	// moment; otherwise what the first walk found so far, and the rest as
-	// it comes.
-	int64 prepared = 0;
-	fPreload = std::move(preload);
-	if (fIndex != nullptr && fPreload != nullptr)
-		prepared = _TakePreload();
-	else if (fIndex != nullptr && fIndex->State() == IndexState::kStarting)
-		prepared = _Prepare();
 	if (fIndex != nullptr)
-		fIndex->WaitForCacheTried(kFirstListWait);
-	if (prepared != 0)
-		_TakePrepared(prepared);
-	else
-		_Reload();
+		_Attach();
 	std::string folder = peopleFolder.empty() ? ContactIndex::PeopleFolder() : peopleFolder;
-	fScanner = std::make_unique<LostContactsScanner>(folder, self);
+	fScanner = std::make_unique<LostContactsScanner>(folder, BMessenger(this));
 	fScanner->Request();
 }
 
@@ -144,6 +131,39 @@ ContactsWindow::~ContactsWindow()
 	if (fIndex != nullptr)
 		fIndex->RemoveChangeListener(fListener);
 	fScanner.reset();
+}
+
+// Listens to the index. A list shown from the cache file stays until the
+// index tells it changed; otherwise the list is taken from the index now.
+void
+ContactsWindow::_Attach()
+{
+	BMessenger self(this);
+	std::shared_ptr<std::atomic<bool>> pending = fChangePending;
+	// One notice waits at a time: a burst of changes costs one reload.
+	fListener = fIndex->AddChangeListener([self, pending] {
+		if (!pending->exchange(true))
+			self.SendMessage(kMsgContactsChanged);
+	});
+	if (fFirstListTakenAt != 0) {
+		// A change from here on posts a notice of its own; one that came
+		// before is looked at now.
+		fChangePending->store(false);
+		if (fIndex->State() != IndexState::kStarting)
+			_Reload();
+		return;
+	}
+	// The first frame shows the whole list when the cache can give it in a
+	// moment; otherwise what the first walk found so far, and the rest as
+	// it comes.
+	int64 prepared = 0;
+	if (fIndex->State() == IndexState::kStarting)
+		prepared = _Prepare();
+	fIndex->WaitForCacheTried(kFirstListWait);
+	if (prepared != 0)
+		_TakePrepared(prepared);
+	else
+		_Reload();
 }
 
 // #pragma mark - Building
@@ -236,6 +256,13 @@ ContactsWindow::_Reload()
 	fChangePending->store(false);
 	if (fIndex == nullptr)
 		return;
+	// The list shown from the cache file stands while the index serves
+	// exactly that file, and while it is still checking it.
+	if (fFirstListTakenAt != 0) {
+		if (fIndex->ServesCache(fFirstListTakenAt) || fIndex->State() == IndexState::kStarting)
+			return;
+		fFirstListTakenAt = 0;
+	}
 	std::vector<IndexedFile> files;
 	fIndex->Files(&files);
 	if (fContacts.Update(std::move(files)))
@@ -267,9 +294,9 @@ ContactsWindow::_Prepare()
 	return takenAt;
 }
 
-// The same, made ahead while the program connected to the screen. The
-// index may have served its cache already by now; whether it still serves
-// exactly that one decides as above.
+// The same, made ahead while the program connected to the screen, and
+// shown before the index checked it: it is kept while the index serves
+// exactly that cache (_Reload).
 int64
 ContactsWindow::_TakePreload()
 {
@@ -650,13 +677,35 @@ void
 ContactsWindow::QueueDrained()
 {
 	BWindow::QueueDrained();
-	if (fSettlePosted || fContacts.Settled() || IsHidden())
+	if (IsHidden())
+		return;
+	if (!fPaintedTold) {
+		fPaintedTold = true;
+		_FirstFramePainted();
+	}
+	if (fSettlePosted || fContacts.Settled())
 		return;
 	// After the first frame: it showed what it could before the rest was
 	// ready.
 	fSettlePosted = true;
 	BMessage settle(kMsgSettle);
 	PostMessage(&settle, this);
+}
+
+// The index's work, and what the application starts once a window is on
+// screen, wait for the first frame.
+void
+ContactsWindow::_FirstFramePainted()
+{
+	if (fIndex == nullptr) {
+		if (AttributeIndex::Default() == nullptr)
+			GroupNames::StartIndex();
+		fIndex = AttributeIndex::Default();
+		if (fIndex != nullptr)
+			_Attach();
+	}
+	if (be_app != nullptr)
+		be_app->PostMessage(kMsgPainted);
 }
 
 bool

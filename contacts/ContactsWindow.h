@@ -51,6 +51,8 @@ public:
 	// ("when", int64, 0 before one completed) and "error" (empty when it
 	// completed), shown in a line at the bottom.
 	static constexpr uint32 kMsgSyncStatus = FourCC("PZss");
+	// Tells the application the first frame is on screen.
+	static constexpr uint32 kMsgPainted = FourCC("PZpf");
 
 	// index null: the program's index, started if it is not yet. preload:
 	// the first list made ahead from the index's cache file, if any.
@@ -90,6 +92,8 @@ public:
 
 private:
 	void _InitGUI();
+	void _Attach();
+	void _FirstFramePainted();
 	void _Translate();
 	int64 _Prepare();
 	int64 _TakePreload();
@@ -150,5 +154,9 @@ private:
 	// Whether the list was given the rows of the table at all.
 	bool fRowsShown = false;
 	bool fSettlePosted = false;
+	bool fPaintedTold = false;
+	// The time of the cache file the shown list was made from, as long as
+	// the list may be what that file holds; 0 otherwise.
+	int64 fFirstListTakenAt = 0;
 	std::string fExportStatus;
 };

@@ -35,6 +35,7 @@
 #include "find/ContactIndex.h"
 #include "find/ContactTrash.h"
 #include "person/ContactLossAlert.h"
+#include "person/GroupNames.h"
 #include "person/PeopleWindow.h"
 
 using namespace person_test;
@@ -113,17 +114,23 @@ protected:
 	{
 		*config = ContactIndex::Config();
 		config->cacheFile = Home() + "/../contacts-window-cache";
+		WriteCacheFile(*config);
+	}
+
+	// The same for config as it is.
+	static void WriteCacheFile(const AttributeIndexConfig& config)
+	{
 		{
-			AttributeIndex writer(*config);
+			AttributeIndex writer(config);
 			ASSERT_EQ(writer.Start(), B_OK);
 			ASSERT_TRUE(writer.WaitForState(IndexState::kComplete, 30000000));
 			writer.Stop();
 		}
 		// Taken well after the files' change times, so only those tell.
 		IndexSnapshot snapshot;
-		ASSERT_EQ(IndexStore::Load(config->cacheFile, &snapshot), B_OK);
+		ASSERT_EQ(IndexStore::Load(config.cacheFile, &snapshot), B_OK);
 		snapshot.takenAt += 10000000000;
-		ASSERT_EQ(IndexStore::Save(config->cacheFile, snapshot), B_OK);
+		ASSERT_EQ(IndexStore::Save(config.cacheFile, snapshot), B_OK);
 	}
 
 	OpenRecorder* fRecorder = nullptr;
@@ -172,8 +179,9 @@ TEST_F(ContactsWindowTest, TheFirstListFromACacheShowsWhatChangedSinceItWasWritt
 
 // A start with --find makes the first list ahead, from the cache as it was
 // written, with only its first rows in order: the first frame must show
-// exactly the first rows and the count of the whole, checked list, and the
-// list must be whole and in order before anything else is done with it.
+// exactly the first rows and the count of the whole list the cache holds,
+// the list must be whole and in order before anything else is done with
+// it, and what changed since the cache was written must follow.
 TEST_F(ContactsWindowTest, TheFirstListMadeAheadShowsTheSettledListsFirstRows)
 {
 	std::vector<std::string> sorted;
@@ -195,6 +203,7 @@ TEST_F(ContactsWindowTest, TheFirstListMadeAheadShowsTheSettledListsFirstRows)
 	ASSERT_NO_FATAL_FAILURE(WriteCache(&config));
 	config.walkAtStart = false;
 
+	const std::vector<std::string> written = sorted;
 	for (bool stale : { false, true }) {
 		SCOPED_TRACE(stale ? "a file changed after the cache was written" : "an unchanged cache");
 		if (stale) {
@@ -205,8 +214,8 @@ TEST_F(ContactsWindowTest, TheFirstListMadeAheadShowsTheSettledListsFirstRows)
 			sorted.insert(sorted.begin(), "Person 0");
 		}
 		auto preload = std::make_unique<ContactsPreload>(config);
+		// Started once the first frame was looked at, as the program does.
 		auto index = std::make_shared<AttributeIndex>(config);
-		ASSERT_EQ(index->Start(), B_OK);
 		ContactsWindow* window = new ContactsWindow(index, Home() + "/people", std::move(preload));
 		// What the first frame draws, before the window handled anything:
 		// the rows that fit, and the count for the scroll bar.
@@ -218,13 +227,14 @@ TEST_F(ContactsWindowTest, TheFirstListMadeAheadShowsTheSettledListsFirstRows)
 				first.push_back(list->RowAt(i).cells.at(0));
 			return list->CountRows();
 		});
-		ASSERT_EQ(size_t(count), sorted.size());
-		ASSERT_LT(first.size(), sorted.size());
+		ASSERT_EQ(size_t(count), written.size());
+		ASSERT_LT(first.size(), written.size());
 		EXPECT_EQ(first,
-		    std::vector<std::string>(sorted.begin(), sorted.begin() + ptrdiff_t(first.size())));
+		    std::vector<std::string>(written.begin(), written.begin() + ptrdiff_t(first.size())));
+		ASSERT_EQ(index->Start(), B_OK);
 		window->Show();
 		headless::Flush(window);
-		EXPECT_EQ(Names(window), sorted);
+		EXPECT_TRUE(ShowsNames(window, sorted));
 		// The group menu, which the first frame does without, is there too.
 		Locked(window, [&] {
 			window->SetGroup("Chess");
@@ -234,6 +244,32 @@ TEST_F(ContactsWindowTest, TheFirstListMadeAheadShowsTheSettledListsFirstRows)
 		headless::Quit(window);
 		index->Stop();
 	}
+}
+
+// The program's own start with --find: the first frame shows the list made
+// ahead as the cache file has it, and only then does the index start, so
+// that its check does not compete with the window; what the check finds
+// changed follows, and so does every later change.
+TEST_F(ContactsWindowTest, AListMadeAheadIsShownBeforeTheIndexStartsAndThenFollowsIt)
+{
+	std::string ann = Person("ann", { { "META:name", "Ann" } });
+	Person("bob", { { "META:name", "Bob" } });
+	StopIndex();
+	AttributeIndexConfig config = GroupNames::IndexConfig();
+	ASSERT_NO_FATAL_FAILURE(WriteCacheFile(config));
+	std::string name = std::string("Anne") + '\0';
+	ASSERT_EQ(setxattr(ann.c_str(), "user.META:name", name.data(), name.size(), 0), 0);
+
+	ContactsWindow* window = new ContactsWindow(
+	    nullptr, Home() + "/people", std::make_unique<ContactsPreload>(config));
+	EXPECT_EQ(Names(window), (std::vector<std::string> { "Ann", "Bob" }));
+	EXPECT_EQ(AttributeIndex::Default(), nullptr);
+	window->Show();
+	EXPECT_TRUE(ShowsNames(window, { "Anne", "Bob" }));
+	EXPECT_NE(AttributeIndex::Default(), nullptr);
+	Person("cy", { { "META:name", "Cy" } });
+	EXPECT_TRUE(ShowsNames(window, { "Anne", "Bob", "Cy" }));
+	headless::Quit(window);
 }
 
 TEST_F(ContactsWindowTest, TypingFiltersAtOnceAndTheGroupNarrows)
