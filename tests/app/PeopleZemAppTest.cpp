@@ -5,6 +5,8 @@
 #include "app/PeopleZemApp.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -14,8 +16,10 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <sys/stat.h>
+#include <thread>
 
 #include <app/AppDefs.h>
 #include <app/LaunchChannel.h>
@@ -621,19 +625,61 @@ public:
 	std::string fLine;
 };
 
+// Asks app to quit unless it ended by itself within the deadline: a test
+// whose awaited message never comes fails instead of hanging.
+class QuitUnlessEnded {
+public:
+	QuitUnlessEnded(BApplication& app, std::chrono::seconds deadline)
+	    : fThread([this, &app, deadline] {
+		    std::unique_lock<std::mutex> lock(fLock);
+		    if (!fEndedChanged.wait_for(lock, deadline, [this] { return fEnded; }))
+			    app.PostMessage(B_QUIT_REQUESTED);
+	    })
+	{ }
+	~QuitUnlessEnded()
+	{
+		{
+			std::lock_guard<std::mutex> lock(fLock);
+			fEnded = true;
+		}
+		fEndedChanged.notify_all();
+		fThread.join();
+	}
+	QuitUnlessEnded(const QuitUnlessEnded&) = delete;
+	QuitUnlessEnded& operator=(const QuitUnlessEnded&) = delete;
+
+private:
+	std::mutex fLock;
+	std::condition_variable fEndedChanged;
+	bool fEnded = false;
+	std::thread fThread;
+};
+
+// Sync starts once the first window is on screen, whether that is a person
+// window or the contacts window alone.
 TEST_F(PeopleZemAppTest, AFailedSyncAlertsAndTheContactsWindowSaysWhy)
 {
 	std::filesystem::create_directories(fScratch.Config() + "/People.zem");
 	std::ofstream(fScratch.Config() + "/People.zem/sync.conf")
 	    << "url = http://192.0.2.1/book/\nuser = alice\npassword-command = echo x\nfolder = "
 	    << fScratch.Home() << "/people\n";
-	SyncApp app;
-	app.SetLaunchArguments({ "people-zem" });
-	app.Run();
-	ASSERT_EQ(app.fAlerts.size(), 1u);
-	EXPECT_NE(app.fAlerts[0].find("Sync failed: plain http to another machine"), std::string::npos)
-	    << app.fAlerts[0];
-	EXPECT_EQ(app.fLine, app.fAlerts[0]);
+	for (const char* word : { "", "--find" }) {
+		SCOPED_TRACE(word);
+		SyncApp app;
+		std::vector<std::string> arguments = { "people-zem" };
+		if (word[0] != '\0')
+			arguments.push_back(word);
+		app.SetLaunchArguments(arguments);
+		{
+			QuitUnlessEnded deadline(app, std::chrono::seconds(60));
+			app.Run();
+		}
+		ASSERT_EQ(app.fAlerts.size(), 1u);
+		EXPECT_NE(
+		    app.fAlerts[0].find("Sync failed: plain http to another machine"), std::string::npos)
+		    << app.fAlerts[0];
+		EXPECT_EQ(app.fLine, app.fAlerts[0]);
+	}
 }
 
 // A person window reads its file again after a sync only when the sync
