@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <future>
+#include <memory>
 #include <vector>
 
 #include "find/ContactCollator.h"
@@ -55,6 +57,12 @@ FindCommand::Run(int argc, const char* const* argv, FILE* out)
 		std::fputs("Usage: people-zem --list [TEXT...] | --mutt-query TEXT\n", stderr);
 		return 2;
 	}
+	// Loading ICU and looking at the people folder need nothing of the
+	// cache: they are done while it is read and checked.
+	std::future<std::unique_ptr<ContactCollator>> collator
+	    = std::async(std::launch::async, [] { return std::make_unique<ContactCollator>(); });
+	std::future<std::vector<Contact>> lost = std::async(std::launch::async,
+	    [] { return ContactHealth::ExamineFolder(ContactIndex::PeopleFolder()); });
 	std::vector<IndexedFile> files;
 	status_t status = ContactIndex::ReadForQuery(ContactIndex::Config(), &files, kIndexTimeout);
 	if (status != B_OK) {
@@ -62,9 +70,8 @@ FindCommand::Run(int argc, const char* const* argv, FILE* out)
 		    stderr, "people-zem: the contacts cannot be read: %s\n", BStatusString(status));
 		return 2;
 	}
-	ContactCollator collator;
-	std::vector<Contact> matching = ContactQuery::Matching(files,
-	    ContactHealth::ExamineFolder(ContactIndex::PeopleFolder()), ContactFilter(text), collator);
+	std::vector<Contact> matching
+	    = ContactQuery::Matching(files, lost.get(), ContactFilter(text), *collator.get());
 	if (question == Question::kList) {
 		for (const Contact& contact : matching)
 			std::fputs(QueryFormat::ListLine(contact).c_str(), out);

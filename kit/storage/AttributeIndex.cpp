@@ -131,27 +131,51 @@ DefaultIndex()
 	return sIndex;
 }
 
+// Runs work(first, last, part) over count items in up to threads shares,
+// part 0 on this thread: a check of thousands of paths is worth the cores.
+template <typename Work>
+void
+InShares(size_t count, size_t threads, const Work& work)
+{
+	threads = std::clamp<size_t>(threads, 1, std::max<size_t>(count, 1));
+	size_t share = (count + threads - 1) / threads;
+	std::vector<std::thread> helpers;
+	for (size_t i = 1; i < threads; i++)
+		helpers.emplace_back([&, i] { work(i * share, std::min(count, (i + 1) * share), i); });
+	work(0, std::min(count, share), size_t(0));
+	for (std::thread& helper : helpers)
+		helper.join();
+}
+
 // Whether each folder the snapshot knew is still there, the same folder,
 // and unmodified since: an entry made, removed or renamed in a folder moves
 // its modification time; attribute changes are the file checks' business.
 bool
-FoldersUnchangedSince(const IndexSnapshot& snapshot)
+FoldersUnchangedSince(const IndexSnapshot& snapshot, size_t threads)
 {
-	for (const IndexFolder& folder : snapshot.folders) {
-		struct statx probe;
-		// The change time, which moves with every entry made, removed or
-		// renamed, and which no copy that keeps times (cp -a, rsync -a)
-		// can set back as it sets back the modification time.
-		if (statx(AT_FDCWD, folder.path.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC,
-		        STATX_TYPE | STATX_INO | STATX_CTIME, &probe)
-		        != 0
-		    || !S_ISDIR(probe.stx_mode) || probe.stx_ino != folder.node)
-			return false;
-		int64 changed = int64(probe.stx_ctime.tv_sec) * 1000000000 + probe.stx_ctime.tv_nsec;
-		if (changed >= snapshot.takenAt - IndexBaseline::kChangeClockSlack)
-			return false;
-	}
-	return true;
+	std::atomic<bool> changed = false;
+	InShares(snapshot.folders.size(), threads, [&](size_t first, size_t last, size_t) {
+		for (size_t i = first; i < last && !changed.load(std::memory_order_relaxed); i++) {
+			const IndexFolder& folder = snapshot.folders[i];
+			struct statx probe;
+			// The change time, which moves with every entry made, removed or
+			// renamed, and which no copy that keeps times (cp -a, rsync -a)
+			// can set back as it sets back the modification time.
+			if (statx(AT_FDCWD, folder.path.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC,
+			        STATX_TYPE | STATX_INO | STATX_CTIME, &probe)
+			        != 0
+			    || !S_ISDIR(probe.stx_mode) || probe.stx_ino != folder.node) {
+				changed = true;
+				return;
+			}
+			int64 time = int64(probe.stx_ctime.tv_sec) * 1000000000 + probe.stx_ctime.tv_nsec;
+			if (time >= snapshot.takenAt - IndexBaseline::kChangeClockSlack) {
+				changed = true;
+				return;
+			}
+		}
+	});
+	return !changed;
 }
 
 } // namespace
@@ -532,7 +556,7 @@ AttributeIndex::ReadCheckedCache(std::vector<IndexedFile>* files)
 	status = LoadChecked(&snapshot, files, &problem);
 	if (status != B_OK)
 		return status;
-	if (!FoldersUnchangedSince(snapshot)) {
+	if (!FoldersUnchangedSince(snapshot, size_t(fWalker.Threads()))) {
 		files->clear();
 		return B_OUTDATED_CACHE;
 	}
@@ -621,16 +645,10 @@ AttributeIndex::CheckCached(IndexSnapshot& snapshot) const
 {
 	// Each file costs a stat or two; spread them like a walk's folders.
 	size_t threads = size_t(fWalker.Threads());
-	size_t share = (snapshot.files.size() + threads - 1) / threads;
 	std::vector<std::vector<IndexedFile>> valid(threads);
-	std::vector<std::thread> helpers;
-	for (size_t i = 1; i < threads; i++) {
-		helpers.emplace_back(
-		    [&, i] { CheckCachedRange(snapshot, i * share, (i + 1) * share, &valid[i]); });
-	}
-	CheckCachedRange(snapshot, 0, share, &valid[0]);
-	for (std::thread& helper : helpers)
-		helper.join();
+	InShares(snapshot.files.size(), threads, [&](size_t first, size_t last, size_t part) {
+		CheckCachedRange(snapshot, first, last, &valid[part]);
+	});
 	for (size_t i = 1; i < threads; i++) {
 		for (IndexedFile& file : valid[i])
 			valid[0].push_back(std::move(file));
