@@ -28,6 +28,10 @@ constexpr int kNothingToOpen = 1;
 constexpr int kUsageError = 2;
 // Heap arenas for a start that opens the contacts window.
 constexpr int kFindArenas = 4;
+// What each of those arenas is given at once: grown a page at a time, the
+// first list's ten thousand contacts cost thousands of mprotect calls,
+// each of which stalls every thread's page faults while the libraries load.
+constexpr int kFindArenaPad = 16 << 20;
 
 // Help, version and wrong options end the program before it starts; -1
 // when the program is to run.
@@ -91,6 +95,7 @@ main(int argc, char** argv)
 		// arena they would take turns for every string, and the list holds
 		// megabytes anyway.
 		mallopt(M_ARENA_MAX, kFindArenas);
+		mallopt(M_TOP_PAD, kFindArenaPad);
 		preload = std::make_unique<ContactsPreload>(GroupNames::IndexConfig());
 	}
 	// The screen opens in a thread of its own; what needs no screen is done

@@ -4,6 +4,7 @@
 
 #include "contacts/ContactRows.h"
 #include "find/ContactIndex.h"
+#include "find/UnicodeText.h"
 
 ContactsPreload::ContactsPreload(const AttributeIndexConfig& config)
 {
@@ -35,10 +36,14 @@ ContactsPreload::Take(bigtime_t timeout)
 std::unique_ptr<PreparedContacts>
 ContactsPreload::Make(const std::string& cacheFile, const std::vector<std::string>& attributes)
 {
+	// ICU takes milliseconds to map and relocate: it loads while the cache
+	// file is read.
+	std::future<const UnicodeText*> unicode = std::async(std::launch::async, UnicodeText::Get);
 	std::vector<IndexedFile> written;
 	int64 takenAt = 0;
 	if (ContactIndex::ReadUncheckedCache(cacheFile, attributes, &written, &takenAt) != B_OK)
 		return nullptr;
+	unicode.wait();
 	auto prepared = std::make_unique<PreparedContacts>();
 	prepared->contacts.UpdateFirst(std::move(written), kFirstRows);
 	prepared->rows
