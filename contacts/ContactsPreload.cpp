@@ -41,7 +41,10 @@ ContactsPreload::Make(const std::string& cacheFile, const std::vector<std::strin
 	std::future<const UnicodeText*> unicode = std::async(std::launch::async, UnicodeText::Get);
 	std::vector<IndexedFile> written;
 	int64 takenAt = 0;
-	if (ContactIndex::ReadUncheckedCache(cacheFile, attributes, &written, &takenAt) != B_OK)
+	// This process gave each thread a heap of its own (main.cpp).
+	if (ContactIndex::ReadUncheckedCache(
+	        cacheFile, attributes, &written, &takenAt, DecodeThreads::kSeveral)
+	    != B_OK)
 		return nullptr;
 	unicode.wait();
 	auto prepared = std::make_unique<PreparedContacts>();

@@ -160,12 +160,13 @@ ContactIndex::ReadUncheckedCache(
 
 status_t
 ContactIndex::ReadUncheckedCache(const std::string& cacheFile,
-    const std::vector<std::string>& attributes, std::vector<IndexedFile>* files, int64* takenAt)
+    const std::vector<std::string>& attributes, std::vector<IndexedFile>* files, int64* takenAt,
+    DecodeThreads threads)
 {
 	if (cacheFile.empty())
 		return B_ENTRY_NOT_FOUND;
 	IndexSnapshot snapshot;
-	status_t status = IndexStore::Load(cacheFile, &snapshot);
+	status_t status = IndexStore::Load(cacheFile, &snapshot, threads);
 	if (status != B_OK)
 		return status;
 	if (snapshot.attributes != attributes)

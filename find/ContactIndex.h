@@ -47,16 +47,15 @@ public:
 	static std::string FoldedText(const std::string& path, const IndexRecord& record);
 
 	// An index's cache file as it was written, not checked against the
-	// disk, with the time it was written at: only to prepare contacts while
-	// the index checks it (AttributeIndex::ServesCache tells whether they
-	// may be kept), never to be shown as it is. B_BAD_DATA when it was made
-	// for other attributes.
+	// disk, with the time it was written at: to prepare contacts while the
+	// index checks it (AttributeIndex::ServesCache tells whether they may
+	// be kept). B_BAD_DATA when it was made for other attributes.
 	static status_t ReadUncheckedCache(
 	    const AttributeIndex& index, std::vector<IndexedFile>* files, int64* takenAt);
 	// The same for the cache file and attributes of an index not made yet.
 	static status_t ReadUncheckedCache(const std::string& cacheFile,
-	    const std::vector<std::string>& attributes, std::vector<IndexedFile>* files,
-	    int64* takenAt);
+	    const std::vector<std::string>& attributes, std::vector<IndexedFile>* files, int64* takenAt,
+	    DecodeThreads threads = DecodeThreads::kOne);
 	// Every indexed file of the home folder, for a process that only asks:
 	// from the cache once it has been checked, else from a walk. Nothing is
 	// written. B_TIMED_OUT when neither came in time.

@@ -157,17 +157,23 @@ ContactList::Merge(std::vector<Contact>&& indexed, size_t firstRows)
 	for (Contact& contact : lost)
 		order.push_back(&contact);
 	auto less = [](const Contact* a, const Contact* b) { return InOrder(*a, *b); };
-	if (firstRows < order.size()) {
+	bool partial = firstRows < order.size();
+	if (partial) {
 		// The rest waits for Settle(), once the first rows are seen.
 		std::partial_sort(order.begin(), order.begin() + ptrdiff_t(firstRows), order.end(), less);
+	} else
+		std::sort(order.begin(), order.end(), less);
+	if (lost.empty() && fShadowed.empty()) {
+		Reorder(&indexed, order);
+		fContacts = std::move(indexed);
+	} else
 		fContacts = Moved(order);
+	if (partial) {
 		fInOrder = firstRows;
 		fFolded.clear();
 		fFoldedEnds.clear();
 		return;
 	}
-	std::sort(order.begin(), order.end(), less);
-	fContacts = Moved(order);
 	fInOrder = fContacts.size();
 	FoldAll();
 }
@@ -185,9 +191,40 @@ ContactList::Settle()
 	// them puts all in order without moving the first.
 	std::sort(order.begin() + ptrdiff_t(fInOrder), order.end(),
 	    [](const Contact* a, const Contact* b) { return InOrder(*a, *b); });
-	fContacts = Moved(order);
+	Reorder(&fContacts, order);
 	fInOrder = fContacts.size();
 	FoldAll();
+}
+
+// A contact is some 600 bytes: ten thousand of them moved once each in
+// place, instead of into a second list whose pages are new and whose
+// moved-from contacts are then destroyed, save milliseconds of the first
+// frame.
+void
+ContactList::Reorder(std::vector<Contact>* contacts, const std::vector<Contact*>& order)
+{
+	size_t count = contacts->size();
+	// from[i]: where the contact that belongs at i is now.
+	std::vector<size_t> from(count);
+	for (size_t i = 0; i < count; i++)
+		from[i] = size_t(order[i] - contacts->data());
+	std::vector<bool> placed(count, false);
+	for (size_t start = 0; start < count; start++) {
+		if (placed[start])
+			continue;
+		placed[start] = true;
+		if (from[start] == start)
+			continue;
+		// Round the cycle start belongs to, one move per contact.
+		Contact held = std::move((*contacts)[start]);
+		size_t at = start;
+		while (from[at] != start) {
+			(*contacts)[at] = std::move((*contacts)[from[at]]);
+			at = from[at];
+			placed[at] = true;
+		}
+		(*contacts)[at] = std::move(held);
+	}
 }
 
 std::vector<Contact>

@@ -62,6 +62,8 @@ private:
 	void Merge(std::vector<Contact>&& indexed, size_t firstRows = SIZE_MAX);
 	// The contacts pointed at, moved out in that order.
 	static std::vector<Contact> Moved(const std::vector<Contact*>& order);
+	// The same in place, for an order that points at every one of contacts.
+	static void Reorder(std::vector<Contact>* contacts, const std::vector<Contact*>& order);
 	// Folds whatever was made without, and joins the folded texts.
 	void FoldAll();
 	void JoinFolded();

@@ -1,8 +1,11 @@
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -18,6 +21,9 @@ constexpr size_t kMinFileSize = 4 + 4 * 8 + 8;
 constexpr size_t kMinFolderSize = 4 + 8;
 // A cache larger than this is not ours to trust or to read into memory.
 constexpr off_t kMaxFileSize = off_t(1) << 30;
+// Fewer file entries than this are decoded on the caller's thread alone.
+constexpr uint64 kFilesPerPart = 2500;
+constexpr unsigned kMaxParts = 4;
 
 // The common CRC-32 (as in zip and PNG); zlib's is many times faster than
 // a byte at a time, which a large cache read at every start notices.
@@ -84,6 +90,24 @@ public:
 		fOffset += length;
 		return true;
 	}
+	// Steps over a string without reading it.
+	bool SkipString()
+	{
+		uint64 length = 0;
+		if (!Get(&length, 4) || Remaining() < length)
+			return Fail();
+		fOffset += length;
+		return true;
+	}
+	bool Skip(size_t bytes)
+	{
+		if (!fGood || Remaining() < bytes)
+			return Fail();
+		fOffset += bytes;
+		return true;
+	}
+	size_t Offset() const { return fOffset; }
+	const uint8* Data() const { return fData; }
 	size_t Remaining() const { return fSize - fOffset; }
 	bool Good() const { return fGood; }
 
@@ -121,6 +145,29 @@ EncodeFile(ByteWriter& writer, const IndexedFile& file)
 	}
 }
 
+// The presence mask of a file entry: a bit beyond the attribute list means
+// the image was not written by us.
+bool
+MaskFits(uint64 mask, size_t attributeCount)
+{
+	return attributeCount >= 64 || (mask >> attributeCount) == 0;
+}
+
+// Steps over one file entry, checking what DecodeFile checks.
+bool
+SkipFile(ByteReader& reader, size_t attributeCount)
+{
+	uint64 mask = 0;
+	if (!reader.SkipString() || !reader.Skip(4 * 8) || !reader.Get(&mask, 8)
+	    || !MaskFits(mask, attributeCount))
+		return false;
+	for (int i = std::popcount(mask); i > 0; i--) {
+		if (!reader.SkipString())
+			return false;
+	}
+	return true;
+}
+
 bool
 DecodeFile(ByteReader& reader, size_t attributeCount, IndexedFile* file)
 {
@@ -129,8 +176,7 @@ DecodeFile(ByteReader& reader, size_t attributeCount, IndexedFile* file)
 	if (!reader.GetString(&file->first) || !reader.Get(&device, 8) || !reader.Get(&node, 8)
 	    || !reader.Get(&modified, 8) || !reader.Get(&changed, 8) || !reader.Get(&mask, 8))
 		return false;
-	// A bit beyond the attribute list means the image was not written by us.
-	if (attributeCount < 64 && (mask >> attributeCount) != 0)
+	if (!MaskFits(mask, attributeCount))
 		return false;
 	record.device = dev_t(device);
 	record.node = ino_t(node);
@@ -144,8 +190,53 @@ DecodeFile(ByteReader& reader, size_t attributeCount, IndexedFile* file)
 	return true;
 }
 
+// Ten thousand contacts take milliseconds to decode, mostly in making
+// their strings; a first list or a query waits for them. Once one pass has
+// found where each entry starts (and checked every length), parts of them
+// are decoded on threads of their own.
+bool
+DecodeFiles(ByteReader& reader, size_t attributeCount, uint64 count, DecodeThreads threads,
+    std::vector<IndexedFile>* files)
+{
+	std::vector<size_t> starts;
+	starts.reserve(size_t(count) + 1);
+	for (uint64 i = 0; i < count; i++) {
+		starts.push_back(reader.Offset());
+		if (!SkipFile(reader, attributeCount))
+			return false;
+	}
+	starts.push_back(reader.Offset());
+	files->resize(size_t(count));
+	size_t parts = threads == DecodeThreads::kOne || count < kFilesPerPart
+	    ? 1
+	    : std::min<size_t>(size_t(count) / kFilesPerPart,
+	        std::clamp<unsigned>(std::thread::hardware_concurrency(), 1u, kMaxParts));
+	size_t share = (size_t(count) + parts - 1) / parts;
+	std::atomic<bool> failed = false;
+	auto decode = [&](size_t part) {
+		size_t first = part * share;
+		size_t last = std::min(size_t(count), first + share);
+		if (first >= last)
+			return;
+		ByteReader entries(reader.Data() + starts[first], starts[last] - starts[first]);
+		for (size_t i = first; i < last; i++) {
+			if (!DecodeFile(entries, attributeCount, &(*files)[i])) {
+				failed = true;
+				return;
+			}
+		}
+	};
+	std::vector<std::thread> helpers;
+	for (size_t part = 1; part < parts; part++)
+		helpers.emplace_back(decode, part);
+	decode(0);
+	for (std::thread& helper : helpers)
+		helper.join();
+	return !failed;
+}
+
 status_t
-DecodePayload(ByteReader& reader, uint64 version, IndexSnapshot* snapshot)
+DecodePayload(ByteReader& reader, uint64 version, DecodeThreads threads, IndexSnapshot* snapshot)
 {
 	uint64 device = 0, node = 0, takenAt = 0, othersSince = 0, count = 0;
 	if (!reader.GetString(&snapshot->root) || !reader.Get(&device, 8) || !reader.Get(&node, 8)
@@ -169,11 +260,8 @@ DecodePayload(ByteReader& reader, uint64 version, IndexSnapshot* snapshot)
 	}
 	if (!reader.Get(&count, 8) || count > reader.Remaining() / kMinFileSize)
 		return B_BAD_DATA;
-	snapshot->files.resize(count);
-	for (IndexedFile& file : snapshot->files) {
-		if (!DecodeFile(reader, snapshot->attributes.size(), &file))
-			return B_BAD_DATA;
-	}
+	if (!DecodeFiles(reader, snapshot->attributes.size(), count, threads, &snapshot->files))
+		return B_BAD_DATA;
 	if (!reader.Get(&count, 8) || count > reader.Remaining() / kMinFolderSize)
 		return B_BAD_DATA;
 	snapshot->folders.resize(count);
@@ -278,7 +366,7 @@ IndexStore::Encode(const IndexSnapshot& snapshot, std::string* bytes)
 }
 
 status_t
-IndexStore::Decode(const void* data, size_t size, IndexSnapshot* snapshot)
+IndexStore::Decode(const void* data, size_t size, IndexSnapshot* snapshot, DecodeThreads threads)
 {
 	const uint8* bytes = static_cast<const uint8*>(data);
 	if (size < kHeaderSize || memcmp(bytes, kMagic, sizeof(kMagic)) != 0)
@@ -299,7 +387,7 @@ IndexStore::Decode(const void* data, size_t size, IndexSnapshot* snapshot)
 
 	IndexSnapshot result;
 	ByteReader reader(payload, payloadSize);
-	status_t status = DecodePayload(reader, version, &result);
+	status_t status = DecodePayload(reader, version, threads, &result);
 	if (status == B_OK)
 		*snapshot = std::move(result);
 	return status;
@@ -312,7 +400,7 @@ IndexStore::Checksum(const void* data, size_t size)
 }
 
 status_t
-IndexStore::Load(const std::string& path, IndexSnapshot* snapshot)
+IndexStore::Load(const std::string& path, IndexSnapshot* snapshot, DecodeThreads threads)
 {
 	int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
 	if (fd < 0)
@@ -322,7 +410,7 @@ IndexStore::Load(const std::string& path, IndexSnapshot* snapshot)
 	status_t status = ReadAll(fd, &bytes);
 	if (status != B_OK)
 		return status;
-	return Decode(bytes.data(), bytes.size(), snapshot);
+	return Decode(bytes.data(), bytes.size(), snapshot, threads);
 }
 
 status_t

@@ -30,6 +30,11 @@ struct IndexSnapshot {
 	bool operator==(const IndexSnapshot&) const = default;
 };
 
+// Whether a large snapshot is decoded on several threads at once: faster
+// for a reader that waits for it, in a process whose threads allocate from
+// heaps of their own; one heap shared by the threads makes it slower.
+enum class DecodeThreads { kOne, kSeveral };
+
 class IndexStore {
 public:
 	static constexpr uint32 kVersion = 3;
@@ -47,14 +52,16 @@ public:
 	// Any bytes in; B_BAD_DATA for a damaged or truncated image,
 	// B_UNSUPPORTED_VERSION for another version. Never reads past size and
 	// never reserves more than the remaining bytes can describe.
-	static status_t Decode(const void* data, size_t size, IndexSnapshot* snapshot);
+	static status_t Decode(const void* data, size_t size, IndexSnapshot* snapshot,
+	    DecodeThreads threads = DecodeThreads::kOne);
 
 	// The CRC-32 the header carries for the payload.
 	static uint32 Checksum(const void* data, size_t size);
 
 	// Reads only a regular file, and never waits on one (a FIFO put in the
 	// cache's place would otherwise block the reader until a writer came).
-	static status_t Load(const std::string& path, IndexSnapshot* snapshot);
+	static status_t Load(const std::string& path, IndexSnapshot* snapshot,
+	    DecodeThreads threads = DecodeThreads::kOne);
 	// Writes a temporary file next to path, syncs it and renames it over
 	// path, so a reader sees the old or the new snapshot, never a mix.
 	// Missing folders are created, readable only by the user.

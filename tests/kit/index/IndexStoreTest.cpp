@@ -203,6 +203,53 @@ TEST(IndexStoreTest, StructureBehindAGoodChecksumIsChecked)
 	EXPECT_EQ(decoded.folders, (std::vector<IndexFolder> { { "/r", 5 } }));
 }
 
+// Tens of thousands of entries are decoded in parts on several threads:
+// every entry must land in its place, and a fault in the last one must
+// still be found.
+TEST(IndexStoreTest, ALargeSnapshotRoundTripsAndItsLastEntryIsChecked)
+{
+	IndexSnapshot snapshot = Sample();
+	snapshot.attributes = { "META:name", "META:email", "META:group" };
+	snapshot.files.clear();
+	for (int i = 0; i < 20011; i++) {
+		std::string number = std::to_string(i);
+		std::vector<std::optional<std::string>> values = { Stored("Person " + number), {},
+			Stored(i % 3 == 0 ? "" : "Group " + std::to_string(i % 7)) };
+		if (i % 5 != 0)
+			values[1] = Stored("person" + number + "@example.org, a longer address list");
+		snapshot.files.emplace_back("/home/someone/d" + std::to_string(i % 97) + "/p" + number,
+		    Record(0x803, ino_t(i), values));
+	}
+	std::string bytes = Encoded(snapshot);
+	IndexSnapshot decoded;
+	for (DecodeThreads threads : { DecodeThreads::kOne, DecodeThreads::kSeveral }) {
+		ASSERT_EQ(IndexStore::Decode(bytes.data(), bytes.size(), &decoded, threads), B_OK);
+		EXPECT_TRUE(decoded == snapshot);
+	}
+
+	// The last file's mask, just before its values, gains a bit beyond the
+	// attributes; the folders follow.
+	std::string payload = bytes.substr(IndexStore::kHeaderSize);
+	size_t folders = 8;
+	for (const IndexFolder& folder : snapshot.folders)
+		folders += 4 + folder.path.size() + 8;
+	const IndexedFile& last = snapshot.files.back();
+	size_t values = 0;
+	for (const std::optional<std::string>& value : last.second.values)
+		values += value.has_value() ? 4 + value->size() : 0;
+	size_t mask = payload.size() - folders - values - 8;
+	uint64 bits = 0;
+	for (size_t i = 0; i < last.second.values.size(); i++)
+		bits |= last.second.values[i].has_value() ? uint64(1) << i : 0;
+	ASSERT_EQ(payload.substr(mask, 8), U64(bits));
+	payload[mask + 7] = char(0x80);
+	std::string damaged = WithPayload(bytes, payload);
+	for (DecodeThreads threads : { DecodeThreads::kOne, DecodeThreads::kSeveral }) {
+		EXPECT_EQ(
+		    IndexStore::Decode(damaged.data(), damaged.size(), &decoded, threads), B_BAD_DATA);
+	}
+}
+
 TEST(IndexStoreTest, EncodeRefusesWhatItCannotStore)
 {
 	IndexSnapshot tooMany;
