@@ -250,6 +250,7 @@ DisplayServer::_BeginReal()
 	// changing the environment while another thread reads it can crash it.
 	if (IsSet("DISPLAY"))
 		ComposeCache::Prepare();
+	SdlModule::PrepareEnvironment();
 	if (UsesXlib()) {
 		// A Wayland compositor may still show windows when its X server
 		// does not answer.

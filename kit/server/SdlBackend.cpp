@@ -253,9 +253,6 @@ SdlBackend::Open(DisplayEventSink* sink)
 	// desktop entry's StartupWMClass names, whatever the binary is called;
 	// docks group the windows under the program's icon by them.
 	SDL_SetHint(SDL_HINT_APP_NAME, kDisplayAppName);
-	// Hints, not the environment: another thread may be reading that.
-	SDL_SetHint("SDL_VIDEO_X11_WMCLASS", kDisplayAppName);
-	SDL_SetHint("SDL_VIDEO_WAYLAND_WMCLASS", kDisplayAppName);
 	// Compositions longer than SDL's fixed event buffer arrive whole.
 	SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
 	SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");

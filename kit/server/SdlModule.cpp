@@ -1,5 +1,7 @@
+#include <cstdlib>
 #include <dlfcn.h>
 
+#include <server/DisplayServer.h>
 #include <server/SdlModule.h>
 #include <support/InstalledFile.h>
 
@@ -32,6 +34,13 @@ Load(std::string* error)
 }
 
 } // namespace
+
+void
+SdlModule::PrepareEnvironment()
+{
+	setenv("SDL_VIDEO_X11_WMCLASS", kDisplayAppName, 1);
+	setenv("SDL_VIDEO_WAYLAND_WMCLASS", kDisplayAppName, 1);
+}
 
 std::unique_ptr<DisplayBackend>
 SdlModule::Create(std::string* error)

@@ -14,6 +14,11 @@ public:
 	static constexpr const char* kModuleName = "people-zem-sdl.so";
 	static constexpr const char* kEntryName = "ZemSdlBackend";
 
+	// Sets the variables SDL reads as it starts (it takes the window class
+	// from the environment alone). Called before the server's thread
+	// starts, since changing the environment while another thread reads it
+	// can crash that thread.
+	static void PrepareEnvironment();
 	// A new SDL back end, or null with the reason in *error.
 	static std::unique_ptr<DisplayBackend> Create(std::string* error);
 };
