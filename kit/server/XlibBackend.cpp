@@ -390,6 +390,25 @@ XlibBackend::SetSurfaceTitle(int32 surface, const std::string& title)
 	XFlush(fDisplay);
 }
 
+bool
+XlibBackend::_IsIconic(const Window& window) const
+{
+	Atom wmState = _Atom("WM_STATE");
+	Atom type = None;
+	int format = 0;
+	unsigned long count = 0;
+	unsigned long left = 0;
+	unsigned char* value = nullptr;
+	bool iconic = XGetWindowProperty(fDisplay, window.window, wmState, 0, 2, False, wmState, &type,
+	                  &format, &count, &left, &value)
+	        == Success
+	    && value != nullptr && count >= 1 && format == 32
+	    && reinterpret_cast<const long*>(value)[0] == IconicState;
+	if (value != nullptr)
+		XFree(value);
+	return iconic;
+}
+
 void
 XlibBackend::ActivateSurface(int32 surface)
 {
@@ -400,29 +419,8 @@ XlibBackend::ActivateSurface(int32 surface)
 	XWindowHints hints(fDisplay, window->window);
 	hints.SetStartupId(startupId);
 	// A minimized window is unmapped; mapping it again restores it.
-	XWindowAttributes attributes;
-	if (XGetWindowAttributes(fDisplay, window->window, &attributes) != 0
-	    && attributes.map_state == IsUnmapped) {
-		XWMHints* wmHints = XGetWMHints(fDisplay, window->window);
-		bool iconic = false;
-		Atom type = None;
-		int format = 0;
-		unsigned long count = 0;
-		unsigned long left = 0;
-		unsigned char* value = nullptr;
-		Atom wmState = _Atom("WM_STATE");
-		if (XGetWindowProperty(fDisplay, window->window, wmState, 0, 2, False, wmState, &type,
-		        &format, &count, &left, &value)
-		        == Success
-		    && value != nullptr && count >= 1 && format == 32)
-			iconic = reinterpret_cast<const long*>(value)[0] == IconicState;
-		if (value != nullptr)
-			XFree(value);
-		if (wmHints != nullptr)
-			XFree(wmHints);
-		if (iconic)
-			XMapWindow(fDisplay, window->window);
-	}
+	if (_IsIconic(*window))
+		XMapWindow(fDisplay, window->window);
 	XRaiseWindow(fDisplay, window->window);
 	hints.RequestActivation(startupId);
 	hints.CompleteStartup(startupId);

@@ -92,6 +92,7 @@ private:
 	void _SetSizeHints(const Window& window);
 	void _SetTitle(const Window& window);
 	std::string _TakeStartupId(const Window& window);
+	bool _IsIconic(const Window& window) const;
 	// Handles what the connection has queued; false when there was nothing.
 	bool _HandleQueued();
 	void _Handle(_XEvent& event);
