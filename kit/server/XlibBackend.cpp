@@ -2,6 +2,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -112,9 +113,7 @@ XlibBackend::Open(DisplayEventSink* sink)
 	// Held keys repeat as presses alone, without a release between.
 	XkbSetDetectableAutoRepeat(fDisplay, True, nullptr);
 	fRoot = DefaultRootWindow(fDisplay);
-	int screen = DefaultScreen(fDisplay);
-	fScreen = BRect(0, 0, float(DisplayWidth(fDisplay, screen) - 1),
-	    float(DisplayHeight(fDisplay, screen) - 1));
+	fScreen = _PrimaryMonitor();
 	fScale = DisplayScaleFromEnvironment();
 	if (fScale == 0) {
 		const char* resources = XResourceManagerString(fDisplay);
@@ -157,6 +156,41 @@ XlibBackend::Close()
 	XCloseDisplay(fDisplay);
 	fDisplay = nullptr;
 	fSink = nullptr;
+}
+
+BRect
+XlibBackend::_PrimaryMonitor() const
+{
+	int screen = DefaultScreen(fDisplay);
+	BRect whole(0, 0, float(DisplayWidth(fDisplay, screen) - 1),
+	    float(DisplayHeight(fDisplay, screen) - 1));
+	// Windows are placed on one monitor, the primary one, not across all.
+	int eventBase = 0;
+	int errorBase = 0;
+	int major = 0;
+	int minor = 0;
+	if (!XRRQueryExtension(fDisplay, &eventBase, &errorBase)
+	    || !XRRQueryVersion(fDisplay, &major, &minor) || major * 100 + minor < 105)
+		return whole;
+	int count = 0;
+	XRRMonitorInfo* monitors = XRRGetMonitors(fDisplay, fRoot, True, &count);
+	if (monitors == nullptr)
+		return whole;
+	BRect primary = whole;
+	for (int i = 0; i < count; i++) {
+		if (monitors[i].width <= 0 || monitors[i].height <= 0)
+			continue;
+		BRect frame(float(monitors[i].x), float(monitors[i].y),
+		    float(monitors[i].x + monitors[i].width - 1),
+		    float(monitors[i].y + monitors[i].height - 1));
+		if (i == 0 || monitors[i].primary)
+			primary = frame;
+		if (monitors[i].primary)
+			break;
+	}
+	XRRFreeMonitors(monitors);
+	primary = primary & whole;
+	return primary.IsValid() ? primary : whole;
 }
 
 unsigned long

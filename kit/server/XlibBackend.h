@@ -85,6 +85,7 @@ private:
 	};
 
 	bool _HasBufferVisual() const;
+	BRect _PrimaryMonitor() const;
 	unsigned long _Atom(const char* name) const;
 	Window* _Find(int32 surface);
 	Window* _FindWindow(unsigned long window, int32* surface);
