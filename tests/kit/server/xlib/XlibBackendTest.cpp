@@ -29,6 +29,7 @@
 // After the rest: its macros (None, Bool) would rename what they declare.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
 
 namespace {
 
@@ -391,6 +392,53 @@ TEST_F(XlibBackendTest, FilesDroppedByXdndArriveAsPaths)
 	loop.join();
 	EXPECT_EQ(dropped.surface, 7);
 	EXPECT_EQ(dropped.paths, paths);
+}
+
+// Two monitors side by side, the right one primary: windows are placed on
+// it, not across both.
+TEST(XlibScreenTest, TheScreenIsThePrimaryMonitor)
+{
+	TestReaper reaper(60, "the primary monitor test");
+	XvfbServer xvfb;
+	if (xvfb.Start() != B_OK)
+		GTEST_SKIP() << "no X server for this test: " << xvfb.ErrorText();
+	Display* display = XOpenDisplay(nullptr);
+	ASSERT_NE(display, nullptr);
+	Window root = DefaultRootWindow(display);
+	int width = DisplayWidth(display, DefaultScreen(display));
+	int height = DisplayHeight(display, DefaultScreen(display));
+	int major = 0;
+	int minor = 0;
+	if (!XRRQueryVersion(display, &major, &minor) || major * 100 + minor < 105) {
+		XCloseDisplay(display);
+		GTEST_SKIP() << "the X server has no RandR 1.5 monitors";
+	}
+	const char* names[] = { "zem-left", "zem-right" };
+	for (int i = 0; i < 2; i++) {
+		XRRMonitorInfo* monitor = XRRAllocateMonitor(display, 0);
+		monitor->name = XInternAtom(display, names[i], False);
+		monitor->primary = i == 1;
+		monitor->x = i * (width / 2);
+		monitor->y = 0;
+		monitor->width = width / 2;
+		monitor->height = height;
+		monitor->mwidth = 200;
+		monitor->mheight = 200;
+		XRRSetMonitor(display, root, monitor);
+		XRRFreeMonitors(monitor);
+	}
+	XSync(display, False);
+	RecordingSink sink;
+	XlibBackend backend;
+	ASSERT_EQ(backend.Open(&sink), B_OK) << backend.ErrorText();
+	EXPECT_EQ(backend.ScreenFrame(),
+	    BRect(float(width / 2), 0, float(width / 2 * 2 - 1), float(height - 1)));
+	// No work area is published without a window manager: the monitor.
+	EXPECT_EQ(backend.WorkArea(), backend.ScreenFrame());
+	backend.Close();
+	for (const char* name : names)
+		XRRDeleteMonitor(display, root, XInternAtom(display, name, False));
+	XCloseDisplay(display);
 }
 
 } // namespace
