@@ -7,13 +7,13 @@
 set -euo pipefail
 
 runtime=(
-  libsdl2-2.0-0 libx11-6 libfreetype6 libfontconfig1 libpng16-16
+  libsdl2-2.0-0 libx11-6 libxrandr2 libfreetype6 libfontconfig1 libpng16-16
   libharfbuzz0b libfribidi0 libunistring2 libcurl4 libxml2 libsecret-1-0 libicu72
   fonts-dejavu-core fonts-ipafont-gothic shared-mime-info
 )
 build=(
   build-essential cmake ninja-build pkg-config git
-  libsdl2-dev libx11-dev libfreetype-dev libfontconfig-dev libpng-dev zlib1g-dev libicu-dev
+  libsdl2-dev libx11-dev libxrandr-dev libfreetype-dev libfontconfig-dev libpng-dev zlib1g-dev libicu-dev
   libharfbuzz-dev libfribidi-dev libunistring-dev
   libcurl4-openssl-dev libxml2-dev libsecret-1-dev
 )

@@ -105,6 +105,9 @@ public:
 	// What the desktop asks of carets, known once a surface exists.
 	virtual CaretBlinking Blinking() const { return CaretBlinking(); }
 
+	// Why Open failed, for the user; empty when it says nothing more.
+	virtual std::string ErrorText() const { return std::string(); }
+
 	// Blocks until something happened (input, or Wake) and hands the input
 	// to the sink. It never spins.
 	virtual void WaitForEvents() = 0;

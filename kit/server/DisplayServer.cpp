@@ -8,10 +8,12 @@
 #include <app/Clipboard.h>
 #include <app/Looper.h>
 #include <app/Message.h>
+#include <server/ComposeCache.h>
 #include <server/DisplayScale.h>
 #include <server/DisplayServer.h>
 #include <server/HeadlessBackend.h>
-#include <server/SdlBackend.h>
+#include <server/SdlModule.h>
+#include <server/XlibBackend.h>
 #include <storage/EntryRef.h>
 #include <support/OS.h>
 
@@ -150,6 +152,23 @@ HasDisplayVariable()
 	return (x11 != nullptr && x11[0] != '\0') || (wayland != nullptr && wayland[0] != '\0');
 }
 
+bool
+IsSet(const char* variable)
+{
+	const char* value = getenv(variable);
+	return value != nullptr && value[0] != '\0';
+}
+
+// X through Xlib wherever there is an X server, unless the user asks for
+// SDL by name (ZEM_DISPLAY_BACKEND=sdl), to tell a fault of ours from one
+// of the screen's.
+bool
+UsesXlib()
+{
+	const char* wanted = getenv("ZEM_DISPLAY_BACKEND");
+	return IsSet("DISPLAY") && (wanted == nullptr || std::string(wanted) != "sdl");
+}
+
 // The screen the variables name, for messages.
 std::string
 DisplayName()
@@ -227,8 +246,28 @@ DisplayServer::_BeginReal()
 		if (fOpenHangs)
 			return B_TIMED_OUT;
 	}
-	SdlBackend::PrepareEnvironment();
-	_BeginOpening(std::make_unique<SdlBackend>(), kOpenTimeout);
+	// Before the library starts, and before the server's thread does:
+	// changing the environment while another thread reads it can crash it.
+	if (IsSet("DISPLAY"))
+		ComposeCache::Prepare();
+	SdlModule::PrepareEnvironment();
+	if (UsesXlib()) {
+		// A Wayland compositor may still show windows when its X server
+		// does not answer.
+		Fallback fallback;
+		if (IsSet("WAYLAND_DISPLAY"))
+			fallback = [](std::string* error) { return SdlModule::Create(error); };
+		_BeginOpening(std::make_unique<XlibBackend>(), kOpenTimeout, std::move(fallback));
+		return kOpening;
+	}
+	std::string error;
+	std::unique_ptr<DisplayBackend> sdl = SdlModule::Create(&error);
+	if (sdl == nullptr) {
+		std::lock_guard<std::mutex> lock(fLock);
+		fError = "no display: " + error;
+		return B_NO_DISPLAY;
+	}
+	_BeginOpening(std::move(sdl), kOpenTimeout);
 	return kOpening;
 }
 
@@ -380,7 +419,8 @@ DisplayServer::_Start(std::unique_ptr<DisplayBackend> backend, bigtime_t timeout
 }
 
 void
-DisplayServer::_BeginOpening(std::unique_ptr<DisplayBackend> backend, bigtime_t timeout)
+DisplayServer::_BeginOpening(
+    std::unique_ptr<DisplayBackend> backend, bigtime_t timeout, Fallback fallback)
 {
 	// The back end opens in the server's thread, where all its calls
 	// happen; the caller waits for the outcome, shared with the thread
@@ -396,8 +436,10 @@ DisplayServer::_BeginOpening(std::unique_ptr<DisplayBackend> backend, bigtime_t 
 		fOpeningDeadline
 		    = timeout == B_INFINITE_TIMEOUT ? B_INFINITE_TIMEOUT : system_time() + timeout;
 	}
-	fThread = std::thread([this, raw, opening] {
+	fThread = std::thread([this, raw, opening, fallback = std::move(fallback)]() mutable {
 		status_t status = raw->Open(this);
+		if (status != B_OK && fallback)
+			status = _OpenFallback(fallback, &raw);
 		{
 			std::lock_guard<std::mutex> lock(fLock);
 			fOpenFinished = true;
@@ -433,6 +475,24 @@ DisplayServer::_BeginOpening(std::unique_ptr<DisplayBackend> backend, bigtime_t 
 }
 
 status_t
+DisplayServer::_OpenFallback(const Fallback& fallback, DisplayBackend** raw)
+{
+	std::string error;
+	std::unique_ptr<DisplayBackend> next = fallback(&error);
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		// Given up on meanwhile: the first back end is this thread's.
+		if (next == nullptr || fBackend.get() != *raw)
+			return B_NO_DISPLAY;
+		// The first one never opened, so it has nothing to close.
+		fBackend = std::move(next);
+		*raw = fBackend.get();
+	}
+	// SDL tries X too, and its message names both.
+	return (*raw)->Open(this);
+}
+
+status_t
 DisplayServer::_FinishOpening()
 {
 	std::shared_future<status_t> result;
@@ -462,8 +522,8 @@ DisplayServer::_FinishOpening()
 		fThread.join();
 		std::lock_guard<std::mutex> lock(fLock);
 		fError = fError.empty() ? "the display cannot be opened" : fError;
-		if (SdlBackend* sdl = dynamic_cast<SdlBackend*>(fBackend.get()))
-			fError = sdl->ErrorText();
+		if (fBackend != nullptr && !fBackend->ErrorText().empty())
+			fError = fBackend->ErrorText();
 		fBackend.reset();
 	}
 	return status;

@@ -144,7 +144,14 @@ private:
 	// Starts opening the real screen unless it is connected, being opened
 	// or cannot be; kOpening when an opening goes on.
 	status_t _BeginReal();
-	void _BeginOpening(std::unique_ptr<DisplayBackend> backend, bigtime_t timeout);
+	// Makes the back end to try when the first cannot open; null with the
+	// reason when there is none.
+	using Fallback = std::function<std::unique_ptr<DisplayBackend>(std::string* error)>;
+	void _BeginOpening(
+	    std::unique_ptr<DisplayBackend> backend, bigtime_t timeout, Fallback fallback = nullptr);
+	// In the server's thread: replaces *raw, which did not open, by the
+	// fallback's back end and opens that.
+	status_t _OpenFallback(const Fallback& fallback, DisplayBackend** raw);
 	// Waits for the opening begun last, until its deadline.
 	status_t _FinishOpening();
 	// Leaves an opening that has not finished to its thread; false when

@@ -12,7 +12,6 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
-#include <server/ComposeCache.h>
 #include <server/DisplayScale.h>
 #include <server/DisplayServer.h>
 #include <server/SdlBackend.h>
@@ -186,18 +185,33 @@ InstallXErrorHandler()
 		gNextXErrorHandler = previous;
 }
 
+// A window's X display and window; null off X.
+struct XHandles {
+	void* display = nullptr;
+	unsigned long window = 0;
+};
+
+XHandles
+XHandlesOf(SDL_Window* window)
+{
+	SDL_SysWMinfo info;
+	SDL_VERSION(&info.version);
+	if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE
+	    || info.subsystem != SDL_SYSWM_X11)
+		return XHandles();
+	return XHandles { info.info.x11.display, info.info.x11.window };
+}
+
+XWindowHints
+HintsFor(SDL_Window* window)
+{
+	XHandles handles = XHandlesOf(window);
+	return XWindowHints(handles.display, handles.window);
+}
+
 } // namespace
 
 SdlBackend::~SdlBackend() { Close(); }
-
-void
-SdlBackend::PrepareEnvironment()
-{
-	setenv("SDL_VIDEO_X11_WMCLASS", kDisplayAppName, 1);
-	setenv("SDL_VIDEO_WAYLAND_WMCLASS", kDisplayAppName, 1);
-	if (IsSet("DISPLAY"))
-		ComposeCache::Prepare();
-}
 
 status_t
 SdlBackend::_InitVideo()
@@ -324,11 +338,12 @@ SdlBackend::CreateSurface(const SurfaceLayout& layout)
 		return B_ERROR;
 	fSurfaceForWindow[SDL_GetWindowID(window.window)] = layout.token;
 	fWindows[layout.token] = window;
-	fDirect.Add(layout.token, window.window);
-	XWindowHints hints = XWindowHints::ForWindow(window.window);
+	XHandles handles = XHandlesOf(window.window);
+	fDirect.Add(layout.token, handles.display, handles.window);
+	XWindowHints hints = HintsFor(window.window);
 	if (layout.look != SurfaceLook::Popup) {
 		Window* owner = layout.owner != 0 ? _Find(layout.owner) : nullptr;
-		hints.SetTransientFor(XWindowHints::ForWindow(owner != nullptr ? owner->window : nullptr));
+		hints.SetTransientFor(HintsFor(owner != nullptr ? owner->window : nullptr));
 		hints.SetIcons(fIcons);
 	}
 	_FindXConnection(window.window);
@@ -372,7 +387,7 @@ SdlBackend::SetSurfaceVisible(int32 surface, bool visible)
 		startupId = fActivation.startupId;
 		fActivation = LaunchActivation();
 	}
-	XWindowHints hints = XWindowHints::ForWindow(window->window);
+	XWindowHints hints = HintsFor(window->window);
 	// Read by the window manager when the window maps.
 	hints.SetStartupId(startupId);
 	SDL_ShowWindow(window->window);
@@ -419,7 +434,7 @@ SdlBackend::ActivateSurface(int32 surface)
 	}
 	if (SDL_GetWindowFlags(window->window) & SDL_WINDOW_MINIMIZED)
 		SDL_RestoreWindow(window->window);
-	XWindowHints hints = XWindowHints::ForWindow(window->window);
+	XWindowHints hints = HintsFor(window->window);
 	hints.SetStartupId(startupId);
 	SDL_RaiseWindow(window->window);
 	hints.RequestActivation(startupId);
@@ -432,7 +447,7 @@ SdlBackend::SetIcons(const std::vector<IconImage>& icons)
 	fIcons = icons;
 	for (auto& entry : fWindows) {
 		if (entry.second.layout.look != SurfaceLook::Popup)
-			XWindowHints::ForWindow(entry.second.window).SetIcons(fIcons);
+			HintsFor(entry.second.window).SetIcons(fIcons);
 	}
 }
 
@@ -449,7 +464,7 @@ SdlBackend::CompleteStartup()
 	fActivation = LaunchActivation();
 	// Any of our windows can carry the message.
 	if (!startupId.empty() && !fWindows.empty())
-		XWindowHints::ForWindow(fWindows.begin()->second.window).CompleteStartup(startupId);
+		HintsFor(fWindows.begin()->second.window).CompleteStartup(startupId);
 }
 
 BRect

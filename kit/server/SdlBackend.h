@@ -24,11 +24,6 @@ public:
 	SdlBackend() = default;
 	~SdlBackend() override;
 
-	// Sets the variables SDL and the X library read as they start. Called
-	// before the server's thread starts, since changing the environment
-	// while another thread reads it can crash that thread.
-	static void PrepareEnvironment();
-
 	status_t Open(DisplayEventSink* sink) override;
 	void Close() override;
 	BRect ScreenFrame() const override { return fScreen; }
@@ -55,7 +50,7 @@ public:
 	BRect WorkArea() const override;
 	CaretBlinking Blinking() const override { return fBlinking; }
 
-	std::string ErrorText() const { return fError; }
+	std::string ErrorText() const override { return fError; }
 
 private:
 	struct Window {

@@ -1,5 +1,3 @@
-#include <SDL.h>
-#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <algorithm>
 #include <bit>
@@ -15,7 +13,7 @@
 
 namespace {
 
-// The X library SDL loaded, reached the way SDL reaches it.
+// The X library the process loaded, reached by name.
 struct XCalls {
 	decltype(&::XGetWindowAttributes) GetWindowAttributes = nullptr;
 	decltype(&::XCreateGC) CreateGC = nullptr;
@@ -50,7 +48,7 @@ LoadXCalls()
 	return found;
 }
 
-// Loaded once and kept, as SDL keeps it.
+// Loaded once and kept.
 const XCalls&
 X()
 {
@@ -80,33 +78,31 @@ TakesBufferPixels(Display* display, const XWindowAttributes& attributes)
 
 XDirectPresenter::~XDirectPresenter() { RemoveAll(); }
 
-void
-XDirectPresenter::Add(int32 surface, SDL_Window* window)
+bool
+XDirectPresenter::Add(int32 surface, void* connection, unsigned long window)
 {
-	SDL_SysWMinfo info;
-	SDL_VERSION(&info.version);
-	if (!X().IsLoaded() || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE
-	    || info.subsystem != SDL_SYSWM_X11)
-		return;
-	Display* display = info.info.x11.display;
+	Display* display = DisplayOf(connection);
+	if (!X().IsLoaded() || display == nullptr || window == 0)
+		return false;
 	// Another thread may only share a connection the X library locks.
 	if (display->lock_fns == nullptr)
-		return;
+		return false;
 	XWindowAttributes attributes;
-	if (X().GetWindowAttributes(display, info.info.x11.window, &attributes) == 0
+	if (X().GetWindowAttributes(display, window, &attributes) == 0
 	    || !TakesBufferPixels(display, attributes))
-		return;
+		return false;
 	Target target;
 	target.display = display;
-	target.window = info.info.x11.window;
+	target.window = window;
 	target.gc = X().CreateGC(display, target.window, 0, nullptr);
 	if (target.gc == nullptr)
-		return;
+		return false;
 	target.visual = attributes.visual;
 	target.depth = attributes.depth;
 	std::lock_guard<std::mutex> lock(fLock);
 	_Free(fTargets[surface]);
 	fTargets[surface] = target;
+	return true;
 }
 
 void

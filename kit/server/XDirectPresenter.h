@@ -3,10 +3,9 @@
 // a blinking caret wakes that thread alone and waits for no answer from
 // the X server. It keeps, per surface, the X window, a graphics context
 // and the buffer last presented, which an exposed window is repainted
-// from: SDL then never makes a window surface, and a window costs one
-// buffer instead of two. Which presents may come from a window's thread,
-// and that none of them overtakes one still queued, is the display
-// server's business; the SDL calls stay in the back end's thread.
+// from: a window costs one buffer instead of two. Which presents may come
+// from a window's thread, and that none of them overtakes one still
+// queued, is the display server's business.
 #pragma once
 
 #include <functional>
@@ -14,8 +13,6 @@
 #include <mutex>
 
 #include <server/DisplayBackend.h>
-
-struct SDL_Window;
 
 class XDirectPresenter {
 public:
@@ -29,21 +26,23 @@ public:
 	XDirectPresenter(const XDirectPresenter&) = delete;
 	XDirectPresenter& operator=(const XDirectPresenter&) = delete;
 
-	// The back end's thread: a surface's window once created, and the
-	// surface's end before SDL destroys its window. A window off X, or one
-	// whose pixels are not the buffer's 32-bit RGB, is never added.
-	void Add(int32 surface, SDL_Window* window);
+	// The back end's thread: a surface's X window (of display, a
+	// Display*) once created, and the surface's end before the window is
+	// destroyed. A window whose pixels are not the buffer's 32-bit RGB, or
+	// one on a connection the X library does not lock, is not added:
+	// false.
+	bool Add(int32 surface, void* display, unsigned long window);
 	void Remove(int32 surface);
 	void RemoveAll();
 	// Any thread: false when the surface is not known here, so the
-	// present goes through SDL's window surface.
+	// present goes another way.
 	bool Present(const PresentRequest& request);
 	// The back end's thread, when the window was exposed: puts the buffer
 	// last presented again; false when the surface is not known here.
 	bool Repaint(int32 surface);
 
-	// Held by the back end's thread while it asks for, writes or shows
-	// SDL's surface, for a window not known here.
+	// Held by the back end's thread while it shows a window not known
+	// here another way.
 	std::mutex& Lock() { return fLock; }
 
 private:

@@ -1,5 +1,3 @@
-#include <SDL.h>
-#include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -12,8 +10,8 @@
 
 namespace {
 
-// The X library that SDL loaded, reached the way SDL reaches it, so the
-// program needs no X library where it runs on Wayland alone.
+// The X library the process loaded, reached by name, so that the SDL
+// module needs no X library where it runs on Wayland alone.
 struct XLibrary {
 	decltype(&::XInternAtom) InternAtom = nullptr;
 	decltype(&::XSetTransientForHint) SetTransientForHint = nullptr;
@@ -63,7 +61,7 @@ LoadXLibrary()
 	return found;
 }
 
-// Loaded once and kept, as SDL keeps it.
+// Loaded once and kept.
 const XLibrary&
 X()
 {
@@ -91,18 +89,12 @@ IgnoreError(Display*, XErrorEvent*)
 
 } // namespace
 
-XWindowHints
-XWindowHints::ForWindow(SDL_Window* window)
+XWindowHints::XWindowHints(void* display, unsigned long window)
 {
-	XWindowHints hints;
-	SDL_SysWMinfo info;
-	SDL_VERSION(&info.version);
-	if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE
-	    || info.subsystem != SDL_SYSWM_X11 || !X().IsLoaded())
-		return hints;
-	hints.fDisplay = info.info.x11.display;
-	hints.fWindow = info.info.x11.window;
-	return hints;
+	if (display == nullptr || window == 0 || !X().IsLoaded())
+		return;
+	fDisplay = display;
+	fWindow = window;
 }
 
 void

@@ -1,4 +1,5 @@
-// What an X window manager is told about a window beyond what SDL says:
+// What an X window manager is told about a window beyond what the back end
+// sets as it creates it:
 // whose window it belongs to (WM_TRANSIENT_FOR), the application's icon
 // (_NET_WM_ICON), the launcher's startup id and the activation it allows,
 // and the end of the startup notification; and what the desktop's settings
@@ -11,17 +12,18 @@
 
 #include <server/DisplayBackend.h>
 
-struct SDL_Window;
-
 class XWindowHints {
 public:
-	// Null when the window is not on an X server.
-	static XWindowHints ForWindow(SDL_Window* window);
+	// Invalid: every call does nothing.
+	XWindowHints() = default;
+	// A window of an open display (a Display*), reached through the X
+	// library the process has loaded.
+	XWindowHints(void* display, unsigned long window);
 
 	bool IsValid() const { return fDisplay != nullptr; }
-	// An invalid owner: the window belongs to none. SDL would otherwise
-	// leave some windows transient for the root window, which keeps them
-	// above every other window of the program.
+	// An invalid owner: the window belongs to none. A window left
+	// transient for the root window would stay above every other window
+	// of the program.
 	void SetTransientFor(const XWindowHints& owner) const;
 	void SetIcons(const std::vector<IconImage>& icons) const;
 	void SetStartupId(const std::string& startupId) const;

@@ -96,8 +96,8 @@ std::vector<std::string>
 EndToEndFixture::SharedVariables()
 {
 	std::vector<std::string> variables;
-	for (const char* name :
-	    { "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS", "FONTCONFIG_FILE" }) {
+	for (const char* name : { "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS",
+	         "FONTCONFIG_FILE", "ZEM_DISPLAY_BACKEND" }) {
 		if (const char* value = getenv(name))
 			variables.push_back(std::string(name) + "=" + value);
 	}

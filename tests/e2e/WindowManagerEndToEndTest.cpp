@@ -77,6 +77,7 @@ protected:
 		std::string home = "HOME=" + Home();
 		char* envp[] = { display.data(), home.data(), nullptr };
 		char* argv[] = { const_cast<char*>("openbox"), const_cast<char*>("--sm-disable"), nullptr };
+		fX.ShowProbeWindow();
 		posix_spawn_file_actions_t actions;
 		posix_spawn_file_actions_init(&actions);
 		std::string log = fScratch.Root() + "/openbox.log";
@@ -87,6 +88,7 @@ protected:
 		ASSERT_EQ(spawned, 0);
 		ASSERT_TRUE(WaitUntil([&] { return !RootWindows("_NET_SUPPORTING_WM_CHECK").empty(); }))
 		    << "openbox did not start";
+		ASSERT_TRUE(fX.WaitUntilProbeIsManaged()) << "openbox never took a window";
 	}
 
 	std::string X(const std::string& command)

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/Wait.h"
+
 namespace e2e {
 
 namespace {
@@ -130,6 +132,40 @@ XDisplayLink::ShowOwnWindow(const std::string& title, WindowGeometry frame)
 	XSync(fDisplay, False);
 	fOwnWindow = window;
 	return std::to_string(window);
+}
+
+void
+XDisplayLink::ShowProbeWindow()
+{
+	if (fDisplay == nullptr)
+		return;
+	fProbe = XCreateSimpleWindow(fDisplay, DefaultRootWindow(fDisplay), 0, 0, 8, 8, 0, 0, 0);
+	XMapWindow(fDisplay, fProbe);
+	XSync(fDisplay, False);
+}
+
+bool
+XDisplayLink::WaitUntilProbeIsManaged()
+{
+	if (fDisplay == nullptr || fProbe == 0)
+		return false;
+	Atom state = XInternAtom(fDisplay, "WM_STATE", False);
+	bool managed = WaitUntil([&] {
+		Atom type = None;
+		int format = 0;
+		unsigned long count = 0;
+		unsigned long after = 0;
+		unsigned char* data = nullptr;
+		XGetWindowProperty(fDisplay, fProbe, state, 0, 2, False, AnyPropertyType, &type, &format,
+		    &count, &after, &data);
+		if (data != nullptr)
+			XFree(data);
+		return type == state;
+	});
+	XDestroyWindow(fDisplay, fProbe);
+	XSync(fDisplay, False);
+	fProbe = 0;
+	return managed;
 }
 
 unsigned long

@@ -53,12 +53,22 @@ public:
 	std::string ShowOwnWindow(const std::string& title, WindowGeometry frame);
 	// The X server's time now, as a launcher puts it into a startup id.
 	unsigned long ServerTime();
+	// A window manager names itself before it reads its settings and
+	// theme, and a window mapped in between may never show. It takes the
+	// windows already shown last, as it begins its work: a window of ours
+	// shown before the manager starts, and waited for until the manager
+	// has taken it (WM_STATE set), tells that it works. The window goes
+	// then.
+	void ShowProbeWindow();
+	bool WaitUntilProbeIsManaged();
 	// From the call on, the startup notification messages sent to the root
 	// window are collected; StartupMessages gives those complete so far.
 	void WatchStartupMessages();
 	std::vector<std::string> StartupMessages();
 
 private:
+	unsigned long fProbe = 0;
+
 	Display* fDisplay = nullptr;
 	unsigned long fOwnWindow = 0;
 	// Startup notification bytes per sending window, until their NUL.

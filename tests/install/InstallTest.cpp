@@ -1,6 +1,8 @@
 // Installs the build into a temporary DESTDIR and checks the tree a desktop
 // expects: program, launcher, file type, icons, metainfo and manual.
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -204,6 +206,14 @@ TEST_F(InstallTest, ManualPageFormats)
 // The installed editor finds the sync program and the Unicode module from
 // where it runs, wherever the tree was put: a sync's line comes from the
 // sync program alone, and a query would say when the module was missing.
+// The command with the environment of a Wayland desktop whose
+// compositor does not answer, and no X.
+std::string
+WithoutX(std::string run)
+{
+	return run.replace(run.find("env "), 4, "env -u DISPLAY WAYLAND_DISPLAY=zem-none ");
+}
+
 TEST_F(InstallTest, TheInstalledProgramFindsWhatItLoadsLater)
 {
 	ASSERT_EQ(sStatus, 0);
@@ -224,6 +234,28 @@ TEST_F(InstallTest, TheInstalledProgramFindsWhatItLoadsLater)
 	    = std::system((run + " --list ann >/dev/null 2>" + (sRoot / "list.err").string()).c_str());
 	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
 	EXPECT_EQ(ReadFile(sRoot / "list.err"), "");
+	// Without X the SDL module is loaded; it says why no compositor answered.
+	std::system((WithoutX(run) + " 2>" + (sRoot / "screen.err").string()).c_str());
+	EXPECT_NE(
+	    ReadFile(sRoot / "screen.err").find("no Wayland compositor answers"), std::string::npos)
+	    << ReadFile(sRoot / "screen.err");
+}
+
+// On X the program speaks Xlib: SDL and what it pulls in are not loaded.
+TEST_F(InstallTest, TheProgramDoesNotLinkSdl)
+{
+	std::string command = "readelf -d '" + std::string(ZEM_BINARY_DIR) + "/people-zem' 2>&1";
+	FILE* pipe = popen(command.c_str(), "r");
+	ASSERT_NE(pipe, nullptr);
+	std::string needed;
+	char line[512];
+	while (fgets(line, sizeof(line), pipe) != nullptr) {
+		if (strstr(line, "(NEEDED)") != nullptr)
+			needed += line;
+	}
+	pclose(pipe);
+	ASSERT_NE(needed.find("libX11"), std::string::npos) << needed;
+	EXPECT_EQ(needed.find("libSDL2"), std::string::npos) << needed;
 }
 
 // A program copied away from the parts it loads later says what is
@@ -254,4 +286,8 @@ TEST_F(InstallTest, WithoutItsPartsTheProgramSaysWhatIsMissing)
 	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
 	errors = ReadFile(alone / "list.err");
 	EXPECT_NE(errors.find("people-zem-unicode.so is not installed"), std::string::npos) << errors;
+
+	std::system((WithoutX(run) + " 2>" + (alone / "screen.err").string()).c_str());
+	errors = ReadFile(alone / "screen.err");
+	EXPECT_NE(errors.find("people-zem-sdl.so is not installed"), std::string::npos) << errors;
 }

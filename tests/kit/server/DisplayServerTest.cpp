@@ -4,11 +4,13 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 #include <interface/Window.h>
 #include <server/DisplayServer.h>
 
 #include "common/Headless.h"
+#include "common/ScopedVariable.h"
 
 namespace {
 
@@ -49,6 +51,41 @@ TEST(DisplayServerTest, NoDisplayIsAClearError)
 	std::string text;
 	EXPECT_EQ(server.GetClipboardText(&text), B_NO_DISPLAY);
 	server.Sync();
+}
+
+struct UnreachableRow {
+	const char* x11;
+	const char* wayland;
+	const char* backend;
+	std::vector<std::string> said;
+};
+
+// Xlib where DISPLAY is set; SDL where it is not, where X does not answer
+// while WAYLAND_DISPLAY is set, and where the user asks for it. Whichever
+// tried says which screen did not answer.
+TEST(DisplayServerTest, AScreenThatDoesNotAnswerIsNamed)
+{
+	const std::string noX = "no X server answers at DISPLAY=:9917";
+	const std::string noWayland = "no Wayland compositor answers at WAYLAND_DISPLAY=zem-none";
+	const UnreachableRow rows[] = {
+		{ ":9917", nullptr, nullptr, { noX } },
+		{ ":9917", "zem-none", nullptr, { noX, noWayland } },
+		{ nullptr, "zem-none", nullptr, { noWayland } },
+		{ ":9917", nullptr, "sdl", { noX } },
+	};
+	for (const UnreachableRow& row : rows) {
+		ScopedVariable x11("DISPLAY", row.x11);
+		ScopedVariable wayland("WAYLAND_DISPLAY", row.wayland);
+		ScopedVariable backend("ZEM_DISPLAY_BACKEND", row.backend);
+		std::string what = std::string("DISPLAY=") + (row.x11 ? row.x11 : "") + " WAYLAND_DISPLAY="
+		    + (row.wayland ? row.wayland : "") + " backend " + (row.backend ? row.backend : "");
+		DisplayServer server;
+		EXPECT_EQ(server.Connect(), B_NO_DISPLAY) << what;
+		EXPECT_FALSE(server.IsConnected()) << what;
+		for (const std::string& said : row.said)
+			EXPECT_NE(server.ErrorText().find(said), std::string::npos)
+			    << what << ": " << server.ErrorText();
+	}
 }
 
 class DisplayServerHeadlessTest : public testing::Test {

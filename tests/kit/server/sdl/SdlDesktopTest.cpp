@@ -60,7 +60,7 @@ SetXResources(const std::string& resources)
 	    << "the X resources did not stay set: " << command;
 }
 
-class SdlDesktopTest : public testing::Test {
+class SdlDesktopTest : public testing::TestWithParam<sdl_test::Backend> {
 protected:
 	void SetUp() override
 	{
@@ -94,6 +94,7 @@ protected:
 		DisplayServer::Default()->SetScale(0);
 	}
 
+	ScopedVariable fBackend { "ZEM_DISPLAY_BACKEND", sdl_test::BackendVariable(GetParam()) };
 	TestReaper fReaper { 90, "an SDL desktop test" };
 	ScopedVariable fGdk { "GDK_SCALE", nullptr };
 	ScopedVariable fQt { "QT_SCALE_FACTOR", nullptr };
@@ -103,7 +104,7 @@ protected:
 	std::string fWindowId;
 };
 
-TEST_F(SdlDesktopTest, TheWindowClassIsTheDesktopEntrysStartupWMClass)
+TEST_P(SdlDesktopTest, TheWindowClassIsTheDesktopEntrysStartupWMClass)
 {
 	ShowWindow();
 	std::string expected = StartupWMClass();
@@ -113,7 +114,7 @@ TEST_F(SdlDesktopTest, TheWindowClassIsTheDesktopEntrysStartupWMClass)
 	EXPECT_EQ(wmClass, "WM_CLASS(STRING) = \"" + expected + "\", \"" + expected + "\"");
 }
 
-TEST_F(SdlDesktopTest, XftDpi192DoublesTheWindowAndHalvesTheClicks)
+TEST_P(SdlDesktopTest, XftDpi192DoublesTheWindowAndHalvesTheClicks)
 {
 	SetXResources("Xft.antialias:\t1\nXft.dpi:\t192\n");
 	ShowWindow();
@@ -129,7 +130,7 @@ TEST_F(SdlDesktopTest, XftDpi192DoublesTheWindowAndHalvesTheClicks)
 	EXPECT_EQ(where, BPoint(37, 23));
 }
 
-TEST_F(SdlDesktopTest, WithoutXftDpiTheFactorIsOne)
+TEST_P(SdlDesktopTest, WithoutXftDpiTheFactorIsOne)
 {
 	SetXResources("Xft.antialias:\t1\n");
 	ShowWindow();
@@ -192,7 +193,7 @@ BlinkingOffList()
 
 // The desktop's wish is read from the X server as the window comes; with
 // no manager running, carets blink and stop after ten seconds.
-TEST_F(SdlDesktopTest, CaretsFollowTheDesktopsBlinkingSettings)
+TEST_P(SdlDesktopTest, CaretsFollowTheDesktopsBlinkingSettings)
 {
 	{
 		SettingsManager manager(BlinkingOffList());
@@ -270,7 +271,7 @@ RunHelper(const std::string& role, const char* prefix, FILE** keepOpen = nullptr
 	return found;
 }
 
-TEST_F(SdlDesktopTest, ThePrimarySelectionCrossesToAnotherProgramAndBack)
+TEST_P(SdlDesktopTest, ThePrimarySelectionCrossesToAnotherProgramAndBack)
 {
 	ShowWindow();
 	DisplayServer* server = DisplayServer::Default();
@@ -292,6 +293,9 @@ TEST_F(SdlDesktopTest, ThePrimarySelectionCrossesToAnotherProgramAndBack)
 	EXPECT_EQ(clipboard, "the clipboard");
 }
 
+// Composition is handed over as SDL's events, on the SDL back end alone.
+class SdlCompositionTest : public SdlDesktopTest { };
+
 // The SDL window of the kit window, found by its title.
 uint32
 SdlWindowId(const char* title)
@@ -307,7 +311,7 @@ SdlWindowId(const char* title)
 // SDL hands composition to the program as SDL_TEXTEDITING, or, for text
 // longer than its event buffer, as SDL_TEXTEDITING_EXT with text the
 // program frees.
-TEST_F(SdlDesktopTest, CompositionFromSdlReachesTheFocusView)
+TEST_P(SdlCompositionTest, CompositionFromSdlReachesTheFocusView)
 {
 	ShowWindow();
 	// The server thread sits idle, waiting, once Sync returned.
@@ -337,5 +341,10 @@ TEST_F(SdlDesktopTest, CompositionFromSdlReachesTheFocusView)
 	DisplayServer::Default()->Sync();
 	EXPECT_EQ(fView->WaitForComposed(2), (std::vector<std::string> { "\xE3\x81\x8B", longText }));
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, SdlDesktopTest,
+    testing::Values(sdl_test::Backend::kXlib, sdl_test::Backend::kSdl), sdl_test::BackendName);
+INSTANTIATE_TEST_SUITE_P(
+    Backends, SdlCompositionTest, testing::Values(sdl_test::Backend::kSdl), sdl_test::BackendName);
 
 } // namespace

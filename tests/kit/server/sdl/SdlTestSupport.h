@@ -1,11 +1,12 @@
-// Helpers of the tests on a real X server: a view that records what
-// reaches it, the output of a command, and a kit window shown through SDL
-// and found again on the X server by its title.
+// Helpers of the tests on a real X server: the back end a test runs on, a
+// view that records what reaches it, the output of a command, and a kit
+// window shown and found again on the X server by its title.
 #pragma once
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -19,6 +20,22 @@
 #include "common/Wait.h"
 
 namespace sdl_test {
+
+// The tests of the real screen run on both back ends: Xlib, which the
+// program uses on X, and the SDL module, which it loads elsewhere.
+enum class Backend { kXlib, kSdl };
+
+inline const char*
+BackendVariable(Backend backend)
+{
+	return backend == Backend::kSdl ? "sdl" : nullptr;
+}
+
+inline std::string
+BackendName(const testing::TestParamInfo<Backend>& info)
+{
+	return info.param == Backend::kSdl ? "Sdl" : "Xlib";
+}
 
 // Remembers clicks, typed text and composition messages, which arrive in
 // the window's thread, and lets the test wait for them.

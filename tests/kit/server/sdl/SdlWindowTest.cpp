@@ -1,4 +1,4 @@
-// The real screen under a private Xvfb: a window opened through SDL gets a
+// The real screen under a private Xvfb, on each back end: a window gets a
 // click sent by the X server (xdotool) at the right point, and a caret's
 // blink, presented from the window's own thread, reaches the server as the
 // caret's pixels alone.
@@ -16,6 +16,7 @@
 #include <server/DisplayServer.h>
 
 #include "common/Headless.h"
+#include "common/ScopedVariable.h"
 #include "common/Wait.h"
 #include "common/Xvfb.h"
 #include "kit/server/sdl/SdlTestSupport.h"
@@ -28,7 +29,7 @@ namespace {
 
 constexpr const char* kTitle = "zem sdl click test";
 
-class SdlWindowTest : public testing::Test {
+class SdlWindowTest : public testing::TestWithParam<sdl_test::Backend> {
 protected:
 	void SetUp() override
 	{
@@ -51,6 +52,7 @@ protected:
 		DisplayServer::Default()->Disconnect();
 	}
 
+	ScopedVariable fBackend { "ZEM_DISPLAY_BACKEND", sdl_test::BackendVariable(GetParam()) };
 	TestReaper fReaper { 90, "an SDL window test" };
 	XvfbServer fXvfb;
 	BWindow* fWindow = nullptr;
@@ -58,7 +60,7 @@ protected:
 	std::string fWindowId;
 };
 
-TEST_F(SdlWindowTest, ARealClickReachesMouseDownAtThePoint)
+TEST_P(SdlWindowTest, ARealClickReachesMouseDownAtThePoint)
 {
 	std::string command = "xdotool mousemove --window " + fWindowId + " 37 23 click 1";
 	ASSERT_EQ(system(command.c_str()), 0) << command;
@@ -67,7 +69,7 @@ TEST_F(SdlWindowTest, ARealClickReachesMouseDownAtThePoint)
 	EXPECT_EQ(where, BPoint(37, 23));
 }
 
-TEST_F(SdlWindowTest, TypedKeysReachTheFocusView)
+TEST_P(SdlWindowTest, TypedKeysReachTheFocusView)
 {
 	std::string click = "xdotool mousemove --window " + fWindowId + " 10 10 click 1";
 	ASSERT_EQ(system(click.c_str()), 0);
@@ -101,7 +103,7 @@ ServerPixels(const std::string& windowId)
 	return pixels;
 }
 
-TEST_F(SdlWindowTest, ABlinkReachesTheServerAsTheCaretAlone)
+TEST_P(SdlWindowTest, ABlinkReachesTheServerAsTheCaretAlone)
 {
 	constexpr int32 kWidth = 200;
 	ASSERT_TRUE(fWindow->Lock());
@@ -152,7 +154,7 @@ TEST_F(SdlWindowTest, ABlinkReachesTheServerAsTheCaretAlone)
 // of what was under it, so the pixels come back only if the back end
 // paints them again from the buffer last presented. The kit's window is
 // not asked to draw.
-TEST_F(SdlWindowTest, AnUncoveredWindowShowsWhatWasPresentedAgain)
+TEST_P(SdlWindowTest, AnUncoveredWindowShowsWhatWasPresentedAgain)
 {
 	constexpr int32 kWidth = 200;
 	std::vector<uint32> shown;
@@ -212,7 +214,7 @@ TEST(SdlReopenTest, WindowsMayCloseWhileTheScreenIsWokenAfterReopening)
 // Alt pressed on a real keyboard reaches the menu bar as the modifiers'
 // change: the titles' letters are underlined on the X server until it is
 // let go.
-TEST_F(SdlWindowTest, HoldingAltOnTheKeyboardUnderlinesTheMenuLetters)
+TEST_P(SdlWindowTest, HoldingAltOnTheKeyboardUnderlinesTheMenuLetters)
 {
 	ASSERT_TRUE(fWindow->Lock());
 	auto* bar = new BMenuBar(BRect(0, 0, 199, 19), "bar");
@@ -250,5 +252,8 @@ TEST_F(SdlWindowTest, HoldingAltOnTheKeyboardUnderlinesTheMenuLetters)
 		return pixels.size() == plain.size() && !barDiffers(pixels);
 	})) << "letting go of Alt left the lines";
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, SdlWindowTest,
+    testing::Values(sdl_test::Backend::kXlib, sdl_test::Backend::kSdl), sdl_test::BackendName);
 
 } // namespace
