@@ -21,6 +21,8 @@ constexpr size_t kMinFileSize = 4 + 4 * 8 + 8;
 constexpr size_t kMinFolderSize = 4 + 8;
 // A cache larger than this is not ours to trust or to read into memory.
 constexpr off_t kMaxFileSize = off_t(1) << 30;
+// The device, node and two times of a file entry.
+constexpr size_t kFileNumbersSize = size_t(4) * 8;
 // Fewer file entries than this are decoded on the caller's thread alone.
 constexpr uint64 kFilesPerPart = 2500;
 constexpr unsigned kMaxParts = 4;
@@ -158,7 +160,7 @@ bool
 SkipFile(ByteReader& reader, size_t attributeCount)
 {
 	uint64 mask = 0;
-	if (!reader.SkipString() || !reader.Skip(4 * 8) || !reader.Get(&mask, 8)
+	if (!reader.SkipString() || !reader.Skip(kFileNumbersSize) || !reader.Get(&mask, 8)
 	    || !MaskFits(mask, attributeCount))
 		return false;
 	for (int i = std::popcount(mask); i > 0; i--) {

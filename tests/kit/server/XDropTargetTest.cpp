@@ -26,7 +26,9 @@ TEST(XDropTargetTest, AUriListBecomesTheLocalPaths)
 		{ "one file", "file:///home/ada/Ada\r\n", { "/home/ada/Ada" } },
 		{ "no line end", "file:///tmp/a", { "/tmp/a" } },
 		{ "bare line feeds", "file:///a\nfile:///b\n", { "/a", "/b" } },
-		{ "escapes", "file:///tmp/Jos%C3%A9%20Garc%c3%ada\r\n", { "/tmp/Jos\xC3\xA9 Garc\xC3\xAD" "a" } },
+		{ "escapes", "file:///tmp/Jos%C3%A9%20Garc%c3%ada\r\n",
+		    { "/tmp/Jos\xC3\xA9 Garc\xC3\xAD"
+		      "a" } },
 		{ "localhost", "file://localhost/etc/x\r\n", { "/etc/x" } },
 		{ "this machine", "file://" + HostName() + "/srv/x\r\n", { "/srv/x" } },
 		{ "another machine", "file://elsewhere.example/srv/x\r\n", {} },

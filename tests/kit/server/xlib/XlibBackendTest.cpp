@@ -283,8 +283,9 @@ TEST_F(XlibBackendTest, AnotherProgramsClipboardIsReadOrRefusedInTime)
 		ASSERT_EQ(reading.wait_for(kWaitTimeout), std::future_status::ready) << row.what;
 		auto [status, text] = reading.get();
 		EXPECT_EQ(status, row.status) << row.what;
-		if (row.status == B_OK)
+		if (row.status == B_OK) {
 			EXPECT_EQ(text, row.text) << row.what;
+		}
 	}
 }
 
