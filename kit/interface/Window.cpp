@@ -267,6 +267,10 @@ BWindow::Show()
 	_PlaceForShow();
 	_CreateSurface();
 	Run();
+	// The first frame is drawn at the end of the loop's first turn; a
+	// screen that tells the window nothing when it maps it (no window
+	// manager for a pop-up) must not leave it waiting for one.
+	_RequestUpdate();
 }
 
 void

@@ -188,6 +188,27 @@ TEST_P(SdlWindowTest, AnUncoveredWindowShowsWhatWasPresentedAgain)
 	    << "the uncovered window was not painted again";
 }
 
+// A pop-up shown and then left alone is drawn. Without a window manager
+// the screen tells a pop-up nothing when it maps it, so the first frame
+// must not wait for any event or message to reach the window.
+TEST_P(SdlWindowTest, APopUpLeftAloneAfterShowIsDrawn)
+{
+	constexpr const char* kPopupTitle = "zem popup test";
+	BWindow* popup
+	    = new BWindow(BRect(340, 120, 439, 169), kPopupTitle, B_BORDERED_WINDOW, B_AVOID_FOCUS);
+	popup->AddChild(new sdl_test::RecordingView(popup->Bounds()));
+	popup->Show();
+	std::string found = sdl_test::CommandOutput(
+	    "timeout 20 xdotool search --sync --name '" + std::string(kPopupTitle) + "' 2>/dev/null");
+	std::string id = found.substr(0, found.find('\n'));
+	ASSERT_FALSE(id.empty()) << "the pop-up never appeared";
+	EXPECT_TRUE(WaitUntil([&] {
+		std::vector<uint32> pixels = ServerPixels(id);
+		return pixels.size() == size_t(100) * 50 && pixels[size_t(25) * 100 + 50] == 0xc81e1e;
+	})) << "the pop-up was never drawn";
+	headless::Quit(popup);
+}
+
 // The screen opened again and again, each time with a window that closes at
 // once: a wake-up SDL aimed at it as it went (answered BadWindow by the X
 // server, and read only when the screen closes) must not end the program,
